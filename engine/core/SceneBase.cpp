@@ -142,6 +142,13 @@ SceneBase::DisplaySettings SceneBase::ReadDisplaySettings() const {
     if (switches.windowed) settings.fullScreen = false;
     if (switches.width > 0) settings.clientWidth = settings.windowWidth = switches.width;
     if (switches.height > 0) settings.clientHeight = settings.windowHeight = switches.height;
+    // The picture is always 16:9: the largest such rectangle of the client
+    // size asked for. Present shows it centred in the window, black around.
+    const RECT picture = orv::d3d9::CentredFit(16, 9, settings.clientWidth, settings.clientHeight);
+    if (picture.right > picture.left) {
+        settings.clientWidth = picture.right - picture.left;
+        settings.clientHeight = picture.bottom - picture.top;
+    }
     return settings;
 }
 

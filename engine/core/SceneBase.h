@@ -187,6 +187,7 @@ private:
     // The window and device keys of the parameter file with the framework's
     // command-line switches applied.
     struct DisplaySettings {
+        // The picture: the back buffer's size, always 16:9.
         int clientWidth = 0;
         int clientHeight = 0;
         int windowWidth = 0;

@@ -77,8 +77,10 @@ int PanelScene::StepRowByInput(int row, int count, Quorvex::RenderObjectSpr2D* c
 
 void PanelScene::Render() {
     if (IDirect3DDevice9* device = GetDevice()) {
+        // Crisp when drawn larger; drawn smaller (a small window) each pixel
+        // blends its texels, so thin strokes of the labels never drop out.
         device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-        device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     }
     SceneBase::Render();
 }

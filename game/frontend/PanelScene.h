@@ -20,7 +20,8 @@ public:
     // pad, -1 for none; a second key takes a row of its own.
     using Binding = Quorvex::InputManager::KeyBinding;
 
-    // Point sampling for the panels' pixel art, then the normal render.
+    // Point sampling for the panels' pixel art drawn larger, blended when
+    // drawn smaller; then the normal render.
     void Render() override;
     // Consumes a key-down of Escape when the screen asks for it, so Escape
     // does not end the game while it is shown.

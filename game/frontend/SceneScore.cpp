@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kStageName = "Spr2DScore";
 constexpr float kOriginDx = 156.0f;
 constexpr float kOriginDy = -256.0f;
+// The fighters' row stands clear below the stage picture (182 + 128).
+constexpr float kFighterY = 314.0f;
 
 constexpr PanelScene::Binding kBindings[] = {
     {"opUp", 0x11, 1},       {"opDown", 0x1F, 3},    {"opSelLeft", 0x1E, 0},    {"opSelRight", 0x20, 2},
@@ -59,9 +61,9 @@ void SceneScore::SprSetTotal::Build() {
     static const float kFighterX[kFighterCount] = {414, 614, 814, 964};
     for (int f = 1; f <= kFighterCount; ++f) {
         if (SceneStageSelect::IsFighterUnlocked(f))
-            fighter[f] = AddSprite(kFighters[f - 1], kFighterX[f - 1], 302, true);
+            fighter[f] = AddSprite(kFighters[f - 1], kFighterX[f - 1], kFighterY, true);
         else
-            Reserve(kFighters[f - 1], kFighterX[f - 1], 302);
+            Reserve(kFighters[f - 1], kFighterX[f - 1], kFighterY);
     }
     rowLabel[kRowClose] = AddSprite("scr_close", 414, 390, true);
     for (int i = 0; i < kRankCount; ++i) {
@@ -201,7 +203,8 @@ void SceneScore::RegisterCells(ObjectManager* objects) {
             RegisterPanelCell(objects, GlyphId(r * 100 + c).c_str(), "matScore", 0.5f, static_cast<float>(c),
                               static_cast<float>(r), 1, 1);
     RegisterPanelCell(objects, "scr__", "matScore", 0.5f, 15, 3, 1, 1);
-    RegisterPanelCell(objects, "scr_result", "matHud2", 1.0f, 0, 10, 2, 1);
+    // The cell under the title menu's OPTION item holds the entry's own title.
+    RegisterPanelCell(objects, "scr_result", "matHud2", 1.0f, 0, 11, 2, 1);
 }
 
 void SceneScore::SetMode(int mode) {

@@ -28,7 +28,10 @@ void SetUp(Sprite2DInfo& sprite, ObjectManager* manager, float x, float y, float
 Result_Title::Result_Title(ObjectManager* manager, int) : RenderObject(manager, CreateRegister) {}
 
 Result_Title::Result_Title(ObjectManager* manager) : Result_Title(manager, 0) {
-    SetUp(m_sprite, manager, 640.0f, 100.0f, 544.0f, 96.0f, 1);
+    // Centred low enough that its words stay clear of a boss's life bar
+    // (y 90-114), which can show while the panel is up, and above the first
+    // row (y 190).
+    SetUp(m_sprite, manager, 640.0f, kCentreY, 544.0f, 96.0f, 1);
     SetSpriteCell(m_sprite, 0.0f, 0.53125f, 0.09375f, 0.1875f);
 }
 

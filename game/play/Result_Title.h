@@ -10,7 +10,9 @@ class ObjectManager;
 
 class Result_Title : public Quorvex::RenderObject {
 public:
-    // The title card, centred at (640, 100), 544 x 96.
+    static constexpr float kCentreY = 150.0f;
+
+    // The title card, centred at (640, kCentreY), 544 x 96.
     explicit Result_Title(Quorvex::ObjectManager* manager);
     ~Result_Title() override;
 

@@ -10,9 +10,6 @@
 
 using namespace Quorvex;
 
-namespace {
-}
-
 Pause_SelectUnit::Pause_SelectUnit(ObjectManager* manager) : RenderObject(manager, CreateRegister) {}
 
 Pause_SelectUnit::~Pause_SelectUnit() { Pause_SelectUnit::Hide(); }
@@ -48,6 +45,14 @@ void Pause_SelectUnit::Update(float timeStep) {
 void Pause_SelectUnit::Render(CalcVertexSet* list) {
     // Missing art is reported once at set-up and then not drawn.
     if (!m_sprite.GetMaterial()) return;
+    if (m_selected && m_enabled) {
+        // Added light vanishes on a bright sky: the item's outlined picture
+        // is first laid down in black, so the lit item keeps a dark rim.
+        Sprite2DData shade = m_sprite;
+        shade.color = m_sprite.color & 0xFF000000u;
+        PushRenderStatePreset(list, 2);
+        PushSprite2D(list, shade);
+    }
     PushRenderStatePreset(list, (m_selected && m_enabled) ? 3 : 2);
     PushSprite2D(list, m_sprite);
 }

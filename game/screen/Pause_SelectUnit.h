@@ -26,8 +26,8 @@ public:
     void Finalize() override;
     // The blink of the selected item.
     void Update(float timeStep) override;
-    // Blend preset 3 (additive) while selected and enabled, else 2; then the
-    // sprite.
+    // Blend preset 3 (additive) while selected and enabled, over a black
+    // shade of the same picture (preset 2); else preset 2; then the sprite.
     void Render(Quorvex::CalcVertexSet* list) override;
 
     // Joins the manager's "Sprite2D" stage (leaving a stage it is in first);

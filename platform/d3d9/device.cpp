@@ -279,10 +279,19 @@ HRESULT DeviceImpl::Present(const RECT* sourceRect, const RECT* destRect, HWND d
     const auto height = static_cast<GLint>(params_.BackBufferHeight);
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(window_, &windowWidth, &windowHeight);
+    // The picture keeps its shape in a window of another shape: black borders.
+    const RECT shown = CentredFit(width, height, windowWidth, windowHeight);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
-                      windowWidth == width && windowHeight == height ? GL_NEAREST : GL_LINEAR);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ApplyColorMask();
+    const GLint shownWidth = shown.right - shown.left, shownHeight = shown.bottom - shown.top;
+    if (shownWidth > 0 && shownHeight > 0)
+        glBlitFramebuffer(0, 0, width, height, shown.left, windowHeight - shown.top, shown.right,
+                          windowHeight - shown.bottom, GL_COLOR_BUFFER_BIT,
+                          shownWidth == width && shownHeight == height ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
     return D3D_OK;
@@ -300,6 +309,29 @@ bool DeviceImpl::ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& hei
     if (backBuffer_->Format().swizzle[3] == GL_ONE)
         for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
     return glGetError() == GL_NO_ERROR;
+}
+
+// Composed from the back buffer rather than read from the window's own
+// buffer, which an offscreen window may keep at the size it was created with.
+bool DeviceImpl::ReadWindow(std::vector<uint8_t>& rgba, int& width, int& height) {
+    std::vector<uint8_t> picture;
+    int pictureWidth = 0, pictureHeight = 0;
+    if (!ReadBackBuffer(picture, pictureWidth, pictureHeight)) return false;
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+    if (width <= 0 || height <= 0) return false;
+    rgba.assign(size_t(width) * height * 4, 0);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    const RECT shown = CentredFit(pictureWidth, pictureHeight, width, height);
+    const int shownWidth = shown.right - shown.left, shownHeight = shown.bottom - shown.top;
+    for (int y = 0; y < shownHeight; ++y) {
+        const int sy = static_cast<int>(int64_t(y) * pictureHeight / shownHeight);
+        for (int x = 0; x < shownWidth; ++x) {
+            const int sx = static_cast<int>(int64_t(x) * pictureWidth / shownWidth);
+            const uint8_t* from = &picture[(size_t(sy) * pictureWidth + sx) * 4];
+            std::copy(from, from + 4, &rgba[(size_t(shown.top + y) * width + shown.left + x) * 4]);
+        }
+    }
+    return true;
 }
 
 HRESULT DeviceImpl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
@@ -483,6 +515,26 @@ void SetPresentHook(IDirect3DDevice9* device, std::function<void()> hook) {
 bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<uint8_t>& rgba, int& width, int& height) {
     DeviceImpl* impl = Impl(device);
     return impl && impl->ReadBackBuffer(rgba, width, height);
+}
+
+bool ReadWindow(IDirect3DDevice9* device, std::vector<uint8_t>& rgba, int& width, int& height) {
+    DeviceImpl* impl = Impl(device);
+    return impl && impl->ReadWindow(rgba, width, height);
+}
+
+RECT CentredFit(int width, int height, int areaWidth, int areaHeight) {
+    if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight <= 0) return RECT{0, 0, 0, 0};
+    // Whole pixels, the fitted side rounded to the nearest; the exact shape
+    // when it fits exactly.
+    int64_t w = areaWidth, h = areaHeight;
+    if (int64_t(areaWidth) * height > int64_t(areaHeight) * width)
+        w = (int64_t(areaHeight) * width * 2 + height) / (2 * int64_t(height));
+    else
+        h = (int64_t(areaWidth) * height * 2 + width) / (2 * int64_t(width));
+    w = std::max<int64_t>(w, 1);
+    h = std::max<int64_t>(h, 1);
+    const LONG left = static_cast<LONG>((areaWidth - w) / 2), top = static_cast<LONG>((areaHeight - h) / 2);
+    return RECT{left, top, static_cast<LONG>(left + w), static_cast<LONG>(top + h)};
 }
 
 void Finish(IDirect3DDevice9* device) {

@@ -215,6 +215,12 @@ typedef IDirect3DVertexDeclaration9* LPDIRECT3DVERTEXDECLARATION9;
 // Extensions of this platform layer for the framework and tests.
 namespace orv::d3d9 {
 
+// The largest rectangle of the shape width : height that fits an area of
+// areaWidth x areaHeight, centred in it; empty when either has no size.
+// Present shows the back buffer in this rectangle of the window and fills the
+// rest black, so a picture is never stretched out of its shape.
+RECT CentredFit(int width, int height, int areaWidth, int areaHeight);
+
 // Called inside IDirect3DDevice9::Present once the frame is complete and before
 // the buffers are swapped. An empty function removes the hook.
 void SetPresentHook(IDirect3DDevice9* device, std::function<void()> hook);
@@ -222,6 +228,10 @@ void SetPresentHook(IDirect3DDevice9* device, std::function<void()> hook);
 // The back buffer as tightly packed RGBA8, top row first (alpha 255 for a
 // format without alpha). Call from a present hook or between draws.
 bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<uint8_t>& rgba, int& width, int& height);
+
+// What the window shows of the back buffer, black borders included, in the
+// same form. Call from a present hook or between draws.
+bool ReadWindow(IDirect3DDevice9* device, std::vector<uint8_t>& rgba, int& width, int& height);
 
 // Waits until every drawing command issued so far has finished (profiling).
 void Finish(IDirect3DDevice9* device);

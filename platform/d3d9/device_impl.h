@@ -102,6 +102,7 @@ public:
     // Extensions (device.h, gl_internal.h).
     void SetPresentHook(std::function<void()> hook) { presentHook_ = std::move(hook); }
     bool ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height);
+    bool ReadWindow(std::vector<uint8_t>& rgba, int& width, int& height);
     bool MakeLoaderContextCurrent();
     void ReleaseLoaderContext();
     void UseProgram(GLuint program);

@@ -31,7 +31,7 @@ Framework g_framework;
 bool CaptureFrame(IDirect3DDevice9* device) {
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;
-    if (!orv::d3d9::ReadBackBuffer(device, rgba, width, height) || width <= 0 || height <= 0 ||
+    if (!orv::d3d9::ReadWindow(device, rgba, width, height) || width <= 0 || height <= 0 ||
         rgba.size() < size_t(width) * size_t(height) * 4) {
         std::fprintf(stderr, "DXUT: the presented frame could not be read back for the screenshot\n");
         return false;

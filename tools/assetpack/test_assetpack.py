@@ -272,6 +272,29 @@ class TextureTest(unittest.TestCase):
             else:
                 self.assertGreater(sum(1 for v in a if v > 128), 20, (name, box))
 
+    def test_panel_frames_stay_at_the_edge(self):
+        # stretched to about 3.2:1 behind labels kept 32 px from its edge: inside the
+        # outer 8 texels every row is one colour, so no line crosses a label
+        w, h, px = decode_png_rgba(read("data/texture/optionpanel.png"))
+        for y in range(8, h - 8):
+            row = {bytes(px[(y * w + x) * 4:(y * w + x) * 4 + 4]) for x in range(8, w - 8)}
+            self.assertEqual(len(row), 1, y)
+
+    def test_menu_words(self):
+        # the name entry has a title of its own, not the title menu's OPTION
+        self.assertNotEqual(self._cell_alpha("hud2.png", 0, 704, 128, 768),
+                            self._cell_alpha("hud2.png", 0, 640, 128, 704))
+        self.assertGreater(sum(1 for v in self._cell_alpha("hud2.png", 0, 704, 128, 768) if v > 128), 20)
+        # menu items carry a dark outline, the rim of the lit item on a bright sky
+        w, _, px = decode_png_rgba(read("data/texture/hud2.png"))
+        dark = sum(1 for y in range(576, 640) for x in range(0, 96)
+                   if px[(y * w + x) * 4 + 3] == 255 and max(px[(y * w + x) * 4:(y * w + x) * 4 + 3]) < 80)
+        self.assertGreater(dark, 50)
+        # the Zenk line is drawn at 3/4 size over a 32 px row: its words stay in the cell's
+        # top 42 texels, clear of the reverse-axis value on the row below
+        self.assertGreater(sum(1 for v in self._cell_alpha("option.png", 256, 448, 512, 491) if v > 128), 20)
+        self.assertEqual(max(self._cell_alpha("option.png", 256, 491, 512, 512)), 0)
+
     def test_hud_digits_differ(self):
         digits = [tuple(self._cell_alpha("hud.png", 32 * d, 164, 32 * d + 32, 224)) for d in range(10)]
         self.assertEqual(len(set(digits)), 10)

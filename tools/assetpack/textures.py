@@ -311,6 +311,9 @@ def hud_png():
     return c
 
 
+MENU_OUTLINE = (12, 20, 48, 255)
+
+
 def hud2_png():
     c = Canvas(1024, 1024)
     _label(c, (0, 0, 512, 96), "CONTINUE?", fill=0.6)
@@ -331,15 +334,16 @@ def hud2_png():
     _label(c, (0, 323, 256, 381), "TOTAL SCORE", max_size=3.4)
     _label(c, (0, 387, 128, 445), "BONUS", max_size=3.4)
     _label(c, (128, 384, 448, 448), "NEXT STAGE >>", max_size=3.4)
-    _label(c, (0, 512, 96, 576), "CANCEL", max_size=3.4)
-    _label(c, (96, 512, 352, 576), "TO TITLE", max_size=3.4)
-    _label(c, (352, 512, 544, 576), "GAME END", stretch=1.2, max_size=3.4)          # shown narrower than its cell
-    _label(c, (0, 576, 96, 640), "START", max_size=3.4)
-    _label(c, (96, 576, 256, 640), "CONTINUE", max_size=3.4)
-    _label(c, (256, 576, 480, 640), "STAGE SELECT", max_size=3.4)
-    _label(c, (0, 640, 128, 704), "OPTION", max_size=3.4)                            # also the ranking caption
-    _label(c, (0, 768, 144, 832), "SCORE", max_size=3.4)
-    _label(c, (0, 832, 192, 896), "EXTRA START", max_size=3.4)
+    # menu items (pause, continue and title menus): outlined, so that the lit item, drawn
+    # over a black shade of itself, keeps a dark rim on any background
+    items = [((0, 512, 96, 576), "CANCEL", 1.0), ((96, 512, 352, 576), "TO TITLE", 1.0),
+             ((352, 512, 544, 576), "GAME END", 1.2),                                 # shown narrower than its cell
+             ((0, 576, 96, 640), "START", 1.0), ((96, 576, 256, 640), "CONTINUE", 1.0),
+             ((256, 576, 480, 640), "STAGE SELECT", 1.0), ((0, 640, 128, 704), "OPTION", 1.0),
+             ((0, 768, 144, 832), "SCORE", 1.0), ((0, 832, 192, 896), "EXTRA START", 1.0)]
+    for box, text, stretch in items:
+        _label(c, box, text, stretch=stretch, max_size=3.4, outline=MENU_OUTLINE)
+    _label(c, (0, 704, 128, 768), "NAME ENTRY", stretch=0.75, fill=0.7)             # the ranking's name entry
     return c
 
 
@@ -364,19 +368,26 @@ def option_png():
     _label(c, (0, 384, 256, 448), "MISSILE", max_size=3.6)
     _label(c, (256, 384, 512, 448), "BRAKE", max_size=3.6)
     _label(c, (0, 448, 256, 512), "ZENK MODE", max_size=3.6)
-    c.text_fit(262, 452, 506, 480, "ACCEL+BRAKE", WHITE, fill=0.8)
-    c.text_fit(262, 480, 506, 508, "+SHOT", WHITE, fill=0.8)
+    # Zenk mode is accelerate, brake and the special weapon ("MISSILE" row) held together;
+    # the cell is drawn at 3/4 size over a 32 px row, so both lines stay in its top 42 texels
+    # and clear the reverse-axis value below
+    c.text_fit(262, 450, 506, 470, "ACCEL+BRAKE", WHITE, fill=0.9)
+    c.text_fit(262, 471, 506, 491, "+MISSILE", WHITE, fill=0.9)
     return c
 
 
+PANEL_BORDER = 8   # texels of the panel picture's edge that its frames take
+
+
 def panel_png():
-    """Option and stage-select panel background: a frame and a gradient, no text; it is
-    stretched up to 2:1, so nothing in it minds."""
+    """Option, stage-select and ranking panel background: a frame and a gradient, no text.
+    It is stretched up to about 3.2:1 and the panels keep 32 px between their labels and
+    the picture's edge, so the frames stay in the outer PANEL_BORDER texels and nothing
+    crosses the inside."""
     c = Canvas(512, 512)
     c.vgradient(0, 0, 512, 512, (30, 44, 90, 215), (12, 18, 40, 230))
-    c.frame(0, 0, 512, 512, 6, (170, 200, 255, 255))
-    c.frame(12, 12, 500, 500, 2, (120, 150, 220, 200))
-    c.rect(12, 60, 500, 62, (120, 150, 220, 160))
+    c.frame(0, 0, 512, 512, 4, (170, 200, 255, 255))
+    c.frame(6, 6, 506, 506, 2, (120, 150, 220, 200))
     return c
 
 
@@ -566,7 +577,7 @@ def title_logo2_png():
     logo.text_fit(300, 560, 980, 660, "AERIAL SHOOTING", (200, 225, 255, 255), fill=0.6)
     logo.star(1130, 230, 50, 18, 4, (255, 240, 180, 255))
     c.paste(logo, 0, 0)
-    for j, text in enumerate(("(C) THE ORVALIS PROJECT", "VERSION 1.03", "PRESS SHOT TO START")):
+    for j, text in enumerate(("(C) THE ORVALIS PROJECT", "VERSION 1.03", "PRESS RETURN TO START")):
         y0 = (13 + j) * 64
         c.text_fit(4, y0 + 6, 956, y0 + 58, text, WHITE, fill=0.7)
     return c

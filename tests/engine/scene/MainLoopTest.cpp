@@ -10,6 +10,7 @@
 #include "ProbeScene.h"
 #include "engine/core/DeviceSetup.h"
 #include "engine/core/WinMain.h"
+#include "platform/d3d9/device.h"
 
 using scene_test::ProbeScene;
 
@@ -147,6 +148,68 @@ TEST_F(MainLoop, ResizingKeepsTheClientAspectRatioExceptWhenMaximised) {
         });
         EXPECT_EQ(client.right, c.expectedWidth) << c.what;
         EXPECT_EQ(client.bottom, c.expectedHeight) << c.what;
+    }
+}
+
+TEST_F(MainLoop, ThePictureIsAlways16To9CentredInTheWindowWithBlackAround) {
+    struct Case {
+        int width, height;       // the window asked for
+        RECT picture;            // where the picture shows in it
+    };
+    const Case cases[] = {
+        {1280, 720, {0, 0, 1280, 720}},   {1920, 1080, {0, 0, 1920, 1080}},  {1024, 768, {0, 96, 1024, 672}},
+        {640, 360, {0, 0, 640, 360}},     {2560, 1080, {320, 0, 2240, 1080}},
+    };
+    constexpr D3DCOLOR kPictureColour = 0xFF20C040;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        SetUp();
+        std::vector<uint8_t> shown;
+        int shownWidth = 0, shownHeight = 0;
+        RECT client{};
+        D3DPRESENT_PARAMETERS backBuffer{};
+        int environmentWidth = 0, environmentHeight = 0;
+        const std::wstring commandLine =
+            L"-windowed -width:" + std::to_wstring(c.width) + L" -height:" + std::to_wstring(c.height);
+        Run(
+            [&](ProbeScene& root) {
+                root.onInitialize = [&](ProbeScene& scene) {
+                    IDirect3DDevice9* device = scene.GetDevice();
+                    orv::d3d9::SetPresentHook(device, [&, device] {
+                        orv::d3d9::ReadWindow(device, shown, shownWidth, shownHeight);
+                        PostQuitMessage(0);
+                    });
+                    GetClientRect(WindowOf(scene), &client);
+                    backBuffer = scene.GetPresentParameters();
+                    environmentWidth = Quorvex::g_pEnvironment->GetClientWidth();
+                    environmentHeight = Quorvex::g_pEnvironment->GetClientHeight();
+                    return 0;
+                };
+                root.onRender = [](ProbeScene& scene) {
+                    scene.GetDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, kPictureColour, 1.0f, 0);
+                };
+            },
+            commandLine.c_str());
+        const int pictureWidth = c.picture.right - c.picture.left, pictureHeight = c.picture.bottom - c.picture.top;
+        EXPECT_EQ(client.right, c.width);
+        EXPECT_EQ(client.bottom, c.height);
+        EXPECT_EQ(backBuffer.BackBufferWidth, static_cast<UINT>(pictureWidth));
+        EXPECT_EQ(backBuffer.BackBufferHeight, static_cast<UINT>(pictureHeight));
+        EXPECT_EQ(environmentWidth, pictureWidth) << "the 2D layout and the projection see the picture";
+        EXPECT_EQ(environmentHeight, pictureHeight);
+        ASSERT_EQ(shownWidth, c.width);
+        ASSERT_EQ(shownHeight, c.height);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const uint8_t* p = &shown[(size_t(y) * c.width + x) * 4];
+                const bool inside = x >= c.picture.left && x < c.picture.right && y >= c.picture.top &&
+                                    y < c.picture.bottom;
+                const bool isPicture = p[0] == 0x20 && p[1] == 0xC0 && p[2] == 0x40;
+                const bool isBlack = p[0] == 0 && p[1] == 0 && p[2] == 0;
+                if (inside ? !isPicture : !isBlack) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << "pixels off the picture rectangle or its black border";
     }
 }
 

@@ -40,6 +40,7 @@ public:
     }
     void OnRender() override {
         if (m_trace) m_trace->push_back("render " + m_name);
+        if (onRender) onRender(*this);
     }
     bool MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
         if (onMessage && onMessage(message, wParam, lParam)) return true;
@@ -53,6 +54,7 @@ public:
 
     std::function<int(ProbeScene&)> onInitialize;
     std::function<void(ProbeScene&)> onUpdate;
+    std::function<void(ProbeScene&)> onRender;
     // Answers true for a message it takes.
     std::function<bool(UINT, WPARAM, LPARAM)> onMessage;
     int updates = 0;

@@ -1,9 +1,14 @@
-// Every 2D screen on clients of several sizes: the sprites of the option,
+// Every 2D screen in windows of several shapes: the picture is the largest
+// centred 16:9 rectangle of the window, and every sprite of the title logo and
+// menu, the pause and continue menus, the result panel, the option,
 // stage-select, ranking and name-entry panels, the ending credits, the bonus
-// pictures and the HUD lie inside the client and inside their panel picture;
-// at 1280 x 720 they stand at their layout pixels; digits in a row keep apart.
+// pictures and the HUD lies inside it, standing where it stands in a 1280 x 720
+// window scaled with the picture (so nothing is stretched); panel sprites lie
+// inside their panel picture; at 1280 x 720 they stand at their layout pixels;
+// digits in a row keep apart.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,28 +17,35 @@
 #include "engine/assets/RecordingDevice.h"
 #include "engine/assets/RenderObjectSpr2D.h"
 #include "engine/assets/ResourceManager.h"
+#include "engine/assets/devices/InputManager.h"
 #include "engine/core/Environment.h"
 #include "engine/core/render/ObjectManager.h"
 #include "engine/scene/ProbeScene.h"
 #include "game/flow/FlowTestSupport.h"
+#include "game/frontend/Pause_SelectListTitle.h"
 #include "game/frontend/SceneBonus.h"
 #include "game/frontend/SceneEnding.h"
 #include "game/frontend/SceneOption.h"
 #include "game/frontend/SceneScore.h"
 #include "game/frontend/SceneStageSelect.h"
+#include "game/frontend/Title_Logo.h"
 #include "game/play/HudManager.h"
 #include "game/play/Hud_PartBase.h"
 #include "game/play/Hud_Score.h"
+#include "game/play/Pause_SelectList.h"
+#include "game/play/Result_StageScore.h"
+#include "game/play/Result_Title.h"
 #include "game/screen/NumberObject.h"
 #include "game/screen/ScreenLayout.h"
 #include "game/ui/UiObjects.h"
+#include "platform/d3d9/device.h"
 
 using Quorvex::RenderObjectSpr2D;
 using Quorvex::Sprite2DInfo;
 
 namespace {
 
-// A rectangle in client pixels.
+// A rectangle in window pixels.
 struct Box {
     float left, top, width, height;
     float right() const { return left + width; }
@@ -41,20 +53,32 @@ struct Box {
 };
 
 struct Client {
-    int width, height;
+    int width, height;  // of the window
 };
-const Client kClients[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {640, 360}};
+const Client kClients[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {640, 360}, {2560, 1080}};
 
-// Where the sprite batch draws a sprite drawn from its top-left corner:
-// x and widths in units of the environment's aspect across the client.
+// The picture in the current window, as the game sizes it: the environment's
+// client is the picture.
+RECT g_picture{0, 0, 1280, 720};
+
+// Where the sprite batch draws a sprite in the window: x and widths in units
+// of the environment's aspect across the picture, y and heights in picture
+// heights, anchored at the top-left corner or at the centre.
 Box ClientBox(const Sprite2DInfo& s) {
     const float aspect = Quorvex::g_pEnvironment->GetAspect();
     const float w = static_cast<float>(Quorvex::g_pEnvironment->GetClientWidth());
     const float h = static_cast<float>(Quorvex::g_pEnvironment->GetClientHeight());
-    return Box{s.x / aspect * w, s.y * h, s.width / aspect * w, s.height * h};
+    Box b{s.x / aspect * w, s.y * h, s.width / aspect * w, s.height * h};
+    if (s.centered) {
+        b.left -= b.width * 0.5f;
+        b.top -= b.height * 0.5f;
+    }
+    b.left += static_cast<float>(g_picture.left);
+    b.top += static_cast<float>(g_picture.top);
+    return b;
 }
 
-constexpr float kSlack = 0.01f;  // client pixels
+constexpr float kSlack = 0.01f;  // window pixels
 
 void ExpectInside(const Box& inner, const Box& outer, const std::string& what) {
     EXPECT_GE(inner.left, outer.left - kSlack) << what;
@@ -65,9 +89,16 @@ void ExpectInside(const Box& inner, const Box& outer, const std::string& what) {
     EXPECT_GT(inner.height, 0.0f) << what;
 }
 
+bool Overlap(const Box& a, const Box& b) {
+    return a.left < b.right() - kSlack && b.left < a.right() - kSlack && a.top < b.bottom() - kSlack &&
+           b.top < a.bottom() - kSlack;
+}
+
+// The picture's rectangle in the window.
 Box Screen() {
-    return Box{0.0f, 0.0f, static_cast<float>(Quorvex::g_pEnvironment->GetClientWidth()),
-               static_cast<float>(Quorvex::g_pEnvironment->GetClientHeight())};
+    return Box{static_cast<float>(g_picture.left), static_cast<float>(g_picture.top),
+               static_cast<float>(g_picture.right - g_picture.left),
+               static_cast<float>(g_picture.bottom - g_picture.top)};
 }
 
 // The digit pictures fill the middle 70 % of their cells: a row of digits
@@ -82,11 +113,13 @@ void ExpectDigitRow(const std::vector<Box>& row, const std::string& what) {
     }
 }
 
-// Layout pixels as client pixels on 1280 x 720.
+// Layout pixels as window pixels on 1280 x 720: where the sprite is anchored
+// (its top-left corner, or its centre for a centred one).
 void ExpectAt(const Sprite2DInfo& s, float x, float y, const std::string& what) {
     const Box b = ClientBox(s);
-    EXPECT_NEAR(b.left, x, 0.05f) << what;
-    EXPECT_NEAR(b.top, y, 0.05f) << what;
+    const float k = s.centered ? 0.5f : 0.0f;
+    EXPECT_NEAR(b.left + k * b.width, x, 0.05f) << what;
+    EXPECT_NEAR(b.top + k * b.height, y, 0.05f) << what;
 }
 
 class ScreenLayoutTest : public ::testing::Test {
@@ -116,8 +149,65 @@ protected:
     }
 
     void UseClient(const Client& c) {
-        Quorvex::g_pEnvironment->SetClientWidth(c.width);
-        Quorvex::g_pEnvironment->SetClientHeight(c.height);
+        g_picture = orv::d3d9::CentredFit(16, 9, c.width, c.height);
+        Quorvex::g_pEnvironment->SetClientWidth(g_picture.right - g_picture.left);
+        Quorvex::g_pEnvironment->SetClientHeight(g_picture.bottom - g_picture.top);
+    }
+
+    // Each named sprite inside the picture and, once seen in the 1280 x 720
+    // window (the first of the table), at the same place and size relative to
+    // the picture in every other window: scaled with it, never stretched.
+    void ExpectFamily(const std::string& family, const std::vector<std::pair<std::string, Box>>& sprites) {
+        const Box screen = Screen();
+        std::vector<Box>& seen = m_reference[family];
+        const bool first = seen.empty();
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            const auto& [name, box] = sprites[i];
+            const std::string what = family + " " + name;
+            ExpectInside(box, screen, what);
+            const Box relative{(box.left - screen.left) / screen.height, (box.top - screen.top) / screen.height,
+                               box.width / screen.height, box.height / screen.height};
+            if (first) {
+                seen.push_back(relative);
+                continue;
+            }
+            ASSERT_LT(i, seen.size()) << what;
+            constexpr float kTolerance = 1e-4f;  // picture heights
+            EXPECT_NEAR(relative.left, seen[i].left, kTolerance) << what;
+            EXPECT_NEAR(relative.top, seen[i].top, kTolerance) << what;
+            EXPECT_NEAR(relative.width, seen[i].width, kTolerance) << what;
+            EXPECT_NEAR(relative.height, seen[i].height, kTolerance) << what;
+        }
+        EXPECT_EQ(sprites.size(), seen.size()) << family;
+    }
+
+    // The panel art keeps its frames in the outer 8 of its 512 texels: no
+    // sprite may reach into them, and no two labels or pictures overlap (the
+    // 32 px glyph and digit cells aside, which overlap by design).
+    static void ExpectClearOfFramesAndEachOther(const PanelSprSet& panel, const Box& picture, const std::string& what) {
+        constexpr float kFrameTexels = 8.0f, kPictureTexels = 512.0f;
+        const float bandX = picture.width * kFrameTexels / kPictureTexels;
+        const float bandY = picture.height * kFrameTexels / kPictureTexels;
+        const Box inside{picture.left + bandX, picture.top + bandY, picture.width - 2 * bandX,
+                         picture.height - 2 * bandY};
+        std::vector<Box> labels;
+        for (const PanelSprSet::Entry& e : panel.GetEntries()) {
+            if (e.sprite == panel.GetPicture()) continue;
+            const Box box = ClientBox(e.sprite->m_sprite);
+            ExpectInside(box, inside, what + " clear of the frames");
+            if (e.width > 40.0f || e.height > 40.0f) labels.push_back(box);  // words and pictures, not glyph cells
+        }
+        for (size_t i = 0; i < labels.size(); ++i)
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(Overlap(labels[i], labels[j])) << what << " labels " << i << " and " << j;
+    }
+
+    static std::vector<std::pair<std::string, Box>> PanelSprites(const PanelSprSet& panel) {
+        std::vector<std::pair<std::string, Box>> sprites;
+        int i = 0;
+        for (const PanelSprSet::Entry& e : panel.GetEntries())
+            sprites.push_back({"sprite " + std::to_string(i++), ClientBox(e.sprite->m_sprite)});
+        return sprites;
     }
 
     // Every sprite of the panel inside the client and its picture; the
@@ -139,6 +229,9 @@ protected:
         return row;
     }
 
+    std::map<std::string, std::vector<Box>> m_reference;
+    // The menus bind their commands; nothing is pressed.
+    scene_test::Counted<Quorvex::InputManager> input;
     scene_test::EnvironmentScope environment;
     flow_test::FreshEnvironment state;
     std::vector<std::unique_ptr<assets_test::SizedTexture>> textures;
@@ -170,6 +263,7 @@ TEST_F(ScreenLayoutTest, OptionPanel) {
         SceneOption::SprSet panel(objects, resources);
         panel.Build();
         ExpectPanelInside(panel, "option");
+        ExpectFamily("option", PanelSprites(panel));
         ExpectDigitRow(Row(panel.musicDigit, 3), "music volume");
         ExpectDigitRow(Row(panel.buttonDigit[0], 2), "shot button");
         if (c.width != 1280) continue;
@@ -195,6 +289,7 @@ TEST_F(ScreenLayoutTest, StageSelectPanelKeepsRoomForLockedFighters) {
             SceneStageSelect::SprSet panel(objects, resources);
             panel.Build();
             const Box picture = ExpectPanelInside(panel, unlocked ? "all fighters" : "first fighter only");
+            ExpectFamily(unlocked ? "stage select, all fighters" : "stage select", PanelSprites(panel));
             ExpectDigitRow(Row(panel.level + 1, 5), "levels");
             if (c.width != 1280) continue;
             // The same place whatever is unlocked: room for "stgbramel" (to 694).
@@ -216,7 +311,9 @@ TEST_F(ScreenLayoutTest, RankingViewAndNameEntry) {
         UseClient(c);
         SceneScore::SprSetTotal view(objects, resources);
         view.Build();
-        ExpectPanelInside(view, "view");
+        const Box viewPicture = ExpectPanelInside(view, "view");
+        ExpectFamily("score view", PanelSprites(view));
+        ExpectClearOfFramesAndEachOther(view, viewPicture, "view");
         ASSERT_NE(view.difficulty[4], nullptr);
         ASSERT_NE(view.level[6], nullptr);
         ExpectDigitRow(Row(view.scoreDigit[14], SceneScore::kScoreDigits), "last rank's score");
@@ -224,7 +321,9 @@ TEST_F(ScreenLayoutTest, RankingViewAndNameEntry) {
 
         SceneScore::SprSetInput entry(objects, resources);
         entry.Build();
-        ExpectPanelInside(entry, "entry");
+        const Box entryPicture = ExpectPanelInside(entry, "entry");
+        ExpectFamily("name entry", PanelSprites(entry));
+        ExpectClearOfFramesAndEachOther(entry, entryPicture, "entry");
         for (int column : {0, 15}) {
             entry.SetCursor(column, 7);
             ExpectInside(ClientBox(entry.cursor->m_sprite), ClientBox(entry.GetPicture()->m_sprite), "cursor");
@@ -254,7 +353,9 @@ TEST_F(ScreenLayoutTest, EndingCreditsAndBonusPictures) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         UseClient(c);
         const Box screen = Screen();
-        const Box left{0, 0, screen.width / 2, screen.height}, right{screen.width / 2, 0, screen.width / 2, screen.height};
+        const Box left{screen.left, screen.top, screen.width / 2, screen.height};
+        const Box right{screen.left + screen.width / 2, screen.top, screen.width / 2, screen.height};
+        std::vector<std::pair<std::string, Box>> credits;
         int shown = 0;
         for (int step = 0; step < SceneEnding::kStepCount; ++step) {
             SceneEnding::PictureList pictures;
@@ -263,8 +364,10 @@ TEST_F(ScreenLayoutTest, EndingCreditsAndBonusPictures) {
             shown += count;
             // Steps 5 to 8 show on the right half, the others on the left.
             const bool onRight = step >= 5 && step <= 8;
-            for (const SceneEnding::Picture& p : pictures)
+            for (const SceneEnding::Picture& p : pictures) {
                 ExpectInside(ClientBox(p.sprite->m_sprite), onRight ? right : left, "step " + std::to_string(step));
+                credits.push_back({"step " + std::to_string(step), ClientBox(p.sprite->m_sprite)});
+            }
             if (c.width == 1280 && step == 5) {
                 ExpectAt(pictures[0].sprite->m_sprite, 920, 100, "end_plan");
                 EXPECT_NEAR(ClientBox(pictures[0].sprite->m_sprite).width, 64.0f * 2 / 3, 0.05f);
@@ -272,10 +375,13 @@ TEST_F(ScreenLayoutTest, EndingCreditsAndBonusPictures) {
             SceneEnding::ReleasePictures(pictures);
         }
         EXPECT_EQ(shown, 38);
+        ExpectFamily("ending", credits);
 
         SceneEnding::PictureList bonus;
         for (float y : {250.0f, 300.0f, 350.0f}) SceneEnding::AddPicture(bonus, objects, "bonus_extra", 800, y, 5.5f);
-        for (const SceneEnding::Picture& p : bonus) ExpectInside(ClientBox(p.sprite->m_sprite), screen, "bonus");
+        std::vector<std::pair<std::string, Box>> bonusBoxes;
+        for (const SceneEnding::Picture& p : bonus) bonusBoxes.push_back({"picture", ClientBox(p.sprite->m_sprite)});
+        ExpectFamily("bonus", bonusBoxes);
         if (c.width == 1280) ExpectAt(bonus[2].sprite->m_sprite, 800 * 2 / 3.0f, 350 * 2 / 3.0f, "bonus");
         SceneEnding::ReleasePictures(bonus);
     }
@@ -316,7 +422,7 @@ TEST_F(ScreenLayoutTest, Hud) {
             add("countdown digit", it->sprite->m_sprite);
             countdown.push_back(ClientBox(it->sprite->m_sprite));
         }
-        for (const auto& [name, box] : sprites) ExpectInside(box, Screen(), name);
+        ExpectFamily("hud", sprites);
         ExpectDigitRow(scoreDigits, "score");
         ExpectDigitRow(countdown, "countdown");
 
@@ -335,6 +441,114 @@ TEST_F(ScreenLayoutTest, Hud) {
         hud->SetMissileIcons(units, 0, 1, 0.0f, 0.0f, 10);
         hud->RequestRemove(true);
         hud->Release();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<std::string, Box>> MenuSprites(const Pause_SelectListBase& list) {
+    std::vector<std::pair<std::string, Box>> sprites;
+    for (int i = 0; i < list.GetCount(); ++i)
+        sprites.push_back({"item " + std::to_string(i), ClientBox(list.GetItem(i)->GetSprite())});
+    return sprites;
+}
+
+TEST_F(ScreenLayoutTest, TitleLogoAndMenu) {
+    for (const Client& c : kClients) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        UseClient(c);
+        auto* logo = new Title_Logo(objects);
+        logo->AddRef();
+        ASSERT_EQ(logo->Initialize(0), 0);
+        logo->StartLines();
+        logo->StartTiles();
+        logo->Update(2.0f);  // every tween at its end
+        std::vector<std::pair<std::string, Box>> sprites{{"main", ClientBox(logo->GetMain())},
+                                                         {"band", ClientBox(logo->GetBand())}};
+        for (int i = 0; i < Title_Logo::kTileCount; ++i) sprites.push_back({"tile", ClientBox(logo->GetTile(i))});
+        for (int i = 0; i < Title_Logo::kLineCount; ++i) sprites.push_back({"line", ClientBox(logo->GetLine(i))});
+        for (int i = 0; i < Title_Logo::kFooterCount; ++i) sprites.push_back({"footer", ClientBox(logo->GetFooter(i))});
+        ExpectFamily("title logo", sprites);
+        logo->RequestRemove(true);
+        logo->Release();
+
+        state->activeStage[1] = 6;  // EXTRA START offered too
+        auto* menu = new Pause_SelectListTitle(input.p, objects, nullptr);
+        menu->AddRef();
+        ASSERT_EQ(menu->Initialize(0), 0);
+        menu->Open(Pause_SelectListTitle::kActiveState);
+        ASSERT_EQ(menu->GetCount(), 6);
+        ExpectFamily("title menu", MenuSprites(*menu));
+        menu->Finalize();
+        menu->Release();
+    }
+}
+
+TEST_F(ScreenLayoutTest, PauseAndContinueMenus) {
+    for (const Client& c : kClients) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        UseClient(c);
+        auto* pause = new Pause_SelectList(objects, input.p, nullptr);
+        pause->AddRef();
+        ASSERT_EQ(pause->Initialize(0), 0);
+        pause->Open(1);
+        ASSERT_EQ(pause->GetCount(), 2);
+        ExpectFamily("pause menu", MenuSprites(*pause));
+        pause->Finalize();
+        pause->Release();
+
+        auto* continues = new Pause_SelectListDead(objects, input.p, nullptr);
+        continues->AddRef();
+        ASSERT_EQ(continues->Initialize(0), 0);
+        continues->Open(2);
+        ASSERT_EQ(continues->GetCount(), 2);
+        ExpectFamily("continue menu", MenuSprites(*continues));
+        continues->Finalize();
+        continues->Release();
+    }
+}
+
+// A boss can arrive while the stage result is up (stage 1): its life bar and
+// the result's words must both stay readable.
+TEST_F(ScreenLayoutTest, ResultPanelStaysClearOfTheBossLifeBar) {
+    for (const Client& c : kClients) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        UseClient(c);
+        // Counted parts of the object manager, as the result set holds them.
+        std::vector<Quorvex::RenderObject*> parts;
+        const auto keep = [&parts](auto* part) {
+            part->AddRef();
+            parts.push_back(part);
+            return part;
+        };
+        Result_Title* title = keep(new Result_Title(objects));
+        Result_NextStage* next = keep(new Result_NextStage(objects));
+        std::vector<Result_StageScore*> rows{keep(new Result_StageScore(objects)), keep(new Result_StageShotDown(objects)),
+                                             keep(new Result_StageGraze(objects)), keep(new Result_TotalScore(objects))};
+        std::vector<std::pair<std::string, Box>> sprites{{"title", ClientBox(title->m_sprite)},
+                                                         {"next stage", ClientBox(next->m_sprite)}};
+        for (Result_StageScore* row : rows) sprites.push_back({"row label", ClientBox(row->m_label)});
+        ExpectFamily("result panel", sprites);
+
+        auto* hud = new HudManager(objects, nullptr);
+        hud->AddRef();
+        ASSERT_EQ(hud->Initialize(0), 0);
+        hud->GetTargetLife()->SetFill(1.0f);
+        const Box bar = ClientBox(hud->GetTargetLife()->m_sprite);
+        // The title's words take the middle 55 % of its card's height.
+        const Box card = ClientBox(title->m_sprite);
+        const Box words{card.left, card.top + card.height * 0.225f, card.width, card.height * 0.55f};
+        EXPECT_FALSE(Overlap(words, bar)) << "STAGE RESULT under the boss's life bar";
+        EXPECT_FALSE(Overlap(words, ClientBox(rows[0]->m_label))) << "STAGE RESULT on the first row";
+        for (Result_StageScore* row : rows) EXPECT_FALSE(Overlap(ClientBox(row->m_label), bar));
+        hud->RequestRemove(true);
+        hud->Release();
+        for (Quorvex::RenderObject* part : parts) {
+            part->RequestRemove(true);
+            part->Release();
+        }
     }
 }
 

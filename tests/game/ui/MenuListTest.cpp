@@ -171,15 +171,22 @@ TEST_F(MenuListTest, PauseMenusResumeTheirOwner) {
     pause->Release();
 }
 
-// The blend preset the item asks for in its draw commands.
-int PresetOf(Pause_SelectUnit* item) {
+// The blend presets the item asks for in its draw commands, in order, and the
+// colour of the first vertex of each sprite it draws.
+struct Draws {
+    std::vector<int> presets;
+    std::vector<D3DCOLOR> colours;
+};
+Draws DrawsOf(Pause_SelectUnit* item) {
     Quorvex::CalcVertexSet commands;
     commands.Allocate(4096, 1024, 64);
     item->Render(&commands);
+    Draws draws;
     for (int i = 0; i < commands.commandCount; ++i)
         if (commands.commands[i].operation == Quorvex::RenderCommand::SetRenderStatePreset)
-            return static_cast<int>(commands.commands[i].argument);
-    return 0;
+            draws.presets.push_back(static_cast<int>(commands.commands[i].argument));
+    for (int v = 0; v < (commands.vertexCount & 0xFFFF); v += 4) draws.colours.push_back(commands.Vertices()[v].color);
+    return draws;
 }
 
 TEST_F(MenuListTest, SelectedItemPulsesAdditiveOthersStayGrey) {
@@ -200,14 +207,20 @@ TEST_F(MenuListTest, SelectedItemPulsesAdditiveOthersStayGrey) {
         EXPECT_EQ(selected->GetSprite().color, step.color) << step.dt;
         EXPECT_EQ(other->GetSprite().color, 0xFF808080u);
     }
-    EXPECT_EQ(PresetOf(selected), 3) << "additive while selected";
-    EXPECT_EQ(PresetOf(other), 2);
+    // Additive while selected, over a black shade of itself (same alpha), so
+    // that it reads on a bright background too.
+    const Draws lit = DrawsOf(selected);
+    EXPECT_EQ(lit.presets, (std::vector<int>{2, 3}));
+    EXPECT_EQ(lit.colours, (std::vector<D3DCOLOR>{0xBF000000, 0xBFFFFFFF}));
+    const Draws idle = DrawsOf(other);
+    EXPECT_EQ(idle.presets, std::vector<int>{2});
+    EXPECT_EQ(idle.colours, std::vector<D3DCOLOR>{0xFF808080});
 
     selected->SetEnabled(false);
     selected->Update(0.1f);
     EXPECT_EQ(selected->GetSprite().color, 0xFF808080u) << "a disabled item does not pulse";
     EXPECT_FLOAT_EQ(selected->GetBlinkPhase(), 0.0f);
-    EXPECT_EQ(PresetOf(selected), 2);
+    EXPECT_EQ(DrawsOf(selected).presets, std::vector<int>{2});
 }
 
 TEST_F(MenuListTest, ListWithoutEnabledItemsStaysPut) {

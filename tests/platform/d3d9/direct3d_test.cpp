@@ -116,3 +116,27 @@ TEST(Direct3D, DeviceOnAWindowPresentsFramesToTheHook) {
 }
 
 }  // namespace
+
+TEST(CentredFit, LargestRectangleOfTheShapeCentredInTheArea) {
+    struct Case {
+        int width, height, areaWidth, areaHeight;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {16, 9, 1024, 768, {0, 96, 1024, 672}},     // letterbox
+        {16, 9, 2560, 1080, {320, 0, 2240, 1080}},  // pillarbox
+        {16, 9, 1366, 768, {0, 0, 1365, 768}},      // 1365.33 rounds down, the odd pixel on the right
+        {16, 9, 1280, 720, {0, 0, 1280, 720}},
+        {1024, 576, 1024, 768, {0, 96, 1024, 672}},  // a back buffer into its window
+        {1280, 720, 640, 480, {0, 60, 640, 420}},    // shown smaller
+        {16, 9, 0, 720, {0, 0, 0, 0}},               // a window with no size shows nothing
+        {0, 9, 1280, 720, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const RECT r = orv::d3d9::CentredFit(c.width, c.height, c.areaWidth, c.areaHeight);
+        EXPECT_EQ(r.left, c.expected.left) << c.areaWidth << "x" << c.areaHeight;
+        EXPECT_EQ(r.top, c.expected.top) << c.areaWidth << "x" << c.areaHeight;
+        EXPECT_EQ(r.right, c.expected.right) << c.areaWidth << "x" << c.areaHeight;
+        EXPECT_EQ(r.bottom, c.expected.bottom) << c.areaWidth << "x" << c.areaHeight;
+    }
+}
