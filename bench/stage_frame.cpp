@@ -20,9 +20,13 @@
 //
 //   orv_bench_stage_frame [--frames N] [--warmup N] [--size 720|360]
 //                         [--shot PREFIX]
-// --shot writes the last timed frame of each size as PREFIX-WxH.ppm, to
-// compare pictures between builds. The game folder is ../game next to the
-// benchmark's folder, or ORV_GAME_DIR.
+//   orv_bench_stage_frame --compare PREFIX PREFIX
+// --shot writes three timed frames of each size (the first, the middle one
+// and the last) as PREFIX-WxH-N.ppm; --compare prints how far the pictures
+// of two such sets lie apart, to compare builds: the mean difference per
+// channel and the share of pixels where a channel differs by more than 24 of
+// 255, against the tolerance (mean 1.5, share 2 %). The game folder is
+// ../game next to the benchmark's folder, or ORV_GAME_DIR.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -193,11 +197,13 @@ public:
                     Next(2);
                 }
                 break;
-            case 2:  // timed frames; the next one, untimed, may be saved
+            case 2:  // timed frames, three of which may be saved
+                if (!g_options.shot.empty() &&
+                    (m_wait == 1 || m_wait == g_options.frames / 2 || m_wait == g_options.frames))
+                    m_shotNext = true;
                 if (m_wait >= g_options.frames) {
                     m_timing = false;
                     g_profile.counting = false;
-                    m_shotNext = !g_options.shot.empty();
                     g_results.endPeakKb = PeakResidentKb();
                     Finish(true);
                 }
@@ -220,7 +226,8 @@ private:
         std::vector<uint8_t> rgba;
         int w = 0, h = 0;
         if (!orv::d3d9::ReadBackBuffer(GetDevice(), rgba, w, h)) return;
-        const std::string path = g_options.shot + "-" + std::to_string(w) + "x" + std::to_string(h) + ".ppm";
+        const std::string path = g_options.shot + "-" + std::to_string(w) + "x" + std::to_string(h) + "-" +
+                                 std::to_string(++m_shots) + ".ppm";
         std::ofstream out(path, std::ios::binary);
         out << "P6\n" << w << " " << h << "\n255\n";
         for (size_t i = 0; i < rgba.size(); i += 4) out.write(reinterpret_cast<const char*>(&rgba[i]), 3);
@@ -231,6 +238,7 @@ private:
     int m_frames = 0;
     bool m_timing = false;
     bool m_shotNext = false;
+    int m_shots = 0;
     double m_updateSeconds = 0.0;
     double m_renderSeconds = 0.0;
 };
@@ -369,6 +377,58 @@ int Spawn(const char* self, const Config& config, bool profile) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+// A P6 picture as written by TakeShot: false when unreadable.
+bool ReadPpm(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgb) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    if (!(in >> magic >> w >> h >> maxValue) || magic != "P6" || w <= 0 || h <= 0 || maxValue != 255) return false;
+    in.get();
+    rgb.resize(size_t(w) * h * 3);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size())));
+}
+
+// Prints how far each picture of set `b` lies from the same one of set `a`.
+int ComparePictures(const std::string& a, const std::string& b) {
+    constexpr double kMeanTolerance = 1.5, kShareTolerance = 2.0;
+    constexpr int kFar = 24;
+    int compared = 0, outside = 0;
+    for (const char* size : {"1280x720", "640x360"}) {
+        for (int n = 1; n <= 3; ++n) {
+            const std::string suffix = std::string("-") + size + "-" + std::to_string(n) + ".ppm";
+            int wa = 0, ha = 0, wb = 0, hb = 0;
+            std::vector<uint8_t> pa, pb;
+            if (!ReadPpm(a + suffix, wa, ha, pa) || !ReadPpm(b + suffix, wb, hb, pb)) continue;
+            if (wa != wb || ha != hb) {
+                std::printf("  %s frame %d: sizes differ\n", size, n);
+                ++outside;
+                continue;
+            }
+            double sum = 0;
+            size_t far = 0;
+            for (size_t i = 0; i < pa.size(); i += 3) {
+                int worst = 0;
+                for (size_t c = 0; c < 3; ++c) {
+                    const int d = std::abs(int(pa[i + c]) - int(pb[i + c]));
+                    sum += d;
+                    worst = std::max(worst, d);
+                }
+                far += worst > kFar;
+            }
+            const double mean = sum / double(pa.size());
+            const double share = 100.0 * double(far) / double(pa.size() / 3);
+            const bool within = mean <= kMeanTolerance && share <= kShareTolerance;
+            std::printf("  %s frame %d: mean difference %.2f of 255, %.2f %% of pixels more than %d apart%s\n", size,
+                        n, mean, share, kFar, within ? "" : "  (OUTSIDE the tolerance)");
+            ++compared;
+            outside += !within;
+        }
+    }
+    std::printf("%d pictures compared (tolerance: mean %.1f, share %.0f %%), %d outside\n", compared, kMeanTolerance,
+                kShareTolerance, outside);
+    return compared > 0 && outside == 0 ? 0 : 1;
+}
+
 std::filesystem::path GameDir() {
     if (const char* dir = std::getenv("ORV_GAME_DIR")) return dir;
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "game";
@@ -384,12 +444,19 @@ int main(int argc, char** argv) {
         else if (a == "--warmup") g_options.warmup = std::max(1, std::atoi(next().c_str()));
         else if (a == "--size") g_options.onlySize = next();
         else if (a == "--shot") g_options.shot = std::filesystem::absolute(next()).string();
+        else if (a == "--compare" && i + 2 < argc) {
+            const std::string first = argv[++i];
+            return ComparePictures(first, argv[++i]);
+        }
         else if (a == "--child" && i + 3 < argc) {
             g_options.width = std::atoi(argv[++i]);
             g_options.height = std::atoi(argv[++i]);
             g_options.profile = std::atoi(argv[++i]) != 0;
         } else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--warmup N] [--size 720|360] [--shot PREFIX]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--frames N] [--warmup N] [--size 720|360] [--shot PREFIX]\n"
+                         "       %s --compare PREFIX PREFIX\n",
+                         argv[0], argv[0]);
             return 2;
         }
     }
