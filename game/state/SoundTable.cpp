@@ -1,9 +1,6 @@
 #include "game/state/SoundTable.h"
 
 #include <iterator>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "engine/assets/devices/SoundManager.h"
 #include "game/state/Environment2.h"
@@ -40,13 +37,6 @@ const SoundTableEntry g_SoundTable[] = {
 };
 const size_t g_SoundTableSize = std::size(g_SoundTable);
 
-void ReadSoundsAhead(Quorvex::SoundManager* manager, DWORD key) {
-    if (!manager) return;
-    std::vector<std::wstring> paths;
-    for (const SoundTableEntry& entry : g_SoundTable) paths.push_back(entry.path);
-    manager->ReadAhead(std::move(paths), key);
-}
-
 void RegisterSounds(Quorvex::SoundManager* manager, DWORD key) {
     if (!manager) return;
     manager->SetVolume(1.0f);
@@ -54,7 +44,6 @@ void RegisterSounds(Quorvex::SoundManager* manager, DWORD key) {
         manager->LoadSound(entry.id, entry.path, entry.is3D, 1.0f, entry.interval, key);
         if (entry.music) manager->MarkAsMusic(entry.id);
     }
-    manager->StopReadAhead();
 }
 
 void ApplyVolumeSettings(Quorvex::SoundManager* manager) {

@@ -20,8 +20,6 @@ struct SoundTableEntry {
 extern const SoundTableEntry g_SoundTable[];
 extern const size_t g_SoundTableSize;
 
-// Starts reading every entry's file ahead, for RegisterSounds with the same key.
-void ReadSoundsAhead(Quorvex::SoundManager* manager, DWORD key);
 // Master volume 1.0, then every entry loaded with volume 1.0 and the asset key
 // (0 for plain files), the music marked as such. A sound that fails to load is
 // left out; nothing stops.

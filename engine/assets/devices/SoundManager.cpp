@@ -1,11 +1,7 @@
 #include "engine/assets/devices/SoundManager.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "engine/core/Utility.h"
 #include "platform/win32/phase_timer.h"
@@ -156,105 +152,9 @@ bool WaveFile::ReadSamples(const WaveData& wave, BYTE* bytes, DWORD length) {
     return true;
 }
 
-// ---- Reading ahead ----------------------------------------------------------------
-
-struct SoundManager::ReadAheadFiles {
-    // Bytes read but not yet taken, at most: one long piece of music or two
-    // beyond what is being taken. The memory a taken file frees is what the
-    // next sound buffer is made in, so it is already mapped in when the main
-    // thread fills that buffer.
-    static constexpr size_t kBudget = size_t(48) << 20;
-
-    struct File {
-        std::wstring path;
-        FileBytes bytes;
-        bool done = false;   // read (or failed)
-        bool ok = false;
-        bool taken = false;  // claimed by LoadSound
-    };
-    DWORD key = 0;
-    std::vector<File> files;
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t held = 0;
-    bool waiting = false;  // the main thread waits for a file: read on past the budget
-    bool stop = false;
-    std::thread thread;
-
-    void Run() {
-        for (File& file : files) {
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stop || waiting || held < kBudget; });
-                if (stop) return;
-            }
-            FileBytes bytes;
-            const bool ok = (key ? ReadWholeFile(file.path.c_str(), bytes) : ReadFileAsIs(file.path.c_str(), bytes)) == 0;
-            if (ok && key && !bytes.empty()) XorBuffer(static_cast<DWORD>(bytes.size()), key, bytes.data(), 0);
-            std::lock_guard<std::mutex> lock(mutex);
-            file.ok = ok;
-            file.done = true;
-            held += bytes.size();
-            file.bytes = std::move(bytes);
-            changed.notify_all();
-        }
-    }
-};
-
-void SoundManager::ReadAhead(std::vector<std::wstring> paths, DWORD key) {
-    StopReadAhead();
-    if (!HasDevice()) return;
-    auto ahead = std::make_unique<ReadAheadFiles>();
-    ahead->key = key;
-    for (std::wstring& path : paths) {
-        ahead->files.emplace_back();
-        ahead->files.back().path = std::move(path);
-    }
-    try {
-        ahead->thread = std::thread(&ReadAheadFiles::Run, ahead.get());
-    } catch (const std::system_error&) {
-        return;  // every file is read when it is loaded
-    }
-    m_readAhead = std::move(ahead);
-}
-
-void SoundManager::StopReadAhead() {
-    if (!m_readAhead) return;
-    {
-        std::lock_guard<std::mutex> lock(m_readAhead->mutex);
-        m_readAhead->stop = true;
-    }
-    m_readAhead->changed.notify_all();
-    m_readAhead->thread.join();
-    m_readAhead.reset();
-}
-
-bool SoundManager::TakeReadAhead(const wchar_t* path, DWORD key, FileBytes& bytes) {
-    ReadAheadFiles* ahead = m_readAhead.get();
-    if (!ahead || ahead->key != key) return false;
-    std::unique_lock<std::mutex> lock(ahead->mutex);
-    const auto file = std::find_if(ahead->files.begin(), ahead->files.end(),
-                                   [&](const ReadAheadFiles::File& f) { return !f.taken && f.path == path; });
-    if (file == ahead->files.end()) return false;
-    file->taken = true;
-    ahead->waiting = true;
-    ahead->changed.notify_all();
-    ahead->changed.wait(lock, [&] { return file->done || ahead->stop; });
-    ahead->waiting = false;
-    if (!file->done) return false;
-    ahead->held -= file->bytes.size();
-    bytes = std::move(file->bytes);
-    file->bytes = FileBytes();
-    ahead->changed.notify_all();
-    return file->ok;
-}
-
-SoundManager::SoundManager() = default;
-
 SoundManager::~SoundManager() { ReleaseAll(); }
 
 void SoundManager::ReleaseAll() {
-    StopReadAhead();
     std::lock_guard<std::recursive_mutex> lock(SoundMutex());
     std::map<std::wstring, SoundUnit*> units;
     units.swap(m_sounds);
@@ -320,10 +220,7 @@ HRESULT SoundManager::LoadSound(const wchar_t* id, const wchar_t* path, bool is3
 
     WaveFile file;
     WaveData wave;
-    // Bytes read ahead hold the whole file; else only its headers are read
-    // here and the samples go straight from the file into the buffer.
-    const bool readAhead = TakeReadAhead(path, key, wave.image);
-    if ((readAhead ? ParseWave(path, wave) : OpenWave(path, key, file, wave)) == 0) {
+    if (OpenWave(path, key, file, wave) == 0) {
         ReportSoundError(m_window, L"ERROR", L"Wave フォーマット、データの取得を失敗");
         return E_FAIL;
     }
@@ -332,9 +229,7 @@ HRESULT SoundManager::LoadSound(const wchar_t* id, const wchar_t* path, bool is3
     bool samplesRead = true;
     const HRESULT hr =
         unit->CreateBuffer(m_pDirectSound, wave.format, wave.dataLength, is3D, m_window, [&](BYTE* bytes, DWORD length) {
-            if (!readAhead) return samplesRead = file.ReadSamples(wave, bytes, length);
-            std::memcpy(bytes, wave.Data(), std::min(length, wave.dataLength));
-            return true;
+            return samplesRead = file.ReadSamples(wave, bytes, length);
         });
     if (FAILED(hr)) {
         if (!samplesRead) ReportSoundError(m_window, L"ERROR", L"Wave フォーマット、データの取得を失敗");

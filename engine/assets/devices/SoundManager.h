@@ -4,7 +4,6 @@
 #pragma once
 #include <cstddef>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,7 +59,7 @@ DWORD OpenWave(const wchar_t* path, DWORD key, WaveFile& file, WaveData& wave);
 
 class SoundManager : public IUnknown, public ReferCounter {
 public:
-    SoundManager();
+    SoundManager() = default;
     // Releases every unit, the listener and the device.
     ~SoundManager() override;
 
@@ -73,16 +72,6 @@ public:
     // every load fails and every other call does nothing.
     HRESULT Initialize(HWND window);
     bool HasDevice() const;
-
-    // Starts reading the files (with the key, as LoadSound reads them) on a
-    // thread of its own, in this order and a few megabytes ahead of what
-    // LoadSound has taken, so that loading them finds their bytes ready. The
-    // thread touches no sound object; what it cannot read, LoadSound reads
-    // and reports as usual. A second call replaces what the first left.
-    // Without a device nothing is read.
-    void ReadAhead(std::vector<std::wstring> paths, DWORD key);
-    // Ends the reading and lets go of what was read and not loaded.
-    void StopReadAhead();
 
     // Loads the WAVE file into a new unit under the id (replacing one of the
     // same id): 0, or a negative result after a message box.
@@ -114,12 +103,7 @@ public:
     void UpdateListener();
 
 private:
-    struct ReadAheadFiles;
-
     void ReleaseAll();
-    // The file's bytes read ahead (waiting for them if need be): false when
-    // the path was not asked for, or its read failed.
-    bool TakeReadAhead(const wchar_t* path, DWORD key, FileBytes& bytes);
     // The master volume of the music units or of the others.
     void SetMasterOf(bool music, float volume);
 
@@ -131,7 +115,6 @@ private:
     AreaPos m_listenerPosition;
     float m_masterVolume = 1.0f;
     float m_musicVolume = 1.0f;
-    std::unique_ptr<ReadAheadFiles> m_readAhead;
 };
 
 }  // namespace Quorvex

@@ -220,52 +220,6 @@ TEST_F(SoundOnLoopback, ScrambledFilesLoadTheirExactSamples) {
     unit->GetBuffer()->Unlock(bytes, length, nullptr, 0);
 }
 
-// Files read ahead give the samples and the failure reports that reading
-// them at load time gives, whatever order the loads come in.
-TEST_F(SoundOnLoopback, FilesReadAheadLoadAsFilesReadAtLoadTime) {
-    const DWORD key = 0x6D2F48A3;
-    auto scrambled = [&](const char* name, const std::string& image) {
-        std::vector<BYTE> bytes = Bytes(image);
-        Quorvex::XorBuffer(DWORD(bytes.size()), key, bytes.data(), 0);
-        return dir.Write(name, std::string(bytes.begin(), bytes.end())).wstring();
-    };
-    const std::string first = Tone16(20001) + "\x11", second = Tone16(777);
-    const std::wstring a = scrambled("a.wav", Riff(Fmt(1, 8) + Chunk("LIST", "abc") + Chunk("data", first)));
-    const std::wstring b = scrambled("b.wav", Riff(Fmt(1, 16) + Chunk("data", second)));
-    const std::wstring damaged = scrambled("damaged.wav", Riff(Fmt(1, 16)));
-    const std::wstring missing = dir.Wide("none.wav");
-    manager->ReadAhead({a, missing, damaged, b, a}, key);
-
-    auto samples = [&](const wchar_t* id) {
-        SoundUnit* unit = manager->FindSound(id);
-        if (!unit) return std::string("(no unit)");
-        void* bytes = nullptr;
-        DWORD length = 0;
-        if (unit->GetBuffer()->Lock(0, 0, &bytes, &length, nullptr, nullptr, DSBLOCK_ENTIREBUFFER) != DS_OK) return std::string();
-        std::string out(static_cast<const char*>(bytes), length);
-        unit->GetBuffer()->Unlock(bytes, length, nullptr, 0);
-        return out;
-    };
-    // Out of the order they were read in, and one file twice.
-    EXPECT_EQ(manager->LoadSound(L"b", b.c_str(), false, 1.0f, 0, key), S_OK);
-    EXPECT_EQ(manager->LoadSound(L"a", a.c_str(), false, 1.0f, 0, key), S_OK);
-    EXPECT_EQ(manager->LoadSound(L"a2", a.c_str(), false, 1.0f, 0, key), S_OK);
-    const struct {
-        const std::wstring& path;
-        const char* report;
-    } failures[] = {{missing, "ファイルをオープン出来ない"}, {damaged, "data がない"}};
-    for (const auto& f : failures) {
-        ::testing::internal::CaptureStderr();
-        EXPECT_LT(manager->LoadSound(L"bad", f.path.c_str(), false, 1.0f, 0, key), 0);
-        const std::string report = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(report.find(f.report), std::string::npos) << report;
-    }
-    EXPECT_EQ(samples(L"a"), first);
-    EXPECT_EQ(samples(L"a2"), first);
-    EXPECT_EQ(samples(L"b"), second);
-    EXPECT_EQ(manager->FindSound(L"bad"), nullptr);
-}
-
 TEST_F(SoundOnLoopback, FailedLoadsAreReportedAndLeaveNoUnit) {
     struct Case {
         const char* name;
