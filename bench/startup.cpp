@@ -10,7 +10,8 @@
 //          memory costs to fill, whatever the code does.
 // All run in a scratch folder that links the game folder's data, so the
 // player's settings and log are never touched. Prints the median time from
-// launch to exit of each, their ratio, the game's split (the time of each
+// launch to exit of each, the median ratio of each game run to the floor run
+// beside it (and the ratio of the medians), the game's split (the time of each
 // kind of loading work, summed over its threads), the spans of its start-up
 // from launch, its processor time (main thread and the others) and page
 // faults, the peak resident memory of each, and the game's peak beside what
@@ -380,7 +381,12 @@ int RunParent(int runs) {
                 ok ? "" : " (A RUN FAILED: see the output file)");
     std::printf("  game    %8.1f ms   peak resident %7.1f MB\n", gameMs, gamePeak / kMiB);
     std::printf("  floor   %8.1f ms   peak resident %7.1f MB\n", floorMs, floorPeak / kMiB);
-    std::printf("  ratio   %8.2f x the floor (goal: 2.5 or less; 2.0 stretch)\n", floorMs > 0 ? gameMs / floorMs : 0.0);
+    std::vector<double> pairRatios;
+    for (int i = 0; i < runs; ++i)
+        if (floors[i].milliseconds > 0) pairRatios.push_back(games[i].milliseconds / floors[i].milliseconds);
+    std::printf("  ratio   %8.2f x the floor, median of the runs' ratios to the floor run beside them"
+                " (goal: 2.5 or less; 2.0 stretch); of the medians %.2f\n",
+                Median(pairRatios), floorMs > 0 ? gameMs / floorMs : 0.0);
     {
         auto median = [&](double Run::*field) { return Median(column(games, [field](const Run& r) { return r.*field; })); };
         const double textures = median(&Run::textureBytes), targets = median(&Run::targetBytes);
