@@ -15,8 +15,11 @@
 // render group, and after each post pass of "End", and prints each group's
 // time with the passes of "End" beneath it (that wait serialises the
 // rasterizer, so the whole-frame figures come from the timing pass only).
-// Each timing pass also prints the peak resident memory when stage 1 was asked
-// for and at the end of the run.
+// Beside the times both passes print the processor time of all the process's
+// threads (the frame's, each group's and pass's), which other work on a busy
+// machine changes far less than it changes the times. Each timing pass also
+// prints the peak resident memory when stage 1 was asked for and at the end of
+// the run.
 //
 //   orv_bench_stage_frame [--frames N] [--warmup N] [--size 720|360]
 //                         [--shot PREFIX]
@@ -29,6 +32,7 @@
 // ../game next to the benchmark's folder, or ORV_GAME_DIR.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,8 +72,17 @@ struct Options {
     std::string shot;
 };
 Options g_options;
+int g_renderThreads = 1;  // LP_NUM_THREADS of a child
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Processor time of every thread of this process so far.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0.0;
@@ -95,15 +108,19 @@ public:
         device = group.GetDevice();
         orv::d3d9::Finish(device);
         start = passStart = Clock::now();
+        cpuStart = passCpuStart = ProcessCpuSeconds();
     }
     void AfterPass(const char* name) override {
         if (!timeGroups || !counting || !device) return;
         orv::d3d9::Finish(device);
         const Clock::time_point now = Clock::now();
+        const double cpu = ProcessCpuSeconds();
         auto it = std::find_if(passes.begin(), passes.end(), [&](const auto& p) { return p.first == name; });
-        if (it == passes.end()) it = passes.insert(passes.end(), {name, 0.0});
-        it->second += Seconds(passStart, now);
+        if (it == passes.end()) it = passes.insert(passes.end(), {name, Group{}});
+        it->second.seconds += Seconds(passStart, now);
+        it->second.cpuSeconds += cpu - passCpuStart;
         passStart = now;
+        passCpuStart = cpu;
     }
     void AfterGroup(Quorvex::RenderGroup& group) override {
         if (!timeGroups || !counting) return;
@@ -112,18 +129,21 @@ public:
         auto& entry = groups[name];
         if (entry.order < 0) entry.order = group.GetOrderKey();
         entry.seconds += Seconds(start, Clock::now());
+        entry.cpuSeconds += ProcessCpuSeconds() - cpuStart;
     }
 
     struct Group {
         int order = -1;
         double seconds = 0.0;
+        double cpuSeconds = 0.0;  // every thread's processor time in it
     };
     bool timeGroups = false;
     bool counting = false;
     Clock::time_point start, passStart;
+    double cpuStart = 0, passCpuStart = 0;
     IDirect3DDevice9* device = nullptr;
     std::map<std::string, Group> groups;
-    std::vector<std::pair<std::string, double>> passes;  // post passes in draw order
+    std::vector<std::pair<std::string, Group>> passes;  // post passes in draw order
 };
 Profile g_profile;
 
@@ -134,6 +154,7 @@ struct Sample {
 // What the run measured; outlives the scene tree.
 struct Results {
     std::vector<Sample> samples;
+    double cpuSeconds = 0;  // every thread's processor time over the timed frames
     long titlePeakKb = -1;
     long endPeakKb = -1;
     bool finished = false;
@@ -192,6 +213,7 @@ public:
                     break;
                 }
                 if (m_wait >= g_options.warmup) {
+                    g_results.cpuSeconds = -ProcessCpuSeconds();
                     m_timing = true;
                     g_profile.counting = true;
                     Next(2);
@@ -202,6 +224,7 @@ public:
                     (m_wait == 1 || m_wait == g_options.frames / 2 || m_wait == g_options.frames))
                     m_shotNext = true;
                 if (m_wait >= g_options.frames) {
+                    g_results.cpuSeconds += ProcessCpuSeconds();
                     m_timing = false;
                     g_profile.counting = false;
                     g_results.endPeakKb = PeakResidentKb();
@@ -247,6 +270,7 @@ Quorvex::SceneBase* MakeRoot() { return new DrivingRoot(); }
 
 // Stage 1 in this process at the child's size; prints its figures.
 int RunChild() {
+    if (const char* threads = std::getenv("LP_NUM_THREADS")) g_renderThreads = std::max(1, std::atoi(threads));
     g_profile.timeGroups = g_options.profile;
     Quorvex::SetRenderProfile(&g_profile);
     static HINSTANCE__ instance{};
@@ -299,6 +323,10 @@ int RunChild() {
             std::printf("  %-15s median %7.2f ms   90th percentile %7.2f ms\n", part.name, Percentile(values, 0.5),
                         Percentile(values, 0.9));
         }
+        // What the frames cost the machine, whatever else runs on it: on an
+        // idle machine the frame takes at least this over the render threads.
+        std::printf("  processor time %7.2f ms per frame over all threads (/ %d render threads: %.2f ms)\n",
+                    root->cpuSeconds * ms / n, g_renderThreads, root->cpuSeconds * ms / n / g_renderThreads);
         std::printf("  peak resident  %ld MB when stage 1 was asked for, %ld MB after the run (+%ld MB)\n",
                     root->titlePeakKb / 1024, root->endPeakKb / 1024,
                     (root->endPeakKb - root->titlePeakKb) / 1024);
@@ -308,14 +336,17 @@ int RunChild() {
                          [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
         double total = 0.0;
         for (const Sample& s : root->samples) total += s.frame;
-        std::printf("  profiling pass (device waits around each group), mean per frame, frame %.2f ms:\n",
+        std::printf("  profiling pass (device waits around each group), mean per frame, frame %.2f ms"
+                    " (processor time of all threads in brackets):\n",
                     total * ms / n);
         double groupSum = 0.0;
         for (const auto& [name, group] : groups) {
-            std::printf("    %-14s key %5d  %7.2f ms\n", name.c_str(), group.order, group.seconds * ms / n);
+            std::printf("    %-14s key %5d  %7.2f ms  (%7.2f ms)\n", name.c_str(), group.order, group.seconds * ms / n,
+                        group.cpuSeconds * ms / n);
             if (name == "End")
-                for (const auto& [pass, seconds] : g_profile.passes)
-                    std::printf("      %-20s %7.2f ms\n", pass.c_str(), seconds * ms / n);
+                for (const auto& [pass, timing] : g_profile.passes)
+                    std::printf("      %-20s %7.2f ms  (%7.2f ms)\n", pass.c_str(), timing.seconds * ms / n,
+                                timing.cpuSeconds * ms / n);
             groupSum += group.seconds;
         }
         double update = 0.0, render = 0.0;
