@@ -15,16 +15,24 @@
 // render group, and after each post pass of "End", and prints each group's
 // time with the passes of "End" beneath it (that wait serialises the
 // rasterizer, so the whole-frame figures come from the timing pass only).
-// Each timing pass also prints the peak resident memory when stage 1 was asked
-// for and at the end of the run.
+// Beside the times both passes print the processor time of all the process's
+// threads (the frame's, each group's and pass's), which other work on a busy
+// machine changes far less than it changes the times. Each timing pass also
+// prints the peak resident memory when stage 1 was asked for and at the end of
+// the run.
 //
 //   orv_bench_stage_frame [--frames N] [--warmup N] [--size 720|360]
 //                         [--shot PREFIX]
-// --shot writes the last timed frame of each size as PREFIX-WxH.ppm, to
-// compare pictures between builds. The game folder is ../game next to the
-// benchmark's folder, or ORV_GAME_DIR.
+//   orv_bench_stage_frame --compare PREFIX PREFIX
+// --shot writes three timed frames of each size (the first, the middle one
+// and the last) as PREFIX-WxH-N.ppm; --compare prints how far the pictures
+// of two such sets lie apart, to compare builds: the mean difference per
+// channel and the share of pixels where a channel differs by more than 24 of
+// 255, against the tolerance (mean 1.5, share 2 %). The game folder is
+// ../game next to the benchmark's folder, or ORV_GAME_DIR.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,8 +72,17 @@ struct Options {
     std::string shot;
 };
 Options g_options;
+int g_renderThreads = 1;  // LP_NUM_THREADS of a child
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Processor time of every thread of this process so far.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0.0;
@@ -91,15 +108,19 @@ public:
         device = group.GetDevice();
         orv::d3d9::Finish(device);
         start = passStart = Clock::now();
+        cpuStart = passCpuStart = ProcessCpuSeconds();
     }
     void AfterPass(const char* name) override {
         if (!timeGroups || !counting || !device) return;
         orv::d3d9::Finish(device);
         const Clock::time_point now = Clock::now();
+        const double cpu = ProcessCpuSeconds();
         auto it = std::find_if(passes.begin(), passes.end(), [&](const auto& p) { return p.first == name; });
-        if (it == passes.end()) it = passes.insert(passes.end(), {name, 0.0});
-        it->second += Seconds(passStart, now);
+        if (it == passes.end()) it = passes.insert(passes.end(), {name, Group{}});
+        it->second.seconds += Seconds(passStart, now);
+        it->second.cpuSeconds += cpu - passCpuStart;
         passStart = now;
+        passCpuStart = cpu;
     }
     void AfterGroup(Quorvex::RenderGroup& group) override {
         if (!timeGroups || !counting) return;
@@ -108,18 +129,21 @@ public:
         auto& entry = groups[name];
         if (entry.order < 0) entry.order = group.GetOrderKey();
         entry.seconds += Seconds(start, Clock::now());
+        entry.cpuSeconds += ProcessCpuSeconds() - cpuStart;
     }
 
     struct Group {
         int order = -1;
         double seconds = 0.0;
+        double cpuSeconds = 0.0;  // every thread's processor time in it
     };
     bool timeGroups = false;
     bool counting = false;
     Clock::time_point start, passStart;
+    double cpuStart = 0, passCpuStart = 0;
     IDirect3DDevice9* device = nullptr;
     std::map<std::string, Group> groups;
-    std::vector<std::pair<std::string, double>> passes;  // post passes in draw order
+    std::vector<std::pair<std::string, Group>> passes;  // post passes in draw order
 };
 Profile g_profile;
 
@@ -130,6 +154,7 @@ struct Sample {
 // What the run measured; outlives the scene tree.
 struct Results {
     std::vector<Sample> samples;
+    double cpuSeconds = 0;  // every thread's processor time over the timed frames
     long titlePeakKb = -1;
     long endPeakKb = -1;
     bool finished = false;
@@ -188,16 +213,20 @@ public:
                     break;
                 }
                 if (m_wait >= g_options.warmup) {
+                    g_results.cpuSeconds = -ProcessCpuSeconds();
                     m_timing = true;
                     g_profile.counting = true;
                     Next(2);
                 }
                 break;
-            case 2:  // timed frames; the next one, untimed, may be saved
+            case 2:  // timed frames, three of which may be saved
+                if (!g_options.shot.empty() &&
+                    (m_wait == 1 || m_wait == g_options.frames / 2 || m_wait == g_options.frames))
+                    m_shotNext = true;
                 if (m_wait >= g_options.frames) {
+                    g_results.cpuSeconds += ProcessCpuSeconds();
                     m_timing = false;
                     g_profile.counting = false;
-                    m_shotNext = !g_options.shot.empty();
                     g_results.endPeakKb = PeakResidentKb();
                     Finish(true);
                 }
@@ -220,7 +249,8 @@ private:
         std::vector<uint8_t> rgba;
         int w = 0, h = 0;
         if (!orv::d3d9::ReadBackBuffer(GetDevice(), rgba, w, h)) return;
-        const std::string path = g_options.shot + "-" + std::to_string(w) + "x" + std::to_string(h) + ".ppm";
+        const std::string path = g_options.shot + "-" + std::to_string(w) + "x" + std::to_string(h) + "-" +
+                                 std::to_string(++m_shots) + ".ppm";
         std::ofstream out(path, std::ios::binary);
         out << "P6\n" << w << " " << h << "\n255\n";
         for (size_t i = 0; i < rgba.size(); i += 4) out.write(reinterpret_cast<const char*>(&rgba[i]), 3);
@@ -231,6 +261,7 @@ private:
     int m_frames = 0;
     bool m_timing = false;
     bool m_shotNext = false;
+    int m_shots = 0;
     double m_updateSeconds = 0.0;
     double m_renderSeconds = 0.0;
 };
@@ -239,6 +270,7 @@ Quorvex::SceneBase* MakeRoot() { return new DrivingRoot(); }
 
 // Stage 1 in this process at the child's size; prints its figures.
 int RunChild() {
+    if (const char* threads = std::getenv("LP_NUM_THREADS")) g_renderThreads = std::max(1, std::atoi(threads));
     g_profile.timeGroups = g_options.profile;
     Quorvex::SetRenderProfile(&g_profile);
     static HINSTANCE__ instance{};
@@ -291,6 +323,10 @@ int RunChild() {
             std::printf("  %-15s median %7.2f ms   90th percentile %7.2f ms\n", part.name, Percentile(values, 0.5),
                         Percentile(values, 0.9));
         }
+        // What the frames cost the machine, whatever else runs on it: on an
+        // idle machine the frame takes at least this over the render threads.
+        std::printf("  processor time %7.2f ms per frame over all threads (/ %d render threads: %.2f ms)\n",
+                    root->cpuSeconds * ms / n, g_renderThreads, root->cpuSeconds * ms / n / g_renderThreads);
         std::printf("  peak resident  %ld MB when stage 1 was asked for, %ld MB after the run (+%ld MB)\n",
                     root->titlePeakKb / 1024, root->endPeakKb / 1024,
                     (root->endPeakKb - root->titlePeakKb) / 1024);
@@ -300,14 +336,17 @@ int RunChild() {
                          [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
         double total = 0.0;
         for (const Sample& s : root->samples) total += s.frame;
-        std::printf("  profiling pass (device waits around each group), mean per frame, frame %.2f ms:\n",
+        std::printf("  profiling pass (device waits around each group), mean per frame, frame %.2f ms"
+                    " (processor time of all threads in brackets):\n",
                     total * ms / n);
         double groupSum = 0.0;
         for (const auto& [name, group] : groups) {
-            std::printf("    %-14s key %5d  %7.2f ms\n", name.c_str(), group.order, group.seconds * ms / n);
+            std::printf("    %-14s key %5d  %7.2f ms  (%7.2f ms)\n", name.c_str(), group.order, group.seconds * ms / n,
+                        group.cpuSeconds * ms / n);
             if (name == "End")
-                for (const auto& [pass, seconds] : g_profile.passes)
-                    std::printf("      %-20s %7.2f ms\n", pass.c_str(), seconds * ms / n);
+                for (const auto& [pass, timing] : g_profile.passes)
+                    std::printf("      %-20s %7.2f ms  (%7.2f ms)\n", pass.c_str(), timing.seconds * ms / n,
+                                timing.cpuSeconds * ms / n);
             groupSum += group.seconds;
         }
         double update = 0.0, render = 0.0;
@@ -369,6 +408,58 @@ int Spawn(const char* self, const Config& config, bool profile) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+// A P6 picture as written by TakeShot: false when unreadable.
+bool ReadPpm(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgb) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    if (!(in >> magic >> w >> h >> maxValue) || magic != "P6" || w <= 0 || h <= 0 || maxValue != 255) return false;
+    in.get();
+    rgb.resize(size_t(w) * h * 3);
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size())));
+}
+
+// Prints how far each picture of set `b` lies from the same one of set `a`.
+int ComparePictures(const std::string& a, const std::string& b) {
+    constexpr double kMeanTolerance = 1.5, kShareTolerance = 2.0;
+    constexpr int kFar = 24;
+    int compared = 0, outside = 0;
+    for (const char* size : {"1280x720", "640x360"}) {
+        for (int n = 1; n <= 3; ++n) {
+            const std::string suffix = std::string("-") + size + "-" + std::to_string(n) + ".ppm";
+            int wa = 0, ha = 0, wb = 0, hb = 0;
+            std::vector<uint8_t> pa, pb;
+            if (!ReadPpm(a + suffix, wa, ha, pa) || !ReadPpm(b + suffix, wb, hb, pb)) continue;
+            if (wa != wb || ha != hb) {
+                std::printf("  %s frame %d: sizes differ\n", size, n);
+                ++outside;
+                continue;
+            }
+            double sum = 0;
+            size_t far = 0;
+            for (size_t i = 0; i < pa.size(); i += 3) {
+                int worst = 0;
+                for (size_t c = 0; c < 3; ++c) {
+                    const int d = std::abs(int(pa[i + c]) - int(pb[i + c]));
+                    sum += d;
+                    worst = std::max(worst, d);
+                }
+                far += worst > kFar;
+            }
+            const double mean = sum / double(pa.size());
+            const double share = 100.0 * double(far) / double(pa.size() / 3);
+            const bool within = mean <= kMeanTolerance && share <= kShareTolerance;
+            std::printf("  %s frame %d: mean difference %.2f of 255, %.2f %% of pixels more than %d apart%s\n", size,
+                        n, mean, share, kFar, within ? "" : "  (OUTSIDE the tolerance)");
+            ++compared;
+            outside += !within;
+        }
+    }
+    std::printf("%d pictures compared (tolerance: mean %.1f, share %.0f %%), %d outside\n", compared, kMeanTolerance,
+                kShareTolerance, outside);
+    return compared > 0 && outside == 0 ? 0 : 1;
+}
+
 std::filesystem::path GameDir() {
     if (const char* dir = std::getenv("ORV_GAME_DIR")) return dir;
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "game";
@@ -384,12 +475,19 @@ int main(int argc, char** argv) {
         else if (a == "--warmup") g_options.warmup = std::max(1, std::atoi(next().c_str()));
         else if (a == "--size") g_options.onlySize = next();
         else if (a == "--shot") g_options.shot = std::filesystem::absolute(next()).string();
+        else if (a == "--compare" && i + 2 < argc) {
+            const std::string first = argv[++i];
+            return ComparePictures(first, argv[++i]);
+        }
         else if (a == "--child" && i + 3 < argc) {
             g_options.width = std::atoi(argv[++i]);
             g_options.height = std::atoi(argv[++i]);
             g_options.profile = std::atoi(argv[++i]) != 0;
         } else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--warmup N] [--size 720|360] [--shot PREFIX]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--frames N] [--warmup N] [--size 720|360] [--shot PREFIX]\n"
+                         "       %s --compare PREFIX PREFIX\n",
+                         argv[0], argv[0]);
             return 2;
         }
     }

@@ -9,6 +9,7 @@
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/MessageTable.h"
+#include "platform/win32/phase_timer.h"
 
 namespace Quorvex {
 
@@ -227,6 +228,7 @@ int ResourceManager::RunLoader() {
             if (!ownContext) LogLoader(L"ロード用のコンテキストを作成できない");
         }
         Sleep(100);
+        orv::MarkMoment(orv::Moment::LoaderAwake);
         while (m_loader.stop.load() == 0) {
             ILoadTask* task = TakeNextTask();
             if (!task) {

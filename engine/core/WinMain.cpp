@@ -172,6 +172,7 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
             std::optional<orv::PhaseTimer> firstFrame;
             if (!framed) firstFrame.emplace(orv::Phase::FirstFrame);
             g_pRootScene->Frame();
+            if (!framed) orv::MarkMoment(orv::Moment::FirstFrameDrawn);
             framed = true;
         }
     } catch (const wchar_t* text) {

@@ -81,10 +81,12 @@ void LoadStartupResources(ResourceManager* resources) {
     DebugPrint(L"読み込み発行前\r\n");
     for (const char* id : kStartupResources) resources->RequestLoad(id);
     DebugPrint(L"読み込み発行後\r\n");
+    orv::MarkMoment(orv::Moment::LoadsIssued);
     {
         orv::PhaseTimer wait(orv::Phase::LoaderWait);
         while (resources->GetPendingCount() > 0) Sleep(10);
     }
+    orv::MarkMoment(orv::Moment::LoadsDone);
     DebugPrint(L"読み込み完了\r\n");
 }
 
@@ -178,6 +180,7 @@ void SceneFirst::OnUpdate(float) {
 }
 
 int SceneFirst::OnInitialize(void*) {
+    orv::MarkMoment(orv::Moment::DeviceReady);
     SetWindowTitle(kProductTitle, this);
     if (InstallResourceTable(GetResourceManager()) < 0) return -1;
 
@@ -209,6 +212,7 @@ int SceneFirst::OnInitialize(void*) {
     // Sounds go through the same redirection as the other assets, so their
     // scrambled copies need the key while it is on.
     RegisterSounds(GetSoundManager(), g_pEnvironment->IsFileRedirect() ? g_pEnvironment->GetAssetKey() : 0);
+    orv::MarkMoment(orv::Moment::SoundsRegistered);
 
     // The object manager projects with the device's viewport.
     if (ObjectManager* objects = GetObjectManager()) {
@@ -221,6 +225,7 @@ int SceneFirst::OnInitialize(void*) {
         orv::PhaseTimer title(orv::Phase::TitleSetUp);
         m_pGameManager->ToTitle();
     }
+    orv::MarkMoment(orv::Moment::TitleReady);
     env->rootScene = this;
 
     g_pEnvironment->SetFrameTime(kFirstFrameTime);

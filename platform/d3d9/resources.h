@@ -117,6 +117,7 @@ private:
     UINT width_, height_;
     const FormatInfo* format_;
     GLuint renderbuffer_ = 0;
+    int64_t heldBytes_ = 0;  // a standalone surface's storage, as counted in memory_use.h
 };
 
 class TextureImpl final : public Resource<IDirect3DTexture9> {
@@ -157,6 +158,7 @@ private:
     D3DPOOL pool_;
     GLuint name_ = 0;  // none for system memory
     std::vector<Level> levels_;
+    int64_t heldBytes_ = 0;  // the GL storage, as counted in memory_use.h
 };
 
 // Bytes of a buffer: a processor-side copy every lock hands out, and the GL

@@ -1,5 +1,6 @@
 // Surfaces: texture levels, the back buffer and depth buffers.
 #include "platform/d3d9/device_impl.h"
+#include "platform/d3d9/memory_use.h"
 
 namespace orv::d3d9 {
 
@@ -16,6 +17,7 @@ SurfaceImpl::SurfaceImpl(DeviceImpl* device, Kind kind, UINT width, UINT height,
     : Resource(device, kind == Kind::Implicit), kind_(kind), width_(width), height_(height), format_(format) {}
 
 SurfaceImpl::~SurfaceImpl() {
+    CountDeviceMemory(true, -heldBytes_);
     if (renderbuffer_) {
         Owner()->MakeCurrent();
         glDeleteRenderbuffers(1, &renderbuffer_);
@@ -43,6 +45,10 @@ HRESULT SurfaceImpl::CreateRenderbuffer(DeviceImpl* device, Kind kind, UINT widt
         if (kind == Kind::Standalone) created->Release();
         else delete created;
         return error == GL_OUT_OF_MEMORY ? D3DERR_OUTOFVIDEOMEMORY : D3DERR_INVALIDCALL;
+    }
+    if (kind == Kind::Standalone) {
+        created->heldBytes_ = int64_t(width) * height * info->bytesPerPixel;
+        CountDeviceMemory(true, created->heldBytes_);
     }
     *surface = created;
     return D3D_OK;

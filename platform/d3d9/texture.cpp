@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/d3d9/device_impl.h"
+#include "platform/d3d9/memory_use.h"
 
 namespace orv::d3d9 {
 
@@ -28,6 +29,7 @@ TextureImpl::TextureImpl(DeviceImpl* device, DWORD usage, const FormatInfo* form
     : Resource(device), usage_(usage), format_(format), pool_(pool) {}
 
 TextureImpl::~TextureImpl() {
+    CountDeviceMemory((usage_ & D3DUSAGE_RENDERTARGET) != 0, -heldBytes_);
     if (name_) {
         Owner()->MakeCurrent();
         glDeleteTextures(1, &name_);
@@ -97,6 +99,8 @@ HRESULT TextureImpl::Allocate(UINT width, UINT height, UINT levels) {
                  static_cast<int>(format_->format), error);
         return D3DERR_INVALIDCALL;
     }
+    for (const Level& level : levels_) heldBytes_ += int64_t(level.width) * level.height * format_->bytesPerPixel;
+    CountDeviceMemory((usage_ & D3DUSAGE_RENDERTARGET) != 0, heldBytes_);
     return D3D_OK;
 }
 

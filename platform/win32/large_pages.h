@@ -3,6 +3,8 @@
 // buffers), and every page of it costs a fault when first touched: glibc is
 // asked for 2 MB pages on its large blocks, and to serve blocks below 32 MB
 // from its heaps (kept on large pages too) rather than from maps of their own.
+// One heap for every thread: a thread's own heap gets no large pages, and the
+// loader and its workers fill most of start-up's memory from theirs.
 // glibc reads GLIBC_TUNABLES only when a program starts, so whatever starts
 // the game sets it first (the launcher, the benchmarks).
 #pragma once
@@ -14,11 +16,13 @@ namespace orv {
 
 // GLIBC_TUNABLES with the game's settings after `current` (which may be null);
 // `current` as it is when it already says anything of large pages, as a user
-// who sets that means it.
+// who sets that means it; the user's own count of heaps is kept too.
 inline std::string WithLargeHeapPages(const char* current) {
     if (current && std::strstr(current, "glibc.malloc.hugetlb")) return current;
     std::string value = current && *current ? std::string(current) + ":" : std::string();
-    return value + "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432";
+    value += "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432";
+    if (!current || !std::strstr(current, "glibc.malloc.arena_max")) value += ":glibc.malloc.arena_max=1";
+    return value;
 }
 
 // Puts the game's settings into this process's environment, for the program

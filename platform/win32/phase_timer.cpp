@@ -8,6 +8,7 @@ namespace orv {
 namespace {
 
 std::atomic<int64_t> g_totals[static_cast<int>(Phase::Count)];
+std::atomic<int64_t> g_moments[static_cast<int>(Moment::Count)];
 thread_local PhaseTimer* t_innermost = nullptr;
 
 int64_t Now() {
@@ -39,6 +40,18 @@ void PhaseTimer::Pause(int64_t now) {
 int64_t PhaseNanoseconds(Phase phase) {
     const int index = static_cast<int>(phase);
     return index >= 0 && index < static_cast<int>(Phase::Count) ? g_totals[index].load() : 0;
+}
+
+void MarkMoment(Moment moment) {
+    const int index = static_cast<int>(moment);
+    if (index < 0 || index >= static_cast<int>(Moment::Count)) return;
+    int64_t unset = 0;
+    g_moments[index].compare_exchange_strong(unset, Now());
+}
+
+int64_t MomentNanoseconds(Moment moment) {
+    const int index = static_cast<int>(moment);
+    return index >= 0 && index < static_cast<int>(Moment::Count) ? g_moments[index].load() : 0;
 }
 
 }  // namespace orv

@@ -42,4 +42,21 @@ private:
 // Nanoseconds spent in the phase so far.
 int64_t PhaseNanoseconds(Phase phase);
 
+// Points of start-up in the order they are passed, each kept the first time
+// it is marked: the start-up benchmark turns them into spans from launch.
+enum class Moment {
+    DeviceReady,
+    LoadsIssued,
+    LoaderAwake,  // the loader thread's start-up sleep is over
+    LoadsDone,
+    SoundsRegistered,
+    TitleReady,
+    FirstFrameDrawn,
+    Count
+};
+
+void MarkMoment(Moment moment);
+// The steady clock's time of the moment in nanoseconds, 0 while not passed.
+int64_t MomentNanoseconds(Moment moment);
+
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device_fixture.h"
+#include "platform/d3d9/memory_use.h"
 
 namespace {
 
@@ -248,6 +249,33 @@ TEST_F(DeviceTest, InvalidResourcesAndTargetsAreRefused) {
     EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.f, 0), D3DERR_INVALIDCALL);
     D3DVIEWPORT9 vp{60, 0, 8, 8, 0.f, 1.f};
     EXPECT_EQ(device_->SetViewport(&vp), D3DERR_INVALIDCALL);  // beyond the target
+}
+
+// What the device holds is counted by kind while the resources live: a
+// texture's whole chain, a target texture and a depth surface as targets;
+// system-memory textures hold nothing of the device's.
+TEST_F(DeviceTest, HeldMemoryIsCountedWhileResourcesLive) {
+    using orv::d3d9::DeviceMemoryInUse;
+    const auto before = DeviceMemoryInUse();
+    IDirect3DTexture9 *chain = nullptr, *target = nullptr, *system = nullptr;
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device_->CreateTexture(8, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &chain, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    ASSERT_EQ(device_->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr), D3D_OK);
+    ASSERT_EQ(device_->CreateDepthStencilSurface(32, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &depth, nullptr),
+              D3D_OK);
+    const auto held = DeviceMemoryInUse();
+    EXPECT_EQ(held.textures - before.textures, (8 * 4 + 4 * 2 + 2 * 1 + 1 * 1) * 4u);
+    EXPECT_EQ(held.targets - before.targets, 16 * 16 * 4u + 32 * 8 * 4u);
+    EXPECT_GE(orv::d3d9::DeviceMemoryPeak().targets, held.targets);
+    chain->Release();
+    target->Release();
+    system->Release();
+    depth->Release();
+    const auto after = DeviceMemoryInUse();
+    EXPECT_EQ(after.textures, before.textures);
+    EXPECT_EQ(after.targets, before.targets);
 }
 
 }  // namespace

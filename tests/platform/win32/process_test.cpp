@@ -96,7 +96,8 @@ TEST(CrtRand, ThreadsShareOneSequenceWithoutLosingSteps) {
     EXPECT_EQ(expected, all);
 }
 
-const std::string kOurSettings = "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432";
+const std::string kOurSettings =
+    "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:glibc.malloc.arena_max=1";
 
 // The settings the launcher hands the game: added after the user's own,
 // and nothing changed when the user already said anything of large pages.
@@ -108,8 +109,9 @@ TEST(LargePages, SettingsAreAddedOnceAfterTheUsers) {
     } cases[] = {
         {nullptr, ours},
         {"", ours},
-        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:" + ours},
-        {"glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432", ours},
+        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432"},
+        {"glibc.malloc.tcache_count=0", "glibc.malloc.tcache_count=0:" + ours},
+        {ours.c_str(), ours},
         {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.after, orv::WithLargeHeapPages(c.before)) << (c.before ? c.before : "(unset)");

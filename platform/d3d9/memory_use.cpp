@@ -1,0 +1,31 @@
+#include "platform/d3d9/memory_use.h"
+
+#include <atomic>
+
+namespace orv::d3d9 {
+
+namespace {
+
+struct Counter {
+    std::atomic<uint64_t> now{0};
+    std::atomic<uint64_t> peak{0};
+
+    void Add(int64_t bytes) {
+        const uint64_t value = now.fetch_add(static_cast<uint64_t>(bytes)) + static_cast<uint64_t>(bytes);
+        uint64_t seen = peak.load();
+        while (value > seen && !peak.compare_exchange_weak(seen, value)) {
+        }
+    }
+};
+
+Counter g_textures, g_targets;
+
+}  // namespace
+
+DeviceMemory DeviceMemoryInUse() { return {g_textures.now.load(), g_targets.now.load()}; }
+
+DeviceMemory DeviceMemoryPeak() { return {g_textures.peak.load(), g_targets.peak.load()}; }
+
+void CountDeviceMemory(bool target, int64_t bytes) { (target ? g_targets : g_textures).Add(bytes); }
+
+}  // namespace orv::d3d9
