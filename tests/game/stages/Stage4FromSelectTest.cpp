@@ -1,8 +1,9 @@
 // The real program headless: stage select is opened from the title, level 3
-// on easy is chosen with the panel's keys, and stage 4 starts. With no input
-// at all the machine lives its first 30 s and never meets the rock: the
-// terrain around its start is the stage's opening, not the mountain the
-// first event asks for ahead of the cave.
+// on easy is chosen with the panel's keys, and stage 4 starts. The world's
+// centre follows the machine (not the title's camera, which the front end
+// followed), and with no input at all the machine cruises its first 10 s
+// without meeting the rock: the terrain around its start is open sea, not
+// the mountain the first event asks for ahead of the cave.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +24,8 @@ using namespace Quorvex;
 
 namespace {
 
-constexpr int kLiveFrames = 30 * 60;
+// The cruise over the open sea to the mountain in front of the cave.
+constexpr int kLiveFrames = 10 * 60;
 
 struct Seen {
     int frames = 0;
@@ -35,6 +37,7 @@ struct Seen {
     float lowestLife = -1.0f;
     int firstHurtFrame = -1;
     bool died = false;
+    float farthestFromCentre = 0.0f;  // the machine's distance from the world's centre
     bool finished = false;
 };
 Seen g_seen;
@@ -80,6 +83,8 @@ public:
                     if (life < g_seen.lowestLife && g_seen.firstHurtFrame < 0) g_seen.firstHurtFrame = g_seen.stageFrames;
                     g_seen.lowestLife = std::min(g_seen.lowestLife, life);
                     g_seen.died = g_seen.died || player->IsDead();
+                    const D3DXVECTOR3 off = Quorvex::AreaPos::Difference(player->GetAreaPos(), g_pEnvironment2->centerInfo.pos);
+                    g_seen.farthestFromCentre = std::max(g_seen.farthestFromCentre, D3DXVec3Length(&off));
                 }
                 if (++g_seen.stageFrames >= kLiveFrames) {
                     g_seen.finished = true;
@@ -108,7 +113,7 @@ private:
 
 SceneBase* MakeSelectRoot() { return new SelectRoot(); }
 
-TEST(Stage4FromSelect, TheMachineLivesThirtySecondsWithNoInput) {
+TEST(Stage4FromSelect, TheMachineCruisesTenSecondsWithNoInput) {
     const int exitCode = game_test::RunProgram(&MakeSelectRoot);
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(g_seen.selectOpened);
@@ -116,6 +121,8 @@ TEST(Stage4FromSelect, TheMachineLivesThirtySecondsWithNoInput) {
     EXPECT_TRUE(g_seen.singleStage);
     EXPECT_TRUE(g_seen.finished) << "ran " << g_seen.stageFrames << " frames of stage 4";
     EXPECT_FALSE(g_seen.died);
+    // The world streams around the machine, not around the title's camera.
+    EXPECT_LT(g_seen.farthestFromCentre, 1000.0f);
     EXPECT_GT(g_seen.startLife, 0.0f);
     // One brush with the rock costs half the life or more.
     EXPECT_GT(g_seen.lowestLife, 0.5f * g_seen.startLife) << "first hurt at stage frame " << g_seen.firstHurtFrame;
