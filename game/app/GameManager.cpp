@@ -252,6 +252,10 @@ void GameManager::LeaveFrontEnd() {
     RemoveScenes("charaselect", &GameManager::ReleaseGroundGenerator);
     RemoveScenes("title", &GameManager::ReleaseGroundGenerator);
     Environment2* env = g_pEnvironment2;
+    // The stand-in the front end's centre followed leaves with it; a stage set
+    // up before its removal is done would otherwise follow it and not the
+    // machine.
+    env->followedObject = nullptr;
     env->bossTimeLimit = 0.0f;
     env->currentBoss = nullptr;
     Quorvex::ShaderManager* shaders = m_pContainer ? m_pContainer->GetShaderManager() : env->shaderManager;
