@@ -16,6 +16,7 @@ namespace Quorvex {
 namespace {
 
 constexpr const wchar_t* kMainSource = L"Main";
+constexpr const wchar_t* kDataFolder = L"./data";
 
 SceneBase* g_pRootScene = nullptr;
 
@@ -135,6 +136,13 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
         MessageTable::Build();
         log.Open(L"MsgLog.txt");
         log.SetConsoleEcho(false);
+        // Every start-up file lies under data/: without it, one plain line
+        // instead of a failure on the first file tried.
+        const DWORD data = GetFileAttributesW(kDataFolder);
+        if (data == INVALID_FILE_ATTRIBUTES || !(data & FILE_ATTRIBUTE_DIRECTORY)) {
+            ReportFailure(kDataFolder, "no such folder: the game starts in the folder that holds its data");
+            throw MessageTable::GetText(2);
+        }
         if (SetupWorldExtents() < 0) throw MessageTable::GetText(44);
         MessageTable::Log(45, kMainSource);
 
@@ -181,6 +189,9 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
         MessageTable::Log(1, kMainSource);
         failed = true;
     }
+    // A stop whose cause reached no terminal line still gets one.
+    if (failed && !IsFailureReported())
+        ReportFailure(WideToUtf8(log.GetFileName()), "the game stopped; the last lines of this log say why");
 
     if (g_pEnvironment) g_pEnvironment->SetExitFlag(true);
     if (SceneBase* root = g_pRootScene) {

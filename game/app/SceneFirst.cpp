@@ -1,5 +1,6 @@
 #include "game/app/SceneFirst.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "engine/assets/ResourceManager.h"
@@ -133,13 +134,24 @@ int SceneFirst::LoadSettings() {
     if (m_pSettings->Load(kSettingsFile) < 0) {
         // A file that exists but cannot be read is kept aside rather than
         // overwritten, so the rankings and unlocks in it are not lost.
-        if (FILE* existing = std::fopen(kSettingsFile, "rb")) {
-            std::fclose(existing);
+        const DWORD existing = GetFileAttributesW(Utf8ToWide(kSettingsFile).c_str());
+        if (existing != INVALID_FILE_ATTRIBUTES) {
+            const std::string reason = m_pSettings->failure;
             std::remove(kDamagedSettingsFile);
-            if (std::rename(kSettingsFile, kDamagedSettingsFile) == 0)
+            if (std::rename(kSettingsFile, kDamagedSettingsFile) == 0) {
                 FormatDebugMessage("settings: the unreadable file was kept as %s", kDamagedSettingsFile);
+                ReportFailure(kSettingsFile, reason + "; kept as " + kDamagedSettingsFile +
+                                                 ", the game starts from default settings (no unlocks, no rankings)");
+            } else {
+                ReportFailure(kSettingsFile, reason + "; it could not be kept as " + std::string(kDamagedSettingsFile) +
+                                                 " (" + ErrnoText(errno) + "), the game stops to leave it as it is");
+                return -1;
+            }
         }
-        if (m_pSettings->Save(kSettingsFile) < 0) return -1;
+        if (m_pSettings->Save(kSettingsFile) < 0) {
+            ReportFailure(kSettingsFile, "cannot be written: " + m_pSettings->failure);
+            return -1;
+        }
     }
     g_pEnvironment2->paramManager = m_pSettings;
     return 0;
