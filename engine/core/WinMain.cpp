@@ -16,7 +16,6 @@ namespace Quorvex {
 namespace {
 
 constexpr const wchar_t* kMainSource = L"Main";
-constexpr const wchar_t* kDataFolder = L"./data";
 
 SceneBase* g_pRootScene = nullptr;
 
@@ -136,13 +135,6 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
         MessageTable::Build();
         log.Open(L"MsgLog.txt");
         log.SetConsoleEcho(false);
-        // Every start-up file lies under data/: without it, one plain line
-        // instead of a failure on the first file tried.
-        const DWORD data = GetFileAttributesW(kDataFolder);
-        if (data == INVALID_FILE_ATTRIBUTES || !(data & FILE_ATTRIBUTE_DIRECTORY)) {
-            ReportFailure(kDataFolder, "no such folder: the game starts in the folder that holds its data");
-            throw MessageTable::GetText(2);
-        }
         if (SetupWorldExtents() < 0) throw MessageTable::GetText(44);
         MessageTable::Log(45, kMainSource);
 

@@ -32,6 +32,7 @@ namespace {
 constexpr const wchar_t* kProductTitle = L"ORVALIS v1.03";
 constexpr const char* kSettingsFile = "settings";
 constexpr const char* kDamagedSettingsFile = "settings.bad";
+constexpr const wchar_t* kDataFolder = L"./data";
 constexpr float kFastModeFactor = 10.0f;
 // The first frame after loading sees this time step, however long loading took.
 constexpr float kFirstFrameTime = 0.016f;
@@ -91,7 +92,16 @@ void LoadStartupResources(ResourceManager* resources) {
 
 }  // namespace
 
-SceneBase* CreateRootScene() { return new SceneFirst(); }
+SceneBase* CreateRootScene() {
+    // Every start-up file lies under data/: without it, one plain line rather
+    // than a failure on the first file tried.
+    const DWORD data = GetFileAttributesW(kDataFolder);
+    if (data == INVALID_FILE_ATTRIBUTES || !(data & FILE_ATTRIBUTE_DIRECTORY)) {
+        ReportFailure(kDataFolder, "no such folder: the game starts in the folder that holds its data");
+        return nullptr;
+    }
+    return new SceneFirst();
+}
 
 SceneFirst::SceneFirst() {
     RegisterAreaManagerService();
