@@ -1,5 +1,7 @@
 #include "engine/assets/MaterialUnit.h"
 
+#include <cerrno>
+
 #include "engine/core/AreaPos.h"
 #include "engine/core/FileBytes.h"
 #include "engine/core/MessageLogManager.h"
@@ -95,11 +97,18 @@ int LoadTextureFile(const wchar_t* path, IDirect3DDevice9* device, DWORD key, ID
     if (texture) *texture = nullptr;
     FileBytes bytes;
     DWORD size = 0;
+    // The file actually read (maybe a scrambled copy) names the failure.
+    const std::string file = path ? WideToUtf8(ResolveReadPath(path)) : std::string();
+    errno = 0;
     if (!path || !texture || ReadWholeFile(path, bytes, &size) < 0) {
-        if (logFailures) MessageLogManager::Instance().Log(kLoadTextureSource, L"テクスチャファイルの読み込みに失敗。");
+        if (logFailures) {
+            ReportFailure(file, ErrnoText(errno) + "; the texture is left out");
+            MessageLogManager::Instance().Log(kLoadTextureSource, L"テクスチャファイルの読み込みに失敗。");
+        }
         return -1;
     }
     XorBuffer(size, key, bytes.data(), size);
+    const FailureSubject subject(file);
     const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
         device, bytes.data(), size, D3DX_DEFAULT, D3DX_DEFAULT, 0, 0, DEFAULTD3DFMT_TEXTURE, D3DPOOL_MANAGED,
         D3DX_FILTER_POINT, D3DX_FILTER_POINT, kColorKey, nullptr, nullptr, texture);

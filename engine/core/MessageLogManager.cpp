@@ -1,6 +1,8 @@
 #include "engine/core/MessageLogManager.h"
 
 #include <cstdio>
+#include <cstring>
+#include <set>
 
 namespace Quorvex {
 
@@ -52,6 +54,42 @@ int MessageLogManager::Log(const wchar_t* source, const wchar_t* text) {
     }
     return 0;
 }
+
+namespace {
+
+struct Reports {
+    std::mutex mutex;
+    std::set<std::string> written;
+};
+
+Reports& R() {
+    static Reports* const reports = new Reports();
+    return *reports;
+}
+
+}  // namespace
+
+void ReportFailure(std::string_view file, std::string_view what) {
+    std::string line = "orvalis: ";
+    if (!file.empty()) line.append(file).append(": ");
+    line.append(what);
+    {
+        std::lock_guard<std::mutex> lock(R().mutex);
+        if (!R().written.insert(line).second) return;
+    }
+    WriteStandardErrorLine(line);
+}
+
+void ReportFailure(const wchar_t* file, std::string_view what) {
+    ReportFailure(file ? WideToUtf8(file) : std::string(), what);
+}
+
+bool IsFailureReported() {
+    std::lock_guard<std::mutex> lock(R().mutex);
+    return !R().written.empty();
+}
+
+std::string ErrnoText(int error) { return error ? std::strerror(error) : "cannot be read"; }
 
 void DebugOutput(const std::wstring& text) {
     OutputDebugStringW(text.c_str());

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/win32/win32.h"
 
@@ -44,6 +45,17 @@ private:
     std::wstring m_fileName = L"MsgLog.txt";
     std::atomic<bool> m_consoleEcho{true};
 };
+
+// Tells the player of a failure that stops the game, leaves a file out or
+// resets the settings: one line on standard error, "orvalis: <file>: <what>"
+// (the log file keeps the system's own texts). A line already written this run
+// is not written again. Safe from any thread.
+void ReportFailure(std::string_view file, std::string_view what);
+void ReportFailure(const wchar_t* file, std::string_view what);
+// Whether ReportFailure wrote anything this run.
+bool IsFailureReported();
+// The C library's text for an errno value, "cannot be read" for 0.
+std::string ErrnoText(int error);
 
 // Sends a formatted trace to the debugger output and logs it under the
 // default source.

@@ -1,6 +1,7 @@
 #include "engine/core/ParamManager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/MessageLogManager.h"
 #include "engine/core/MessageTable.h"
 
 namespace Quorvex {
@@ -53,8 +55,10 @@ float ToFloat(double value) {
 int ParamManager::Initialize() { return LoadFile(L"Param.txt"); }
 
 int ParamManager::LoadFile(const wchar_t* path) {
+    errno = 0;
     FILE* file = _wfopen(path, L"rb");
     if (!file) {
+        ReportFailure(path, ErrnoText(errno));
         MessageTable::Log(5, L"ParamManager::Initialize()");
         return -1;
     }

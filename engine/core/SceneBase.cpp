@@ -110,16 +110,24 @@ int SceneBase::Initialize(SceneBase* parent, WindowRecord* windowRecord, IDirect
 
     MessageTable::Log(13, kInitializeSource);
 
+    // The framework's switches, read (and their faults told) once, by the
+    // scene that sets up the window or the device.
+    if (!m_pWindowRecord || !m_pDevice) {
+        const WinMainParam* startParam = g_pEnvironment ? g_pEnvironment->GetWinMainParam() : nullptr;
+        DXUTParseCommandLine(startParam && startParam->commandLine ? startParam->commandLine : L"");
+    }
     const bool created = CreateParamManager() && CreateWindowAndRecord() && CreateDirect3DDevice() &&
                          CreateInputManager() && CreateFpsManager() && CreateSoundManager() &&
                          CreateShaderManager() && CreateResourceManager() && CreateObjectManager() &&
                          CreateAreaManager() && CreateFontManager();
     if (!created) {
+        m_failed = true;
         Destroy();
         return -1;
     }
 
     const int result = OnInitialize(param);
+    if (result < 0) m_failed = true;
     m_initializeTime = timeGetTime() - start;
     MessageTable::Log(17, kInitializeSource);
     return result;
@@ -135,8 +143,6 @@ SceneBase::DisplaySettings SceneBase::ReadDisplaySettings() const {
         settings.fullScreen = m_pParamManager->GetInt(GameSetting::bFullScreen) != 0;
     }
     // The framework's switches on the command line override the file.
-    const WinMainParam* start = g_pEnvironment ? g_pEnvironment->GetWinMainParam() : nullptr;
-    DXUTParseCommandLine(start && start->commandLine ? start->commandLine : L"");
     const DXUTCommandLineSwitches& switches = DXUTGetCommandLineSwitches();
     if (switches.fullscreen) settings.fullScreen = true;
     if (switches.windowed) settings.fullScreen = false;
@@ -351,7 +357,8 @@ void SceneBase::Destroy() {
         environment->SetDevice(nullptr);
     Drop(m_pDevice);
     Drop(m_pDirect3D);
-    if (ownsDevice) DXUTShutdown();
+    // A failed set-up has said why: no screenshot report adds a wrong cause.
+    if (ownsDevice) DXUTShutdown(m_failed ? 1 : 0);
 
     if (IsOwned(m_pWindowRecord)) {
         const HWND window = m_pWindowRecord->window;

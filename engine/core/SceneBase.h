@@ -225,6 +225,7 @@ private:
     float m_scaledFrameTime = 1.0f / 60.0f;
     float m_measuredFrameTime = 1.0f / 60.0f;
     DWORD m_initializeTime = 0;
+    bool m_failed = false;  // Initialize failed: the run ends and has said why
     TimeFigure m_updateTime;
     TimeFigure m_renderTime;
     float m_overlayAccumulator = 0.0f;

@@ -182,6 +182,9 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
         MessageTable::Log(1, kMainSource);
         failed = true;
     }
+    // A stop whose cause reached no terminal line still gets one.
+    if (failed && !IsFailureReported())
+        ReportFailure(WideToUtf8(log.GetFileName()), "the game stopped; the last lines of this log say why");
 
     if (g_pEnvironment) g_pEnvironment->SetExitFlag(true);
     if (SceneBase* root = g_pRootScene) {

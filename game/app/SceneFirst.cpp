@@ -1,5 +1,6 @@
 #include "game/app/SceneFirst.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "engine/assets/ResourceManager.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr const wchar_t* kProductTitle = L"ORVALIS v1.03";
 constexpr const char* kSettingsFile = "settings";
 constexpr const char* kDamagedSettingsFile = "settings.bad";
+constexpr const wchar_t* kDataFolder = L"./data";
 constexpr float kFastModeFactor = 10.0f;
 // The first frame after loading sees this time step, however long loading took.
 constexpr float kFirstFrameTime = 0.016f;
@@ -92,7 +94,16 @@ void LoadStartupResources(ResourceManager* resources) {
 
 }  // namespace
 
-SceneBase* CreateRootScene() { return new SceneFirst(); }
+SceneBase* CreateRootScene() {
+    // Every start-up file lies under data/: without it, one plain line rather
+    // than a failure on the first file tried.
+    const DWORD data = GetFileAttributesW(kDataFolder);
+    if (data == INVALID_FILE_ATTRIBUTES || !(data & FILE_ATTRIBUTE_DIRECTORY)) {
+        ReportFailure(kDataFolder, "no such folder: the game starts in the folder that holds its data");
+        return nullptr;
+    }
+    return new SceneFirst();
+}
 
 SceneFirst::SceneFirst() {
     RegisterAreaManagerService();
@@ -135,13 +146,24 @@ int SceneFirst::LoadSettings() {
     if (m_pSettings->Load(kSettingsFile) < 0) {
         // A file that exists but cannot be read is kept aside rather than
         // overwritten, so the rankings and unlocks in it are not lost.
-        if (FILE* existing = std::fopen(kSettingsFile, "rb")) {
-            std::fclose(existing);
+        const DWORD existing = GetFileAttributesW(Utf8ToWide(kSettingsFile).c_str());
+        if (existing != INVALID_FILE_ATTRIBUTES) {
+            const std::string reason = m_pSettings->failure;
             std::remove(kDamagedSettingsFile);
-            if (std::rename(kSettingsFile, kDamagedSettingsFile) == 0)
+            if (std::rename(kSettingsFile, kDamagedSettingsFile) == 0) {
                 FormatDebugMessage("settings: the unreadable file was kept as %s", kDamagedSettingsFile);
+                ReportFailure(kSettingsFile, reason + "; kept as " + kDamagedSettingsFile +
+                                                 ", the game starts from default settings (no unlocks, no rankings)");
+            } else {
+                ReportFailure(kSettingsFile, reason + "; it could not be kept as " + std::string(kDamagedSettingsFile) +
+                                                 " (" + ErrnoText(errno) + "), the game stops to leave it as it is");
+                return -1;
+            }
         }
-        if (m_pSettings->Save(kSettingsFile) < 0) return -1;
+        if (m_pSettings->Save(kSettingsFile) < 0) {
+            ReportFailure(kSettingsFile, "cannot be written: " + m_pSettings->failure);
+            return -1;
+        }
     }
     g_pEnvironment2->paramManager = m_pSettings;
     return 0;

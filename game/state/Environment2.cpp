@@ -1,5 +1,6 @@
 #include "game/state/Environment2.h"
 
+#include "engine/core/MessageLogManager.h"
 #include "game/state/ParamManager2.h"
 
 namespace {
@@ -53,7 +54,9 @@ void Environment2::FillPreset(int32_t* names, int rank) {
 }
 
 void Environment2::SaveSettings() {
-    if (paramManager) paramManager->Save("settings");
+    // The game goes on, but the player must know that progress is not kept.
+    if (paramManager && paramManager->Save("settings") < 0)
+        Quorvex::ReportFailure("settings", "cannot be written: " + paramManager->failure + "; progress is not saved");
 }
 
 Environment2::~Environment2() {

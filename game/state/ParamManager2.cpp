@@ -289,12 +289,15 @@ int ParamManager2::Save(const char* name) {
     try {
         std::vector<std::string> lines;
         BuildLines(lines);
+        errno = 0;
         WriteLines(lines, fileName.c_str(), scrambleKey);
     } catch (const char* reason) {
+        failure = reason == kOpenError ? Quorvex::ErrnoText(errno) : reason;
         FormatDebugMessage("設定ファイルの保存に失敗 : %s", fileName);
         FormatDebugMessage("settings: %s", reason);
         return -1;
     } catch (...) {
+        failure = "the file could not be written";
         FormatDebugMessage("設定ファイルの保存に失敗 : %s", fileName);
         return -1;
     }
@@ -307,13 +310,16 @@ int ParamManager2::Load(const char* name) {
     FormatDebugMessage("設定ファイルの読み込みを開始 : %s", fileName);
     try {
         std::vector<std::string> lines;
+        errno = 0;
         ReadLines(lines, fileName.c_str(), scrambleKey);
         ParseLines(lines);
     } catch (const char* reason) {
+        failure = reason == kOpenError ? Quorvex::ErrnoText(errno) : reason;
         FormatDebugMessage("設定ファイルの読み込みに失敗 : %s", fileName);
         FormatDebugMessage("settings: %s", reason);
         return -1;
     } catch (...) {
+        failure = "the file could not be read";
         FormatDebugMessage("設定ファイルの読み込みに失敗 : %s", fileName);
         return -1;
     }

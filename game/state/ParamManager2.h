@@ -47,6 +47,7 @@ public:
     // ---- the record ----
     uint32_t scrambleKey = 0;
     std::string fileName;
+    std::string failure;  // why the last Load or Save failed, in words for the player
     float musicVolume = 1.0f;
     float soundEffectVolume = 1.0f;
     // Pad button bound to "Shot2", "Shot1", "Accel", "Brake"; -1 = none.

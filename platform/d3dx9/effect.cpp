@@ -554,8 +554,9 @@ private:
     int pass_ = -1;
 };
 
+// A caller that takes the error text reports it (it knows which file failed).
 HRESULT Fail(const std::string& message, LPD3DXBUFFER* errors) {
-    orv::d3d9::LogLine("D3DXCreateEffect", message);
+    if (!errors) orv::d3d9::LogLine("D3DXCreateEffect", message);
     if (errors && SUCCEEDED(D3DXCreateBuffer(static_cast<DWORD>(message.size() + 1), errors)))
         std::memcpy((*errors)->GetBufferPointer(), message.c_str(), message.size() + 1);
     return E_FAIL;

@@ -3,7 +3,9 @@
 // Keyboard: the state is the layer's own 256-byte table indexed by key code
 // (DIK_*), fed from the SDL key events the window layer's pump polls; a
 // focus loss clears it. Each key code stands for one SDL scancode (the key's
-// position, not the character it types).
+// position, not the character it types). A key that went down since the
+// device's last read reads as down once, even when it is up again, so a tap
+// between two frames is not lost; a pad's buttons read the same way.
 //
 // Pads: every SDL joystick is one game controller device. One that SDL knows
 // as a game controller is read through its standard layout, laid out as such

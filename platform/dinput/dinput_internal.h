@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,19 @@ int KeyOfScancode(SDL_Scancode scancode);
 // ---- What the pump shows the layer -------------------------------------------------
 // Registers the layer's event watcher with the window layer, once per process.
 void WatchEvents();
-// The key table: bit 7 of each byte set while the key is down.
-void CopyKeyTable(BYTE (&keys)[256]);
+// Key and pad button downs and focus losses are numbered in the order they
+// came; the number of the latest.
+uint64_t EventSerial();
+// The key table, bit 7 of each byte set while the key is down or when it went
+// down after the serial since (and after the last focus loss). Answers the
+// serial to pass at the next read.
+uint64_t ReadKeyTable(BYTE (&keys)[256], uint64_t since);
+// Whether a pad's button went down after the serial since: SDL's joystick
+// button, or for a pad read as a game controller, the controller button.
+bool PadButtonWentDown(SDL_JoystickID id, bool controller, int button, uint64_t since);
+// Watches the pads' button events as SDL raises them (while the joystick
+// subsystem runs: SDL drops its watchers when its events stop).
+void WatchPadEvents(bool on);
 // How many focus losses the pump has seen for the window.
 unsigned FocusLossCount(HWND window);
 // The mouse's motion summed since start-up, and its buttons.

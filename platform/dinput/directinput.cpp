@@ -106,10 +106,15 @@ bool StartJoysticks() {
     // The window of an offscreen or unfocused program gets no joystick updates
     // otherwise; the pads are background devices anyway.
     SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_OVERRIDE);
-    return SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) return false;
+    WatchPadEvents(true);
+    return true;
 }
 
-void StopJoysticks() { SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER); }
+void StopJoysticks() {
+    WatchPadEvents(false);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+}
 
 GUID PadInstanceGuid(SDL_JoystickID id) {
     GUID guid{kPadGuidData1, kPadGuidData2, kPadGuidData3, {0, 0, 0, 0, 'p', 'a', 'd', 0}};

@@ -1,8 +1,17 @@
 // What the layer learns from the events the window layer's pump polls: the key
 // table (SDL_PushEvent never reaches SDL's own keyboard state, so the layer
-// keeps its own), focus losses and the mouse.
+// keeps its own), focus losses and the mouse; and, as SDL raises them, the pad
+// buttons that went down.
+//
+// Devices are read once a frame, and a press and release that both fall
+// between two reads would leave no trace in a table of what is down now. So
+// each key and pad button down gets a serial number, and a read holds down
+// every key or button that went down after the reader's previous read.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <mutex>
+#include <span>
 #include <unordered_map>
 
 #include "platform/dinput/dinput_internal.h"
@@ -10,9 +19,20 @@
 
 namespace {
 
+// Serials of a pad's last button downs: SDL's joystick buttons, and the
+// controller buttons of a pad SDL reads as a game controller.
+struct PadDowns {
+    std::array<uint64_t, 32> joystick{};
+    std::array<uint64_t, SDL_CONTROLLER_BUTTON_MAX> controller{};
+};
+
 struct EventState {
     std::mutex mutex;
     BYTE keys[256] = {};
+    uint64_t serial = 0;  // of the last key down, pad button down or focus loss
+    uint64_t keyDownAt[256] = {};
+    uint64_t focusLostAt = 0;
+    std::unordered_map<SDL_JoystickID, PadDowns> padDowns;
     std::unordered_map<Uint32, unsigned> focusLosses;  // by SDL window id
     orv::dinput::detail::MouseTotals mouse;
 };
@@ -39,14 +59,18 @@ void Watch(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (const int key = orv::dinput::detail::KeyOfScancode(event.key.keysym.scancode))
+            if (const int key = orv::dinput::detail::KeyOfScancode(event.key.keysym.scancode)) {
                 s.keys[key] = event.type == SDL_KEYDOWN ? 0x80 : 0x00;
+                // A held key's repeats are not new presses.
+                if (event.type == SDL_KEYDOWN && !event.key.repeat) s.keyDownAt[key] = ++s.serial;
+            }
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 // Keys released while another window has the focus never reach us.
                 std::fill(std::begin(s.keys), std::end(s.keys), BYTE{0});
                 std::fill(std::begin(s.mouse.buttons), std::end(s.mouse.buttons), BYTE{0});
+                s.focusLostAt = ++s.serial;
                 ++s.focusLosses[event.window.windowID];
             }
             break;
@@ -66,9 +90,36 @@ void Watch(const SDL_Event& event) {
     }
 }
 
+// Pad buttons are read from SDL's joystick state, which SDL updates as it
+// raises these events; watching them as they are raised keeps both in step.
+int SDLCALL WatchPads(void*, SDL_Event* event) {
+    EventState& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    switch (event->type) {
+        case SDL_JOYBUTTONDOWN:
+            if (event->jbutton.button < std::size(PadDowns{}.joystick))
+                s.padDowns[event->jbutton.which].joystick[event->jbutton.button] = ++s.serial;
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (event->cbutton.button < std::size(PadDowns{}.controller))
+                s.padDowns[event->cbutton.which].controller[event->cbutton.button] = ++s.serial;
+            break;
+        case SDL_JOYDEVICEREMOVED: s.padDowns.erase(event->jdevice.which); break;
+        default: break;
+    }
+    return 1;
+}
+
 }  // namespace
 
 namespace orv::dinput::detail {
+
+void WatchPadEvents(bool on) {
+    if (on)
+        SDL_AddEventWatch(WatchPads, nullptr);
+    else
+        SDL_DelEventWatch(WatchPads, nullptr);
+}
 
 void WatchEvents() {
     static const bool watching = [] {
@@ -78,9 +129,28 @@ void WatchEvents() {
     (void)watching;
 }
 
-void CopyKeyTable(BYTE (&keys)[256]) {
+uint64_t EventSerial() {
     std::lock_guard<std::mutex> lock(S().mutex);
-    std::copy(std::begin(S().keys), std::end(S().keys), keys);
+    return S().serial;
+}
+
+uint64_t ReadKeyTable(BYTE (&keys)[256], uint64_t since) {
+    EventState& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    // A focus loss drops the presses before it, as it drops the held keys.
+    const uint64_t after = std::max(since, s.focusLostAt);
+    for (int key = 0; key < 256; ++key) keys[key] = s.keyDownAt[key] > after ? BYTE{0x80} : s.keys[key];
+    return s.serial;
+}
+
+bool PadButtonWentDown(SDL_JoystickID id, bool controller, int button, uint64_t since) {
+    EventState& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.padDowns.find(id);
+    if (it == s.padDowns.end() || button < 0) return false;
+    const auto& downs = controller ? std::span<const uint64_t>(it->second.controller)
+                                   : std::span<const uint64_t>(it->second.joystick);
+    return static_cast<size_t>(button) < downs.size() && downs[static_cast<size_t>(button)] > since;
 }
 
 unsigned FocusLossCount(HWND window) {

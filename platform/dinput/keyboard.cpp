@@ -1,4 +1,5 @@
-// The system keyboard: the 256-byte key table the pump keeps.
+// The system keyboard: the 256-byte key table the pump keeps, with every key
+// that went down since the last read held down for that read.
 #include <cstring>
 #include <new>
 
@@ -10,7 +11,8 @@ namespace {
 
 class Keyboard final : public DeviceBase {
 public:
-    explicit Keyboard(IUnknown* owner) : DeviceBase(owner, &c_dfDIKeyboard, DI8DEVTYPE_KEYBOARD) {}
+    explicit Keyboard(IUnknown* owner)
+        : DeviceBase(owner, &c_dfDIKeyboard, DI8DEVTYPE_KEYBOARD), m_readSerial(EventSerial()) {}
 
 protected:
     std::vector<Object> Objects() const override {
@@ -26,9 +28,12 @@ protected:
 
     void ReadState(void* data) override {
         BYTE keys[256];
-        CopyKeyTable(keys);
+        m_readSerial = ReadKeyTable(keys, m_readSerial);
         std::memcpy(data, keys, sizeof(keys));
     }
+
+private:
+    uint64_t m_readSerial;  // a key that went down after this reads as down once
 };
 
 }  // namespace

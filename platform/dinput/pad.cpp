@@ -83,7 +83,8 @@ bool SameGuid(const SDL_JoystickGUID& a, const SDL_JoystickGUID& b) {
 
 class Pad final : public DeviceBase {
 public:
-    Pad(IUnknown* owner, int deviceIndex) : DeviceBase(owner, &c_dfDIJoystick, DevTypeOf(deviceIndex)) {
+    Pad(IUnknown* owner, int deviceIndex)
+        : DeviceBase(owner, &c_dfDIJoystick, DevTypeOf(deviceIndex)), m_readSerial(EventSerial()) {
         for (int slot = 0; slot < kAxisSlots; ++slot) {
             m_min[slot] = 0;
             m_max[slot] = 65535;
@@ -125,7 +126,12 @@ protected:
         }
         std::memcpy(&state, axes, sizeof(axes));
         for (int p = 0; p < kPovSlots; ++p) state.rgdwPOV[p] = p < PovCount() ? PovOfHat(RawHat(p)) : kPovCentred;
-        for (int b = 0; b < kButtonSlots; ++b) state.rgbButtons[b] = HasButton(b) && RawButton(b) ? 0x80 : 0x00;
+        // A button that went down since the last read reads as down, even if
+        // it is already up again.
+        const uint64_t serial = EventSerial();
+        for (int b = 0; b < kButtonSlots; ++b)
+            state.rgbButtons[b] = HasButton(b) && (RawButton(b) || WentDown(b)) ? 0x80 : 0x00;
+        m_readSerial = serial;
         std::memcpy(data, &state, sizeof(state));
     }
 
@@ -213,6 +219,10 @@ private:
         return SDL_JoystickGetButton(m_joystick, b) != 0;
     }
 
+    bool WentDown(int b) const {
+        return PadButtonWentDown(m_id, m_controller != nullptr, m_controller ? kControllerButtons[b] : b, m_readSerial);
+    }
+
     int PovCount() const {
         if (m_controller) {
             for (auto button : {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
@@ -241,6 +251,7 @@ private:
     LONG m_min[kAxisSlots];
     LONG m_max[kAxisSlots];
     LONG m_last[kAxisSlots] = {};  // relative mode: the value of the last read
+    uint64_t m_readSerial;         // a button that went down after this reads as down once
 };
 
 }  // namespace

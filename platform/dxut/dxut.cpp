@@ -77,12 +77,12 @@ void OnPresent() {
     if (last) PostQuitMessage(0);
 }
 
-void ReleaseDevice() {
+void ReleaseDevice(bool failed) {
     if (!g_framework.device) return;
     const std::wstring& file = DXUTGetCommandLineSwitches().screenshot;
     if (g_framework.shotPending)
         WriteScreenshot();
-    else if (!file.empty() && !g_framework.shotWritten)
+    else if (!file.empty() && !g_framework.shotWritten && !failed)
         std::fprintf(stderr, "DXUT: no screenshot was written to %s: the frame to save was never presented\n",
                      WideToUtf8(file).c_str());
     orv::d3d9::SetPresentHook(g_framework.device, {});
@@ -103,7 +103,7 @@ HRESULT WINAPI DXUTSetWindow(HWND hWndFocus, HWND hWndDeviceFullScreen, HWND hWn
 
 HRESULT WINAPI DXUTCreateDeviceFromSettings(DXUTDeviceSettings* settings, bool, bool) {
     if (!settings) return E_INVALIDARG;
-    ReleaseDevice();
+    ReleaseDevice(false);
     if (!g_framework.d3d) g_framework.d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!g_framework.d3d) {
         std::fprintf(stderr, "DXUT: Direct3D could not be created\n");
@@ -129,8 +129,8 @@ HRESULT WINAPI DXUTCreateDeviceFromSettings(DXUTDeviceSettings* settings, bool, 
 
 IDirect3DDevice9* WINAPI DXUTGetD3D9Device() { return g_framework.device; }
 
-void WINAPI DXUTShutdown(int) {
-    ReleaseDevice();
+void WINAPI DXUTShutdown(int exitCode) {
+    ReleaseDevice(exitCode != 0);
     if (g_framework.d3d) {
         g_framework.d3d->Release();
         g_framework.d3d = nullptr;

@@ -34,6 +34,8 @@ IDirect3DDevice9* WINAPI DXUTGetD3D9Device();
 // Releases the device and the Direct3D object; writes a screenshot that is
 // still pending. Call once the engine has released its own references to the
 // device and before the device's window is destroyed. Harmless when repeated.
+// A run that ends with a non-zero code has reported its own failure: a
+// screenshot that was never taken is then not reported as well.
 void WINAPI DXUTShutdown(int nExitCode = 0);
 
 // Standard switches; a switch starts with '-' or '/', names are not case
@@ -43,8 +45,8 @@ void WINAPI DXUTShutdown(int nExitCode = 0);
 //   -quitafterframe:N          end the program (PostQuitMessage(0)) once N frames were presented
 //   -screenshot:FILE           save the last presented frame as a PNG; with -quitafterframe
 //                              frame N is the last one, else the file is written at DXUTShutdown
-// A switch with a bad value is reported on standard error and left unset;
-// other arguments are ignored.
+// A switch with a bad value, and a switch of another name, is reported on
+// standard error and left unset; arguments that are no switches are ignored.
 struct DXUTCommandLineSwitches {
     bool windowed = false, fullscreen = false;
     int width = 0, height = 0;  // 0 = not given

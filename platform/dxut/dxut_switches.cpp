@@ -105,6 +105,11 @@ void DXUTParseCommandLine(LPCWSTR commandLine) {
                 continue;
             }
             g_switches.screenshot = value;
+        } else if (SameName(name, L"windowed") || SameName(name, L"fullscreen")) {
+            ReportBadValue(arg, "this switch takes no value");
+        } else {
+            ReportBadValue(arg, "no such switch (the switches are -windowed, -fullscreen, -width:N, -height:N, "
+                                "-quitafterframe:N and -screenshot:FILE)");
         }
     }
 }

@@ -48,6 +48,16 @@ void WriteStandardErrorLine(std::string_view text) {
     std::fflush(stderr);
 }
 
+namespace {
+thread_local const FailureSubject* t_subject = nullptr;
+}
+
+FailureSubject::FailureSubject(std::string file) : m_file(std::move(file)), m_outer(t_subject) { t_subject = this; }
+
+FailureSubject::~FailureSubject() { t_subject = m_outer; }
+
+const std::string* FailureSubject::Current() { return t_subject ? &t_subject->m_file : nullptr; }
+
 BOOL FreeConsole() { return TRUE; }
 
 namespace {

@@ -296,6 +296,22 @@ void OutputDebugStringW(LPCWSTR text);
 // Writes one line of UTF-8 to standard error in a single write: Windows line
 // breaks become plain ones and the line ends with exactly one line break.
 void WriteStandardErrorLine(std::string_view text);
+// Names the file the calling thread works on while it lives: the platform
+// layers' failure lines from this thread then name it in place of the layer
+// ("orvalis: <file>: <text>"), so that a damaged file is known by its line.
+class FailureSubject {
+public:
+    explicit FailureSubject(std::string file);
+    ~FailureSubject();
+    FailureSubject(const FailureSubject&) = delete;
+    FailureSubject& operator=(const FailureSubject&) = delete;
+    // The calling thread's innermost subject; null when none.
+    static const std::string* Current();
+
+private:
+    std::string m_file;
+    const FailureSubject* m_outer;
+};
 // The process has no console of its own to free.
 BOOL FreeConsole();
 

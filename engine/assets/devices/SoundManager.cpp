@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/MessageLogManager.h"
 #include "engine/core/Utility.h"
 #include "platform/win32/phase_timer.h"
 
@@ -17,6 +18,8 @@ DWORD ReadU32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2
 bool IsTag(const BYTE* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
 DWORD LoadFailure(const wchar_t* message, const wchar_t* path, WaveData& wave) {
+    // Named as the file read: the scrambled copy while the redirection is on.
+    ReportFailure(ResolveReadPath(path).c_str(), "cannot be read, or is no PCM WAVE file; the sound is left out");
     ReportSoundError(nullptr, kLoadCaption, FormatW(message, path ? path : L""));
     wave.dataOffset = 0;
     wave.dataLength = 0;
@@ -174,6 +177,7 @@ HRESULT SoundManager::Initialize(HWND window) {
     // shown once, and then there is nothing for the other calls to reach.
     if (FAILED(DirectSoundCreate8(&DSDEVID_DefaultPlayback, &m_pDirectSound, nullptr))) {
         m_pDirectSound = nullptr;
+        ReportFailure("", "no sound device could be opened; the game plays without sound");
         ReportSoundError(window, L"ERROR", L"DirectSound の生成に失敗");
         return S_FALSE;
     }

@@ -1,5 +1,7 @@
 #include "engine/assets/shaders/ShaderAdapter.h"
 
+#include <cerrno>
+
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/FileBytes.h"
 #include "engine/core/MessageLogManager.h"
@@ -43,9 +45,12 @@ int ShaderAdapter::LoadFile(const wchar_t* path, std::vector<BYTE>& buffer, DWOR
     // scrambled copies never applies to them. (The loader thread may be
     // reading assets meanwhile, so the redirection itself stays as it is.)
     FileBytes bytes;
+    errno = 0;
     const int result = ReadFileAsIs(path, bytes, size);
+    const int error = errno;
     buffer.assign(bytes.begin(), bytes.end());
     if (result < 0) {
+        ReportFailure(path, ErrnoText(error));
         MessageLogManager::Instance().Log(L"ShaderAdapter::LoadFile", L"ファイルの読み込みに失敗。");
         DebugPrint(L"シェーダファイルのバイナリ読み込みに失敗(filepath: %s )\r\n", path ? path : L"");
         return -1;
@@ -59,8 +64,13 @@ ID3DXEffect* ShaderAdapter::CreateEffectFromFile(const wchar_t* path) {
     if (LoadFile(path, bytes, &size) < 0) return nullptr;
     IDirect3DDevice9* device = m_pShaderManager ? m_pShaderManager->GetDevice() : nullptr;
     ID3DXEffect* effect = nullptr;
+    ID3DXBuffer* errors = nullptr;
     const HRESULT hr = D3DXCreateEffect(device, bytes.data(), static_cast<UINT>(bytes.size()), nullptr, nullptr,
-                                        D3DXSHADER_SKIPVALIDATION, nullptr, &effect, nullptr);
+                                        D3DXSHADER_SKIPVALIDATION, nullptr, &effect, &errors);
+    if (errors) {
+        ReportFailure(path, static_cast<const char*>(errors->GetBufferPointer()));
+        errors->Release();
+    }
     if (FAILED(hr) || !effect) {
         MessageTable::Log(25, L"ShaderManager");
         return nullptr;

@@ -69,6 +69,48 @@ TEST_F(InputTest, PressesAreSeenAcrossTheWholeHistoryRing) {
     }
 }
 
+// A slow frame can take a key's press and release in one pump: the press must
+// still count, for that frame only.
+TEST_F(InputTest, AKeyTappedBetweenTwoFramesIsPressedForOneFrame) {
+    StartInput();
+    manager->BindKey(DIK_W, "Up");
+    manager->BindKey(DIK_UP, "Up");
+    struct Case {
+        std::vector<std::pair<int, bool>> before;  // in a frame of its own
+        std::vector<std::pair<int, bool>> between;  // all in the next pump
+        bool on, pressed;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{}, {{DIK_W, kDown}, {DIK_W, kUp}}, true, true, "one tap"},
+        {{}, {{DIK_W, kDown}, {DIK_W, kUp}, {DIK_W, kDown}, {DIK_W, kUp}}, true, true, "two taps are one press"},
+        {{{DIK_UP, kDown}}, {{DIK_W, kDown}, {DIK_W, kUp}}, true, false, "a tap while another bound key is held"},
+        {{{DIK_W, kDown}}, {{DIK_W, kUp}}, false, false, "a release of a key the last frame saw"},
+        {{{DIK_W, kDown}}, {{DIK_W, kUp}, {DIK_W, kDown}, {DIK_W, kUp}}, true, false, "up and tapped again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frame(c.before);
+        Frame(c.between);
+        EXPECT_EQ(manager->IsCommandOn("Up"), c.on);
+        EXPECT_EQ(manager->IsCommandPressed("Up"), c.pressed);
+        // Let go of everything: the next frame reads the key table as it is.
+        Frame({{DIK_UP, kUp}});
+        EXPECT_FALSE(manager->IsCommandOn("Up"));
+        Frame();
+        EXPECT_FALSE(manager->IsCommandOn("Up"));
+    }
+
+    // A tap the window lost the focus after is dropped with the held keys.
+    orv::dinput::TestPushKeyCode(window, DIK_W, kDown);
+    orv::dinput::TestPushKeyCode(window, DIK_W, kUp);
+    orv::win32::TestPushFocus(window, false);
+    orv::win32::TestPushFocus(window, true);
+    Frame();
+    Frame();
+    EXPECT_FALSE(manager->IsCommandOn("Up"));
+}
+
 TEST_F(InputTest, InactiveWindowTakesNoInput) {
     StartInput();
     manager->BindKey(DIK_W, "PitchUp");

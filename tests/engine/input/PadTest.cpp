@@ -107,6 +107,47 @@ TEST_F(InputTest, AnUnpluggedPadLetsGoOfItsCommandsAndComesBack) {
     EXPECT_TRUE(manager->IsCommandOn("Accel"));
 }
 
+// A button pressed and released between two frames counts for the next frame,
+// on a plain joystick and on a pad read as a game controller.
+TEST_F(InputTest, APadButtonTappedBetweenTwoFramesIsPressedForOneFrame) {
+    struct Case {
+        bool controller;
+        int sdlButton;  // the virtual pad's button
+        int slot;       // 4 + the button as the game counts it
+    };
+    // The controller's left shoulder is its virtual button 9 and the game's button 4.
+    for (const Case& c : {Case{false, 3, 7}, Case{true, 9, 8}}) {
+        SCOPED_TRACE(c.controller ? "controller" : "joystick");
+        const int pad =
+            c.controller ? orv::dinput::TestAttachVirtualController() : orv::dinput::TestAttachVirtualPad(2, 8);
+        ASSERT_GE(pad, 0);
+        StartInput();
+        manager->BindPadButton(c.slot, "Shot1");
+        Frame();
+        // Each change reaches SDL's state at a pump; both pumps come before the frame's read.
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(pad, c.sdlButton, true));
+        Pump();
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(pad, c.sdlButton, false));
+        Frame();
+        EXPECT_TRUE(manager->IsCommandPressed("Shot1"));
+        EXPECT_TRUE(manager->IsPadInputOn(c.slot));
+        Frame();
+        EXPECT_FALSE(manager->IsCommandOn("Shot1"));
+        // Held across frames it reads as held, and lets go when released.
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(pad, c.sdlButton, true));
+        Frame();
+        Frame();
+        EXPECT_TRUE(manager->IsCommandOn("Shot1"));
+        EXPECT_FALSE(manager->IsCommandPressed("Shot1"));
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(pad, c.sdlButton, false));
+        Frame();
+        EXPECT_FALSE(manager->IsCommandOn("Shot1"));
+        manager->Release();
+        manager = nullptr;
+        orv::dinput::TestDetachVirtualPads();
+    }
+}
+
 TEST_F(InputTest, WithoutAPadNothingFiresAndThePadStateIsAbsent) {
     StartInput();
     manager->BindPadButton(0, "RollUp");

@@ -1,6 +1,7 @@
 // The framework's command-line switches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/dxut/dxut.h"
@@ -11,6 +12,7 @@ struct Case {
     const wchar_t* line;
     DXUTCommandLineSwitches expected;
     bool warns;  // a bad value is reported on standard error
+    long lines = 1;  // how many lines then
 };
 
 DXUTCommandLineSwitches Switches(bool windowed, bool fullscreen, int width, int height, int quitAfterFrame,
@@ -45,9 +47,10 @@ TEST(DxutSwitches, ParsesTheStandardSwitches) {
         {L"-screenshot:C:\\shots\\a.png", Switches(false, false, 0, 0, 0, L"C:\\shots\\a.png"), false},
         // The last of a repeated switch wins.
         {L"-width:640 -width:800", Switches(false, false, 800, 0, 0, L""), false},
-        // Other arguments are not the framework's.
-        {L"game -unknown -windowedx -windowed:1 --width:5 -Width:800", Switches(false, false, 800, 0, 0, L""),
-         false},
+        // Arguments that are no switches are not the framework's.
+        {L"game -Width:800", Switches(false, false, 800, 0, 0, L""), false},
+        // Misspelt and unknown switches are reported, one line each.
+        {L"-unknown -windowedx -windowed:1 --width:5 -widht:800 /x", kNone, true, 6},
         // Bad values are reported and leave the switch unset.
         {L"-width:abc", kNone, true},
         {L"-height:-5", kNone, true},
@@ -72,6 +75,7 @@ TEST(DxutSwitches, ParsesTheStandardSwitches) {
         EXPECT_EQ(s.quitAfterFrame, c.expected.quitAfterFrame);
         EXPECT_EQ(s.screenshot, c.expected.screenshot);
         EXPECT_EQ(!err.empty(), c.warns) << err;
+        if (c.warns) EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << err;
     }
     DXUTParseCommandLine(L"");
 }
