@@ -2,6 +2,8 @@
 // set before main so a binary run by hand behaves as it does under CTest.
 #include <cstdlib>
 
+#include <dlfcn.h>
+
 #ifndef ORV_SOURCE_DIR
 #error "ORV_SOURCE_DIR must name the source folder"
 #endif
@@ -23,6 +25,11 @@ struct HeadlessDefaults {
         setenv("LP_NUM_THREADS", "2", 0);
         setenv("ALSOFT_DRIVERS", "null", 0);
         setenv("ORV_SOURCE_DIR", ORV_SOURCE_DIR, 0);
+        // Mesa's software driver keeps a few one-time allocations that it
+        // frees never; once the driver is unloaded with the window, the leak
+        // checker sees them with no module to name or suppress. Kept loaded,
+        // they stay reachable. (No such driver: nothing happens.)
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
     }
 } const headlessDefaults;
 }  // namespace
