@@ -1,0 +1,105 @@
+// The pilot plays stages of the real program on easy, from the title menu,
+// each in a game folder of its own: every stage must reach its result with
+// its own events run in order and its boss's timed phases ended by damage.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <numeric>
+#include <vector>
+
+#include "tests/pilot/play/GameFolder.h"
+#include "tests/pilot/play/PilotRun.h"
+
+namespace pilot {
+namespace {
+
+std::vector<uint32_t> AllEvents(size_t count) {
+    std::vector<uint32_t> all(count);
+    std::iota(all.begin(), all.end(), 0u);
+    return all;
+}
+
+// The stage was cleared with its events in order, and every timed boss phase
+// of that attempt ended by damage.
+void ExpectCleared(const Report& report, int stage) {
+    const Attempt* clear = report.LastClearOf(stage);
+    ASSERT_NE(clear, nullptr) << "stage " << stage << " was not cleared";
+    EXPECT_EQ(clear->events, AllEvents(clear->eventCount)) << "stage " << stage;
+}
+
+void ExpectPhasesEndedByDamage(const Report& report, int stage) {
+    int ends = 0;
+    for (const PhaseEnd& end : report.phaseEnds) {
+        if (end.stage != stage) continue;
+        ++ends;
+        EXPECT_TRUE(end.ByDamage()) << "stage " << stage << ": a boss phase ran out its clock";
+    }
+    EXPECT_GT(ends, 0) << "stage " << stage << ": no timed boss phase was seen";
+}
+
+struct SelectCase {
+    int level;  // on the stage select
+    int stage;
+};
+
+class StageFromSelect : public testing::TestWithParam<SelectCase> {};
+
+TEST_P(StageFromSelect, ClearedOnEasy) {
+    const SelectCase c = GetParam();
+    GameFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    GameFolder::WriteSettings([&](Environment2& env) { env.activeStage[0] = c.level; });
+    Plan plan;
+    plan.start = Plan::Start::StageSelect;
+    plan.level = c.level;
+    plan.untilStage = c.stage;
+    EXPECT_EQ(Fly(plan), 0);
+    std::cout << g_report.Summary();
+    EXPECT_TRUE(g_report.finished) << g_report.stopReason;
+    ExpectCleared(g_report, c.stage);
+    ExpectPhasesEndedByDamage(g_report, c.stage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelect,
+                         testing::Values(SelectCase{3, 4}, SelectCase{4, 5}, SelectCase{5, 6}),
+                         [](const testing::TestParamInfo<SelectCase>& info) {
+                             return "Stage" + std::to_string(info.param.stage);
+                         });
+
+// A new game: stages 1, 2 and 3 one after the other (stage 3 has no start of
+// its own).
+TEST(NewGame, ClearsStages1To3OnEasy) {
+    GameFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    Plan plan;
+    plan.untilStage = 3;
+    EXPECT_EQ(Fly(plan), 0);
+    std::cout << g_report.Summary();
+    EXPECT_TRUE(g_report.finished) << g_report.stopReason;
+    for (int stage : {1, 2, 3}) {
+        ExpectCleared(g_report, stage);
+        ExpectPhasesEndedByDamage(g_report, stage);
+    }
+}
+
+// The extra start, offered once the settings file holds level 6: the stage
+// cleared on easy, on to the title again, and Toska comes open.
+TEST(ExtraStage, ClearedOnEasyUnlocksToska) {
+    GameFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    GameFolder::WriteSettings([](Environment2& env) { env.activeStage[0] = 6; });
+    Plan plan;
+    plan.start = Plan::Start::ExtraGame;
+    EXPECT_EQ(Fly(plan), 0);
+    std::cout << g_report.Summary();
+    EXPECT_TRUE(g_report.finished) << g_report.stopReason;
+    ExpectCleared(g_report, 7);
+    ExpectPhasesEndedByDamage(g_report, 7);
+    ParamManager2 settings;
+    ASSERT_TRUE(GameFolder::ReadSettings(settings));
+    EXPECT_EQ(settings.active_toska, 1);
+    EXPECT_EQ(settings.active_bramel, 0);
+}
+
+}  // namespace
+}  // namespace pilot
