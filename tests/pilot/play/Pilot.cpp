@@ -20,7 +20,6 @@
 #include "game/frontend/SceneTitle.h"
 #include "game/play/GameSceneRegistry.h"
 #include "game/play/ScenePause.h"
-#include "game/screen/Pause_SelectUnit.h"
 #include "game/play/SceneStage.h"
 #include "game/play/SceneStage1.h"
 #include "game/play/SceneStage2.h"
@@ -53,13 +52,14 @@ uint32_t EventIndexOf(SceneStage* stage) {
     return stage->GetEventIndex();
 }
 int StageNumberOf(SceneStage* stage) {
+    // The extra stage is built on stage 6: asked first.
+    if (dynamic_cast<SceneStageEx*>(stage)) return 7;
     if (dynamic_cast<SceneStage1*>(stage)) return 1;
     if (dynamic_cast<SceneStage2*>(stage)) return 2;
     if (dynamic_cast<SceneStage3*>(stage)) return 3;
     if (dynamic_cast<SceneStage4*>(stage)) return 4;
     if (dynamic_cast<SceneStage5*>(stage)) return 5;
     if (dynamic_cast<SceneStage6*>(stage)) return 6;
-    if (dynamic_cast<SceneStageEx*>(stage)) return 7;
     return 0;
 }
 size_t EventCountOf(SceneStage* stage) {
@@ -273,18 +273,31 @@ void Pilot::Title() {
     }
     Pause_SelectListTitle* menu = title->GetMenu();
     if (!menu || menu->GetState() != Pause_SelectListTitle::kActiveState || menu->IsFired()) return;
+    // The menu holds only the items on offer: find them by kind.
+    int start = -1, extra = -1, select = -1;
+    for (int i = 0; i < menu->GetCount(); ++i) {
+        Pause_SelectUnit* item = menu->GetItem(i);
+        if (dynamic_cast<Pause_SelectStart*>(item)) start = i;
+        if (dynamic_cast<Pause_SelectExStart*>(item)) extra = i;
+        if (dynamic_cast<Pause_SelectStageSelect*>(item)) select = i;
+    }
     if (m_played) {
-        Pause_SelectUnit* extra = menu->GetItem(1);
-        m_report.extraOffered = extra && extra->IsEnabled();
+        m_report.extraOffered = extra >= 0;
         if (m_plan.untilStage == 0) {
             m_report.finished = true;
             Stop("the title menu is back");
         } else {
-            Stop("back at the title without a cleared stage");
+            Stop("back at the title without the stage cleared");
         }
         return;
     }
-    const int target = m_plan.start == Plan::Start::NewGame ? 0 : (m_plan.start == Plan::Start::ExtraGame ? 1 : 2);
+    const int target = m_plan.start == Plan::Start::NewGame ? start
+                       : m_plan.start == Plan::Start::ExtraGame ? extra
+                                                                : select;
+    if (target < 0) {
+        Stop("the title menu does not offer the start asked for");
+        return;
+    }
     if (menu->GetCursor() < target)
         Tap(kKeyDown);
     else if (menu->GetCursor() > target)
@@ -511,25 +524,18 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
 
     // The target: the boss, else the nearest enemy ahead.
     EnemyEx* boss = g_pEnvironment2->currentBoss;
-    D3DXVECTOR3 target(0.0f, 0.0f, -1.0f);
-    bool aimed = false;
-    if (boss && boss->IsAlive()) {
-        target = From(player, boss);
-        aimed = target.z > 0.0f;
-    }
-    if (!aimed && objects) {
+    Object3D* target = nullptr;
+    if (boss && boss->IsAlive() && From(player, boss).z > 0.0f) target = boss;
+    if (!target && objects) {
         float best = 1e9f;
         ObjectManager::GroupIterator it;
         for (Object* o = objects->GetFirstInGroup(GroupLockable, &it); o; o = objects->GetNextInGroup(&it)) {
             auto* enemy = dynamic_cast<Object3D*>(o);
             if (!enemy || o->CheckGroupFlag(GroupProjectile)) continue;
             const D3DXVECTOR3 r = From(player, enemy);
-            if (r.z < 200.0f || r.z > 9000.0f) continue;
-            if (r.z < best) {
-                best = r.z;
-                target = r;
-                aimed = true;
-            }
+            if (r.z < 200.0f || r.z > 9000.0f || r.z > best) continue;
+            best = r.z;
+            target = enemy;
         }
     }
 
@@ -541,24 +547,38 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         ceilingGap = player->GetMoveLimitMaximum().y - y;
     }
 
-    D3DXVECTOR2 wish(0.0f, 0.0f);
-    if (D3DXVec2Length(&push) > 0.0f) {
+    // Dodging first; else the reticle goes onto the target where the screen
+    // shows it, as a player would steer.
+    int right = 0, up = 0;
+    if (danger > 0.0f) {
+        D3DXVECTOR2 wish;
         D3DXVec2Normalize(&wish, &push);
         wish *= 1000.0f;
-    } else if (aimed) {
-        wish = D3DXVECTOR2(target.x, target.y) * 2.0f;
-        const float length = D3DXVec2Length(&wish);
-        if (length > 700.0f) wish *= 700.0f / length;
+        constexpr float kSlack = 60.0f;
+        right = wish.x > velocity.x + kSlack ? 1 : (wish.x < velocity.x - kSlack ? -1 : 0);
+        up = wish.y > velocity.y + kSlack ? 1 : (wish.y < velocity.y - kSlack ? -1 : 0);
+    } else if (target && objects) {
+        const float height = static_cast<float>(objects->GetProjectionParams().Height);
+        const D3DXVECTOR3 world = target->GetWorldPosition();
+        D3DXVECTOR3 pixel;
+        D3DXVec3TransformCoord(&pixel, &world, &objects->GetScreenMatrix());
+        const D3DXVECTOR2 reticle = player->GetReticlePosition() * height;
+        const float dx = pixel.x - reticle.x, dy = pixel.y - reticle.y;
+        const float slack = 0.01f * height;
+        right = dx > slack ? 1 : (dx < -slack ? -1 : 0);
+        up = dy < -slack ? 1 : (dy > slack ? -1 : 0);
+    } else {
+        // Nothing to shoot: back towards the middle of the box.
+        right = velocity.x < -100.0f ? 1 : (velocity.x > 100.0f ? -1 : 0);
     }
-    if (floorGap < 60.0f) wish.y = std::max(wish.y, 400.0f);
-    if (ceilingGap < 20.0f) wish.y = std::min(wish.y, 0.0f);
+    if (floorGap < 60.0f) up = 1;
+    if (ceilingGap < 20.0f && up > 0) up = 0;
     if (danger == 0.0f && m_frame % 300 == 0) m_dodgeSide = -m_dodgeSide;
-
-    constexpr float kSlack = 60.0f;
-    Hold(kKeyD, wish.x > velocity.x + kSlack);
-    Hold(kKeyA, wish.x < velocity.x - kSlack);
-    Hold(kKeyW, wish.y > velocity.y + kSlack);
-    Hold(kKeyS, wish.y < velocity.y - kSlack);
+    Hold(kKeyD, right > 0);
+    Hold(kKeyA, right < 0);
+    Hold(kKeyW, up > 0);
+    Hold(kKeyS, up < 0);
+    const bool aimed = target != nullptr;
 
     // Zenk mode when the gauge is full and bullets close in, or for a spell.
     const bool spell = boss && g_pEnvironment2->bossTimeLimit > 0.0f;
@@ -569,7 +589,9 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         Hold(kKeyDown, true);
         Hold(kKeyRight, true);
     } else {
-        Hold(kKeyDown, true);  // slow: less damage, more repair, more time to dodge
+        // Fast while nothing threatens: some stages go on by the distance
+        // flown, and speed fills the Zenk gauge.
+        Hold(kKeyUp, !boss && danger == 0.0f);
         if (--m_specialCooldown <= 0 && aimed) {
             Tap(kKeyRight);
             m_specialCooldown = 15;
