@@ -29,6 +29,7 @@
 #include "game/play/SceneStage6.h"
 #include "game/play/SceneStageEx.h"
 #include "game/player/Player.h"
+#include "game/player/PlayerResources.h"
 #include "game/player/weapons/Bullet.h"
 #include "game/state/Environment2.h"
 #include "platform/d3d9/device.h"
@@ -45,6 +46,8 @@ constexpr int kKeyW = DIK_W, kKeyA = DIK_A, kKeyS = DIK_S, kKeyD = DIK_D;
 constexpr int kKeyUp = DIK_UP, kKeyDown = DIK_DOWN, kKeyLeft = DIK_LEFT, kKeyRight = DIK_RIGHT;
 constexpr int kKeyReturn = DIK_RETURN, kKeyEscape = DIK_ESCAPE;
 constexpr float kStep = 1.0f / 60.0f;
+// How far ahead a bullet's pass counts, in seconds.
+constexpr float kLookAhead = 0.8f;
 
 // Where the stage's own course stands and how long it is.
 uint32_t EventIndexOf(SceneStage* stage) {
@@ -210,6 +213,14 @@ void Pilot::Trace() {
         where += " stage " + std::to_string(a.stage) + " event " +
                  std::to_string(a.events.empty() ? 0 : a.events.back()) + "/" + std::to_string(a.eventCount) +
                  " life " + std::to_string(static_cast<int>(LifeFraction(player) * 100.0f)) + "%";
+        {
+            char text[160];
+            const AreaPos& centre = g_pEnvironment2->centerInfo.pos;
+            std::snprintf(text, sizeof(text), " speed %.0f centre z %d+%.0f y %.0f world %.0f paused %d", player->GetSpeed(),
+                          centre.z.cell, centre.z.offset, player->GetWorldPosition().y,
+                          g_pEnvironment2->worldOffset.y, g_pEnvironment2->paused);
+            where += text;
+        }
         if (EnemyEx* boss = g_pEnvironment2->currentBoss) {
             const D3DXVECTOR3 r = From(player, boss);
             char text[160];
@@ -219,9 +230,9 @@ void Pilot::Trace() {
             where += text;
         }
     }
-    std::fprintf(stderr, "pilot: frame %d (%.0f frames/s) %s, deaths %d, boss hits %d\n", m_frame,
-                 m_frame > 1800 ? (m_frame - 1800) / seconds : 0.0, where.c_str(), m_report.deaths,
-                 m_report.bossHits);
+    std::fprintf(stderr, "pilot: frame %d (%.0f frames/s) %s, deaths %d, boss hits %d, dodging %d aiming %d\n",
+                 m_frame, m_frame > 1800 ? (m_frame - 1800) / seconds : 0.0, where.c_str(), m_report.deaths,
+                 m_report.bossHits, m_report.dodgeFrames, m_report.aimFrames);
 }
 
 void Pilot::NoteScene(const char* name) {
@@ -487,6 +498,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     ObjectManager* objects = player->GetObjectManager();
     const D3DXVECTOR3 velocity = player->GetVelocity();
 
+    EnemyEx* boss = g_pEnvironment2->currentBoss;
     // Bullets on their way: where each passes the machine's plane, and how
     // soon. The push leads away from the nearest passes.
     D3DXVECTOR2 push(0.0f, 0.0f);
@@ -509,12 +521,12 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
                 t = -r.z / v.z;
             else if (std::fabs(r.z) > 150.0f)
                 continue;
-            if (t < 0.0f || t > 1.5f) continue;
+            if (t < 0.0f || t > kLookAhead) continue;
             const D3DXVECTOR2 miss(r.x + v.x * t, r.y + v.y * t);
             const float distance = D3DXVec2Length(&miss);
-            constexpr float kReach = 140.0f;
+            constexpr float kReach = 80.0f;
             if (distance >= kReach) continue;
-            const float weight = (kReach - distance) / kReach * (1.6f - t);
+            const float weight = (kReach - distance) / kReach * (kLookAhead + 0.1f - t);
             danger = std::max(danger, weight);
             D3DXVECTOR2 away = distance > 1.0f ? miss / -distance : D3DXVECTOR2(static_cast<float>(m_dodgeSide), 0.0f);
             push += away * weight;
@@ -523,7 +535,6 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     m_lastSeen.swap(m_nextSeen);
 
     // The target: the boss, else the nearest enemy ahead.
-    EnemyEx* boss = g_pEnvironment2->currentBoss;
     Object3D* target = nullptr;
     if (boss && boss->IsAlive() && From(player, boss).z > 0.0f) target = boss;
     if (!target && objects) {
@@ -550,7 +561,11 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // Dodging first; else the reticle goes onto the target where the screen
     // shows it, as a player would steer.
     int right = 0, up = 0;
-    if (danger > 0.0f) {
+    // Against a boss, shooting ends the danger sooner than dodging: dodge
+    // only once the life runs low.
+    const bool dodge = danger > 0.0f && (!boss || LifeFraction(player) < 0.5f);
+    ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
+    if (dodge) {
         D3DXVECTOR2 wish;
         D3DXVec2Normalize(&wish, &push);
         wish *= 1000.0f;
@@ -558,18 +573,35 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         right = wish.x > velocity.x + kSlack ? 1 : (wish.x < velocity.x - kSlack ? -1 : 0);
         up = wish.y > velocity.y + kSlack ? 1 : (wish.y < velocity.y - kSlack ? -1 : 0);
     } else if (target && objects) {
-        const float height = static_cast<float>(objects->GetProjectionParams().Height);
+        // Both in the screen's -1..1 units, as the gun reads the reticle.
         const D3DXVECTOR3 world = target->GetWorldPosition();
-        D3DXVECTOR3 pixel;
-        D3DXVec3TransformCoord(&pixel, &world, &objects->GetScreenMatrix());
-        const D3DXVECTOR2 reticle = player->GetReticlePosition() * height;
-        const float dx = pixel.x - reticle.x, dy = pixel.y - reticle.y;
-        const float slack = 0.01f * height;
-        right = dx > slack ? 1 : (dx < -slack ? -1 : 0);
-        up = dy < -slack ? 1 : (dy > slack ? -1 : 0);
+        D3DXVECTOR3 onScreen;
+        D3DXVec3TransformCoord(&onScreen, &world, &objects->GetViewProjection());
+        const D3DXVECTOR2 reticle = player->GetReticlePosition();
+        const float aspect = GetScreenAspect();
+        const float dx = onScreen.x - (2.0f * reticle.x / aspect - 1.0f);
+        const float dy = onScreen.y - (1.0f - 2.0f * reticle.y);
+        constexpr float kSlack = 0.02f;
+        right = dx > kSlack ? 1 : (dx < -kSlack ? -1 : 0);
+        up = dy > kSlack ? 1 : (dy < -kSlack ? -1 : 0);
     } else {
         // Nothing to shoot: back towards the middle of the box.
         right = velocity.x < -100.0f ? 1 : (velocity.x > 100.0f ? -1 : 0);
+    }
+    // Held in place (against a piece of the ground): out sideways and up, as
+    // a player would.
+    if (m_stageFrame % 60 == 0) {
+        const float moved = AreaPos::Difference(player->GetAreaPos(), m_lastPlace).z;
+        if (m_stageFrame > 120 && moved < 100.0f && m_escape == 0) {
+            m_escape = 180;
+            m_escapeSide = -m_escapeSide;
+        }
+        m_lastPlace = player->GetAreaPos();
+    }
+    if (m_escape > 0) {
+        --m_escape;
+        right = m_escapeSide;
+        up = 1;
     }
     if (floorGap < 60.0f) up = 1;
     if (ceilingGap < 20.0f && up > 0) up = 0;

@@ -33,7 +33,7 @@ struct Plan {
     int difficulty = 1;  // 1 easy .. 4 very hard
     int maxFrames = 400000;
     // Draw one frame in this many (the pilot reads the world, not pixels).
-    int drawEvery = 1;
+    int drawEvery = 4;
     // A folder for pictures of the stages, the ending and the bonus scene;
     // empty: none.
     std::string pictures;
@@ -70,6 +70,8 @@ struct Report {
     std::vector<Attempt> attempts;
     std::vector<PhaseEnd> phaseEnds;
     int bossHits = 0;  // frames in which a boss's life went down
+    int dodgeFrames = 0;  // flying frames spent dodging
+    int aimFrames = 0;    // and aiming
     bool sawEnding = false;
     bool sawBonus = false;
     bool extraOffered = false;  // the title menu's extra start, when the run ended
@@ -134,6 +136,9 @@ private:
     std::map<const void*, D3DXVECTOR3> m_lastSeen;  // bullet -> last position from the machine
     std::map<const void*, D3DXVECTOR3> m_nextSeen;
     int m_dodgeSide = 1;
+    Quorvex::AreaPos m_lastPlace;  // a second ago
+    int m_escape = 0;             // frames left of a way out
+    int m_escapeSide = 1;
 
     // The boss under watch.
     const void* m_boss = nullptr;
