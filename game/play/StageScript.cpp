@@ -44,6 +44,18 @@ void StageScript::SetAreaWindows(SceneBase* stage, const Int3& createMin, const 
         areas->SetWindows(createMin, createMax, keepMin, keepMax);
 }
 
+void StageScript::BuildAreaWindow(SceneBase* stage, const Int3& createMin, const Int3& createMax) {
+    IAreaManager* areas = stage ? stage->GetAreaManager() : nullptr;
+    if (!areas) return;
+    const Int3 centre = areas->GetCentralPoint();
+    for (int z = createMin.z; z <= createMax.z; ++z)
+        for (int y = createMin.y; y <= createMax.y; ++y)
+            for (int x = createMin.x; x <= createMax.x; ++x) {
+                const Int3 cell{centre.x + x, centre.y + y, centre.z + z};
+                if (!areas->FindArea(cell, 2)) areas->CreateArea(cell);
+            }
+}
+
 bool StageScript::PlayerPastBase(SceneBase* stage, float* z) {
     const AreaPos* base = GetBasePosition(stage);
     return base && PlayerZFrom(*base, z);

@@ -35,6 +35,11 @@ public:
     // The area manager's creation and keep windows, in cells around the centre.
     static void SetAreaWindows(Quorvex::SceneBase* stage, const Quorvex::Int3& createMin, const Quorvex::Int3& createMax,
                                const Quorvex::Int3& keepMin, const Quorvex::Int3& keepMax);
+    // Every missing area of that creation window around the centre, made at
+    // once (z outermost, then y, then x, as the manager queues them) instead
+    // of a few a frame.
+    static void BuildAreaWindow(Quorvex::SceneBase* stage, const Quorvex::Int3& createMin,
+                                const Quorvex::Int3& createMax);
     // The z distance of the player past the factory's base position; false
     // without a player or a base position.
     static bool PlayerPastBase(Quorvex::SceneBase* stage, float* z);
