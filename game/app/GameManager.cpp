@@ -252,6 +252,9 @@ void GameManager::LeaveFrontEnd() {
     RemoveScenes("charaselect", &GameManager::ReleaseGroundGenerator);
     RemoveScenes("title", &GameManager::ReleaseGroundGenerator);
     Environment2* env = g_pEnvironment2;
+    // The title's camera left with it: the next centre manager must wait for
+    // the machine instead of following it (stage select leaves it set).
+    env->followedObject = nullptr;
     env->bossTimeLimit = 0.0f;
     env->currentBoss = nullptr;
     Quorvex::ShaderManager* shaders = m_pContainer ? m_pContainer->GetShaderManager() : env->shaderManager;
