@@ -29,6 +29,7 @@
 #include "game/play/SceneStage6.h"
 #include "game/play/SceneStageEx.h"
 #include "game/player/Player.h"
+#include "game/world/Area.h"
 #include "game/player/PlayerResources.h"
 #include "game/player/weapons/Bullet.h"
 #include "game/state/Environment2.h"
@@ -77,6 +78,35 @@ float LifeFraction(Player* player) {
 
 D3DXVECTOR3 From(const Player* player, const Object3D* object) {
     return AreaPos::Difference(object->GetAreaPos(), player->GetAreaPos());
+}
+
+// The nearest solid piece of the ground along a ray from the machine, as a
+// fraction of the ray (1: clear).
+struct SolidRay : btCollisionWorld::RayResultCallback {
+    const btCollisionObject* self;
+    explicit SolidRay(const btCollisionObject* machine) : self(machine) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object == self) return false;
+        auto* owner = static_cast<Object3D*>(object->getUserPointer());
+        return owner && owner->CheckGroupFlag(GroupSolid) && !owner->CheckGroupFlag(GroupProjectile);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool) override {
+        if (result.m_hitFraction < m_closestHitFraction) m_closestHitFraction = result.m_hitFraction;
+        return m_closestHitFraction;
+    }
+};
+
+float ClearAlong(Player* player, const D3DXVECTOR3& along) {
+    PlaneRigidBody* body = player->GetRigidBody();
+    Area* area = player->GetArea();
+    btSoftRigidDynamicsWorld* world = area ? area->GetWorld() : nullptr;
+    if (!body || !world) return 1.0f;
+    const btVector3 from = body->getWorldTransform().getOrigin();
+    const btVector3 to = from + btVector3(along.x, along.y, along.z);
+    SolidRay ray(body);
+    world->rayTest(from, to, ray);
+    return ray.m_closestHitFraction;
 }
 
 }  // namespace
@@ -216,9 +246,9 @@ void Pilot::Trace() {
         {
             char text[160];
             const AreaPos& centre = g_pEnvironment2->centerInfo.pos;
-            std::snprintf(text, sizeof(text), " speed %.0f centre z %d+%.0f y %.0f world %.0f paused %d", player->GetSpeed(),
+            std::snprintf(text, sizeof(text), " speed %.0f centre z %d+%.0f y %.0f world %.0f paused %d area %d", player->GetSpeed(),
                           centre.z.cell, centre.z.offset, player->GetWorldPosition().y,
-                          g_pEnvironment2->worldOffset.y, g_pEnvironment2->paused);
+                          g_pEnvironment2->worldOffset.y, g_pEnvironment2->paused, player->GetArea() != nullptr);
             where += text;
         }
         if (EnemyEx* boss = g_pEnvironment2->currentBoss) {
@@ -230,9 +260,9 @@ void Pilot::Trace() {
             where += text;
         }
     }
-    std::fprintf(stderr, "pilot: frame %d (%.0f frames/s) %s, deaths %d, boss hits %d, dodging %d aiming %d\n",
+    std::fprintf(stderr, "pilot: frame %d (%.0f frames/s) %s, deaths %d, boss hits %d, dodging %d aiming %d ground %d\n",
                  m_frame, m_frame > 1800 ? (m_frame - 1800) / seconds : 0.0, where.c_str(), m_report.deaths,
-                 m_report.bossHits, m_report.dodgeFrames, m_report.aimFrames);
+                 m_report.bossHits, m_report.dodgeFrames, m_report.aimFrames, m_report.groundFrames);
 }
 
 void Pilot::NoteScene(const char* name) {
@@ -468,6 +498,11 @@ void Pilot::WatchStage(Player* player, SceneStage* stage) {
     if (dead && !m_wasDead) {
         ++m_report.deaths;
         attempt.died = true;
+        m_pictureWanted = "stage" + std::to_string(attempt.stage) + "-lost";
+        if (m_plan.trace)
+            std::fprintf(stderr, "pilot: lost the machine at frame %d, stage %d event %u, boss %s, phase time %.1f\n",
+                         m_frame, attempt.stage, index, g_pEnvironment2->currentBoss ? "up" : "none",
+                         g_pEnvironment2->bossTimeLimit);
     }
     m_wasDead = dead;
     if (m_stageFrame == 2400) m_pictureWanted = "stage" + std::to_string(attempt.stage) + "-play";
@@ -588,6 +623,31 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // Nothing to shoot: back towards the middle of the box.
         right = velocity.x < -100.0f ? 1 : (velocity.x > 100.0f ? -1 : 0);
     }
+    // The ground ahead: where the flight leads in the next second, and when
+    // that is blocked the freest of eight ways round.
+    const float reach = std::max(player->GetSpeed(), 800.0f);
+    const float ahead = ClearAlong(player, D3DXVECTOR3(velocity.x, velocity.y, reach));
+    bool blocked = false;
+    if (ahead < 1.0f) {
+        blocked = true;
+        float best = ahead;
+        int bestRight = 0, bestUp = 1;
+        for (int r = -1; r <= 1; ++r)
+            for (int u = -1; u <= 1; ++u) {
+                if (r == 0 && u == 0) continue;
+                const float side = 700.0f;
+                const float clear = ClearAlong(player, D3DXVECTOR3(side * r, side * u, reach));
+                if (clear > best + 0.01f) {
+                    best = clear;
+                    bestRight = r;
+                    bestUp = u;
+                }
+            }
+        right = bestRight;
+        up = bestUp;
+        ++m_report.groundFrames;
+    }
+
     // Held in place (against a piece of the ground): out sideways and up, as
     // a player would.
     if (m_stageFrame % 60 == 0) {
@@ -623,7 +683,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     } else {
         // Fast while nothing threatens: some stages go on by the distance
         // flown, and speed fills the Zenk gauge.
-        Hold(kKeyUp, !boss && danger == 0.0f);
+        Hold(kKeyUp, !boss && danger == 0.0f && !blocked);
+        Hold(kKeyDown, blocked);
         if (--m_specialCooldown <= 0 && aimed) {
             Tap(kKeyRight);
             m_specialCooldown = 15;

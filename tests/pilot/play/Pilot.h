@@ -72,6 +72,7 @@ struct Report {
     int bossHits = 0;  // frames in which a boss's life went down
     int dodgeFrames = 0;  // flying frames spent dodging
     int aimFrames = 0;    // and aiming
+    int groundFrames = 0;  // and steering round the ground
     bool sawEnding = false;
     bool sawBonus = false;
     bool extraOffered = false;  // the title menu's extra start, when the run ended

@@ -61,7 +61,7 @@ TEST_P(StageFromSelect, ClearedOnEasy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelect,
-                         testing::Values(SelectCase{3, 4}, SelectCase{4, 5}, SelectCase{5, 6}),
+                         testing::Values(SelectCase{1, 1}, SelectCase{3, 4}, SelectCase{4, 5}, SelectCase{5, 6}),
                          [](const testing::TestParamInfo<SelectCase>& info) {
                              return "Stage" + std::to_string(info.param.stage);
                          });
