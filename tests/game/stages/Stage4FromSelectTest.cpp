@@ -1,12 +1,15 @@
 // The real program headless: stage select is opened from the title, level 3
 // on easy is chosen with the panel's keys, and stage 4 starts. With no input
-// at all the machine lives its first 30 s and never meets the rock: the
+// at all the machine lives its first 12 s and never meets the rock: the
 // terrain around its start is the stage's opening, not the mountain the
-// first event asks for ahead of the cave.
+// first event asks for ahead of the cave. The streaming centre follows the
+// machine, not the title's camera that left with the title.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/core/AreaPos.h"
 #include "engine/core/DeviceSetup.h"
 #include "engine/core/Environment.h"
 #include "engine/core/SceneBase.h"
@@ -23,7 +26,9 @@ using namespace Quorvex;
 
 namespace {
 
-constexpr int kLiveFrames = 30 * 60;
+// The start alone: about 14 s in, the window's far edge brings the mountain in
+// front of the cave onto the flight line, which a machine left alone meets.
+constexpr int kLiveFrames = 12 * 60;
 
 struct Seen {
     int frames = 0;
@@ -36,6 +41,8 @@ struct Seen {
     int firstHurtFrame = -1;
     bool died = false;
     bool finished = false;
+    float flown = 0.0f;         // z of the machine from where it started
+    float centreBehind = 1e9f;  // z of the machine from the streaming centre at the end
 };
 Seen g_seen;
 
@@ -76,7 +83,13 @@ public:
                 }
                 if (Player* player = g_pEnvironment2->player) {
                     const float life = player->GetLifeValue();
-                    if (g_seen.startLife < 0.0f) g_seen.startLife = g_seen.lowestLife = life;
+                    if (g_seen.startLife < 0.0f) {
+                        g_seen.startLife = g_seen.lowestLife = life;
+                        m_start = player->GetAreaPos();
+                    }
+                    g_seen.flown = AreaPos::Difference(player->GetAreaPos(), m_start).z;
+                    g_seen.centreBehind =
+                        AreaPos::Difference(player->GetAreaPos(), g_pEnvironment2->centerInfo.pos).z;
                     if (life < g_seen.lowestLife && g_seen.firstHurtFrame < 0) g_seen.firstHurtFrame = g_seen.stageFrames;
                     g_seen.lowestLife = std::min(g_seen.lowestLife, life);
                     g_seen.died = g_seen.died || player->IsDead();
@@ -103,12 +116,13 @@ private:
     int m_phase = 0;
     int m_wait = 0;
     size_t m_key = 0;
+    AreaPos m_start;
     game_test::KeyTap m_tap;
 };
 
 SceneBase* MakeSelectRoot() { return new SelectRoot(); }
 
-TEST(Stage4FromSelect, TheMachineLivesThirtySecondsWithNoInput) {
+TEST(Stage4FromSelect, TheMachineLivesItsStartWithNoInput) {
     const int exitCode = game_test::RunProgram(&MakeSelectRoot);
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(g_seen.selectOpened);
@@ -119,6 +133,9 @@ TEST(Stage4FromSelect, TheMachineLivesThirtySecondsWithNoInput) {
     EXPECT_GT(g_seen.startLife, 0.0f);
     // One brush with the rock costs half the life or more.
     EXPECT_GT(g_seen.lowestLife, 0.5f * g_seen.startLife) << "first hurt at stage frame " << g_seen.firstHurtFrame;
+    // At least the lowest speed for 12 s, and the centre beside the machine.
+    EXPECT_GT(g_seen.flown, 9000.0f);
+    EXPECT_LT(std::fabs(g_seen.centreBehind), 2000.0f) << "the machine flew " << g_seen.flown;
 }
 
 }  // namespace
