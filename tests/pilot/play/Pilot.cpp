@@ -184,6 +184,10 @@ void Pilot::SendKeys() {
     m_want.clear();
 }
 
+void Pilot::Choose(int cursor, int target, int onward, int back, int confirm) {
+    Tap(cursor < target ? onward : (cursor > target ? back : confirm));
+}
+
 void Pilot::ReleaseAll() {
     m_want.clear();
     m_tap.clear();
@@ -263,6 +267,7 @@ void Pilot::Trace() {
     std::fprintf(stderr, "pilot: frame %d (%.0f frames/s) %s, deaths %d, boss hits %d, dodging %d aiming %d ground %d\n",
                  m_frame, m_frame > 1800 ? (m_frame - 1800) / seconds : 0.0, where.c_str(), m_report.deaths,
                  m_report.bossHits, m_report.dodgeFrames, m_report.aimFrames, m_report.groundFrames);
+    if (m_report.zenkFrames) std::fprintf(stderr, "pilot: Zenk mode %d frames\n", m_report.zenkFrames);
 }
 
 void Pilot::NoteScene(const char* name) {
@@ -339,12 +344,7 @@ void Pilot::Title() {
         Stop("the title menu does not offer the start asked for");
         return;
     }
-    if (menu->GetCursor() < target)
-        Tap(kKeyDown);
-    else if (menu->GetCursor() > target)
-        Tap(kKeyUp);
-    else
-        Tap(kKeyReturn);
+    Choose(menu->GetCursor(), target, kKeyDown, kKeyUp, kKeyReturn);
     m_wait = 8;
 }
 
@@ -384,12 +384,7 @@ void Pilot::CharacterSelect() {
             break;
         default: return;  // the camera is on its way
     }
-    if (cursor < target)
-        Tap(kKeyS);
-    else if (cursor > target)
-        Tap(kKeyW);
-    else
-        Tap(kKeyLeft);
+    Choose(cursor, target, kKeyS, kKeyW, kKeyLeft);
     m_wait = 10;
 }
 
@@ -597,8 +592,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // shows it, as a player would steer.
     int right = 0, up = 0;
     // Against a boss, shooting ends the danger sooner than dodging: dodge
-    // only once the life runs low.
-    const bool dodge = danger > 0.0f && (!boss || LifeFraction(player) < 0.5f);
+    // only once the life runs down.
+    const bool dodge = danger > 0.0f && (!boss || LifeFraction(player) < 0.75f);
     ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
     if (dodge) {
         D3DXVECTOR2 wish;
@@ -676,6 +671,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const bool spell = boss && g_pEnvironment2->bossTimeLimit > 0.0f;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && (danger > 0.5f || spell)) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
+    if (player->IsZenkActive()) ++m_report.zenkFrames;
     if (m_zenk) {
         Hold(kKeyUp, true);
         Hold(kKeyDown, true);

@@ -73,6 +73,7 @@ struct Report {
     int dodgeFrames = 0;  // flying frames spent dodging
     int aimFrames = 0;    // and aiming
     int groundFrames = 0;  // and steering round the ground
+    int zenkFrames = 0;    // in Zenk mode
     bool sawEnding = false;
     bool sawBonus = false;
     bool extraOffered = false;  // the title menu's extra start, when the run ended
@@ -97,6 +98,8 @@ private:
     void Hold(int key, bool down);
     void Tap(int key);
     void SendKeys();
+    // One step of a menu cursor toward the target, or the confirmation there.
+    void Choose(int cursor, int target, int onward, int back, int confirm);
     void ReleaseAll();
 
     void Title();

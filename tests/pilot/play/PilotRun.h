@@ -5,7 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+
 #include "game/support/ProgramRun.h"
+#include "tests/pilot/play/GameFolder.h"
 #include "tests/pilot/play/Pilot.h"
 
 namespace pilot {
@@ -29,6 +35,20 @@ inline int Fly(const Plan& plan, int width = 160, int height = 90) {
     if (const char* size = std::getenv("ORV_PILOT_SIZE")) std::sscanf(size, "%dx%d", &width, &height);
     g_report = Report();
     return game_test::RunProgram(&MakePilot, width, height);
+}
+
+// The plan flown in a game folder of its own, its settings file first written
+// by the edit when one is given; the report is printed, the end reached is
+// checked, and the folder's settings as the game left them go to `after`.
+inline void FlyInFolder(const Plan& plan, const std::function<void(Environment2&)>& edit = {},
+                        ParamManager2* after = nullptr) {
+    GameFolder folder;
+    ASSERT_TRUE(folder.Ready());
+    if (edit) GameFolder::WriteSettings(edit);
+    EXPECT_EQ(Fly(plan), 0);
+    std::cout << g_report.Summary();
+    EXPECT_TRUE(g_report.finished) << g_report.stopReason;
+    if (after) EXPECT_TRUE(GameFolder::ReadSettings(*after));
 }
 
 }  // namespace pilot

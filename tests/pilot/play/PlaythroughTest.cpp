@@ -3,49 +3,38 @@
 // in one run, and the extra stage cleared with Toska.
 #include <gtest/gtest.h>
 
-#include <iostream>
-
-#include "tests/pilot/play/GameFolder.h"
 #include "tests/pilot/play/PilotRun.h"
 
 namespace pilot {
 namespace {
 
 TEST(Playthrough, DISABLED_WholeGameOnEasy) {
-    GameFolder folder;
-    ASSERT_TRUE(folder.Ready());
     Plan plan;
     plan.maxFrames = 2000000;
-    EXPECT_EQ(Fly(plan), 0);
-    std::cout << g_report.Summary();
-    EXPECT_TRUE(g_report.finished) << g_report.stopReason;
+    ParamManager2 settings;
+    FlyInFolder(plan, {}, &settings);
     for (int stage = 1; stage <= 6; ++stage) EXPECT_GE(g_report.ClearsOf(stage), 1) << "stage " << stage;
     EXPECT_TRUE(g_report.sawEnding);
     EXPECT_TRUE(g_report.sawBonus);
     EXPECT_TRUE(g_report.extraOffered) << "the title menu offers the extra start";
-    ParamManager2 settings;
-    ASSERT_TRUE(GameFolder::ReadSettings(settings));
     EXPECT_EQ(settings.activeStage[0], 6);
 }
 
 // The extra stage cleared with Toska, from a settings file in which the
 // extra stage and Toska are open: Bramel comes open.
 TEST(Playthrough, DISABLED_ExtraStageWithToskaUnlocksBramel) {
-    GameFolder folder;
-    ASSERT_TRUE(folder.Ready());
-    GameFolder::WriteSettings([](Environment2& env) {
-        env.activeStage[0] = 6;
-        env.active_toska = 1;
-    });
     Plan plan;
     plan.start = Plan::Start::ExtraGame;
     plan.character = 2;
-    EXPECT_EQ(Fly(plan), 0);
-    std::cout << g_report.Summary();
-    EXPECT_TRUE(g_report.finished) << g_report.stopReason;
-    EXPECT_GE(g_report.ClearsOf(7), 1);
     ParamManager2 settings;
-    ASSERT_TRUE(GameFolder::ReadSettings(settings));
+    FlyInFolder(
+        plan,
+        [](Environment2& env) {
+            env.activeStage[0] = 6;
+            env.active_toska = 1;
+        },
+        &settings);
+    EXPECT_GE(g_report.ClearsOf(7), 1);
     EXPECT_EQ(settings.active_bramel, 1);
 }
 

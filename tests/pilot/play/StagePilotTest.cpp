@@ -3,11 +3,9 @@
 // its own events run in order and its boss's timed phases ended by damage.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <numeric>
 #include <vector>
 
-#include "tests/pilot/play/GameFolder.h"
 #include "tests/pilot/play/PilotRun.h"
 
 namespace pilot {
@@ -46,16 +44,11 @@ class StageFromSelect : public testing::TestWithParam<SelectCase> {};
 
 TEST_P(StageFromSelect, ClearedOnEasy) {
     const SelectCase c = GetParam();
-    GameFolder folder;
-    ASSERT_TRUE(folder.Ready());
-    GameFolder::WriteSettings([&](Environment2& env) { env.activeStage[0] = c.level; });
     Plan plan;
     plan.start = Plan::Start::StageSelect;
     plan.level = c.level;
     plan.untilStage = c.stage;
-    EXPECT_EQ(Fly(plan), 0);
-    std::cout << g_report.Summary();
-    EXPECT_TRUE(g_report.finished) << g_report.stopReason;
+    FlyInFolder(plan, [&](Environment2& env) { env.activeStage[0] = c.level; });
     ExpectCleared(g_report, c.stage);
     ExpectPhasesEndedByDamage(g_report, c.stage);
 }
@@ -69,13 +62,9 @@ INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelect,
 // A new game: stages 1, 2 and 3 one after the other (stage 3 has no start of
 // its own).
 TEST(NewGame, ClearsStages1To3OnEasy) {
-    GameFolder folder;
-    ASSERT_TRUE(folder.Ready());
     Plan plan;
     plan.untilStage = 3;
-    EXPECT_EQ(Fly(plan), 0);
-    std::cout << g_report.Summary();
-    EXPECT_TRUE(g_report.finished) << g_report.stopReason;
+    FlyInFolder(plan);
     for (int stage : {1, 2, 3}) {
         ExpectCleared(g_report, stage);
         ExpectPhasesEndedByDamage(g_report, stage);
@@ -85,18 +74,12 @@ TEST(NewGame, ClearsStages1To3OnEasy) {
 // The extra start, offered once the settings file holds level 6: the stage
 // cleared on easy, on to the title again, and Toska comes open.
 TEST(ExtraStage, ClearedOnEasyUnlocksToska) {
-    GameFolder folder;
-    ASSERT_TRUE(folder.Ready());
-    GameFolder::WriteSettings([](Environment2& env) { env.activeStage[0] = 6; });
     Plan plan;
     plan.start = Plan::Start::ExtraGame;
-    EXPECT_EQ(Fly(plan), 0);
-    std::cout << g_report.Summary();
-    EXPECT_TRUE(g_report.finished) << g_report.stopReason;
+    ParamManager2 settings;
+    FlyInFolder(plan, [](Environment2& env) { env.activeStage[0] = 6; }, &settings);
     ExpectCleared(g_report, 7);
     ExpectPhasesEndedByDamage(g_report, 7);
-    ParamManager2 settings;
-    ASSERT_TRUE(GameFolder::ReadSettings(settings));
     EXPECT_EQ(settings.active_toska, 1);
     EXPECT_EQ(settings.active_bramel, 0);
 }
