@@ -533,6 +533,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // soon. The push leads away from the nearest passes.
     D3DXVECTOR2 push(0.0f, 0.0f);
     float danger = 0.0f;
+    bool imminent = false;  // a pass that would hit within half a second
+    constexpr float kSureHit = 45.0f;
     m_nextSeen.clear();
     if (objects) {
         ObjectManager::GroupIterator it;
@@ -558,6 +560,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
             if (distance >= kReach) continue;
             const float weight = (kReach - distance) / kReach * (kLookAhead + 0.1f - t);
             danger = std::max(danger, weight);
+            if (distance < kSureHit && t < 0.5f) imminent = true;
             D3DXVECTOR2 away = distance > 1.0f ? miss / -distance : D3DXVECTOR2(static_cast<float>(m_dodgeSide), 0.0f);
             push += away * weight;
         }
@@ -593,7 +596,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     int right = 0, up = 0;
     // Against a boss, shooting ends the danger sooner than dodging: dodge
     // only once the life runs down.
-    const bool dodge = danger > 0.0f && (!boss || LifeFraction(player) < 0.75f);
+    const bool dodge = imminent || (danger > 0.0f && (!boss || LifeFraction(player) < 0.75f));
     ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
     if (dodge) {
         D3DXVECTOR2 wish;
@@ -669,7 +672,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
 
     // Zenk mode when the gauge is full and bullets close in, or for a spell.
     const bool spell = boss && g_pEnvironment2->bossTimeLimit > 0.0f;
-    if (!m_zenk && player->GetZenkGauge() >= 1.0f && (danger > 0.5f || spell)) m_zenk = true;
+    if (!m_zenk && player->GetZenkGauge() >= 1.0f && (danger > 0.5f || spell || boss)) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     if (player->IsZenkActive()) ++m_report.zenkFrames;
     if (m_zenk) {

@@ -33,7 +33,7 @@ struct Plan {
     int difficulty = 1;  // 1 easy .. 4 very hard
     int maxFrames = 400000;
     // Draw one frame in this many (the pilot reads the world, not pixels).
-    int drawEvery = 4;
+    int drawEvery = 8;
     // A folder for pictures of the stages, the ending and the bonus scene;
     // empty: none.
     std::string pictures;
