@@ -50,10 +50,10 @@ constexpr float kStep = 1.0f / 60.0f;
 // How far ahead a bullet's pass counts, in seconds.
 constexpr float kLookAhead = 0.8f;
 
-// Where the stage's own course stands and how long it is.
-uint32_t EventIndexOf(SceneStage* stage) {
-    if (auto* first = dynamic_cast<SceneStage1*>(stage)) return static_cast<uint32_t>(first->GetWindowIndex());
-    return stage->GetEventIndex();
+// Where the stage's own course stands (-1 before it begins) and how long it is.
+int EventIndexOf(SceneStage* stage) {
+    if (auto* first = dynamic_cast<SceneStage1*>(stage)) return first->GetWindowIndex();
+    return static_cast<int>(stage->GetEventIndex());
 }
 int StageNumberOf(SceneStage* stage) {
     // The extra stage is built on stage 6: asked first.
@@ -486,7 +486,9 @@ void Pilot::CloseAttempt() {
 void Pilot::WatchStage(Player* player, SceneStage* stage) {
     Attempt& attempt = m_report.attempts.back();
     attempt.frames = m_frame - attempt.firstFrame;
-    const uint32_t index = EventIndexOf(stage);
+    const int course = EventIndexOf(stage);
+    if (course < 0) return;
+    const auto index = static_cast<uint32_t>(course);
     if (attempt.events.empty() || attempt.events.back() != index) attempt.events.push_back(index);
     if (!player->IsDead()) attempt.lowestLife = std::min(attempt.lowestLife, LifeFraction(player));
     const bool dead = player->IsDead();
@@ -500,6 +502,12 @@ void Pilot::WatchStage(Player* player, SceneStage* stage) {
                          g_pEnvironment2->bossTimeLimit);
     }
     m_wasDead = dead;
+    if (m_plan.untilEvent >= 0 && attempt.stage == m_plan.untilStage &&
+        index >= static_cast<uint32_t>(m_plan.untilEvent) && !dead) {
+        m_report.finished = true;
+        Stop("the stage reached the event asked for");
+        return;
+    }
     if (m_stageFrame == 2400) m_pictureWanted = "stage" + std::to_string(attempt.stage) + "-play";
 }
 
