@@ -252,8 +252,9 @@ void GameManager::LeaveFrontEnd() {
     RemoveScenes("charaselect", &GameManager::ReleaseGroundGenerator);
     RemoveScenes("title", &GameManager::ReleaseGroundGenerator);
     Environment2* env = g_pEnvironment2;
-    // The title's camera left with it: the next centre manager must wait for
-    // the machine instead of following it (stage select leaves it set).
+    // The stand-in the front end's centre followed leaves with it; a stage set
+    // up before its removal is done would otherwise follow it and not the
+    // machine.
     env->followedObject = nullptr;
     env->bossTimeLimit = 0.0f;
     env->currentBoss = nullptr;

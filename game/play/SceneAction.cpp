@@ -523,9 +523,10 @@ void SceneAction::OnUpdate(float timeStep) {
 void SceneAction::OnRender() {
     // Live effects drift with half of the centre's push of this frame. This
     // is apart from the generator's own shift, which only re-bases them by
-    // whole cells when the centre cell changes.
+    // whole cells when the centre cell changes. While paused the centre
+    // stands and its record keeps the last push, so nothing drifts.
     if (EffectGenerator* effects = GetGameSceneRegistry().effectGenerator.Get())
-        if (g_pEnvironment2) effects->ShiftEffects(g_pEnvironment2->centerInfo.move * 0.5f);
+        if (g_pEnvironment2 && !g_pEnvironment2->paused) effects->ShiftEffects(g_pEnvironment2->centerInfo.move * 0.5f);
     if (g_pEnvironment && g_pEnvironment->IsShowSystemInfo())
         if (CollisionRenderer* collision = GetGameSceneRegistry().collisionRenderer.Get()) collision->DrawAll();
 }

@@ -397,6 +397,7 @@ void SceneStage1::SetUpBossFight(EnemyEx* current) {
     boss->shotState.timer = -4.0f;
     boss->SpawnShotPoints(0, 0);
     boss->phaseLimit = 40.0f;
+    boss->countdownHidden = true;
     if (g_pEnvironment2) g_pEnvironment2->bossTimeLimit = -1.0f;
     boss->GetMoveParam()->nextPos = next;
     boss->phase = 8;

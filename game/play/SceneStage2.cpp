@@ -212,7 +212,7 @@ void SceneStage2::Event9(EventSet*) {
 void SceneStage2::Event10(EventSet*) {
     if (Enter(6)) {
         StageScript::SetTalkFlag(1);
-        if (Enemy_Fesko* boss = Boss()) boss->SetPhase(11);
+        if (Enemy_Fesko* boss = Boss()) boss->TakeExitPath();
     }
     BlendPresets(4, 4, 0.0f);
     Speak(&SceneStage2::Dialogue2);

@@ -65,12 +65,13 @@ int SceneStage4::OnInitialize(void* param) {
     if (SceneStage::OnInitialize(param) < 0) return -1;
     const Int3 createMin{-3, 0, -1}, createMax{3, 0, 13};
     StageScript::SetAreaWindows(this, createMin, createMax, Int3{-5, -1, -8}, Int3{5, 1, 15});
-    StageScript::SetAreaKind(this, 2);
-    // The window is built now, in the kind the stage starts with: streamed a
-    // few areas a frame, a fresh world (a start from stage select) would be
-    // built under the first event's kind, which puts the mountain before the
-    // cave on every cell of the flight line, the start cell's neighbours too.
+    // A fresh world (a start from stage select) holds only the centre area.
+    // Streamed a few areas a frame, the rest of the window would be built
+    // under the first event's kind, which puts the mountain before the cave
+    // on every cell of the flight line, the start cell's neighbours too. It
+    // is built now, as open sea, as the world a stage before leaves behind.
     StageScript::BuildAreaWindow(this, createMin, createMax);
+    StageScript::SetAreaKind(this, 2);
     BlendStageLook(6, 6, 0.0f);
     SetWorldOffset(kCaveOffset);
     return 0;

@@ -61,12 +61,12 @@ void SetBossTimeLimit(float seconds) {
     if (g_pEnvironment2) g_pEnvironment2->bossTimeLimit = seconds;
 }
 
-bool StepBossPhaseClock(float& clock, float limit, float dt) {
+bool StepBossPhaseClock(float& clock, float limit, float dt, bool shown) {
     if (limit < 0.0f) {
         SetBossTimeLimit(0.0f);
         return false;
     }
-    SetBossTimeLimit(std::max(limit - clock, 0.0f));
+    if (shown) SetBossTimeLimit(std::max(limit - clock, 0.0f));
     clock += dt;
     return clock >= limit;
 }

@@ -33,10 +33,10 @@ void BossExplodeStageObjects(EnemyGenerator_Derive* generator);
 void BossExplode(Enemy* boss, float size);
 // The HUD's remaining phase time (-1 hides it, 0 for an untimed phase).
 void SetBossTimeLimit(float seconds);
-// One frame of a phase's time limit: publishes the time left, advances the
-// clock and answers true when the limit is reached. Without a limit (< 0) it
-// publishes 0 and answers false.
-bool StepBossPhaseClock(float& clock, float limit, float dt);
+// One frame of a phase's time limit: publishes the time left (unless the
+// limit is not shown), advances the clock and answers true when the limit is
+// reached. Without a limit (< 0) it publishes 0 and answers false.
+bool StepBossPhaseClock(float& clock, float limit, float dt, bool shown = true);
 // One movement segment from where the boss is (its offset from the enemy
 // generator) to that offset plus by, over the given time.
 void MoveBossBy(EnemyEx* boss, const D3DXVECTOR3& by, float seconds);

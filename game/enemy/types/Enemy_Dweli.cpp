@@ -190,6 +190,7 @@ void Enemy_Dweli::SetPhase(int n) {
     patternCallback.clear();
     phaseLimit = -1.0f;
     phaseClock = 0.0f;
+    countdownHidden = false;
     SetUpPhase(n);
 }
 
@@ -360,7 +361,7 @@ void Enemy_Dweli::Update(float dt) {
     const Quorvex::AreaPos before = m_areaPos;
     EnemyEx::Update(dt);
 
-    if (StepBossPhaseClock(phaseClock, phaseLimit, dt)) EndPhase();
+    if (StepBossPhaseClock(phaseClock, phaseLimit, dt, !countdownHidden)) EndPhase();
 
     if (age >= kMaxAge) Vanish();
     if (dying) UpdateDeath(dt);

@@ -143,6 +143,9 @@ public:
     EnemyEx::ShotParam1 shotState;
     float phaseClock = 0.0f;
     float phaseLimit = -1.0f;
+    // The limit runs without a countdown on the HUD (the stage's first
+    // fight); every phase change clears it.
+    bool countdownHidden = false;
     std::vector<Enemy_ShotPoint*> shotPoints;  // counted
     std::vector<RayParam*> rays;               // owned; null entries are free slots
     float aimPitch = 0.0f;

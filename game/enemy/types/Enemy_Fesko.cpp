@@ -150,6 +150,10 @@ void Enemy_Fesko::LeaveFight() {
     mp->onPathEnd = boost::bind(&Enemy_Fesko::OnPathEnd, this, _1);
 }
 
+void Enemy_Fesko::TakeExitPath() {
+    if (phase != 5) SetPhase(11);
+}
+
 void Enemy_Fesko::OnPathEnd(EnemyEx::MoveParam*) {
     switch (phase) {
     case 1:

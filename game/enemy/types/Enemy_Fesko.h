@@ -45,6 +45,9 @@ public:
     // instead of phase 5's hold, a segment up and ahead away from where it
     // is, at whose end the exit path starts.
     void LeaveFight();
+    // Phase 11 (the exit path), unless the boss is still moving off after
+    // LeaveFight: that move's end starts phase 11 itself, so it is seen whole.
+    void TakeExitPath();
     // Bound as the path end; the phase callbacks call it at their pattern limit.
     void OnPathEnd(EnemyEx::MoveParam* moveParam = nullptr);
     // The phase is spent (life 0 or its time limit).

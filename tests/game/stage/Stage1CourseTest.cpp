@@ -3,8 +3,13 @@
 // dialogue and is set up for its first fight, its own phase ends close the
 // held fight windows, it returns for the second visit in phase 11, and the
 // last window starts stage 2. Timed windows and dialogue lines are hurried
-// and the boss's phase clocks run out at once; the player cannot be hurt.
+// and the boss's phase clocks run out after half a second; the player cannot
+// be hurt. The HUD's countdown stays hidden in the first fight's untimed
+// show of phase 8 and counts each later timed phase from its limit.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 #include "engine/core/Environment.h"
 #include "engine/core/SceneBase.h"
@@ -43,6 +48,8 @@ struct Seen {
     bool secondFightEndedInPhase17 = false;
     bool deathEndedTheStage = false;
     bool stage2Started = false;
+    // Highest countdown seen in each boss phase (-1: hidden throughout).
+    std::map<int, float> countdown;
 };
 Seen g_seen;
 
@@ -50,9 +57,10 @@ Enemy_Dweli* CurrentBoss() {
     return g_pEnvironment2 ? dynamic_cast<Enemy_Dweli*>(g_pEnvironment2->currentBoss) : nullptr;
 }
 
-// The boss's phase clock runs out on its next update.
-void RunOut(Enemy_Dweli* boss) {
-    if (boss && boss->phaseLimit >= 0.0f) boss->phaseClock = boss->phaseLimit;
+// The boss's phase clock runs out on its next update, once the phase has
+// shown itself for half a second.
+void RunOut(Enemy_Dweli* boss, int framesInPhase) {
+    if (boss && boss->phaseLimit >= 0.0f && framesInPhase > 30) boss->phaseClock = boss->phaseLimit;
 }
 
 class CourseRoot : public SceneFirst {
@@ -68,6 +76,14 @@ public:
         Enemy_Dweli* boss = CurrentBoss();
         if (boss && boss != m_lastBoss) ++g_seen.arrivals;
         m_lastBoss = boss;
+        const int bossPhase = boss ? static_cast<int>(boss->phase) : -1;
+        m_framesInPhase = bossPhase == m_lastPhase ? m_framesInPhase + 1 : 0;
+        m_lastPhase = bossPhase;
+        if (boss && m_framesInPhase > 1) {
+            // The value the HUD shows, after this frame's update.
+            auto [entry, added] = g_seen.countdown.emplace(bossPhase, -1.0f);
+            entry->second = std::max(entry->second, g_pEnvironment2->bossTimeLimit);
+        }
         const int window = stage ? stage->GetWindowIndex() : -1;
         if (stage) g_seen.lastWindow = window;
         ++m_wait;
@@ -114,7 +130,7 @@ public:
             break;
         case 4:  // the first fight: phase 8, then its spell, then the fly-off
             if (window == 6) {
-                if (boss && (boss->phase == 8 || boss->phase == 14)) RunOut(boss);
+                if (boss && (boss->phase == 8 || boss->phase == 14)) RunOut(boss, m_framesInPhase);
                 if (m_wait > 600) Fail();
             } else {
                 g_seen.firstFightEndedByBoss = window == 7 && boss && boss->phase == 7;
@@ -157,14 +173,14 @@ public:
             if (window == 11) {
                 // Spell 3's own end waits for its window (a skip during the
                 // timed window between them would only hurry that one).
-                if (boss && boss->phase != 17) RunOut(boss);
+                if (boss && boss->phase != 17) RunOut(boss, m_framesInPhase);
             } else {
                 g_seen.secondFightEndedInPhase17 = boss && boss->phase == 17;
                 Next(9);
             }
             break;
         case 9:  // spell 3 runs out in its own window; the death ends it
-            if (window == 13 && boss && boss->phase == 17) RunOut(boss);
+            if (window == 13 && boss && boss->phase == 17) RunOut(boss, m_framesInPhase);
             if (window > 13) {
                 g_seen.deathEndedTheStage = boss && boss->dying;
                 Next(10);
@@ -198,6 +214,8 @@ private:
     int32_t m_appeared = 0;
     int m_arrivals = 0;
     Enemy_Dweli* m_lastBoss = nullptr;  // not counted: compared only
+    int m_lastPhase = -1;
+    int m_framesInPhase = 0;
 };
 
 SceneBase* MakeCourseRoot() { return new CourseRoot(); }
@@ -219,6 +237,19 @@ TEST(Stage1Course, WavesBossVisitsAndTheRequestForStage2) {
     EXPECT_TRUE(g_seen.phase11AtWindow11);
     EXPECT_TRUE(g_seen.secondFightEndedInPhase17);
     EXPECT_TRUE(g_seen.deathEndedTheStage);
+    // Phase 8 runs on its 40 s limit unseen; the spells and the second
+    // visit's timed phases count down from their limits.
+    struct Shown {
+        int phase;
+        float low, high;  // the highest value seen lies in [low, high]
+    };
+    const Shown shown[] = {{5, -1.0f, 0.0f}, {8, -1.0f, 0.0f}, {14, 89.0f, 90.0f}, {11, 59.0f, 60.0f},
+                           {15, 89.0f, 90.0f}, {13, 59.0f, 60.0f}, {17, 89.0f, 90.0f}};
+    for (const Shown& s : shown) {
+        ASSERT_EQ(g_seen.countdown.count(s.phase), 1u) << "phase " << s.phase << " never seen";
+        EXPECT_GE(g_seen.countdown[s.phase], s.low) << "phase " << s.phase;
+        EXPECT_LE(g_seen.countdown[s.phase], s.high) << "phase " << s.phase;
+    }
     EXPECT_TRUE(g_seen.stage2Started) << "stopped in window " << g_seen.lastWindow << " after " << g_seen.frames
                                       << " frames";
 }

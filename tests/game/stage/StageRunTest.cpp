@@ -2,8 +2,9 @@
 // starts and draws, a second stage 1 replacing it shares the play world
 // (no second set of render groups or shapes; the action-scene count goes to
 // 2 and back to 1) while a stage that fails to start leaves it alone, and the
-// pause menu freezes the world while "pause" is not tested under the continue
-// menu.
+// pause menu freezes the world (an effect stays where it is although the
+// centre's last push is still on record) while "pause" is not tested under the
+// continue menu.
 #include <gtest/gtest.h>
 
 #include "engine/core/DeviceSetup.h"
@@ -18,6 +19,7 @@
 #include "game/state/Environment2.h"
 #include "game/support/ProgramRun.h"
 #include "game/world/AreaManager.h"
+#include "game/world/effects/EffectGenerator.h"
 #include "platform/dinput/dinput.h"
 #include "platform/win32/window.h"
 
@@ -50,6 +52,8 @@ struct Seen {
     bool failedStartKeptTheWorld = false;
     bool pauseOpened = false;
     bool frozen = false;
+    float pushOnRecord = 0.0f;   // length of the centre's last push under the menu
+    float effectMoved = -1.0f;   // how far a live effect moved under the menu
     bool continueKept = false;
     bool finished = false;
 };
@@ -123,19 +127,30 @@ public:
                 }
                 Next(3);
                 break;
-            case 3:  // play, then "pause"
-                if (m_wait > 10) Press(4);
+            case 3: {  // play, then "pause" while the centre follows the machine
+                const D3DXVECTOR3 push = g_pEnvironment2->centerInfo.move;
+                if (m_wait > 10 && D3DXVec3Length(&push) > 0.0f) Press(4);
                 break;
+            }
             case 4:  // the menu is up: the enemy clock stands
                 if (g_pEnvironment2->paused && registry.pauseScene.Get()->GetMode() == ScenePause::ModePause) {
                     g_seen.pauseOpened = true;
                     m_clock = registry.enemyGenerator.Get()->clock;
+                    if (EffectGenerator* effects = registry.effectGenerator.Get())
+                        m_effect = effects->SpawnSmoke(g_pEnvironment2->centerInfo.pos.ToWorld(), 10.0f, 1.0f, 1.0f);
+                    if (m_effect) m_effectAt = m_effect->GetPosition();
                     Next(5);
                 }
                 break;
             case 5:
                 if (m_wait > 10) {
                     g_seen.frozen = registry.enemyGenerator.Get()->clock == m_clock;
+                    const D3DXVECTOR3 push = g_pEnvironment2->centerInfo.move;
+                    g_seen.pushOnRecord = D3DXVec3Length(&push);
+                    if (m_effect) {
+                        const D3DXVECTOR3 moved = m_effect->GetPosition() - m_effectAt;
+                        g_seen.effectMoved = D3DXVec3Length(&moved);
+                    }
                     // The continue menu replaces the pause menu; "pause" must
                     // not close it.
                     registry.pauseScene.Get()->SetMode(ScenePause::ModeContinue, false);
@@ -182,6 +197,8 @@ private:
     btCollisionShape* m_shape = nullptr;
     ViewObject* m_camera = nullptr;
     float m_clock = 0.0f;
+    EffectObject* m_effect = nullptr;  // owned by the generator's pool
+    D3DXVECTOR3 m_effectAt{0.0f, 0.0f, 0.0f};
 };
 
 SceneBase* MakeDrivingRoot() { return new DrivingRoot(); }
@@ -206,6 +223,8 @@ TEST(StageRun, Stage1StartsSharesItsWorldWithTheNextStageAndPauses) {
     EXPECT_TRUE(g_seen.failedStartKeptTheWorld) << "a stage that failed to start released the running world";
     EXPECT_TRUE(g_seen.pauseOpened);
     EXPECT_TRUE(g_seen.frozen) << "objects did not update under the menu";
+    EXPECT_GT(g_seen.pushOnRecord, 0.0f) << "the machine was flying when the menu opened";
+    EXPECT_EQ(g_seen.effectMoved, 0.0f) << "a live effect drifted under the menu";
     EXPECT_TRUE(g_seen.continueKept) << "\"pause\" was not tested under the continue menu";
     EXPECT_EQ(GetGameSceneRegistry().actionSceneCount, 0) << "the last stage left with the program";
     EXPECT_EQ(GetGameSceneRegistry().camera.Get(), nullptr) << "and released the shared world";

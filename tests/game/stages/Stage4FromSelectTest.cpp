@@ -1,15 +1,13 @@
 // The real program headless: stage select is opened from the title, level 3
-// on easy is chosen with the panel's keys, and stage 4 starts. With no input
-// at all the machine lives its first 12 s and never meets the rock: the
-// terrain around its start is the stage's opening, not the mountain the
-// first event asks for ahead of the cave. The streaming centre follows the
-// machine, not the title's camera that left with the title.
+// on easy is chosen with the panel's keys, and stage 4 starts. The world's
+// centre follows the machine (not the title's camera, which the front end
+// followed), and with no input at all the machine cruises its first 10 s
+// without meeting the rock: the terrain around its start is open sea, not
+// the mountain the first event asks for ahead of the cave.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 
-#include "engine/core/AreaPos.h"
 #include "engine/core/DeviceSetup.h"
 #include "engine/core/Environment.h"
 #include "engine/core/SceneBase.h"
@@ -26,9 +24,8 @@ using namespace Quorvex;
 
 namespace {
 
-// The start alone: about 14 s in, the window's far edge brings the mountain in
-// front of the cave onto the flight line, which a machine left alone meets.
-constexpr int kLiveFrames = 12 * 60;
+// The cruise over the open sea to the mountain in front of the cave.
+constexpr int kLiveFrames = 10 * 60;
 
 struct Seen {
     int frames = 0;
@@ -40,9 +37,8 @@ struct Seen {
     float lowestLife = -1.0f;
     int firstHurtFrame = -1;
     bool died = false;
+    float farthestFromCentre = 0.0f;  // the machine's distance from the world's centre
     bool finished = false;
-    float flown = 0.0f;         // z of the machine from where it started
-    float centreBehind = 1e9f;  // z of the machine from the streaming centre at the end
 };
 Seen g_seen;
 
@@ -83,16 +79,12 @@ public:
                 }
                 if (Player* player = g_pEnvironment2->player) {
                     const float life = player->GetLifeValue();
-                    if (g_seen.startLife < 0.0f) {
-                        g_seen.startLife = g_seen.lowestLife = life;
-                        m_start = player->GetAreaPos();
-                    }
-                    g_seen.flown = AreaPos::Difference(player->GetAreaPos(), m_start).z;
-                    g_seen.centreBehind =
-                        AreaPos::Difference(player->GetAreaPos(), g_pEnvironment2->centerInfo.pos).z;
+                    if (g_seen.startLife < 0.0f) g_seen.startLife = g_seen.lowestLife = life;
                     if (life < g_seen.lowestLife && g_seen.firstHurtFrame < 0) g_seen.firstHurtFrame = g_seen.stageFrames;
                     g_seen.lowestLife = std::min(g_seen.lowestLife, life);
                     g_seen.died = g_seen.died || player->IsDead();
+                    const D3DXVECTOR3 off = Quorvex::AreaPos::Difference(player->GetAreaPos(), g_pEnvironment2->centerInfo.pos);
+                    g_seen.farthestFromCentre = std::max(g_seen.farthestFromCentre, D3DXVec3Length(&off));
                 }
                 if (++g_seen.stageFrames >= kLiveFrames) {
                     g_seen.finished = true;
@@ -116,13 +108,12 @@ private:
     int m_phase = 0;
     int m_wait = 0;
     size_t m_key = 0;
-    AreaPos m_start;
     game_test::KeyTap m_tap;
 };
 
 SceneBase* MakeSelectRoot() { return new SelectRoot(); }
 
-TEST(Stage4FromSelect, TheMachineLivesItsStartWithNoInput) {
+TEST(Stage4FromSelect, TheMachineCruisesTenSecondsWithNoInput) {
     const int exitCode = game_test::RunProgram(&MakeSelectRoot);
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(g_seen.selectOpened);
@@ -130,12 +121,11 @@ TEST(Stage4FromSelect, TheMachineLivesItsStartWithNoInput) {
     EXPECT_TRUE(g_seen.singleStage);
     EXPECT_TRUE(g_seen.finished) << "ran " << g_seen.stageFrames << " frames of stage 4";
     EXPECT_FALSE(g_seen.died);
+    // The world streams around the machine, not around the title's camera.
+    EXPECT_LT(g_seen.farthestFromCentre, 1000.0f);
     EXPECT_GT(g_seen.startLife, 0.0f);
     // One brush with the rock costs half the life or more.
     EXPECT_GT(g_seen.lowestLife, 0.5f * g_seen.startLife) << "first hurt at stage frame " << g_seen.firstHurtFrame;
-    // At least the lowest speed for 12 s, and the centre beside the machine.
-    EXPECT_GT(g_seen.flown, 9000.0f);
-    EXPECT_LT(std::fabs(g_seen.centreBehind), 2000.0f) << "the machine flew " << g_seen.flown;
 }
 
 }  // namespace

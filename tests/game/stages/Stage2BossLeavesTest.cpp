@@ -1,0 +1,121 @@
+// The real program headless, stage 2 driven to its boss fight, whose two
+// phases run out on their clocks: the entry that sends the boss off and the
+// dialogue entry after it run together, and the boss's move up and ahead is
+// seen whole before its exit path (phase 11) begins, during the dialogue.
+#include <gtest/gtest.h>
+
+#include "engine/core/Environment.h"
+#include "engine/core/SceneBase.h"
+#include "game/app/GameManager.h"
+#include "game/app/SceneFirst.h"
+#include "game/enemy/types/Enemy_Fesko.h"
+#include "game/play/SceneStage2.h"
+#include "game/player/Player.h"
+#include "game/state/Environment2.h"
+#include "game/support/ProgramRun.h"
+#include "platform/win32/window.h"
+
+using namespace Quorvex;
+
+namespace {
+
+constexpr uint32_t kFight = 7;
+constexpr uint32_t kSendOff = 9;
+constexpr uint32_t kDialogue = 10;
+
+struct Seen {
+    int frames = 0;
+    bool fightStarted = false;
+    bool sentOff = false;
+    int phaseAtSendOff = -1;
+    bool dialogueRan = false;
+    bool exitPathInDialogue = false;
+    D3DXVECTOR3 movedBeforeExit{0.0f, 0.0f, 0.0f};
+    uint32_t lastIndex = 0;
+    int lastPhase = -1;
+};
+Seen g_seen;
+
+Enemy_Fesko* CurrentBoss() {
+    return g_pEnvironment2 ? dynamic_cast<Enemy_Fesko*>(g_pEnvironment2->currentBoss) : nullptr;
+}
+
+class LeaveRoot : public SceneFirst {
+public:
+    void OnUpdate(float timeStep) override {
+        SceneFirst::OnUpdate(timeStep);
+        ++g_seen.frames;
+        if (g_seen.frames > 12000) PostQuitMessage(0);
+        if (!m_requested) {
+            if (GameManager::FindScene(this, "title") && ++m_wait > 5) {
+                static_cast<Environment*>(g_pEnvironment)->SetFrameLimit(false);
+                GetGameManager()->RequestStage2();
+                m_requested = true;
+            }
+            return;
+        }
+        auto* stage = dynamic_cast<SceneStage2*>(GameManager::FindScene(this, "action"));
+        if (!stage) return;
+        if (Player* player = g_pEnvironment2->player) player->SetInvulnerableTime(10.0f);
+        Enemy_Fesko* boss = CurrentBoss();
+        const uint32_t index = stage->GetEventIndex();
+        g_seen.lastIndex = index;
+        g_seen.lastPhase = boss ? boss->phase : -1;
+        SceneStage::SpeakParam& speak = stage->GetSpeakParam();
+        if (index < kFight) {
+            // The opening and the first dialogue, hurried.
+            speak.elapsed = 1000.0f;
+            if (stage->IsEventEntered() && (index != 6 || boss)) stage->SetSkip();
+        } else if (index == kFight) {
+            // Both phases end on their clocks; the spell's end sends the
+            // stage on.
+            if (boss && boss->phase == 3) g_seen.fightStarted = true;
+            if (boss && boss->phaseLimit > 0.0f && boss->phaseTime > 0.5f) boss->phaseTime = boss->phaseLimit;
+        } else if (index == kSendOff || index == kDialogue) {
+            if (!boss) return;
+            if (index == kSendOff && stage->IsEventEntered() && !g_seen.sentOff) {
+                // Where the move off began (offsets from the enemy generator).
+                g_seen.sentOff = true;
+                g_seen.phaseAtSendOff = boss->phase;
+                m_start = boss->GetMoveParam()->startOffset;
+            }
+            if (index == kDialogue) {
+                g_seen.dialogueRan = true;
+                // The dialogue's lines stay up until the boss is on its way.
+                speak.elapsed = 0.0f;
+                if (boss->phase == 11 && !g_seen.exitPathInDialogue) {
+                    g_seen.exitPathInDialogue = true;
+                    // The exit path begins with a hold where the boss is.
+                    g_seen.movedBeforeExit = boss->GetMoveParam()->startOffset - m_start;
+                    PostQuitMessage(0);
+                }
+            }
+        } else if (index > kDialogue) {
+            PostQuitMessage(0);
+        }
+    }
+
+private:
+    bool m_requested = false;
+    int m_wait = 0;
+    D3DXVECTOR3 m_start{0.0f, 0.0f, 0.0f};
+};
+
+SceneBase* MakeLeaveRoot() { return new LeaveRoot(); }
+
+TEST(Stage2BossLeaves, TheSendOffMoveIsSeenWholeThenTheExitPathStartsInTheDialogue) {
+    const int exitCode = game_test::RunProgram(&MakeLeaveRoot);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(g_seen.fightStarted);
+    EXPECT_TRUE(g_seen.sentOff) << "stopped in entry " << g_seen.lastIndex << " with the boss in phase "
+                                << g_seen.lastPhase << " after " << g_seen.frames << " frames";
+    EXPECT_EQ(g_seen.phaseAtSendOff, 5) << "the boss stops fighting";
+    EXPECT_TRUE(g_seen.dialogueRan);
+    ASSERT_TRUE(g_seen.exitPathInDialogue) << "ran " << g_seen.frames << " frames";
+    const D3DXVECTOR3 move = Enemy_Fesko::kLeaveMove;
+    EXPECT_NEAR(g_seen.movedBeforeExit.x, move.x, 1.0f);
+    EXPECT_NEAR(g_seen.movedBeforeExit.y, move.y, 1.0f);
+    EXPECT_NEAR(g_seen.movedBeforeExit.z, move.z, 1.0f);
+}
+
+}  // namespace
