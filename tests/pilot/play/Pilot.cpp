@@ -215,15 +215,9 @@ void Pilot::OnUpdate(float timeStep) {
         NoteScene("stageselect");
         StageSelect();
     } else if (GameManager::FindScene(this, "ending")) {
-        NoteScene("ending");
-        m_report.sawEnding = true;
-        if (m_stageFrame++ == 900) m_pictureWanted = "ending";
-        if (m_stageFrame > 1200 && m_stageFrame % 120 == 0) Tap(kKeyReturn);
+        Show("ending", m_report.sawEnding, 900);
     } else if (GameManager::FindScene(this, "bonus")) {
-        NoteScene("bonus");
-        m_report.sawBonus = true;
-        if (m_stageFrame++ == 300) m_pictureWanted = "bonus";
-        if (m_stageFrame > 400 && m_stageFrame % 120 == 0) Tap(kKeyReturn);
+        Show("bonus", m_report.sawBonus, 300);
     } else if (GameManager::FindScene(this, "stagescore")) {
         NoteScene("stagescore");
         Score();
@@ -270,9 +264,16 @@ void Pilot::Trace() {
     if (m_report.zenkFrames) std::fprintf(stderr, "pilot: Zenk mode %d frames\n", m_report.zenkFrames);
 }
 
+void Pilot::Show(const char* name, bool& seen, int pictureAt) {
+    NoteScene(name);
+    seen = true;
+    if (m_stageFrame++ == pictureAt) m_pictureWanted = name;
+    if (m_stageFrame > pictureAt + 100 && m_stageFrame % 120 == 0) Tap(kKeyReturn);
+}
+
 void Pilot::NoteScene(const char* name) {
     if (m_lastScene == name) return;
-    if (m_lastScene == "action") CloseAttempt();
+    if (m_lastScene == "action") CloseAttempt(0);
     m_lastScene = name;
     m_report.scenes.push_back(name);
     m_stageFrame = 0;
@@ -426,7 +427,7 @@ void Pilot::Action() {
     m_played = true;
     if (stage != m_stage) {
         // A new stage scene: a stage begun, or begun again after a continue.
-        CloseAttempt();
+        CloseAttempt(StageNumberOf(stage));
         if (m_stopped) return;
         m_stage = stage;
         m_stageFrame = 0;
@@ -472,11 +473,13 @@ void Pilot::Action() {
     Fly(player, stage);
 }
 
-void Pilot::CloseAttempt() {
+void Pilot::CloseAttempt(int nextStage) {
     if (!m_stage || m_report.attempts.empty()) return;
     m_stage = nullptr;
     Attempt& last = m_report.attempts.back();
-    last.cleared = !last.died && !last.events.empty() && last.events.back() + 1 >= last.eventCount;
+    const bool ranToItsEnd = !last.events.empty() && last.events.back() + 1 >= last.eventCount;
+    const bool movedOn = nextStage != 0 && nextStage != last.stage;
+    last.cleared = !last.died && (ranToItsEnd || movedOn);
     if (last.cleared && m_plan.untilStage == last.stage) {
         m_report.finished = true;
         Stop("the stage was cleared");

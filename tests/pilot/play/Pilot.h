@@ -61,7 +61,7 @@ struct Attempt {
     size_t eventCount = 0;
     std::vector<uint32_t> events;  // event indices in the order they came
     bool died = false;
-    bool cleared = false;  // its last event ran and the stage moved on alive
+    bool cleared = false;  // alive to its last event or to the next stage
     float lowestLife = 1.0f;  // as a fraction of the full bar
 };
 
@@ -115,10 +115,14 @@ private:
     void WatchBoss();
     void Stop(const char* reason);
     void Trace();
-    // The stage attempt under way is over: cleared when its last event ran
-    // and the machine was not lost.
-    void CloseAttempt();
+    // The stage attempt under way is over: cleared when the machine was not
+    // lost and the stage ran its last event or handed over to the next stage
+    // (nextStage, 0 for none).
+    void CloseAttempt(int nextStage);
     void NoteScene(const char* name);
+    // A scene that plays by itself: its picture after `pictureAt` frames,
+    // then Return now and then to go on.
+    void Show(const char* name, bool& seen, int pictureAt);
     void SavePicture(const std::string& name);
 
     Plan m_plan;
