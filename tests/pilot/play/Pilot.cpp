@@ -139,7 +139,8 @@ std::string Report::Summary() const {
     for (const PhaseEnd& e : phaseEnds) byDamage += e.ByDamage() ? 1 : 0;
     out << "  boss phases ended: " << phaseEnds.size() << ", by damage " << byDamage << "\n";
     for (const PhaseEnd& e : phaseEnds)
-        out << "    stage " << e.stage << (e.ByDamage() ? " damage" : " TIMER") << ", " << e.timeLeft << " s left\n";
+        out << "    stage " << e.stage << (e.ByDamage() ? " damage" : (e.timeLeft > 0.1f ? " script" : " TIMER")) << ", "
+            << e.timeLeft << " s left, life " << e.life << " of " << e.topLife << "\n";
     out << "  scenes:";
     for (const std::string& s : scenes) out << " " << s;
     out << "\n";
@@ -525,12 +526,15 @@ void Pilot::WatchBoss() {
         end.stage = m_report.attempts.empty() ? 0 : m_report.attempts.back().stage;
         end.timeLeft = m_bossTimeLeft;
         end.life = m_bossLife;
+        end.topLife = m_bossTopLife;
         m_report.phaseEnds.push_back(end);
+        m_bossTopLife = 0.0f;
         const std::string name = "stage" + std::to_string(end.stage) + "-boss";
         if (!m_pictureTaken[name]) m_pictureWanted = name;
     }
     m_boss = boss;
     m_bossLife = life;
+    if (timeLeft > 0.0f) m_bossTopLife = std::max(m_bossTopLife, life);
     m_bossTimeLeft = timeLeft;
 }
 

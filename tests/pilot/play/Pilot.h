@@ -48,8 +48,11 @@ struct Plan {
 struct PhaseEnd {
     int stage = 0;
     float timeLeft = 0.0f;  // on the phase's clock when it ended
-    float life = 0.0f;      // the boss's life then
-    bool ByDamage() const { return timeLeft > 0.1f; }
+    float life = 0.0f;      // the boss's life in its last frame
+    float topLife = 0.0f;   // and the most it had in the phase
+    // Ended with time left and the life nearly spent (not by its clock, nor
+    // by the stage's script).
+    bool ByDamage() const { return timeLeft > 0.1f && life <= 0.05f * topLife; }
 };
 
 // One start of a stage scene.
@@ -155,6 +158,7 @@ private:
     const void* m_boss = nullptr;
     float m_bossLife = 0.0f;
     float m_bossTimeLeft = -1.0f;
+    float m_bossTopLife = 0.0f;  // in the phase under way
 
     // Pictures still to take, by name.
     std::map<std::string, bool> m_pictureTaken;

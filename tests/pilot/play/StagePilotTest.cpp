@@ -30,14 +30,16 @@ void ExpectCleared(const Report& report, int stage) {
     EXPECT_GE(clear->events.size() + 2, clear->eventCount) << "stage " << stage;
 }
 
+// No timed boss phase of the stage ran out its clock (the stage's script may
+// end one), and damage ended some.
 void ExpectPhasesEndedByDamage(const Report& report, int stage) {
-    int ends = 0;
+    int byDamage = 0;
     for (const PhaseEnd& end : report.phaseEnds) {
         if (end.stage != stage) continue;
-        ++ends;
-        EXPECT_TRUE(end.ByDamage()) << "stage " << stage << ": a boss phase ran out its clock";
+        byDamage += end.ByDamage() ? 1 : 0;
+        EXPECT_GT(end.timeLeft, 0.1f) << "stage " << stage << ": a boss phase ran out its clock";
     }
-    EXPECT_GT(ends, 0) << "stage " << stage << ": no timed boss phase was seen";
+    EXPECT_GT(byDamage, 0) << "stage " << stage << ": no boss phase ended by damage";
 }
 
 struct SelectCase {
