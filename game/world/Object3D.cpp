@@ -117,8 +117,12 @@ float Object3D::GetDrawPriority() {
 void Object3D::UpdateArea() {
     if (!m_pAreaManager) throw kNoAreaManager;
     auto hold = AreaManager::LockAreas(m_pAreaManager);
-    if (m_pArea) m_pArea->RequestSubObject(this);
-    SetArea(m_pAreaManager->FindArea(m_areaPos.GetCell(), 0));
+    Area* next = m_pAreaManager->FindArea(m_areaPos.GetCell(), 0);
+    // Only an Area that is left queues the object's removal: queued in the
+    // Area it stays in, the next Area update would take it out of every Area
+    // (and its body out of the world), and nothing would bring it back.
+    if (m_pArea && next != m_pArea) m_pArea->RequestSubObject(this);
+    SetArea(next);
 }
 
 void Object3D::SetArea(Area* area) {

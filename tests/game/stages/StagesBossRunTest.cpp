@@ -2,8 +2,9 @@
 // past its opening, where its first enemies must come, to the dialogue that
 // calls its boss. The boss must come in through the enemy timetable as the
 // stage's own boss class, the entry after the dialogue must start its fight
-// (phase 3), and where the closing dialogue forces the boss out or waits for
-// it to leave, it goes.
+// (phase 3) with the boss's body in the physics world, where shots reach it,
+// and where the closing dialogue forces the boss out or waits for it to
+// leave, it goes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -65,6 +66,7 @@ struct Outcome {
     bool bossIn = false;       // a current boss during the dialogue
     int phaseAtEntry = -1;     // its phase then (-1: another class)
     int phaseInFight = -1;     // its phase in the entry after the dialogue
+    bool bodyInWorld = false;  // its body in the physics world late in the fight, so shots can reach it
     bool upToFarewell = false;  // a current boss just before the farewell dialogue
     bool forcedOut = false;     // none left while it runs
 };
@@ -132,6 +134,8 @@ public:
                 out.phaseInFight = plan.phaseOf(boss);
             // The fight runs for a while (the boss fires at the player).
             if (out.phaseInFight >= 0) ++m_fightFrames;
+            if (EnemyEx* boss = CurrentBoss(); boss && m_fightFrames == kFightFrames)
+                out.bodyInWorld = boss->GetRigidBody() && boss->GetRigidBody()->getWorldArrayIndex() >= 0;
             if (m_wait > 3000) Next(manager);
         } else if (plan.farewell == 0) {
             Next(manager);
@@ -191,6 +195,7 @@ TEST(StagesBossRun, EveryStageCallsItsOwnBossInAndStartsTheFight) {
         if (!out.bossIn) continue;
         EXPECT_GE(out.phaseAtEntry, 1) << kPlans[i].name << ": the boss is of another class";
         EXPECT_EQ(out.phaseInFight, 3) << kPlans[i].name;
+        EXPECT_TRUE(out.bodyInWorld) << kPlans[i].name << ": no shot can reach the boss";
         if (kPlans[i].farewell) {
             EXPECT_TRUE(out.upToFarewell) << kPlans[i].name;
             EXPECT_TRUE(out.forcedOut) << kPlans[i].name;

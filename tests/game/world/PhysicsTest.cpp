@@ -214,6 +214,33 @@ TEST_F(Physics, RemovalTakenBackBeforeTheAreaUpdatesKeepsAreaAndBody) {
     EXPECT_FALSE(InWorld(returned));
 }
 
+// A launch re-bins an object that already has its Area (the cell is the
+// same): it stays in it, body in the world, after the Area's next update;
+// one moved to another cell leaves the first Area for the second.
+TEST_F(Physics, RebinningInTheSameCellKeepsAreaAndBody) {
+    InstallFactory(1.0f);
+    CollisionShapeSet* ball = Sphere(L"Ball", 10.0f, 1.0f);
+    Probe* staying = NewProbe(D3DXVECTOR3(100.0f, 0.0f, 100.0f));
+    Probe* moving = NewProbe(D3DXVECTOR3(200.0f, 0.0f, 100.0f));
+    staying->CreateRigidBody(ball, 0, 0.0f, 0.0f);
+    moving->CreateRigidBody(ball, 0, 0.0f, 0.0f);
+    Area* area = staying->GetArea();
+    ASSERT_NE(area, nullptr);
+
+    staying->UpdateArea();
+    moving->SetAreaPos(AreaPos::FromWorld(D3DXVECTOR3(200.0f, 0.0f, 5100.0f)));
+    moving->UpdateArea();
+    for (int frame = 0; frame < 2; ++frame) areas->Update(0.0f);
+
+    EXPECT_EQ(staying->GetArea(), area);
+    EXPECT_TRUE(area->Contains(staying));
+    EXPECT_TRUE(InWorld(staying));
+    ASSERT_NE(moving->GetArea(), nullptr);
+    EXPECT_NE(moving->GetArea(), area);
+    EXPECT_FALSE(area->Contains(moving));
+    EXPECT_TRUE(InWorld(moving));
+}
+
 TEST_F(Physics, DrawPriorityIsTheViewSpaceDepth) {
     Probe* probe = NewProbe(D3DXVECTOR3(1.0f, 2.0f, 3.0f));
     D3DXMATRIX view;

@@ -1,0 +1,119 @@
+// The real program headless: stage 1 hurried to its first boss fight (phase
+// 8), where the machine is steered at the boss and fires through the
+// player's keys: first the gun held, then the special weapon pressed again
+// and again. Each takes life off the boss.
+#include <gtest/gtest.h>
+
+#include "engine/core/DeviceSetup.h"
+#include "engine/core/Environment.h"
+#include "engine/core/SceneBase.h"
+#include "engine/core/render/ObjectManager.h"
+#include "game/app/GameManager.h"
+#include "game/app/SceneFirst.h"
+#include "game/enemy/types/Enemy_Dweli.h"
+#include "game/play/SceneStage1.h"
+#include "game/player/Player.h"
+#include "game/state/Environment2.h"
+#include "game/support/ProgramRun.h"
+#include "platform/dinput/dinput.h"
+#include "platform/win32/window.h"
+
+using namespace Quorvex;
+
+namespace {
+
+constexpr int kFightWindow = 6;
+constexpr int kSettle = 60;   // frames before the first shot
+constexpr int kVolley = 240;  // frames of each weapon
+constexpr float kAspect = 16.0f / 9.0f;
+constexpr float kDeadBand = 0.01f;
+
+struct Seen {
+    int frames = 0;
+    float lifeBefore = -1.0f;
+    float lifeAfterGun = -1.0f;
+    float lifeAfterSpecial = -1.0f;
+    bool samePhase = false;  // the boss was still in phase 8 at the end
+};
+Seen g_seen;
+
+class FireRoot : public SceneFirst {
+public:
+    void OnUpdate(float timeStep) override {
+        SceneFirst::OnUpdate(timeStep);
+        ++g_seen.frames;
+        if (g_seen.frames > 8000) PostQuitMessage(0);
+        HWND window = GetWindowRecord()->window;
+        m_tap.Release(window);
+        if (!m_requested) {
+            if (GameManager::FindScene(this, "title") && ++m_wait > 5) {
+                static_cast<Environment*>(g_pEnvironment)->SetFrameLimit(false);
+                GetGameManager()->RequestStage1();
+                m_requested = true;
+            }
+            return;
+        }
+        auto* stage = dynamic_cast<SceneStage1*>(GameManager::FindScene(this, "action"));
+        Player* player = g_pEnvironment2->player;
+        if (!stage || !player) return;
+        player->SetInvulnerableTime(10.0f);
+        const int window6 = stage->GetWindowIndex();
+        if (window6 < 5) stage->SetSkip();
+        if (window6 == 5) stage->speakTime = 3.0f;
+        auto* boss = dynamic_cast<Enemy_Dweli*>(g_pEnvironment2->currentBoss);
+        if (window6 != kFightWindow || !boss || boss->phase != 8) return;
+
+        // Steer the reticle (and the machine with it) onto the boss as it
+        // shows on the screen.
+        ObjectManager* objects = stage->GetObjectManager();
+        D3DXVECTOR3 screen;
+        const D3DXVECTOR3 at = boss->GetWorldPosition();
+        D3DXVec3TransformCoord(&screen, &at, &objects->GetViewProjection());
+        const float bx = (screen.x + 1.0f) * 0.5f * kAspect;
+        const float by = (1.0f - screen.y) * 0.5f;
+        const D3DXVECTOR2 reticle = player->GetReticlePosition();
+        Hold(window, DIK_D, bx - reticle.x > kDeadBand);
+        Hold(window, DIK_A, bx - reticle.x < -kDeadBand);
+        Hold(window, DIK_S, by - reticle.y > kDeadBand);
+        Hold(window, DIK_W, by - reticle.y < -kDeadBand);
+
+        ++m_fight;
+        if (m_fight == kSettle) {
+            g_seen.lifeBefore = *boss->GetLife();
+            Hold(window, DIK_LEFT, true);
+        } else if (m_fight == kSettle + kVolley) {
+            Hold(window, DIK_LEFT, false);
+            g_seen.lifeAfterGun = *boss->GetLife();
+        } else if (m_fight > kSettle + kVolley && m_fight < kSettle + 2 * kVolley) {
+            if (m_fight % 20 == 0) m_tap.Press(window, DIK_RIGHT);
+        } else if (m_fight == kSettle + 2 * kVolley) {
+            g_seen.lifeAfterSpecial = *boss->GetLife();
+            g_seen.samePhase = true;
+            PostQuitMessage(0);
+        }
+    }
+
+private:
+    void Hold(HWND window, int key, bool down) {
+        if (m_held[key] == down) return;
+        m_held[key] = down;
+        orv::dinput::TestPushKeyCode(window, key, down);
+    }
+
+    bool m_held[256] = {};
+    bool m_requested = false;
+    int m_wait = 0;
+    int m_fight = 0;
+    game_test::KeyTap m_tap;
+};
+
+SceneBase* MakeFireRoot() { return new FireRoot(); }
+
+TEST(BossUnderFire, TheGunAndTheSpecialWeaponHurtTheFirstBoss) {
+    EXPECT_EQ(game_test::RunProgram(&MakeFireRoot), 0);
+    ASSERT_TRUE(g_seen.samePhase) << "the fight did not run its course in " << g_seen.frames << " frames";
+    EXPECT_LT(g_seen.lifeAfterGun, g_seen.lifeBefore) << "the gun";
+    EXPECT_LT(g_seen.lifeAfterSpecial, g_seen.lifeAfterGun) << "the special weapon";
+}
+
+}  // namespace
