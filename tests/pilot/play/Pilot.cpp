@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <typeinfo>
 
 #include "engine/core/DeviceSetup.h"
 #include "engine/core/Environment.h"
@@ -265,6 +266,22 @@ void Pilot::Trace() {
     if (m_report.zenkFrames) std::fprintf(stderr, "pilot: Zenk mode %d frames\n", m_report.zenkFrames);
 }
 
+void Pilot::NearAtLoss(Player* player) {
+    ObjectManager* objects = player->GetObjectManager();
+    if (!objects) return;
+    std::map<std::string, int> near;
+    for (int group : {GroupEnemySide, GroupSolid}) {
+        ObjectManager::GroupIterator it;
+        for (Object* o = objects->GetFirstInGroup(group, &it); o; o = objects->GetNextInGroup(&it)) {
+            auto* object = dynamic_cast<Object3D*>(o);
+            if (!object || object == player) continue;
+            const D3DXVECTOR3 r = From(player, object);
+            if (D3DXVec3Length(&r) < 300.0f) ++near[typeid(*object).name()];
+        }
+    }
+    for (const auto& [name, count] : near) std::fprintf(stderr, "pilot:   near the loss: %d x %s\n", count, name.c_str());
+}
+
 void Pilot::Show(const char* name, bool& seen, int pictureAt) {
     NoteScene(name);
     seen = true;
@@ -500,6 +517,7 @@ void Pilot::WatchStage(Player* player, SceneStage* stage) {
         ++m_report.deaths;
         attempt.died = true;
         m_pictureWanted = "stage" + std::to_string(attempt.stage) + "-lost";
+        if (m_plan.trace) NearAtLoss(player);
         if (m_plan.trace)
             std::fprintf(stderr, "pilot: lost the machine at frame %d, stage %d event %u, boss %s, phase time %.1f\n",
                          m_frame, attempt.stage, index, g_pEnvironment2->currentBoss ? "up" : "none",

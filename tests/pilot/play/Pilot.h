@@ -118,6 +118,8 @@ private:
     void WatchBoss();
     void Stop(const char* reason);
     void Trace();
+    // What was within reach of the machine when it was lost (trace only).
+    void NearAtLoss(Player* player);
     // The stage attempt under way is over: cleared when the machine was not
     // lost and the stage ran its last event or handed over to the next stage
     // (nextStage, 0 for none).
