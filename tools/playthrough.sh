@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The test pilot plays the long runs that ctest leaves out: each stage cleared
-# on easy (1 to 3 from a new game, 4 to 6 from stage select, the extra stage
-# and its Toska unlock), the whole game on easy from the title's start to the
-# ending and the bonus scene, and the extra stage cleared with Toska. Each run
-# prints its game time, deaths and continues.
+# The test pilot plays the long runs that ctest leaves out: stages 4 to 6 from
+# stage select and the extra stage with its Toska unlock, each cleared on easy,
+# the whole game on easy from the title's start to the ending and the bonus
+# scene, and the extra stage cleared with Toska. Each run prints its game
+# time, deaths and continues.
 #   tools/playthrough.sh [build folder] [gtest filter]
 # ORV_PILOT_PICTURES=DIR keeps pictures of each stage, the ending and the bonus
 # scene; ORV_PILOT_KEEP=1 keeps each run's game folder (in the temp folder).

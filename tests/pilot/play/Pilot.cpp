@@ -524,12 +524,6 @@ void Pilot::WatchStage(Player* player, SceneStage* stage) {
                          g_pEnvironment2->bossTimeLimit);
     }
     m_wasDead = dead;
-    if (m_plan.untilEvent >= 0 && attempt.stage == m_plan.untilStage &&
-        index >= static_cast<uint32_t>(m_plan.untilEvent) && !dead) {
-        m_report.finished = true;
-        Stop("the stage reached the event asked for");
-        return;
-    }
     if (m_stageFrame == 2400) m_pictureWanted = "stage" + std::to_string(attempt.stage) + "-play";
 }
 

@@ -27,9 +27,6 @@ struct Plan {
     // The stage (1 to 6, 7 the extra stage) whose clear ends the run; 0: the
     // run ends when the title menu is back after play.
     int untilStage = 0;
-    // With untilStage: the run ends as soon as that stage reaches this event
-    // (-1: its clear).
-    int untilEvent = -1;
     int level = 1;       // stage select: the level
     int character = 1;   // 1 Velrin, 2 Toska, 3 Bramel
     int equipment = 1;   // 1 or 2

@@ -48,7 +48,9 @@ inline void FlyInFolder(const Plan& plan, const std::function<void(Environment2&
     EXPECT_EQ(Fly(plan), 0);
     std::cout << g_report.Summary();
     EXPECT_TRUE(g_report.finished) << g_report.stopReason;
-    if (after) EXPECT_TRUE(GameFolder::ReadSettings(*after));
+    if (after) {
+        EXPECT_TRUE(GameFolder::ReadSettings(*after));
+    }
 }
 
 }  // namespace pilot

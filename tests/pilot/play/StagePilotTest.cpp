@@ -1,9 +1,8 @@
 // The pilot plays stages of the real program on easy, from the title menu,
 // each in a game folder of its own: every stage must reach its result with
 // its own events run in order and its boss's timed phases ended by damage.
-// The whole stages are left to tools/playthrough.sh (disabled here): the
-// pilot does not clear them yet. ctest runs the new game's way into stage 1's
-// first boss fight.
+// ctest runs the new game through stages 1 to 3; the later stages are left to
+// tools/playthrough.sh (disabled here): the pilot does not clear them yet.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -66,28 +65,13 @@ INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelect,
                              return "Stage" + std::to_string(info.param.stage);
                          });
 
-// A new game: stages 1, 2 and 3 one after the other (stage 3 has no start of
-// its own).
-// From the title's start through the character select, on easy: stage 1 runs
-// its events in order up to the first boss fight and the machine lives.
-TEST(NewGame, ReachesStage1sFirstBossFightOnEasy) {
-    Plan plan;
-    plan.untilStage = 1;
-    plan.untilEvent = 6;
-    FlyInFolder(plan);
-    ASSERT_EQ(g_report.attempts.size(), 1u);
-    const Attempt& attempt = g_report.attempts.front();
-    EXPECT_EQ(attempt.stage, 1);
-    EXPECT_EQ(attempt.events, AllEvents(7));
-    EXPECT_FALSE(attempt.died);
-    EXPECT_EQ(g_report.deaths, 0);
-    EXPECT_EQ(g_report.scenes, (std::vector<std::string>{"title", "charaselect", "action"}));
-}
-
-TEST(NewGame, DISABLED_ClearsStages1To3OnEasy) {
+// A new game from the title's start through the character select: stages 1,
+// 2 and 3 one after the other (stage 3 has no start of its own).
+TEST(NewGame, ClearsStages1To3OnEasy) {
     Plan plan;
     plan.untilStage = 3;
     FlyInFolder(plan);
+    EXPECT_EQ(g_report.scenes, (std::vector<std::string>{"title", "charaselect", "action"}));
     for (int stage : {1, 2, 3}) {
         ExpectCleared(g_report, stage);
         ExpectPhasesEndedByDamage(g_report, stage);
