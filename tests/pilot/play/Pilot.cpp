@@ -518,12 +518,18 @@ void Pilot::WatchStage(Player* player, SceneStage* stage) {
         attempt.died = true;
         m_pictureWanted = "stage" + std::to_string(attempt.stage) + "-lost";
         if (m_plan.trace) NearAtLoss(player);
+        // The timer and the overkill tell what took the last of the life: a
+        // shot leaves 2 s, a contact 2 x its factor.
         if (m_plan.trace)
-            std::fprintf(stderr, "pilot: lost the machine at frame %d, stage %d event %u, boss %s, phase time %.1f\n",
+            std::fprintf(stderr,
+                         "pilot: lost the machine at frame %d, stage %d event %u, boss %s, phase time %.1f, life "
+                         "%.1f the frame before, invulnerable %.2f s, overkill ratio %.2f, speed rate %.2f\n",
                          m_frame, attempt.stage, index, g_pEnvironment2->currentBoss ? "up" : "none",
-                         g_pEnvironment2->bossTimeLimit);
+                         g_pEnvironment2->bossTimeLimit, m_lastLife, player->GetInvulnerableTime(),
+                         player->GetOverkillRatio(), player->GetSpeedRate());
     }
     m_wasDead = dead;
+    m_lastLife = player->GetLifeValue();
     if (m_stageFrame == 2400) m_pictureWanted = "stage" + std::to_string(attempt.stage) + "-play";
 }
 

@@ -142,6 +142,7 @@ private:
     // The running stage.
     void* m_stage = nullptr;  // compared only
     bool m_wasDead = false;
+    float m_lastLife = 0.0f;  // the machine's life in the frame before
     bool m_continuePending = false;
     int m_stageFrame = 0;
     int m_specialCooldown = 0;
