@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/DeviceSetup.h"
-#include "engine/core/Environment.h"
 #include "engine/core/SceneBase.h"
 #include "engine/core/render/ObjectManager.h"
 #include "game/app/GameManager.h"
@@ -15,6 +14,7 @@
 #include "game/player/Player.h"
 #include "game/state/Environment2.h"
 #include "game/support/ProgramRun.h"
+#include "game/support/TitleStart.h"
 #include "platform/dinput/dinput.h"
 #include "platform/win32/window.h"
 
@@ -45,14 +45,7 @@ public:
         if (g_seen.frames > 8000) PostQuitMessage(0);
         HWND window = GetWindowRecord()->window;
         m_tap.Release(window);
-        if (!m_requested) {
-            if (GameManager::FindScene(this, "title") && ++m_wait > 5) {
-                static_cast<Environment*>(g_pEnvironment)->SetFrameLimit(false);
-                GetGameManager()->RequestStage1();
-                m_requested = true;
-            }
-            return;
-        }
+        if (!m_start.Step(this)) return;
         auto* stage = dynamic_cast<SceneStage1*>(GameManager::FindScene(this, "action"));
         Player* player = g_pEnvironment2->player;
         if (!stage || !player) return;
@@ -101,8 +94,7 @@ private:
     }
 
     bool m_held[256] = {};
-    bool m_requested = false;
-    int m_wait = 0;
+    game_test::TitleStart m_start{&GameManager::RequestStage1};
     int m_fight = 0;
     game_test::KeyTap m_tap;
 };

@@ -4,7 +4,6 @@
 // seen whole before its exit path (phase 11) begins, during the dialogue.
 #include <gtest/gtest.h>
 
-#include "engine/core/Environment.h"
 #include "engine/core/SceneBase.h"
 #include "game/app/GameManager.h"
 #include "game/app/SceneFirst.h"
@@ -13,6 +12,7 @@
 #include "game/player/Player.h"
 #include "game/state/Environment2.h"
 #include "game/support/ProgramRun.h"
+#include "game/support/TitleStart.h"
 #include "platform/win32/window.h"
 
 using namespace Quorvex;
@@ -46,14 +46,7 @@ public:
         SceneFirst::OnUpdate(timeStep);
         ++g_seen.frames;
         if (g_seen.frames > 12000) PostQuitMessage(0);
-        if (!m_requested) {
-            if (GameManager::FindScene(this, "title") && ++m_wait > 5) {
-                static_cast<Environment*>(g_pEnvironment)->SetFrameLimit(false);
-                GetGameManager()->RequestStage2();
-                m_requested = true;
-            }
-            return;
-        }
+        if (!m_title.Step(this)) return;
         auto* stage = dynamic_cast<SceneStage2*>(GameManager::FindScene(this, "action"));
         if (!stage) return;
         if (Player* player = g_pEnvironment2->player) player->SetInvulnerableTime(10.0f);
@@ -96,8 +89,7 @@ public:
     }
 
 private:
-    bool m_requested = false;
-    int m_wait = 0;
+    game_test::TitleStart m_title{&GameManager::RequestStage2};
     D3DXVECTOR3 m_start{0.0f, 0.0f, 0.0f};
 };
 
