@@ -16,6 +16,7 @@
 #include "game/play/StageScript.h"
 #include "game/state/Environment2.h"
 #include "game/support/ProgramRun.h"
+#include "game/support/TitleStart.h"
 #include "game/world/terrain/AreaFactories.h"
 #include "platform/dinput/dinput.h"
 #include "platform/win32/window.h"
@@ -44,13 +45,9 @@ public:
         GameManager* manager = GetGameManager();
         SceneBase* action = GameManager::FindScene(this, "action");
         switch (m_phase) {
-            case 0:
-                if (GameManager::FindScene(this, "title") && m_wait > 5) {
-                    static_cast<Environment*>(g_pEnvironment)->SetFrameLimit(false);
-                    g_pEnvironment2->activeStage[0] = 3;
-                    manager->RequestStageSelect();
-                    Next(1);
-                }
+            case 0:  // easy has reached level 3, as a saved game would say
+                g_pEnvironment2->activeStage[0] = 3;
+                if (m_start.Step(this)) Next(1);
                 break;
             case 1:
                 if (!GameManager::FindScene(this, "stageselect")) break;
@@ -95,6 +92,7 @@ private:
     int m_frames = 0;
     size_t m_key = 0;
     game_test::KeyTap m_tap;
+    game_test::TitleStart m_start{&GameManager::RequestStageSelect};
 };
 
 SceneBase* MakeContinueRoot() { return new ContinueRoot(); }
