@@ -399,6 +399,10 @@ int SceneAction::BuildWorld() {
 
     if (CreateRenderGroups(objects) < 0) return -1;
     RegisterShapes(areas, GetResourceManager());
+    // A new world starts at cell (0, 0, 0), but the shared centre still names
+    // the cell where the last world's centre stood (after a continue), and
+    // the terrain factory lays its course out from it.
+    for (int32_t& c : g_WorldGrid.centerCell) c = 0;
     if (InstallAreaFactory() < 0) return -1;
 
     areas->SetWindows(Int3{-2, 0, -1}, Int3{2, 0, 7}, Int3{-3, -1, -2}, Int3{3, 1, 9});

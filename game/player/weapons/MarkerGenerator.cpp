@@ -164,18 +164,22 @@ void Marker::UpdateScreenPositionLocked() {
     m_sprite.y += offsetY * s;
 }
 
-void Marker::Render(Quorvex::CalcVertexSet* list) {
+bool Marker::Follow() {
     auto lock = LockOf(generator);
     if (target && !target->IsRemoveRequested() && *target->GetLife() > 0.0f) {
         UpdateScreenPositionLocked();
-        if (visible) {
-            Quorvex::PushRenderStatePreset(list, 2);
-            Quorvex::PushSprite2D(list, m_sprite);
-        }
-        return;
+        return target != nullptr;
     }
     if (target) Detach(true);
     ReturnToPool();
+    return false;
+}
+
+void Marker::Render(Quorvex::CalcVertexSet* list) {
+    auto lock = LockOf(generator);
+    if (!Follow() || !visible) return;
+    Quorvex::PushRenderStatePreset(list, 2);
+    Quorvex::PushSprite2D(list, m_sprite);
 }
 
 // ---- MarkerLink ----
@@ -268,6 +272,7 @@ void MarkerGenerator::Update(float dt) {
     Object3D::Update(dt);
     Quorvex::ObjectManager* manager = GetObjectManagerOf(this);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    for (Marker* marker : std::vector<Marker*>(m_inUse.begin(), m_inUse.end())) marker->Follow();
     m_candidates.clear();
     if (!manager) return;
     const D3DXMATRIX& screen = manager->GetScreenMatrix();

@@ -49,6 +49,10 @@ public:
     void Release(Quorvex::Object* hitter);
     using Quorvex::RenderObject::Release;
     void UpdateScreenPosition();
+    // Back to the pool when the target is gone or a lock's target is behind
+    // the camera, else the screen place: false when the marker went back.
+    // The generator's update runs it, so no lock waits for a drawn frame.
+    bool Follow();
     void Render(Quorvex::CalcVertexSet* list) override;
 
     // The player's mark of a launched lock: state 2 and the fired cell.

@@ -141,6 +141,32 @@ TEST_F(LockFight, ALockedTargetBehindTheCameraGetsItsLockBackAndFreesTheMarker) 
     EXPECT_TRUE(enemy->CheckGroupFlag(GroupLockable));
 }
 
+// The generator's update alone lets go of locks whose target is shot down or
+// behind the camera: no drawn frame is needed for that.
+TEST_F(LockFight, TheGeneratorsUpdateFreesLocksWithoutADrawnFrame) {
+    struct Case {
+        const char* what;
+        D3DXVECTOR3 moveTo;
+        float life;
+        float gauge;  // after the lock is given back (capped by the life)
+    };
+    const Case cases[] = {
+        {"shot down", D3DXVECTOR3(0, 0, 500), 0.0f, 0.0f},
+        {"behind the camera", D3DXVECTOR3(0, 0, -500), 300.0f, 300.0f},
+    };
+    for (const Case& c : cases) {
+        NewGenerator();
+        EnemyEx* enemy = NewEnemy(D3DXVECTOR3(0, 0, 500), 300.0f);
+        ASSERT_EQ(generator->AttachMarker(enemy, 150.0f, MarkerTypeLock), 0);
+        ASSERT_FLOAT_EQ(*enemy->GetGauge(), 150.0f);
+        enemy->SetWorldPosition(c.moveTo);
+        *enemy->GetLife() = c.life;
+        generator->Update(kDt);
+        EXPECT_EQ(MarkersOn(enemy, MarkerTypeLock), 0) << c.what;
+        EXPECT_FLOAT_EQ(*enemy->GetGauge(), c.gauge) << c.what;
+    }
+}
+
 TEST_F(LockFight, AnExhaustedMarkerPoolRefusesALockAndLeavesTheGaugeAlone) {
     NewGenerator();
     EnemyEx* enemy = NewEnemy(D3DXVECTOR3(0, 0, 500), 300.0f);

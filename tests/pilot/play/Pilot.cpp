@@ -1,0 +1,728 @@
+#include "tests/pilot/play/Pilot.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <typeinfo>
+
+#include "engine/core/DeviceSetup.h"
+#include "engine/core/Environment.h"
+#include "engine/core/render/ObjectManager.h"
+#include "game/app/GameManager.h"
+#include "game/enemy/EnemyEx.h"
+#include "game/frontend/Pause_SelectListTitle.h"
+#include "game/frontend/SceneCharacterSelect.h"
+#include "game/frontend/SceneScore.h"
+#include "game/frontend/SceneStageSelect.h"
+#include "game/frontend/SceneTitle.h"
+#include "game/play/GameSceneRegistry.h"
+#include "game/play/ScenePause.h"
+#include "game/play/SceneStage.h"
+#include "game/play/SceneStage1.h"
+#include "game/play/SceneStage2.h"
+#include "game/play/SceneStage3.h"
+#include "game/play/SceneStage4.h"
+#include "game/play/SceneStage5.h"
+#include "game/play/SceneStage6.h"
+#include "game/play/SceneStageEx.h"
+#include "game/player/Player.h"
+#include "game/world/Area.h"
+#include "game/player/PlayerResources.h"
+#include "game/player/weapons/Bullet.h"
+#include "game/state/Environment2.h"
+#include "platform/d3d9/device.h"
+#include "platform/dinput/dinput.h"
+#include "platform/win32/window.h"
+
+using namespace Quorvex;
+
+namespace pilot {
+
+namespace {
+
+constexpr int kKeyW = DIK_W, kKeyA = DIK_A, kKeyS = DIK_S, kKeyD = DIK_D;
+constexpr int kKeyUp = DIK_UP, kKeyDown = DIK_DOWN, kKeyLeft = DIK_LEFT, kKeyRight = DIK_RIGHT;
+constexpr int kKeyReturn = DIK_RETURN, kKeyEscape = DIK_ESCAPE;
+constexpr float kStep = 1.0f / 60.0f;
+// How far ahead a bullet's pass counts, in seconds.
+constexpr float kLookAhead = 0.8f;
+
+// Where the stage's own course stands (-1 before it begins) and how long it is.
+int EventIndexOf(SceneStage* stage) {
+    if (auto* first = dynamic_cast<SceneStage1*>(stage)) return first->GetWindowIndex();
+    return static_cast<int>(stage->GetEventIndex());
+}
+int StageNumberOf(SceneStage* stage) {
+    // The extra stage is built on stage 6: asked first.
+    if (dynamic_cast<SceneStageEx*>(stage)) return 7;
+    if (dynamic_cast<SceneStage1*>(stage)) return 1;
+    if (dynamic_cast<SceneStage2*>(stage)) return 2;
+    if (dynamic_cast<SceneStage3*>(stage)) return 3;
+    if (dynamic_cast<SceneStage4*>(stage)) return 4;
+    if (dynamic_cast<SceneStage5*>(stage)) return 5;
+    if (dynamic_cast<SceneStage6*>(stage)) return 6;
+    return 0;
+}
+size_t EventCountOf(SceneStage* stage) {
+    if (dynamic_cast<SceneStage1*>(stage)) return SceneStage1::kWindowCount;
+    return stage->GetEventList().size();
+}
+
+float LifeFraction(Player* player) {
+    const float full = player->GetMaxLife();
+    return full > 0.0f ? player->GetLifeValue() / full : 0.0f;
+}
+
+D3DXVECTOR3 From(const Player* player, const Object3D* object) {
+    return AreaPos::Difference(object->GetAreaPos(), player->GetAreaPos());
+}
+
+// The nearest solid piece of the ground along a ray from the machine, as a
+// fraction of the ray (1: clear).
+struct SolidRay : btCollisionWorld::RayResultCallback {
+    const btCollisionObject* self;
+    explicit SolidRay(const btCollisionObject* machine) : self(machine) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object == self) return false;
+        auto* owner = static_cast<Object3D*>(object->getUserPointer());
+        return owner && owner->CheckGroupFlag(GroupSolid) && !owner->CheckGroupFlag(GroupProjectile);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool) override {
+        if (result.m_hitFraction < m_closestHitFraction) m_closestHitFraction = result.m_hitFraction;
+        return m_closestHitFraction;
+    }
+};
+
+float ClearAlong(Player* player, const D3DXVECTOR3& along) {
+    PlaneRigidBody* body = player->GetRigidBody();
+    Area* area = player->GetArea();
+    btSoftRigidDynamicsWorld* world = area ? area->GetWorld() : nullptr;
+    if (!body || !world) return 1.0f;
+    const btVector3 from = body->getWorldTransform().getOrigin();
+    const btVector3 to = from + btVector3(along.x, along.y, along.z);
+    SolidRay ray(body);
+    world->rayTest(from, to, ray);
+    return ray.m_closestHitFraction;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Report
+
+int Report::ClearsOf(int stage) const {
+    return static_cast<int>(
+        std::count_if(attempts.begin(), attempts.end(), [stage](const Attempt& a) { return a.stage == stage && a.cleared; }));
+}
+
+const Attempt* Report::LastClearOf(int stage) const {
+    for (auto it = attempts.rbegin(); it != attempts.rend(); ++it)
+        if (it->stage == stage && it->cleared) return &*it;
+    return nullptr;
+}
+
+std::string Report::Summary() const {
+    std::ostringstream out;
+    out << "pilot: " << frames << " frames (" << frames / 60 / 60 << " min " << frames / 60 % 60
+        << " s of game time), deaths " << deaths << ", continues " << continues << ", boss-hit frames " << bossHits
+        << (finished ? "" : ", NOT FINISHED: " + stopReason) << "\n";
+    for (const Attempt& a : attempts) {
+        out << "  stage " << a.stage << ": " << a.frames << " frames, events " << a.events.size() << "/"
+            << a.eventCount << (a.cleared ? ", cleared" : "") << (a.died ? ", died" : "")
+            << ", lowest life " << static_cast<int>(a.lowestLife * 100.0f) << " %\n";
+    }
+    int byDamage = 0;
+    for (const PhaseEnd& e : phaseEnds) byDamage += e.ByDamage() ? 1 : 0;
+    out << "  boss phases ended: " << phaseEnds.size() << ", by damage " << byDamage << "\n";
+    for (const PhaseEnd& e : phaseEnds)
+        out << "    stage " << e.stage << (e.ByDamage() ? " damage" : (e.timeLeft > 0.1f ? " script" : " TIMER")) << ", "
+            << e.timeLeft << " s left, life " << e.life << " of " << e.topLife << "\n";
+    out << "  scenes:";
+    for (const std::string& s : scenes) out << " " << s;
+    out << "\n";
+    return out.str();
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+void Pilot::Hold(int key, bool down) { m_want[key] = m_want[key] || down; }
+
+void Pilot::Tap(int key) {
+    if (m_tap.count(key) == 0) m_tap[key] = 2;
+}
+
+void Pilot::SendKeys() {
+    for (auto it = m_tap.begin(); it != m_tap.end();) {
+        int& left = it->second;
+        if (left > 0) {
+            m_want[it->first] = true;
+            if (--left == 0) left = -2;  // then two frames up
+        } else if (++left == 0) {
+            it = m_tap.erase(it);
+            continue;
+        }
+        ++it;
+    }
+    HWND window = GetWindowRecord() ? GetWindowRecord()->window : nullptr;
+    for (auto& [key, down] : m_held) {
+        const bool want = m_want.count(key) ? m_want[key] : false;
+        if (want != down) {
+            orv::dinput::TestPushKeyCode(window, key, want);
+            down = want;
+        }
+    }
+    for (auto& [key, want] : m_want) {
+        if (want && !m_held[key]) {
+            orv::dinput::TestPushKeyCode(window, key, true);
+            m_held[key] = true;
+        }
+    }
+    m_want.clear();
+}
+
+void Pilot::Choose(int cursor, int target, int onward, int back, int confirm) {
+    Tap(cursor < target ? onward : (cursor > target ? back : confirm));
+}
+
+void Pilot::ReleaseAll() {
+    m_want.clear();
+    m_tap.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Frame
+
+void Pilot::OnUpdate(float timeStep) {
+    // The same step every frame, never waiting for the clock.
+    static_cast<Environment*>(g_pEnvironment)->SetFrameLimit(false);
+    SceneFirst::OnUpdate(timeStep);
+    if (m_stopped) return;
+    m_report.frames = ++m_frame;
+    if (m_plan.drawEvery > 1 && m_frame % m_plan.drawEvery != 0 && m_pictureWanted.empty()) SetSkipFrame(1);
+    if (m_wait > 0) --m_wait;
+
+    if (GameManager::FindScene(this, "action")) {
+        NoteScene("action");
+        Action();
+    } else if (GameManager::FindScene(this, "charaselect")) {
+        NoteScene("charaselect");
+        CharacterSelect();
+    } else if (GameManager::FindScene(this, "stageselect")) {
+        NoteScene("stageselect");
+        StageSelect();
+    } else if (GameManager::FindScene(this, "ending")) {
+        Show("ending", m_report.sawEnding, 900);
+    } else if (GameManager::FindScene(this, "bonus")) {
+        Show("bonus", m_report.sawBonus, 300);
+    } else if (GameManager::FindScene(this, "stagescore")) {
+        NoteScene("stagescore");
+        Score();
+    } else if (GameManager::FindScene(this, "title")) {
+        NoteScene("title");
+        Title();
+    }
+    if (m_plan.trace && m_frame % 1800 == 0) Trace();
+    if (m_frame >= m_plan.maxFrames) Stop("out of frames");
+    SendKeys();
+}
+
+void Pilot::Trace() {
+    auto now = std::chrono::steady_clock::now();
+    if (m_frame == 1800) m_traceStart = now;
+    const double seconds = std::chrono::duration<double>(now - m_traceStart).count();
+    std::string where = m_lastScene;
+    Player* player = g_pEnvironment2 ? g_pEnvironment2->player : nullptr;
+    if (where == "action" && !m_report.attempts.empty() && player) {
+        const Attempt& a = m_report.attempts.back();
+        where += " stage " + std::to_string(a.stage) + " event " +
+                 std::to_string(a.events.empty() ? 0 : a.events.back()) + "/" + std::to_string(a.eventCount) +
+                 " life " + std::to_string(static_cast<int>(LifeFraction(player) * 100.0f)) + "%";
+        {
+            char text[160];
+            const AreaPos& centre = g_pEnvironment2->centerInfo.pos;
+            std::snprintf(text, sizeof(text), " speed %.0f centre z %d+%.0f y %.0f world %.0f paused %d area %d", player->GetSpeed(),
+                          centre.z.cell, centre.z.offset, player->GetWorldPosition().y,
+                          g_pEnvironment2->worldOffset.y, g_pEnvironment2->paused, player->GetArea() != nullptr);
+            where += text;
+        }
+        if (EnemyEx* boss = g_pEnvironment2->currentBoss) {
+            const D3DXVECTOR3 r = From(player, boss);
+            char text[160];
+            std::snprintf(text, sizeof(text), " boss life %.0f t %.1f at (%.0f %.0f %.0f) reticle (%.2f %.2f)",
+                          *boss->GetLife(), g_pEnvironment2->bossTimeLimit, r.x, r.y, r.z,
+                          player->GetReticlePosition().x, player->GetReticlePosition().y);
+            where += text;
+        }
+    }
+    std::fprintf(stderr, "pilot: frame %d (%.0f frames/s) %s, deaths %d, boss hits %d, dodging %d aiming %d ground %d\n",
+                 m_frame, m_frame > 1800 ? (m_frame - 1800) / seconds : 0.0, where.c_str(), m_report.deaths,
+                 m_report.bossHits, m_report.dodgeFrames, m_report.aimFrames, m_report.groundFrames);
+    if (m_report.zenkFrames) std::fprintf(stderr, "pilot: Zenk mode %d frames\n", m_report.zenkFrames);
+}
+
+void Pilot::NearAtLoss(Player* player) {
+    ObjectManager* objects = player->GetObjectManager();
+    if (!objects) return;
+    std::map<std::string, int> near;
+    for (int group : {GroupEnemySide, GroupSolid}) {
+        ObjectManager::GroupIterator it;
+        for (Object* o = objects->GetFirstInGroup(group, &it); o; o = objects->GetNextInGroup(&it)) {
+            auto* object = dynamic_cast<Object3D*>(o);
+            if (!object || object == player) continue;
+            const D3DXVECTOR3 r = From(player, object);
+            if (D3DXVec3Length(&r) < 300.0f) ++near[typeid(*object).name()];
+        }
+    }
+    for (const auto& [name, count] : near) std::fprintf(stderr, "pilot:   near the loss: %d x %s\n", count, name.c_str());
+}
+
+void Pilot::Show(const char* name, bool& seen, int pictureAt) {
+    NoteScene(name);
+    seen = true;
+    if (m_stageFrame++ == pictureAt) m_pictureWanted = name;
+    if (m_stageFrame > pictureAt + 100 && m_stageFrame % 120 == 0) Tap(kKeyReturn);
+}
+
+void Pilot::NoteScene(const char* name) {
+    if (m_lastScene == name) return;
+    if (m_lastScene == "action") CloseAttempt(0);
+    m_lastScene = name;
+    m_report.scenes.push_back(name);
+    m_stageFrame = 0;
+    ReleaseAll();
+    m_wait = 30;
+}
+
+void Pilot::Stop(const char* reason) {
+    if (m_stopped) return;
+    m_stopped = true;
+    m_report.stopReason = reason;
+    HWND window = GetWindowRecord() ? GetWindowRecord()->window : nullptr;
+    for (auto& [key, down] : m_held)
+        if (down) orv::dinput::TestPushKeyCode(window, key, false);
+    PostQuitMessage(0);
+}
+
+void Pilot::Render() {
+    SceneFirst::Render();
+    if (m_pictureWanted.empty()) return;
+    SavePicture(m_pictureWanted);
+    m_pictureWanted.clear();
+}
+
+void Pilot::SavePicture(const std::string& name) {
+    if (m_plan.pictures.empty() || m_pictureTaken[name]) return;
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    if (!orv::d3d9::ReadBackBuffer(GetDevice(), rgba, width, height)) return;
+    const std::string path = m_plan.pictures + "/" + name + ".png";
+    if (stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) m_pictureTaken[name] = true;
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+void Pilot::Title() {
+    auto* title = dynamic_cast<SceneTitle*>(GameManager::FindScene(this, "title"));
+    if (!title || m_wait > 0) return;
+    if (title->GetEventState() < SceneTitle::kEventMenu) {
+        Tap(kKeyReturn);  // the opening
+        m_wait = 20;
+        return;
+    }
+    Pause_SelectListTitle* menu = title->GetMenu();
+    if (!menu || menu->GetState() != Pause_SelectListTitle::kActiveState || menu->IsFired()) return;
+    // The menu holds only the items on offer: find them by kind.
+    int start = -1, extra = -1, select = -1;
+    for (int i = 0; i < menu->GetCount(); ++i) {
+        Pause_SelectUnit* item = menu->GetItem(i);
+        if (dynamic_cast<Pause_SelectStart*>(item)) start = i;
+        if (dynamic_cast<Pause_SelectExStart*>(item)) extra = i;
+        if (dynamic_cast<Pause_SelectStageSelect*>(item)) select = i;
+    }
+    if (m_played) {
+        m_report.extraOffered = extra >= 0;
+        if (m_plan.untilStage == 0) {
+            m_report.finished = true;
+            Stop("the title menu is back");
+        } else {
+            Stop("back at the title without the stage cleared");
+        }
+        return;
+    }
+    const int target = m_plan.start == Plan::Start::NewGame ? start
+                       : m_plan.start == Plan::Start::ExtraGame ? extra
+                                                                : select;
+    if (target < 0) {
+        Stop("the title menu does not offer the start asked for");
+        return;
+    }
+    Choose(menu->GetCursor(), target, kKeyDown, kKeyUp, kKeyReturn);
+    m_wait = 8;
+}
+
+void Pilot::Score() {
+    auto* score = dynamic_cast<SceneScore*>(GameManager::FindScene(this, "stagescore"));
+    if (!score || m_wait > 0) return;
+    m_wait = 8;
+    if (score->GetMode() == SceneScore::kModeEntry) {
+        // The name as it stands: on to the OK field at the end of the last row.
+        if (score->GetCursorColumn() == SceneScore::kOkColumn)
+            Tap(kKeyReturn);
+        else if (score->GetCursorRow() != SceneScore::kGridRows - 1)
+            Tap(kKeyW);
+        else
+            Tap(kKeyD);
+        return;
+    }
+    Tap(score->GetRow() == SceneScore::kRowClose ? kKeyReturn : kKeyS);
+}
+
+void Pilot::CharacterSelect() {
+    auto* select = dynamic_cast<SceneCharacterSelect*>(GameManager::FindScene(this, "charaselect"));
+    if (!select || m_wait > 0) return;
+    int cursor = 0, target = 0;
+    switch (select->GetCameraState()) {
+        case SceneCharacterSelect::kCameraCharacter:
+            cursor = select->GetCharacterCursor();
+            target = m_plan.character;
+            break;
+        case SceneCharacterSelect::kCameraEquipment:
+            cursor = select->GetEquipmentCursor();
+            target = m_plan.equipment;
+            break;
+        case SceneCharacterSelect::kCameraOutput:
+            cursor = select->GetOutputCursor();
+            target = m_plan.difficulty;
+            break;
+        default: return;  // the camera is on its way
+    }
+    Choose(cursor, target, kKeyS, kKeyW, kKeyLeft);
+    m_wait = 10;
+}
+
+void Pilot::StageSelect() {
+    auto* select = dynamic_cast<SceneStageSelect*>(GameManager::FindScene(this, "stageselect"));
+    if (!select || m_wait > 0) return;
+    m_wait = 8;
+    auto change = [this](int value, int target) {
+        if (value == target) return false;
+        Tap(value < target ? kKeyD : kKeyA);
+        return true;
+    };
+    switch (select->GetRow()) {
+        case SceneStageSelect::kRowDifficulty:
+            if (!change(select->GetDifficulty(), m_plan.difficulty)) Tap(kKeyS);
+            break;
+        case SceneStageSelect::kRowLevel:
+            if (!change(select->GetLevel(), m_plan.level)) Tap(kKeyS);
+            break;
+        case SceneStageSelect::kRowFighter: {
+            const int fighter = SceneCharacterSelect::FighterFor(m_plan.character, m_plan.equipment);
+            if (!change(select->GetFighter(), fighter)) Tap(kKeyS);
+            break;
+        }
+        case SceneStageSelect::kRowStart: Tap(kKeyReturn); break;
+        default: Tap(kKeyW); break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Play
+
+void Pilot::Action() {
+    GameSceneRegistry& registry = GetGameSceneRegistry();
+    auto* stage = dynamic_cast<SceneStage*>(GameManager::FindScene(this, "action"));
+    Player* player = g_pEnvironment2 ? g_pEnvironment2->player : nullptr;
+    ScenePause* pause = registry.pauseScene.Get();
+    if (!stage || !player) return;
+    m_played = true;
+    if (stage != m_stage) {
+        // A new stage scene: a stage begun, or begun again after a continue.
+        CloseAttempt(StageNumberOf(stage));
+        if (m_stopped) return;
+        m_stage = stage;
+        m_stageFrame = 0;
+        m_wasDead = false;
+        m_lastSeen.clear();
+        if (m_continuePending) ++m_report.continues;
+        m_continuePending = false;
+        Attempt attempt;
+        attempt.stage = StageNumberOf(stage);
+        attempt.level = g_pEnvironment2->level;
+        attempt.firstFrame = m_frame;
+        attempt.eventCount = EventCountOf(stage);
+        m_report.attempts.push_back(attempt);
+    }
+    ++m_stageFrame;
+    WatchStage(player, stage);
+    WatchBoss();
+
+    const int mode = pause ? pause->GetMode() : ScenePause::ModeIdle;
+    if (mode == ScenePause::ModeContinue) {
+        m_continuePending = true;
+        if (pause->IsTilesDone() && m_wait == 0) {
+            Tap(kKeyReturn);
+            m_wait = 30;
+        }
+        return;
+    }
+    if (mode == ScenePause::ModePause) {
+        if (m_wait == 0) {
+            Tap(kKeyEscape);
+            m_wait = 30;
+        }
+        return;
+    }
+    if (player->IsDead()) return;
+    if (player->GetTalkFlag()) {
+        // The conversation: the next line as soon as it may come.
+        if (m_stageFrame % 12 == 0) Tap(kKeyLeft);
+        return;
+    }
+    // The result panel and any other "go on" waits for Return.
+    if (m_stageFrame % 40 == 0) Tap(kKeyReturn);
+    Fly(player, stage);
+}
+
+void Pilot::CloseAttempt(int nextStage) {
+    if (!m_stage || m_report.attempts.empty()) return;
+    m_stage = nullptr;
+    Attempt& last = m_report.attempts.back();
+    const bool ranToItsEnd = !last.events.empty() && last.events.back() + 1 >= last.eventCount;
+    const bool movedOn = nextStage != 0 && nextStage != last.stage;
+    last.cleared = !last.died && (ranToItsEnd || movedOn);
+    if (last.cleared && m_plan.untilStage == last.stage) {
+        m_report.finished = true;
+        Stop("the stage was cleared");
+    }
+}
+
+void Pilot::WatchStage(Player* player, SceneStage* stage) {
+    Attempt& attempt = m_report.attempts.back();
+    attempt.frames = m_frame - attempt.firstFrame;
+    const int course = EventIndexOf(stage);
+    if (course < 0) return;
+    const auto index = static_cast<uint32_t>(course);
+    if (attempt.events.empty() || attempt.events.back() != index) attempt.events.push_back(index);
+    if (!player->IsDead()) attempt.lowestLife = std::min(attempt.lowestLife, LifeFraction(player));
+    const bool dead = player->IsDead();
+    if (dead && !m_wasDead) {
+        ++m_report.deaths;
+        attempt.died = true;
+        m_pictureWanted = "stage" + std::to_string(attempt.stage) + "-lost";
+        if (m_plan.trace) NearAtLoss(player);
+        // The timer and the overkill tell what took the last of the life: a
+        // shot leaves 2 s, a contact 2 x its factor.
+        if (m_plan.trace)
+            std::fprintf(stderr,
+                         "pilot: lost the machine at frame %d, stage %d event %u, boss %s, phase time %.1f, life "
+                         "%.1f the frame before, invulnerable %.2f s, overkill ratio %.2f, speed rate %.2f\n",
+                         m_frame, attempt.stage, index, g_pEnvironment2->currentBoss ? "up" : "none",
+                         g_pEnvironment2->bossTimeLimit, m_lastLife, player->GetInvulnerableTime(),
+                         player->GetOverkillRatio(), player->GetSpeedRate());
+    }
+    m_wasDead = dead;
+    m_lastLife = player->GetLifeValue();
+    if (m_stageFrame == 2400) m_pictureWanted = "stage" + std::to_string(attempt.stage) + "-play";
+}
+
+void Pilot::WatchBoss() {
+    EnemyEx* boss = g_pEnvironment2 ? g_pEnvironment2->currentBoss : nullptr;
+    const float timeLeft = g_pEnvironment2 ? g_pEnvironment2->bossTimeLimit : -1.0f;
+    const float life = boss ? *boss->GetLife() : 0.0f;
+    if (boss && boss == m_boss && life < m_bossLife) ++m_report.bossHits;
+    // A timed phase ended: its countdown stopped or started again.
+    if (m_bossTimeLeft > 0.0f && (timeLeft <= 0.0f || timeLeft > m_bossTimeLeft + 0.5f)) {
+        PhaseEnd end;
+        end.stage = m_report.attempts.empty() ? 0 : m_report.attempts.back().stage;
+        end.timeLeft = m_bossTimeLeft;
+        end.life = m_bossLife;
+        end.topLife = m_bossTopLife;
+        m_report.phaseEnds.push_back(end);
+        m_bossTopLife = 0.0f;
+        const std::string name = "stage" + std::to_string(end.stage) + "-boss";
+        if (!m_pictureTaken[name]) m_pictureWanted = name;
+    }
+    m_boss = boss;
+    m_bossLife = life;
+    if (timeLeft > 0.0f) m_bossTopLife = std::max(m_bossTopLife, life);
+    m_bossTimeLeft = timeLeft;
+}
+
+void Pilot::Fly(Player* player, SceneStage* stage) {
+    (void)stage;
+    ObjectManager* objects = player->GetObjectManager();
+    const D3DXVECTOR3 velocity = player->GetVelocity();
+
+    EnemyEx* boss = g_pEnvironment2->currentBoss;
+    // Bullets on their way: where each passes the machine's plane, and how
+    // soon. The push leads away from the nearest passes.
+    D3DXVECTOR2 push(0.0f, 0.0f);
+    float danger = 0.0f;
+    bool imminent = false;  // a pass that would hit within half a second
+    constexpr float kSureHit = 45.0f;
+    m_nextSeen.clear();
+    if (objects) {
+        ObjectManager::GroupIterator it;
+        for (Object* o = objects->GetFirstInGroup(GroupProjectile, &it); o; o = objects->GetNextInGroup(&it)) {
+            if (!o->CheckGroupFlag(GroupEnemySide)) continue;
+            auto* bullet = dynamic_cast<Object3D*>(o);
+            if (!bullet) continue;
+            const D3DXVECTOR3 r = From(player, bullet);
+            m_nextSeen[o] = r;
+            auto seen = m_lastSeen.find(o);
+            if (seen == m_lastSeen.end()) continue;
+            const D3DXVECTOR3 v = (r - seen->second) / kStep;
+            if (D3DXVec3Length(&v) > 20000.0f) continue;  // a pooled bullet used again
+            float t = 0.0f;
+            if (v.z < -1.0f)
+                t = -r.z / v.z;
+            else if (std::fabs(r.z) > 150.0f)
+                continue;
+            if (t < 0.0f || t > kLookAhead) continue;
+            const D3DXVECTOR2 miss(r.x + v.x * t, r.y + v.y * t);
+            const float distance = D3DXVec2Length(&miss);
+            constexpr float kReach = 80.0f;
+            if (distance >= kReach) continue;
+            const float weight = (kReach - distance) / kReach * (kLookAhead + 0.1f - t);
+            danger = std::max(danger, weight);
+            if (distance < kSureHit && t < 0.5f) imminent = true;
+            D3DXVECTOR2 away = distance > 1.0f ? miss / -distance : D3DXVECTOR2(static_cast<float>(m_dodgeSide), 0.0f);
+            push += away * weight;
+        }
+    }
+    m_lastSeen.swap(m_nextSeen);
+
+    // The target: the boss, else the nearest enemy ahead.
+    Object3D* target = nullptr;
+    if (boss && boss->IsAlive() && From(player, boss).z > 0.0f) target = boss;
+    if (!target && objects) {
+        float best = 1e9f;
+        ObjectManager::GroupIterator it;
+        for (Object* o = objects->GetFirstInGroup(GroupLockable, &it); o; o = objects->GetNextInGroup(&it)) {
+            auto* enemy = dynamic_cast<Object3D*>(o);
+            if (!enemy || o->CheckGroupFlag(GroupProjectile)) continue;
+            const D3DXVECTOR3 r = From(player, enemy);
+            if (r.z < 200.0f || r.z > 9000.0f || r.z > best) continue;
+            best = r.z;
+            target = enemy;
+        }
+    }
+
+    // The movement box: stay clear of its floor.
+    float floorGap = 1e9f, ceilingGap = 1e9f;
+    if (player->GetMoveLimitEnable()[1]) {
+        const float y = AreaPos::Difference(player->GetAreaPos(), player->GetMoveLimitReference()).y;
+        floorGap = y - player->GetMoveLimitMinimum().y;
+        ceilingGap = player->GetMoveLimitMaximum().y - y;
+    }
+
+    // Dodging first; else the reticle goes onto the target where the screen
+    // shows it, as a player would steer.
+    int right = 0, up = 0;
+    // Against a boss, shooting ends the danger sooner than dodging: dodge
+    // only once the life runs down.
+    const bool dodge = imminent || (danger > 0.0f && (!boss || LifeFraction(player) < 0.75f));
+    ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
+    if (dodge) {
+        D3DXVECTOR2 wish;
+        D3DXVec2Normalize(&wish, &push);
+        wish *= 1000.0f;
+        constexpr float kSlack = 60.0f;
+        right = wish.x > velocity.x + kSlack ? 1 : (wish.x < velocity.x - kSlack ? -1 : 0);
+        up = wish.y > velocity.y + kSlack ? 1 : (wish.y < velocity.y - kSlack ? -1 : 0);
+    } else if (target && objects) {
+        // Both in the screen's -1..1 units, as the gun reads the reticle.
+        const D3DXVECTOR3 world = target->GetWorldPosition();
+        D3DXVECTOR3 onScreen;
+        D3DXVec3TransformCoord(&onScreen, &world, &objects->GetViewProjection());
+        const D3DXVECTOR2 reticle = player->GetReticlePosition();
+        const float aspect = GetScreenAspect();
+        const float dx = onScreen.x - (2.0f * reticle.x / aspect - 1.0f);
+        const float dy = onScreen.y - (1.0f - 2.0f * reticle.y);
+        constexpr float kSlack = 0.02f;
+        right = dx > kSlack ? 1 : (dx < -kSlack ? -1 : 0);
+        up = dy > kSlack ? 1 : (dy < -kSlack ? -1 : 0);
+    } else {
+        // Nothing to shoot: back towards the middle of the box.
+        right = velocity.x < -100.0f ? 1 : (velocity.x > 100.0f ? -1 : 0);
+    }
+    // The ground ahead: where the flight leads in the next second, and when
+    // that is blocked the freest of eight ways round.
+    const float reach = std::max(player->GetSpeed(), 800.0f);
+    const float ahead = ClearAlong(player, D3DXVECTOR3(velocity.x, velocity.y, reach));
+    bool blocked = false;
+    if (ahead < 1.0f) {
+        blocked = true;
+        float best = ahead;
+        int bestRight = 0, bestUp = 1;
+        for (int r = -1; r <= 1; ++r)
+            for (int u = -1; u <= 1; ++u) {
+                if (r == 0 && u == 0) continue;
+                const float side = 700.0f;
+                const float clear = ClearAlong(player, D3DXVECTOR3(side * r, side * u, reach));
+                if (clear > best + 0.01f) {
+                    best = clear;
+                    bestRight = r;
+                    bestUp = u;
+                }
+            }
+        right = bestRight;
+        up = bestUp;
+        ++m_report.groundFrames;
+    }
+
+    // Held in place (against a piece of the ground): out sideways and up, as
+    // a player would.
+    if (m_stageFrame % 60 == 0) {
+        const float moved = AreaPos::Difference(player->GetAreaPos(), m_lastPlace).z;
+        if (m_stageFrame > 120 && moved < 100.0f && m_escape == 0) {
+            m_escape = 180;
+            m_escapeSide = -m_escapeSide;
+        }
+        m_lastPlace = player->GetAreaPos();
+    }
+    if (m_escape > 0) {
+        --m_escape;
+        right = m_escapeSide;
+        up = 1;
+    }
+    if (floorGap < 60.0f) up = 1;
+    if (ceilingGap < 20.0f && up > 0) up = 0;
+    if (danger == 0.0f && m_frame % 300 == 0) m_dodgeSide = -m_dodgeSide;
+    Hold(kKeyD, right > 0);
+    Hold(kKeyA, right < 0);
+    Hold(kKeyW, up > 0);
+    Hold(kKeyS, up < 0);
+    const bool aimed = target != nullptr;
+
+    // Zenk mode when the gauge is full and bullets close in, or for a spell.
+    const bool spell = boss && g_pEnvironment2->bossTimeLimit > 0.0f;
+    if (!m_zenk && player->GetZenkGauge() >= 1.0f && (danger > 0.5f || spell || boss)) m_zenk = true;
+    if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
+    if (player->IsZenkActive()) ++m_report.zenkFrames;
+    if (m_zenk) {
+        Hold(kKeyUp, true);
+        Hold(kKeyDown, true);
+        Hold(kKeyRight, true);
+    } else {
+        // Fast while nothing threatens: some stages go on by the distance
+        // flown, and speed fills the Zenk gauge.
+        Hold(kKeyUp, !boss && danger == 0.0f && !blocked);
+        Hold(kKeyDown, blocked);
+        if (--m_specialCooldown <= 0 && aimed) {
+            Tap(kKeyRight);
+            m_specialCooldown = 15;
+        }
+    }
+    Hold(kKeyLeft, !player->IsOverheated());
+}
+
+}  // namespace pilot

@@ -1,0 +1,168 @@
+// A test pilot: the root scene of a real run that, each frame, looks at what a
+// player sees (the menus, the machine, enemies, bullets and ground ahead, the
+// lock-on and the gauges) and answers with keys only, through the keyboard's
+// input path. It never writes game state. Frames run at a fixed step of
+// 1/60 s, as fast as the machine draws them.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/AreaPos.h"
+#include "game/app/SceneFirst.h"
+#include "platform/d3dx9/d3dx9.h"
+
+class EnemyEx;
+class Player;
+class SceneStage;
+
+namespace pilot {
+
+// What the run is to do.
+struct Plan {
+    enum class Start { NewGame, ExtraGame, StageSelect };
+    Start start = Start::NewGame;
+    // The stage (1 to 6, 7 the extra stage) whose clear ends the run; 0: the
+    // run ends when the title menu is back after play.
+    int untilStage = 0;
+    int level = 1;       // stage select: the level
+    int character = 1;   // 1 Velrin, 2 Toska, 3 Bramel
+    int equipment = 1;   // 1 or 2
+    int difficulty = 1;  // 1 easy .. 4 very hard
+    int maxFrames = 400000;
+    // Draw one frame in this many (the pilot reads the world, not pixels).
+    int drawEvery = 8;
+    // A folder for pictures of the stages, the ending and the bonus scene;
+    // empty: none.
+    std::string pictures;
+    // A line on standard error every 30 s of game time.
+    bool trace = false;
+};
+
+// One end of a boss's timed phase.
+struct PhaseEnd {
+    int stage = 0;
+    float timeLeft = 0.0f;  // on the phase's clock when it ended
+    float life = 0.0f;      // the boss's life in its last frame
+    float topLife = 0.0f;   // and the most it had in the phase
+    // Ended with time left and the life nearly spent (not by its clock, nor
+    // by the stage's script).
+    bool ByDamage() const { return timeLeft > 0.1f && life <= 0.05f * topLife; }
+};
+
+// One start of a stage scene.
+struct Attempt {
+    int stage = 0;  // 1 to 6, 7 the extra stage
+    int level = 0;
+    int firstFrame = 0;
+    int frames = 0;
+    size_t eventCount = 0;
+    std::vector<uint32_t> events;  // event indices in the order they came
+    bool died = false;
+    bool cleared = false;  // alive to its last event or to the next stage
+    float lowestLife = 1.0f;  // as a fraction of the full bar
+};
+
+struct Report {
+    int frames = 0;
+    int deaths = 0;
+    int continues = 0;
+    std::vector<std::string> scenes;  // scene names in the order they came up
+    std::vector<Attempt> attempts;
+    std::vector<PhaseEnd> phaseEnds;
+    int bossHits = 0;  // frames in which a boss's life went down
+    int dodgeFrames = 0;  // flying frames spent dodging
+    int aimFrames = 0;    // and aiming
+    int groundFrames = 0;  // and steering round the ground
+    int zenkFrames = 0;    // in Zenk mode
+    bool sawEnding = false;
+    bool sawBonus = false;
+    bool extraOffered = false;  // the title menu's extra start, when the run ended
+    bool finished = false;      // the plan's end was reached
+    std::string stopReason;
+
+    // Attempts of a stage that cleared it.
+    int ClearsOf(int stage) const;
+    const Attempt* LastClearOf(int stage) const;
+    std::string Summary() const;
+};
+
+class Pilot : public SceneFirst {
+public:
+    Pilot(const Plan& plan, Report& report) : m_plan(plan), m_report(report) {}
+
+    void OnUpdate(float timeStep) override;
+    void Render() override;
+
+private:
+    // Keys: held state as sent, and taps that go down for two frames.
+    void Hold(int key, bool down);
+    void Tap(int key);
+    void SendKeys();
+    // One step of a menu cursor toward the target, or the confirmation there.
+    void Choose(int cursor, int target, int onward, int back, int confirm);
+    void ReleaseAll();
+
+    void Title();
+    void CharacterSelect();
+    void StageSelect();
+    void Score();
+    void Action();
+    void Fly(Player* player, SceneStage* stage);
+    void WatchStage(Player* player, SceneStage* stage);
+    void WatchBoss();
+    void Stop(const char* reason);
+    void Trace();
+    // What was within reach of the machine when it was lost (trace only).
+    void NearAtLoss(Player* player);
+    // The stage attempt under way is over: cleared when the machine was not
+    // lost and the stage ran its last event or handed over to the next stage
+    // (nextStage, 0 for none).
+    void CloseAttempt(int nextStage);
+    void NoteScene(const char* name);
+    // A scene that plays by itself: its picture after `pictureAt` frames,
+    // then Return now and then to go on.
+    void Show(const char* name, bool& seen, int pictureAt);
+    void SavePicture(const std::string& name);
+
+    Plan m_plan;
+    Report& m_report;
+    int m_frame = 0;
+    std::map<int, bool> m_held;  // key -> down as sent
+    std::map<int, bool> m_want;  // key -> down wanted this frame
+    std::map<int, int> m_tap;    // key -> frames of the tap left (negative: the release)
+    int m_wait = 0;              // frames left before the next menu press
+    bool m_played = false;
+    bool m_stopped = false;
+    std::string m_lastScene;
+    std::chrono::steady_clock::time_point m_traceStart;
+
+    // The running stage.
+    void* m_stage = nullptr;  // compared only
+    bool m_wasDead = false;
+    float m_lastLife = 0.0f;  // the machine's life in the frame before
+    bool m_continuePending = false;
+    int m_stageFrame = 0;
+    int m_specialCooldown = 0;
+    bool m_zenk = false;
+    std::map<const void*, D3DXVECTOR3> m_lastSeen;  // bullet -> last position from the machine
+    std::map<const void*, D3DXVECTOR3> m_nextSeen;
+    int m_dodgeSide = 1;
+    Quorvex::AreaPos m_lastPlace;  // a second ago
+    int m_escape = 0;             // frames left of a way out
+    int m_escapeSide = 1;
+
+    // The boss under watch.
+    const void* m_boss = nullptr;
+    float m_bossLife = 0.0f;
+    float m_bossTimeLeft = -1.0f;
+    float m_bossTopLife = 0.0f;  // in the phase under way
+
+    // Pictures still to take, by name.
+    std::map<std::string, bool> m_pictureTaken;
+    std::string m_pictureWanted;
+};
+
+}  // namespace pilot

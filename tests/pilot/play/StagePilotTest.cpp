@@ -1,0 +1,95 @@
+// The pilot plays stages of the real program on easy, from the title menu,
+// each in a game folder of its own: every stage must reach its result with
+// its own events run in order and its boss's timed phases ended by damage.
+// ctest runs the new game through stages 1 to 3; the later stages are left to
+// tools/playthrough.sh (disabled here): the pilot does not clear them yet.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "tests/pilot/play/PilotRun.h"
+
+namespace pilot {
+namespace {
+
+std::vector<uint32_t> AllEvents(size_t count) {
+    std::vector<uint32_t> all(count);
+    std::iota(all.begin(), all.end(), 0u);
+    return all;
+}
+
+// The stage was cleared with its events in order, none left out (a stage that
+// hands over to the next one leaves out the ends of single-stage play).
+void ExpectCleared(const Report& report, int stage) {
+    const Attempt* clear = report.LastClearOf(stage);
+    ASSERT_NE(clear, nullptr) << "stage " << stage << " was not cleared";
+    EXPECT_EQ(clear->events, AllEvents(clear->events.size())) << "stage " << stage;
+    EXPECT_GE(clear->events.size() + 2, clear->eventCount) << "stage " << stage;
+}
+
+// No timed boss phase of the stage ran out its clock (the stage's script may
+// end one), and damage ended some.
+void ExpectPhasesEndedByDamage(const Report& report, int stage) {
+    int byDamage = 0;
+    for (const PhaseEnd& end : report.phaseEnds) {
+        if (end.stage != stage) continue;
+        byDamage += end.ByDamage() ? 1 : 0;
+        EXPECT_GT(end.timeLeft, 0.1f) << "stage " << stage << ": a boss phase ran out its clock";
+    }
+    EXPECT_GT(byDamage, 0) << "stage " << stage << ": no boss phase ended by damage";
+}
+
+struct SelectCase {
+    int level;  // on the stage select
+    int stage;
+};
+
+class StageFromSelect : public testing::TestWithParam<SelectCase> {};
+
+TEST_P(StageFromSelect, DISABLED_ClearedOnEasy) {
+    const SelectCase c = GetParam();
+    Plan plan;
+    plan.start = Plan::Start::StageSelect;
+    plan.level = c.level;
+    plan.untilStage = c.stage;
+    FlyInFolder(plan, [&](Environment2& env) { env.activeStage[0] = c.level; });
+    ExpectCleared(g_report, c.stage);
+    ExpectPhasesEndedByDamage(g_report, c.stage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelect,
+                         testing::Values(SelectCase{1, 1}, SelectCase{3, 4}, SelectCase{4, 5}, SelectCase{5, 6}),
+                         [](const testing::TestParamInfo<SelectCase>& info) {
+                             return "Stage" + std::to_string(info.param.stage);
+                         });
+
+// A new game from the title's start through the character select: stages 1,
+// 2 and 3 one after the other (stage 3 has no start of its own).
+TEST(NewGame, ClearsStages1To3OnEasy) {
+    Plan plan;
+    plan.untilStage = 3;
+    FlyInFolder(plan);
+    EXPECT_EQ(g_report.scenes, (std::vector<std::string>{"title", "charaselect", "action"}));
+    for (int stage : {1, 2, 3}) {
+        ExpectCleared(g_report, stage);
+        ExpectPhasesEndedByDamage(g_report, stage);
+    }
+}
+
+// The extra start, offered once the settings file holds level 6: the stage
+// cleared on easy, on to the title again, and Toska comes open.
+TEST(ExtraStage, DISABLED_ClearedOnEasyUnlocksToska) {
+    Plan plan;
+    plan.start = Plan::Start::ExtraGame;
+    ParamManager2 settings;
+    FlyInFolder(plan, [](Environment2& env) { env.activeStage[0] = 6; }, &settings);
+    ExpectCleared(g_report, 7);
+    ExpectPhasesEndedByDamage(g_report, 7);
+    EXPECT_EQ(settings.active_toska, 1);
+    EXPECT_EQ(settings.active_bramel, 0);
+}
+
+}  // namespace
+}  // namespace pilot

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The test pilot plays the long runs that ctest leaves out: stages 4 to 6 from
+# stage select and the extra stage with its Toska unlock, each cleared on easy,
+# the whole game on easy from the title's start to the ending and the bonus
+# scene, and the extra stage cleared with Toska. Each run prints its game
+# time, deaths and continues.
+#   tools/playthrough.sh [build folder] [gtest filter]
+# ORV_PILOT_PICTURES=DIR keeps pictures of each stage, the ending and the bonus
+# scene; ORV_PILOT_KEEP=1 keeps each run's game folder (in the temp folder).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+filter=${2:-*DISABLED_*}
+tools/build.sh "$build"
+cd "$build/test-game"
+exec "../orv_tests_pilot_play" --gtest_also_run_disabled_tests --gtest_filter="$filter"
