@@ -155,6 +155,7 @@ TEST_F(LockFight, TheGeneratorsUpdateFreesLocksWithoutADrawnFrame) {
         {"behind the camera", D3DXVECTOR3(0, 0, -500), 300.0f, 300.0f},
     };
     for (const Case& c : cases) {
+        DropLockOn();  // each case has a generator of its own
         NewGenerator();
         EnemyEx* enemy = NewEnemy(D3DXVECTOR3(0, 0, 500), 300.0f);
         ASSERT_EQ(generator->AttachMarker(enemy, 150.0f, MarkerTypeLock), 0);
