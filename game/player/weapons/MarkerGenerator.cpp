@@ -168,7 +168,7 @@ bool Marker::Follow() {
     auto lock = LockOf(generator);
     if (target && !target->IsRemoveRequested() && *target->GetLife() > 0.0f) {
         UpdateScreenPositionLocked();
-        return target != nullptr;
+        return true;
     }
     if (target) Detach(true);
     ReturnToPool();
