@@ -51,11 +51,10 @@ int Shader_ExpandBlur2D::LoadShader() {
         return -1;
     }
     IDirect3DDevice9* device = m_pShaderManager->GetDevice();
-    const int quad = CreatePassQuad(m_quad, device);
-    if (quad < 0) return quad;
     UINT width = 0, height = 0;
     D3DFORMAT format = D3DFMT_UNKNOWN;
-    if (!GetScreenSize(device, &width, &height, &format)) return D3DERR_INVALIDCALL;
+    const int quad = CreatePassQuadForScreen(m_quad, device, &width, &height, &format);
+    if (quad < 0) return quad;
     // Colour and the share of the weights: 8 bits hold both.
     const HRESULT hr = m_half.Create((width + 1) / 2, (height + 1) / 2, device, D3DFMT_A8R8G8B8);
     return FAILED(hr) ? hr : 0;
