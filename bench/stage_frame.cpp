@@ -28,8 +28,11 @@
 // and the last) as PREFIX-WxH-N.ppm; --compare prints how far the pictures
 // of two such sets lie apart, to compare builds: the mean difference per
 // channel and the share of pixels where a channel differs by more than 24 of
-// 255, against the tolerance (mean 1.5, share 2 %). The game folder is
-// ../game next to the benchmark's folder, or ORV_GAME_DIR.
+// 255, against the tolerance (mean 1.5, share 2 %). Only the first of the
+// three is drawn alike by every run: two runs of one build here left the
+// middle and last frames a mean 1.5 and 1.1 apart (3.4 % and 2.4 % of pixels
+// more than 24 apart), so those two show a change only beyond that. The game
+// folder is ../game next to the benchmark's folder, or ORV_GAME_DIR.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>

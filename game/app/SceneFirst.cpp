@@ -76,14 +76,17 @@ int InstallResourceTable(ResourceManager* resources) {
     return result < 0 ? -1 : 0;
 }
 
-// Requests every start-up resource and waits until the loader thread has
-// finished them all (a failed load is logged by its task and counts as done).
-void LoadStartupResources(ResourceManager* resources) {
+// Requests every start-up resource, runs `whileLoading` and waits until the
+// loader thread has finished them all (a failed load is logged by its task and
+// counts as done).
+template <class WhileLoading>
+void LoadStartupResources(ResourceManager* resources, WhileLoading whileLoading) {
     if (!resources) return;
     DebugPrint(L"読み込み発行前\r\n");
     for (const char* id : kStartupResources) resources->RequestLoad(id);
     DebugPrint(L"読み込み発行後\r\n");
     orv::MarkMoment(orv::Moment::LoadsIssued);
+    whileLoading();
     {
         orv::PhaseTimer wait(orv::Phase::LoaderWait);
         while (resources->GetPendingCount() > 0) Sleep(10);
@@ -229,11 +232,13 @@ int SceneFirst::OnInitialize(void*) {
     water->Release();
     if (waterLoaded < 0) throw MessageTable::GetText(25);
 
-    LoadStartupResources(GetResourceManager());
-
     // Sounds go through the same redirection as the other assets, so their
-    // scrambled copies need the key while it is on.
-    RegisterSounds(GetSoundManager(), g_pEnvironment->IsFileRedirect() ? g_pEnvironment->GetAssetKey() : 0);
+    // scrambled copies need the key while it is on. The memory of their
+    // buffers is mapped in on a thread of its own while the loader works; the
+    // sounds are made after it, in order.
+    const DWORD soundKey = g_pEnvironment->IsFileRedirect() ? g_pEnvironment->GetAssetKey() : 0;
+    LoadStartupResources(GetResourceManager(), [&] { PrefaultSounds(GetSoundManager(), soundKey); });
+    RegisterSounds(GetSoundManager(), soundKey);
     orv::MarkMoment(orv::Moment::SoundsRegistered);
 
     // The object manager projects with the device's viewport.

@@ -1,6 +1,9 @@
 #include "game/state/SoundTable.h"
 
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/assets/devices/SoundManager.h"
 #include "game/state/Environment2.h"
@@ -36,6 +39,13 @@ const SoundTableEntry g_SoundTable[] = {
     {L"mu8", L"./data/music/mu8.wav", false, 500, true},
 };
 const size_t g_SoundTableSize = std::size(g_SoundTable);
+
+void PrefaultSounds(Quorvex::SoundManager* manager, DWORD key) {
+    if (!manager) return;
+    std::vector<std::wstring> paths;
+    for (const SoundTableEntry& entry : g_SoundTable) paths.push_back(entry.path);
+    manager->PrefaultAhead(std::move(paths), key);
+}
 
 void RegisterSounds(Quorvex::SoundManager* manager, DWORD key) {
     if (!manager) return;

@@ -20,6 +20,9 @@ struct SoundTableEntry {
 extern const SoundTableEntry g_SoundTable[];
 extern const size_t g_SoundTableSize;
 
+// Starts mapping in the memory of every entry's buffer ahead, for
+// RegisterSounds with the same key.
+void PrefaultSounds(Quorvex::SoundManager* manager, DWORD key);
 // Master volume 1.0, then every entry loaded with volume 1.0 and the asset key
 // (0 for plain files), the music marked as such. A sound that fails to load is
 // left out; nothing stops.

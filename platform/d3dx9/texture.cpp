@@ -1,4 +1,5 @@
-// Textures from image files over stb_image, and empty textures.
+// Textures from image files over stb_image (the pack's own PNGs over a faster
+// path), and empty textures.
 #include "platform/d3dx9/texture.h"
 
 #include <stb/stb_image.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/d3dx9/png_fast.h"
 #include "platform/d3dx9/texture_image.h"
 #include "platform/win32/phase_timer.h"
 #include "platform/win32/services.h"
@@ -24,9 +26,27 @@ namespace {
 constexpr int kMaxImageSide = 4096;
 constexpr int64_t kMaxImagePixels = int64_t(kMaxImageSide) * kMaxImageSide;
 
-struct StbFree {
-    void operator()(stbi_uc* p) const { stbi_image_free(p); }
+// Decoded pixels from either decoder, freed by the one that made them.
+struct PixelsFree {
+    bool fromStb = false;
+    void operator()(stbi_uc* p) const {
+        if (fromStb) stbi_image_free(p);
+        else std::free(p);
+    }
 };
+using Pixels = std::unique_ptr<stbi_uc, PixelsFree>;
+
+Pixels Decode(const void* data, UINT size, int& w, int& h) {
+    uint32_t fastW = 0, fastH = 0;
+    if (auto fast = orv::d3dx9::DecodeRgba8Png(static_cast<const uint8_t*>(data), size, fastW, fastH)) {
+        w = int(fastW);
+        h = int(fastH);
+        return Pixels(fast.release(), PixelsFree{false});
+    }
+    int comp = 0;
+    return Pixels(stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp, 4),
+                  PixelsFree{true});
+}
 
 // The game's images are PNG and BMP; anything else never reaches the decoder,
 // which would otherwise try every format it knows on it.
@@ -185,9 +205,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE9 pDevice, LP
     HRESULT hr = ReadInfo(pSrcData, SrcDataSize, info, hasAlpha);
     if (FAILED(hr)) return hr;
 
-    int w = 0, h = 0, comp = 0;
-    std::unique_ptr<stbi_uc, StbFree> pixels(
-        stbi_load_from_memory(static_cast<const stbi_uc*>(pSrcData), static_cast<int>(SrcDataSize), &w, &h, &comp, 4));
+    int w = 0, h = 0;
+    Pixels pixels = Decode(pSrcData, SrcDataSize, w, h);
     if (!pixels || w != int(info.Width) || h != int(info.Height)) {
         LogError("texture: image could not be decoded (%s)", pixels ? "size changed" : stbi_failure_reason());
         return D3DXERR_INVALIDDATA;

@@ -14,13 +14,16 @@
 
 namespace orv {
 
+// Blocks below this size come from the heap under the game's settings.
+constexpr unsigned long kHeapBlockLimit = 33554432;
+
 // GLIBC_TUNABLES with the game's settings after `current` (which may be null);
 // `current` as it is when it already says anything of large pages, as a user
 // who sets that means it; the user's own count of heaps is kept too.
 inline std::string WithLargeHeapPages(const char* current) {
     if (current && std::strstr(current, "glibc.malloc.hugetlb")) return current;
     std::string value = current && *current ? std::string(current) + ":" : std::string();
-    value += "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432";
+    value += "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=" + std::to_string(kHeapBlockLimit);
     if (!current || !std::strstr(current, "glibc.malloc.arena_max")) value += ":glibc.malloc.arena_max=1";
     return value;
 }

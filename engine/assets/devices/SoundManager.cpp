@@ -1,10 +1,15 @@
 #include "engine/assets/devices/SoundManager.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/Utility.h"
+#include "platform/win32/large_pages.h"
 #include "platform/win32/phase_timer.h"
 
 namespace Quorvex {
@@ -155,9 +160,68 @@ bool WaveFile::ReadSamples(const WaveData& wave, BYTE* bytes, DWORD length) {
     return true;
 }
 
+// ---- Memory mapped in ahead -------------------------------------------------------
+
+struct SoundManager::Prefault {
+    std::vector<std::wstring> paths;
+    DWORD key = 0;
+    std::vector<void*> blocks;  // the thread's until it has ended
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    void Run() {
+        for (const std::wstring& path : paths) {
+            if (stop.load(std::memory_order_relaxed)) return;
+            const std::wstring target = key ? ResolveReadPath(path.c_str()) : path;
+            const HANDLE file = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE) continue;
+            const DWORD size = GetFileSize(file, nullptr);
+            // A file's buffer is a little smaller than the file. Blocks from
+            // their own maps go back to the system when freed: only heap
+            // blocks stay mapped in for the buffers.
+            void* block = size != INVALID_FILE_SIZE && size > 0 && size < orv::kHeapBlockLimit ? std::malloc(size)
+                                                                                              : nullptr;
+            if (block) {
+                // Reading the file into the block maps it in and fills the file cache.
+                orv::PhaseTimer timer(orv::Phase::FileRead);
+                DWORD read = 0;
+                ReadFile(file, block, size, &read, nullptr);
+                blocks.push_back(block);
+            }
+            CloseHandle(file);
+        }
+    }
+};
+
+SoundManager::SoundManager() = default;
+
 SoundManager::~SoundManager() { ReleaseAll(); }
 
+void SoundManager::PrefaultAhead(std::vector<std::wstring> paths, DWORD key) {
+    EndPrefault();
+    if (!HasDevice()) return;
+    auto prefault = std::make_unique<Prefault>();
+    prefault->paths = std::move(paths);
+    prefault->key = key;
+    try {
+        prefault->thread = std::thread(&Prefault::Run, prefault.get());
+    } catch (const std::system_error&) {
+        return;  // the buffers are mapped in as they are filled
+    }
+    m_prefault = std::move(prefault);
+}
+
+void SoundManager::EndPrefault() {
+    if (!m_prefault) return;
+    m_prefault->stop = true;
+    m_prefault->thread.join();
+    for (void* block : m_prefault->blocks) std::free(block);
+    m_prefault.reset();
+}
+
 void SoundManager::ReleaseAll() {
+    EndPrefault();
     std::lock_guard<std::recursive_mutex> lock(SoundMutex());
     std::map<std::wstring, SoundUnit*> units;
     units.swap(m_sounds);
@@ -222,6 +286,7 @@ HRESULT SoundManager::LoadSound(const wchar_t* id, const wchar_t* path, bool is3
     std::lock_guard<std::recursive_mutex> lock(SoundMutex());
     if (!m_pDirectSound) return E_FAIL;  // no device: already reported once
 
+    EndPrefault();
     WaveFile file;
     WaveData wave;
     if (OpenWave(path, key, file, wave) == 0) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ DWORD OpenWave(const wchar_t* path, DWORD key, WaveFile& file, WaveData& wave);
 
 class SoundManager : public IUnknown, public ReferCounter {
 public:
-    SoundManager() = default;
+    SoundManager();
     // Releases every unit, the listener and the device.
     ~SoundManager() override;
 
@@ -72,6 +73,15 @@ public:
     // every load fails and every other call does nothing.
     HRESULT Initialize(HWND window);
     bool HasDevice() const;
+
+    // Starts a thread that, while the caller does other work, reads the files
+    // (so that their bytes are in the system's file cache) and fills memory of
+    // each file's size once, so that it is mapped in. The first LoadSound after
+    // it ends the thread and frees that memory just before it makes its
+    // buffer: the buffers are made in memory already mapped in, and the main
+    // thread reads and descrambles the samples as before. The thread touches
+    // no sound object and reports nothing. Without a device nothing is done.
+    void PrefaultAhead(std::vector<std::wstring> paths, DWORD key);
 
     // Loads the WAVE file into a new unit under the id (replacing one of the
     // same id): 0, or a negative result after a message box.
@@ -103,7 +113,11 @@ public:
     void UpdateListener();
 
 private:
+    struct Prefault;
+
     void ReleaseAll();
+    // Ends the thread of PrefaultAhead and frees the memory it filled.
+    void EndPrefault();
     // The master volume of the music units or of the others.
     void SetMasterOf(bool music, float volume);
 
@@ -115,6 +129,7 @@ private:
     AreaPos m_listenerPosition;
     float m_masterVolume = 1.0f;
     float m_musicVolume = 1.0f;
+    std::unique_ptr<Prefault> m_prefault;
 };
 
 }  // namespace Quorvex

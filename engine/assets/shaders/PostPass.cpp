@@ -35,6 +35,13 @@ int CreatePassQuad(FullScreenQuad& quad, IDirect3DDevice9* device) {
     return 0;
 }
 
+int CreatePassQuadForScreen(FullScreenQuad& quad, IDirect3DDevice9* device, UINT* width, UINT* height,
+                            D3DFORMAT* format) {
+    const int created = CreatePassQuad(quad, device);
+    if (created < 0) return created;
+    return GetScreenSize(device, width, height, format) ? 0 : D3DERR_INVALIDCALL;
+}
+
 void SetOpaquePassStates(ShaderManager* shaders, FullScreenQuad& quad) {
     IDirect3DDevice9* device = shaders->GetDevice();
     quad.Bind(device);

@@ -20,6 +20,10 @@ bool GetScreenSize(IDirect3DDevice9* device, UINT* width, UINT* height, D3DFORMA
 // error of the buffer; throws the text of message 24 when the declaration
 // cannot be made.
 int CreatePassQuad(FullScreenQuad& quad, IDirect3DDevice9* device);
+// CreatePassQuad, then the screen size for the shader's own targets:
+// D3DERR_INVALIDCALL when GetScreenSize has none.
+int CreatePassQuadForScreen(FullScreenQuad& quad, IDirect3DDevice9* device, UINT* width, UINT* height,
+                            D3DFORMAT* format);
 
 // The states of a pass that overwrites the whole target: the quad bound,
 // linear filtering on stage 0, blend preset 1, no depth test, no culling

@@ -71,12 +71,10 @@ int Shader_Bloom::LoadShader() {
     }
 
     IDirect3DDevice9* device = m_pShaderManager->GetDevice();
-    const int quad = CreatePassQuad(m_quad, device);
-    if (quad < 0) return quad;
-
     UINT width = 0, height = 0;
     D3DFORMAT format = D3DFMT_UNKNOWN;
-    if (!GetScreenSize(device, &width, &height, &format)) return D3DERR_INVALIDCALL;
+    const int quad = CreatePassQuadForScreen(m_quad, device, &width, &height, &format);
+    if (quad < 0) return quad;
     SAFE_RELEASE(m_pBrightSurface);
     SAFE_RELEASE(m_pBrightTexture);
     HRESULT hr = device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT,

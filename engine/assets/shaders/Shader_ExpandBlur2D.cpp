@@ -3,6 +3,7 @@
 #include "engine/assets/shaders/PostPass.h"
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/MessageTable.h"
+#include "engine/core/render/RenderProfile.h"
 
 namespace Quorvex {
 
@@ -42,12 +43,21 @@ int Shader_ExpandBlur2D::LoadShader() {
     m_hTexSrc = m_pEffect->GetParameterByName(nullptr, "g_TexSrc");
     m_hAddColor = m_pEffect->GetParameterByName(nullptr, "g_AddColor");
     m_hTone = m_pEffect->GetParameterByName(nullptr, "g_Tone");
+    m_hTexHalf = m_pEffect->GetParameterByName(nullptr, "g_TexHalf");
+    m_hSmeared = m_pEffect->GetParameterByName(nullptr, "g_Smeared");
     if (!m_hTechnique || !m_hCenterPos || !m_hInvalidLength || !m_hExpandLength || !m_hExpandRate || !m_hPSIndex ||
-        !m_hTexSrc || !m_hAddColor || !m_hTone) {
+        !m_hTexSrc || !m_hAddColor || !m_hTone || !m_hTexHalf || !m_hSmeared) {
         MessageTable::Log(26, L"Shader_ExpandBlur2D::LoadShader");
         return -1;
     }
-    return CreatePassQuad(m_quad, m_pShaderManager->GetDevice());
+    IDirect3DDevice9* device = m_pShaderManager->GetDevice();
+    UINT width = 0, height = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    const int quad = CreatePassQuadForScreen(m_quad, device, &width, &height, &format);
+    if (quad < 0) return quad;
+    // Colour and the share of the weights: 8 bits hold both.
+    const HRESULT hr = m_half.Create((width + 1) / 2, (height + 1) / 2, device, D3DFMT_A8R8G8B8);
+    return FAILED(hr) ? hr : 0;
 }
 
 int Shader_ExpandBlur2D::Apply(IPrimitive*, int, int) {
@@ -67,7 +77,27 @@ int Shader_ExpandBlur2D::Apply(IPrimitive*, int, int) {
 
     m_pEffect->SetTechnique(m_hTechnique);
     SetOpaquePassStates(m_pShaderManager, m_quad);
-    DrawQuadInEveryPass(m_pEffect, m_quad, device);
+    // Nothing smears without a stretch: the pixels' own texels are the picture.
+    IDirect3DSurface9* saved = nullptr;
+    const bool smeared =
+        m_expandLength > 0.0f && m_half.GetSurface() && SUCCEEDED(device->GetRenderTarget(0, &saved));
+    m_pEffect->SetInt(m_hSmeared, smeared ? 1 : 0);
+    m_pEffect->SetTexture(m_hTexHalf, smeared ? m_half.GetTexture() : nullptr);
+    UINT passes = 0;
+    m_pEffect->Begin(&passes, D3DXFX_DONOTSAVESTATE);
+    if (smeared && passes >= 2) {
+        device->SetRenderTarget(0, m_half.GetSurface());
+        m_pEffect->BeginPass(0);
+        m_quad.Draw(device);
+        m_pEffect->EndPass();
+        ProfilePass("radial blur smear");
+    }
+    RestoreRenderTarget(device, saved);
+    if (passes >= 2) {
+        m_pEffect->BeginPass(1);
+        m_quad.Draw(device);
+        m_pEffect->EndPass();
+    }
     EndTechnique();
     return 0;
 }

@@ -4,6 +4,7 @@
 // Registered as "ExpandBlur2D".
 #pragma once
 #include "engine/assets/shaders/FullScreenQuad.h"
+#include "engine/assets/shaders/RenderTargetSet.h"
 #include "engine/assets/shaders/ShaderAdapter.h"
 
 namespace Quorvex {
@@ -19,12 +20,14 @@ public:
     ~Shader_ExpandBlur2D() override;
 
     // "./data/fx/ExpandBlur2D.cfx": 0; -1 without the effect or a handle
-    // (logged); the device error of the quad buffer. Throws the text of
-    // message 24 when the quad's declaration cannot be made.
+    // (logged); the device error of the quad buffer or of the half-size
+    // target. Throws the text of message 24 when the quad's declaration
+    // cannot be made.
     int LoadShader() override;
     // Blurs the source into the current render target with linear sampling,
     // no blending, no depth test and culling left off; the arguments are
-    // ignored. Answers 0.
+    // ignored. While anything smears, the samples after each pixel's own are
+    // averaged at half the screen's size first. Answers 0.
     int Apply(IPrimitive* primitive, int subsetToDraw, int firstSubset) override;
 
     // The picture to blur: old released, new referenced.
@@ -49,7 +52,10 @@ public:
 private:
     IDirect3DBaseTexture9* m_pTexture = nullptr;  // counted
     FullScreenQuad m_quad;
+    RenderTargetSet m_half;  // the smear's average, half the screen's size
     D3DXHANDLE m_hTechnique = nullptr;
+    D3DXHANDLE m_hTexHalf = nullptr;
+    D3DXHANDLE m_hSmeared = nullptr;
     D3DXHANDLE m_hCenterPos = nullptr;
     D3DXHANDLE m_hInvalidLength = nullptr;
     D3DXHANDLE m_hExpandLength = nullptr;

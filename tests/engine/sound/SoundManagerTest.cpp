@@ -4,6 +4,7 @@
 // with no sound device at all.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -218,6 +219,56 @@ TEST_F(SoundOnLoopback, ScrambledFilesLoadTheirExactSamples) {
     ASSERT_EQ(unit->GetBuffer()->Lock(0, 0, &bytes, &length, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
     EXPECT_EQ(std::string(static_cast<const char*>(bytes), length), samples);
     unit->GetBuffer()->Unlock(bytes, length, nullptr, 0);
+}
+
+// Memory mapped in ahead changes nothing the loads give: the same samples,
+// and reports only from the loads themselves, whatever order they come in.
+TEST_F(SoundOnLoopback, LoadsAfterPrefaultGiveTheirSamplesAndTheirOwnReports) {
+    const DWORD key = 0x6D2F48A3;
+    auto scrambled = [&](const char* name, const std::string& image) {
+        std::vector<BYTE> bytes = Bytes(image);
+        Quorvex::XorBuffer(DWORD(bytes.size()), key, bytes.data(), 0);
+        return dir.Write(name, std::string(bytes.begin(), bytes.end())).wstring();
+    };
+    const std::string first = Tone16(20001) + "\x11", second = Tone16(777);
+    const std::wstring a = scrambled("a.wav", Riff(Fmt(1, 8) + Chunk("LIST", "abc") + Chunk("data", first)));
+    const std::wstring b = scrambled("b.wav", Riff(Fmt(1, 16) + Chunk("data", second)));
+    const std::wstring damaged = scrambled("damaged.wav", Riff(Fmt(1, 16)));
+    const std::wstring missing = dir.Wide("none.wav");
+    ::testing::internal::CaptureStderr();
+    manager->PrefaultAhead({a, missing, damaged, b, a}, key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+    auto samples = [&](const wchar_t* id) {
+        SoundUnit* unit = manager->FindSound(id);
+        if (!unit) return std::string("(no unit)");
+        void* bytes = nullptr;
+        DWORD length = 0;
+        if (unit->GetBuffer()->Lock(0, 0, &bytes, &length, nullptr, nullptr, DSBLOCK_ENTIREBUFFER) != DS_OK)
+            return std::string();
+        std::string out(static_cast<const char*>(bytes), length);
+        unit->GetBuffer()->Unlock(bytes, length, nullptr, 0);
+        return out;
+    };
+    EXPECT_EQ(manager->LoadSound(L"b", b.c_str(), false, 1.0f, 0, key), S_OK);
+    EXPECT_EQ(manager->LoadSound(L"a", a.c_str(), false, 1.0f, 0, key), S_OK);
+    const struct {
+        const std::wstring& path;
+        const char* report;
+    } failures[] = {{missing, "ファイルをオープン出来ない"}, {damaged, "data がない"}};
+    for (const auto& f : failures) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_LT(manager->LoadSound(L"bad", f.path.c_str(), false, 1.0f, 0, key), 0);
+        const std::string report = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find(f.report), std::string::npos) << report;
+    }
+    EXPECT_EQ(samples(L"a"), first);
+    EXPECT_EQ(samples(L"b"), second);
+    EXPECT_EQ(manager->FindSound(L"bad"), nullptr);
+
+    // A manager let go of while the thread still runs ends it first.
+    manager->PrefaultAhead({a, b, a, b}, key);
 }
 
 TEST_F(SoundOnLoopback, FailedLoadsAreReportedAndLeaveNoUnit) {

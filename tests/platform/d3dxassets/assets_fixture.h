@@ -2,7 +2,9 @@
 // a `.x` file with frames, materials, a skin and animation sets (as text and
 // as binary), and an allocator that records what the loader builds.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,15 +33,35 @@ inline uint32_t Crc32(const uint8_t* p, size_t n) {
     return ~c;
 }
 
+inline int PaethPredictor(int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
 // A PNG of RGBA8 pixels (r, g, b, a bytes, rows top first); with alpha false
-// the file is RGB and the alpha bytes are dropped. Compressed with stored
-// deflate blocks, which every reader takes.
-inline std::vector<uint8_t> MakePng(int w, int h, const std::vector<uint8_t>& rgba, bool alpha = true) {
+// the file is RGB and the alpha bytes are dropped. Each row has the filter
+// `filter` (0 none .. 4 Paeth; -1 takes them in turn from row to row), and the
+// pixel data is split into `idats` chunks. Compressed with stored deflate
+// blocks, which every reader takes.
+inline std::vector<uint8_t> MakePng(int w, int h, const std::vector<uint8_t>& rgba, bool alpha = true,
+                                    int filter = 0, int idats = 1) {
+    const int bpp = alpha ? 4 : 3;
     std::vector<uint8_t> raw;
+    std::vector<uint8_t> row, up(size_t(w) * bpp, 0);
     for (int y = 0; y < h; ++y) {
-        raw.push_back(0);  // no filter
+        row.clear();
         for (int x = 0; x < w; ++x)
-            for (int c = 0; c < (alpha ? 4 : 3); ++c) raw.push_back(rgba[(size_t(y) * w + x) * 4 + c]);
+            for (int c = 0; c < bpp; ++c) row.push_back(rgba[(size_t(y) * w + x) * 4 + c]);
+        const int f = filter < 0 ? y % 5 : filter;
+        raw.push_back(uint8_t(f));
+        for (size_t i = 0; i < row.size(); ++i) {
+            const int left = i >= size_t(bpp) ? row[i - bpp] : 0, above = up[i];
+            const int upLeft = i >= size_t(bpp) ? up[i - bpp] : 0;
+            const int predicted = f == 1 ? left : f == 2 ? above : f == 3 ? (left + above) / 2
+                                : f == 4 ? PaethPredictor(left, above, upLeft) : 0;
+            raw.push_back(uint8_t(row[i] - predicted));
+        }
+        up = row;
     }
     std::vector<uint8_t> z = {0x78, 0x01};
     for (size_t at = 0; at < raw.size() || at == 0;) {
@@ -70,7 +92,9 @@ inline std::vector<uint8_t> MakePng(int w, int h, const std::vector<uint8_t>& rg
     Put32be(ihdr, uint32_t(h));
     ihdr.insert(ihdr.end(), {8, uint8_t(alpha ? 6 : 2), 0, 0, 0});
     chunk("IHDR", ihdr);
-    chunk("IDAT", z);
+    const size_t piece = (z.size() + idats - 1) / idats;
+    for (size_t at = 0; at < z.size(); at += piece)
+        chunk("IDAT", std::vector<uint8_t>(z.begin() + at, z.begin() + std::min(z.size(), at + piece)));
     chunk("IEND", {});
     return png;
 }
