@@ -373,6 +373,7 @@ def option_png():
     # and clear the reverse-axis value below
     c.text_fit(262, 450, 506, 470, "ACCEL+BRAKE", WHITE, fill=0.9)
     c.text_fit(262, 471, 506, 491, "+MISSILE", WHITE, fill=0.9)
+    c.soften(1)                                  # drawn shrunk on the panels: see Canvas.soften
     return c
 
 
@@ -412,6 +413,7 @@ def stageselect_png():
         _label(c, (64 * (2 + i), 64, 64 * (3 + i), 128), sym, fill=0.7)
     for x, y, w, text in STAGESELECT_CELLS:
         _label(c, (64 * x, 64 * y, 64 * (x + w), 64 * y + 64), text, fill=0.55, max_size=4.6)
+    c.soften(2)                                  # down to 5.2:1 in the ranking view
     return c
 
 
@@ -484,6 +486,7 @@ def score_png():
                 # the last row: the same symbols, small, in a frame
                 c.frame(x0 + 12, y0 + 12, x0 + 52, y0 + 52, 3, WHITE)
                 _shape(c, col, x0 + 32, y0 + 32, 9, WHITE)
+    c.soften(2)                                  # down to 5.2:1 in the ranking view
     return c
 
 
