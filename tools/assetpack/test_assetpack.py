@@ -319,6 +319,12 @@ class TextureTest(unittest.TestCase):
         dark = sum(1 for y in range(576, 640) for x in range(0, 96)
                    if px[(y * w + x) * 4 + 3] == 255 and max(px[(y * w + x) * 4:(y * w + x) * 4 + 3]) < 80)
         self.assertGreater(dark, 50)
+        # the title menu stands its items at one left edge: each word starts at its cell's left
+        # ("SCORE", centred in a wider cell, stood indented)
+        for x0, y0, x1, y1 in ((0, 576, 96, 640), (256, 576, 480, 640), (0, 640, 128, 704), (0, 768, 144, 832),
+                               (0, 832, 192, 896), (352, 512, 544, 576)):
+            first = min(x for y in range(y0, y1) for x in range(x0, x1) if px[(y * w + x) * 4 + 3] > 128)
+            self.assertLessEqual(first - x0, 6, (x0, y0))
         # the Zenk line is drawn at 3/4 size over a 32 px row: its words stay in the cell's
         # top 42 texels, clear of the reverse-axis value on the row below
         self.assertGreater(sum(1 for v in self._cell_alpha("option.png", 256, 448, 512, 491) if v > 128), 20)
