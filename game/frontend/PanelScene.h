@@ -27,13 +27,18 @@ public:
     // does not end the game while it is shown.
     bool MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // Below the default 10000 of the title scene, its sibling: the panel
+    // draws after it, over it.
+    static constexpr int kRenderOrder = 9900;
+
     // A value stepped past either end of low..high comes back at the other.
     static int Wrap(int value, int low, int high);
     // The row after "up" (which wins) or "down", wrapping over 1..count.
     static int StepRow(int row, int count, bool up, bool down);
 
 protected:
-    // The scene's name; one job record, 4 object groups, 20480 commands.
+    // The scene's name, render order kRenderOrder; one job record, 4 object
+    // groups, 20480 commands.
     explicit PanelScene(const char* name);
     // Undoes the bindings and releases the game manager.
     ~PanelScene() override;

@@ -183,7 +183,6 @@ int SceneScore::OnInitialize(void* param) {
     const auto* start = static_cast<SceneRequests::StartParam*>(param);
     const int mode = start && start->value == kModeEntry ? kModeEntry : kModeView;
     m_startedForEntry = mode == kModeEntry;
-    SetRenderOrder(9900);
     if (StartPanel(param, kStageName) < 0) return -1;
     RegisterCells(GetObjectManager());
     SetMode(mode);

@@ -108,7 +108,6 @@ bool SceneStageSelect::StartRun(SceneRequests* manager, int difficulty, int leve
 }
 
 int SceneStageSelect::OnInitialize(void* param) {
-    SetRenderOrder(9900);
     if (StartPanel(param, kStageName) < 0) return -1;
     RegisterCells(GetObjectManager());
     m_pSprites = std::make_unique<SprSet>(GetObjectManager(), GetResourceManager());

@@ -46,12 +46,18 @@ void Pause_SelectUnit::Render(CalcVertexSet* list) {
     // Missing art is reported once at set-up and then not drawn.
     if (!m_sprite.GetMaterial()) return;
     if (m_selected && m_enabled) {
-        // Added light vanishes on a bright sky: the item's outlined picture
-        // is first laid down in black, so the lit item keeps a dark rim.
+        // Added light vanishes on a bright sky: the item's picture is first
+        // laid down in opaque black, in place and shifted all round, so the
+        // lit item stands on a thick dark stroke through its whole pulse.
         Sprite2DData shade = m_sprite;
-        shade.color = m_sprite.color & 0xFF000000u;
+        shade.color = kShadeColor;
         PushRenderStatePreset(list, 2);
-        PushSprite2D(list, shade);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                shade.x = m_sprite.x + static_cast<float>(dx) * kShadeStroke;
+                shade.y = m_sprite.y + static_cast<float>(dy) * kShadeStroke;
+                PushSprite2D(list, shade);
+            }
     }
     PushRenderStatePreset(list, (m_selected && m_enabled) ? 3 : 2);
     PushSprite2D(list, m_sprite);

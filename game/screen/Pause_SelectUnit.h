@@ -4,6 +4,7 @@
 #pragma once
 #include "engine/assets/Sprite2DInfo.h"
 #include "engine/core/RenderObject.h"
+#include "game/screen/GraphicUnits.h"
 
 namespace Quorvex {
 class ObjectManager;
@@ -26,8 +27,9 @@ public:
     void Finalize() override;
     // The blink of the selected item.
     void Update(float timeStep) override;
-    // Blend preset 3 (additive) while selected and enabled, over a black
-    // shade of the same picture (preset 2); else preset 2; then the sprite.
+    // Blend preset 3 (additive) while selected and enabled, over an opaque
+    // black shade of the same picture drawn in place and kShadeStroke away
+    // in the eight directions (preset 2); else preset 2; then the sprite.
     void Render(Quorvex::CalcVertexSet* list) override;
 
     // Joins the manager's "Sprite2D" stage (leaving a stage it is in first);
@@ -50,6 +52,10 @@ public:
     // Draw colours: the selected item pulses in alpha around this white, the
     // others are opaque grey.
     static constexpr D3DCOLOR kIdleColor = 0xFF808080;
+    // The selected item's dark stroke: its colour and its width (2 layout
+    // pixels).
+    static constexpr D3DCOLOR kShadeColor = 0xFF000000;
+    static constexpr float kShadeStroke = LayoutFromPixels(2.0f);
     static constexpr int kDrawPriority = 200;
 
 protected:

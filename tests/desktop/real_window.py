@@ -5,8 +5,9 @@ Starts an Xvfb server of its own on a free display, runs the game there with
 SDL's X11 driver, and plays the path every desktop player takes: Return on the
 title, the character select's Left into stage 1, Escape for the pause menu,
 then the window's close request. Checks the window's client size and
-that it lies on the screen, that stage 1 was reached, that the saved screenshot holds a drawn frame
-and that the game ended with 0 through its normal shutdown.
+that it lies on the screen, that the window, 16:10, shows the 16:9 picture
+between black bars, that stage 1 was reached, that the saved screenshot holds
+a drawn frame and that the game ended with 0 through its normal shutdown.
 
 Usage: real_window.py GAME_DIR   (the folder with orvalis, Param.txt, data/)
 Exits 0 when every check holds, 1 otherwise; a missing Xvfb is a failure.
@@ -24,7 +25,10 @@ import time
 import zlib
 
 SCREEN = (1280, 720)
-CLIENT = (960, 540)
+# Not 16:9: the picture keeps its shape, the largest centred 16:9 rectangle
+# (960 x 540), with 30 black rows above and below.
+CLIENT = (960, 600)
+PICTURE_TOP, PICTURE_BOTTOM = 30, 570
 START_TIMEOUT = 240.0   # the game loads every asset before its first title frame
 STEP_TIMEOUT = 90.0     # one scene change, pressing the key again meanwhile
 QUIT_TIMEOUT = 60.0
@@ -187,6 +191,8 @@ class Run:
         self.find_window()
         self.wait_for_scene("title", 1, timeout=START_TIMEOUT)
         self.wait_for_scene("charaselect", 1, key="Return")
+        time.sleep(3.0)
+        self.check_window_picture()
         self.wait_for_scene("action", 1, key="Left")
         time.sleep(2.0)
         # In play Escape opens the pause menu instead of ending the game.
@@ -203,6 +209,22 @@ class Run:
             raise Failure(f"the game ended with {code}" + self.tail("game.err") + self.tail("MsgLog.txt"))
         say("the game ended with 0")
         self.check_screenshot(os.path.join(self.work, "shot.png"))
+
+    def check_window_picture(self):
+        """What the X server holds for the window: black bars above and below the picture,
+        a drawn picture between them, nothing stretched over the bars."""
+        width, height = CLIENT
+        rows = window_image(self.env["DISPLAY"], int(self.window), width, height)
+        bars = [y for y in list(range(PICTURE_TOP)) + list(range(PICTURE_BOTTOM, height))
+                if max(rows[y]) > 8]
+        if bars:
+            raise Failure(f"the window's rows {bars[0]}..{bars[-1]} are not black: the picture is not "
+                          f"kept in its 16:9 rectangle (rows {PICTURE_TOP}..{PICTURE_BOTTOM - 1})")
+        colours = {rows[y][x:x + 3] for y in range(PICTURE_TOP, PICTURE_BOTTOM, 4) for x in range(0, width * 3, 12)}
+        edges = [max(rows[PICTURE_TOP]), max(rows[PICTURE_BOTTOM - 1])]
+        say(f"window picture: {len(colours)} colours between black bars")
+        if len(colours) < 64 or min(edges) <= 8:
+            raise Failure("the window does not show a drawn picture from edge to edge of its 16:9 rectangle")
 
     def check_screenshot(self, path):
         if not os.path.exists(path):
@@ -225,46 +247,77 @@ class Run:
             raise Failure("the screenshot is not a drawn frame")
 
 
-def close_window(display, window):
-    """Sends the window WM_DELETE_WINDOW over the X protocol, as a window manager
-    does for its close button (xdotool has no such command)."""
-    number = display.lstrip(":").split(".")[0]
+class XConnection:
+    """A bare connection to the X server over its local socket (no library needed)."""
 
-    def receive(connection, size):
+    def __init__(self, display):
+        number = display.lstrip(":").split(".")[0]
+        self.socket = socket.socket(socket.AF_UNIX)
+        self.socket.settimeout(10.0)
+        self.socket.connect(f"/tmp/.X11-unix/X{number}")
+        self.socket.sendall(struct.pack("<cxHHHHxx", b"l", 11, 0, 0, 0))
+        head = self.receive(8)
+        if head[0] != 1:
+            raise Failure("the X server refused a connection")
+        self.receive(4 * struct.unpack("<H", head[6:8])[0])
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *unused):
+        self.socket.close()
+
+    def receive(self, size):
         data = b""
         while len(data) < size:
-            chunk = connection.recv(size - len(data))
+            chunk = self.socket.recv(size - len(data))
             if not chunk:
                 raise Failure("the X server closed the connection")
             data += chunk
         return data
 
-    with socket.socket(socket.AF_UNIX) as connection:
-        connection.settimeout(10.0)
-        connection.connect(f"/tmp/.X11-unix/X{number}")
-        connection.sendall(struct.pack("<cxHHHHxx", b"l", 11, 0, 0, 0))
-        head = receive(connection, 8)
+    def reply(self, what):
+        """A reply of 32 bytes and its extra words; an error (0) fails with `what`."""
+        head = self.receive(32)
         if head[0] != 1:
-            raise Failure("the X server refused a connection")
-        receive(connection, 4 * struct.unpack("<H", head[6:8])[0])
+            raise Failure(f"the X server refused {what}")
+        return head + self.receive(4 * struct.unpack("<I", head[4:8])[0])
 
-        def intern(name):
-            text = name.encode()
-            pad = -len(text) % 4
-            connection.sendall(struct.pack("<BBHHxx", 16, 0, 2 + (len(text) + pad) // 4, len(text))
-                               + text + b"\0" * pad)
-            reply = receive(connection, 32)
-            if reply[0] != 1:
-                raise Failure(f"the X server has no atom {name}")
-            return struct.unpack("<I", reply[8:12])[0]
+    def intern(self, name):
+        text = name.encode()
+        pad = -len(text) % 4
+        self.socket.sendall(struct.pack("<BBHHxx", 16, 0, 2 + (len(text) + pad) // 4, len(text)) +
+                            text + b"\0" * pad)
+        return struct.unpack("<I", self.reply(f"the atom {name}")[8:12])[0]
 
-        protocols, delete = intern("WM_PROTOCOLS"), intern("WM_DELETE_WINDOW")
+
+def close_window(display, window):
+    """Sends the window WM_DELETE_WINDOW over the X protocol, as a window manager
+    does for its close button (xdotool has no such command)."""
+    with XConnection(display) as x:
+        protocols, delete = x.intern("WM_PROTOCOLS"), x.intern("WM_DELETE_WINDOW")
         event = struct.pack("<BBHII5I", 33, 32, 0, window, protocols, delete, 0, 0, 0, 0)
-        connection.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
+        x.socket.sendall(struct.pack("<BBHII", 25, 0, 11, window, 0) + event)
         # A round trip, so the event is delivered before the connection closes.
-        connection.sendall(struct.pack("<BxH", 43, 1))
-        if receive(connection, 32)[0] != 1:
-            raise Failure("the X server refused to deliver the close request")
+        x.socket.sendall(struct.pack("<BxH", 43, 1))
+        x.reply("to deliver the close request")
+
+
+def window_image(display, window, width, height):
+    """Rows of RGB bytes of what the X server holds for the window's client area
+    (GetImage, ZPixmap; a 24-bit screen stores each pixel in 32 bits, blue first)."""
+    with XConnection(display) as x:
+        x.socket.sendall(struct.pack("<BBHIhhHHI", 73, 2, 5, window, 0, 0, width, height, 0xFFFFFFFF))
+        pixels = x.reply("to read the window")[32:]
+    if len(pixels) < width * height * 4:
+        raise Failure("the X server sent a short window image")
+    rows = []
+    for y in range(height):
+        line = pixels[y * width * 4:(y + 1) * width * 4]
+        rgb = bytearray(width * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = line[2::4], line[1::4], line[0::4]
+        rows.append(bytes(rgb))
+    return rows
 
 
 def read_png(path):

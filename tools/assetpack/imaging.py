@@ -304,6 +304,48 @@ class Canvas:
         return vs
 
     # ---- output -------------------------------------------------------------------------
+    def soften(self, radius=1):
+        """Gives every shape a soft skirt `radius` texels wide: each texel's alpha becomes the
+        larger of its own and the mean of its (2 radius + 1)^2 neighbourhood, the skirt taking the
+        neighbourhood's ink colour. Pixel art shrunk more than 2:1 by bilinear sampling of its
+        full-size picture skips texels; with the skirt each stroke is still met by a sample at up
+        to about (2 radius + 2.5):1."""
+        w, h, px = self.w, self.h, self.px
+        # premultiplied channels and alpha, summed over each neighbourhood
+        chans = [[px[i + c] * px[i + 3] for i in range(0, w * h * 4, 4)] for c in range(3)]
+        chans.append(list(px[3::4]))
+
+        def box(v):
+            # running sums along each row, then along each column
+            row = [0] * (w * h)
+            for y in range(h):
+                o = y * w
+                prefix = [0]
+                for x in range(w):
+                    prefix.append(prefix[-1] + v[o + x])
+                for x in range(w):
+                    row[o + x] = prefix[min(w, x + radius + 1)] - prefix[max(0, x - radius)]
+            out = [0] * (w * h)
+            for x in range(w):
+                prefix = [0]
+                for y in range(h):
+                    prefix.append(prefix[-1] + row[y * w + x])
+                for y in range(h):
+                    out[y * w + x] = prefix[min(h, y + radius + 1)] - prefix[max(0, y - radius)]
+            return out
+
+        sums = [box(v) for v in chans]
+        count = (2 * radius + 1) ** 2
+        for k in range(w * h):
+            alpha = px[k * 4 + 3]
+            total = sums[3][k]
+            skirt = total // count
+            if skirt <= alpha:
+                continue
+            for c in range(3):
+                px[k * 4 + c] = min(255, (sums[c][k] + total // 2) // total)
+            px[k * 4 + 3] = skirt
+
     def mirrored(self):
         out = Canvas(self.w, self.h)
         w = self.w

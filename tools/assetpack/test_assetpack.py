@@ -7,6 +7,7 @@ collision hulls inside what is drawn.
 
     python3 tools/assetpack/test_assetpack.py
 """
+import math
 import os
 import random
 import re
@@ -224,6 +225,34 @@ class FilesTest(unittest.TestCase):
             shutil.rmtree(out)
 
 
+def _dropped_strokes(alpha, w, box, ratio, phase):
+    """The screen pixels of a texel box shrunk ratio:1 (shifted by phase pixels) whose texels are
+    mostly ink (area mean >= 96) while neither the bilinear sample there nor at any such
+    neighbour shows a quarter of it (>= 64)."""
+    x0, y0, x1, y1 = box
+
+    def texel(x, y):
+        return alpha[min(max(y, y0), y1 - 1) * w + min(max(x, x0), x1 - 1)]
+
+    def covered(low, high):
+        return [t for t in range(math.floor(low), math.ceil(high)) if low <= t + 0.5 < high]
+
+    sample, mean = {}, {}
+    for j in range(int((y1 - y0) / ratio) - 1):
+        for i in range(int((x1 - x0) / ratio) - 1):
+            sx, sy = x0 + (i + 0.5 + phase) * ratio - 0.5, y0 + (j + 0.5 + phase) * ratio - 0.5
+            ix, iy = math.floor(sx), math.floor(sy)
+            fx, fy = sx - ix, sy - iy
+            sample[i, j] = (texel(ix, iy) * (1 - fx) * (1 - fy) + texel(ix + 1, iy) * fx * (1 - fy) +
+                            texel(ix, iy + 1) * (1 - fx) * fy + texel(ix + 1, iy + 1) * fx * fy)
+            xs = covered(x0 + (i + phase) * ratio, x0 + (i + 1 + phase) * ratio)
+            ys = covered(y0 + (j + phase) * ratio, y0 + (j + 1 + phase) * ratio)
+            mean[i, j] = sum(texel(x, y) for x in xs for y in ys) / max(1, len(xs) * len(ys))
+    return [(i, j) for (i, j), m in mean.items()
+            if m >= 96 and not any(mean.get(q, 0) >= 96 and sample[q] >= 64
+                                   for q in ((i, j), (i - 1, j), (i + 1, j), (i, j - 1), (i, j + 1)))]
+
+
 class TextureTest(unittest.TestCase):
     SIZES = {  # files whose cells are addressed in texels or sized from the texture
         "hud.png": (1024, 1024), "hud2.png": (1024, 1024), "option.png": (1024, 512),
@@ -290,10 +319,37 @@ class TextureTest(unittest.TestCase):
         dark = sum(1 for y in range(576, 640) for x in range(0, 96)
                    if px[(y * w + x) * 4 + 3] == 255 and max(px[(y * w + x) * 4:(y * w + x) * 4 + 3]) < 80)
         self.assertGreater(dark, 50)
+        # the title menu stands its items at one left edge: each word starts at its cell's left
+        # ("SCORE", centred in a wider cell, stood indented)
+        for x0, y0, x1, y1 in ((0, 576, 96, 640), (256, 576, 480, 640), (0, 640, 128, 704), (0, 768, 144, 832),
+                               (0, 832, 192, 896), (352, 512, 544, 576)):
+            first = min(x for y in range(y0, y1) for x in range(x0, x1) if px[(y * w + x) * 4 + 3] > 128)
+            self.assertLessEqual(first - x0, 6, (x0, y0))
         # the Zenk line is drawn at 3/4 size over a 32 px row: its words stay in the cell's
         # top 42 texels, clear of the reverse-axis value on the row below
         self.assertGreater(sum(1 for v in self._cell_alpha("option.png", 256, 448, 512, 491) if v > 128), 20)
         self.assertEqual(max(self._cell_alpha("option.png", 256, 491, 512, 512)), 0)
+
+    def test_panel_words_survive_shrinking(self):
+        # The option, stage-select and ranking sheets are drawn at half their texels in a
+        # 1280 x 720 window, sampled bilinearly from the full picture; at 640 x 360 the option
+        # panel shrinks them about 4.2:1 and the ranking view, drawn smaller, 5.2:1. Wherever a
+        # stroke covers much of a screen pixel, that pixel or a neighbour the stroke also covers
+        # must show ink, or strokes drop out ("MUSIC" read "MLSIC").
+        cells = [("option.png", (320, 192, 512, 256), 4.5), ("option.png", (0, 192, 320, 256), 4.5),
+                 ("option.png", (256, 64, 448, 128), 4.5), ("option.png", (0, 448, 256, 512), 4.5),
+                 ("stageselect.png", (384, 128, 512, 192), 5.5), ("stageselect.png", (0, 384, 192, 448), 5.5),
+                 ("stageselect.png", (192, 320, 352, 384), 5.5), ("stageselect.png", (0, 128, 384, 192), 5.5),
+                 ("score.png", (0, 0, 512, 64), 5.5), ("score.png", (0, 64, 512, 128), 5.5)]
+        sheets = {}
+        for name, box, largest in cells:
+            if name not in sheets:
+                w, _, px = decode_png_rgba(read("data/texture/" + name))
+                sheets[name] = (w, px[3::4])
+            w, alpha = sheets[name]
+            for ratio in (2.0, 3.0, 4.2, largest):
+                for phase in (0.0, 0.25, 0.5, 0.75):
+                    self.assertEqual(_dropped_strokes(alpha, w, box, ratio, phase), [], (name, box, ratio, phase))
 
     def test_hud_digits_differ(self):
         digits = [tuple(self._cell_alpha("hud.png", 32 * d, 164, 32 * d + 32, 224)) for d in range(10)]

@@ -336,13 +336,15 @@ def hud2_png():
     _label(c, (128, 384, 448, 448), "NEXT STAGE >>", max_size=3.4)
     # menu items (pause, continue and title menus): outlined, so that the lit item, drawn
     # over a black shade of itself, keeps a dark rim on any background
-    items = [((0, 512, 96, 576), "CANCEL", 1.0), ((96, 512, 352, 576), "TO TITLE", 1.0),
-             ((352, 512, 544, 576), "GAME END", 1.2),                                 # shown narrower than its cell
-             ((0, 576, 96, 640), "START", 1.0), ((96, 576, 256, 640), "CONTINUE", 1.0),
-             ((256, 576, 480, 640), "STAGE SELECT", 1.0), ((0, 640, 128, 704), "OPTION", 1.0),
-             ((0, 768, 144, 832), "SCORE", 1.0), ((0, 832, 192, 896), "EXTRA START", 1.0)]
-    for box, text, stretch in items:
-        _label(c, box, text, stretch=stretch, max_size=3.4, outline=MENU_OUTLINE)
+    # the pause and continue menus centre their items, the title menu stands them at one left
+    # edge: its words start at the left of their cells
+    items = [((0, 512, 96, 576), "CANCEL", 1.0, "center"), ((96, 512, 352, 576), "TO TITLE", 1.0, "center"),
+             ((352, 512, 544, 576), "GAME END", 1.2, "left"),                         # shown narrower than its cell
+             ((0, 576, 96, 640), "START", 1.0, "left"), ((96, 576, 256, 640), "CONTINUE", 1.0, "center"),
+             ((256, 576, 480, 640), "STAGE SELECT", 1.0, "left"), ((0, 640, 128, 704), "OPTION", 1.0, "left"),
+             ((0, 768, 144, 832), "SCORE", 1.0, "left"), ((0, 832, 192, 896), "EXTRA START", 1.0, "left")]
+    for box, text, stretch, align in items:
+        _label(c, box, text, align=align, stretch=stretch, max_size=3.4, outline=MENU_OUTLINE)
     _label(c, (0, 704, 128, 768), "NAME ENTRY", stretch=0.75, fill=0.7)             # the ranking's name entry
     return c
 
@@ -373,6 +375,7 @@ def option_png():
     # and clear the reverse-axis value below
     c.text_fit(262, 450, 506, 470, "ACCEL+BRAKE", WHITE, fill=0.9)
     c.text_fit(262, 471, 506, 491, "+MISSILE", WHITE, fill=0.9)
+    c.soften(1)                                  # drawn shrunk on the panels: see Canvas.soften
     return c
 
 
@@ -412,6 +415,7 @@ def stageselect_png():
         _label(c, (64 * (2 + i), 64, 64 * (3 + i), 128), sym, fill=0.7)
     for x, y, w, text in STAGESELECT_CELLS:
         _label(c, (64 * x, 64 * y, 64 * (x + w), 64 * y + 64), text, fill=0.55, max_size=4.6)
+    c.soften(2)                                  # down to 5.2:1 in the ranking view
     return c
 
 
@@ -484,6 +488,7 @@ def score_png():
                 # the last row: the same symbols, small, in a frame
                 c.frame(x0 + 12, y0 + 12, x0 + 52, y0 + 52, 3, WHITE)
                 _shape(c, col, x0 + 32, y0 + 32, 9, WHITE)
+    c.soften(2)                                  # down to 5.2:1 in the ranking view
     return c
 
 

@@ -2,8 +2,9 @@
 // centred 16:9 rectangle of the window, and every sprite of the title logo and
 // menu, the pause and continue menus, the result panel, the option,
 // stage-select, ranking and name-entry panels, the ending credits, the bonus
-// pictures and the HUD lies inside it, standing where it stands in a 1280 x 720
-// window scaled with the picture (so nothing is stretched); panel sprites lie
+// pictures, the dialogue windows, the spell banner and the HUD lies inside it
+// (a speaker's portrait may be cut at its edge), standing where it stands in a
+// 1280 x 720 window scaled with the picture (so nothing is stretched); panel sprites lie
 // inside their panel picture; at 1280 x 720 they stand at their layout pixels;
 // digits in a row keep apart.
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "engine/assets/ResourceManager.h"
 #include "engine/assets/devices/InputManager.h"
 #include "engine/core/Environment.h"
+#include "engine/core/render/CalcVertexSet.h"
 #include "engine/core/render/ObjectManager.h"
 #include "engine/scene/ProbeScene.h"
 #include "game/flow/FlowTestSupport.h"
@@ -35,6 +37,8 @@
 #include "game/play/Pause_SelectList.h"
 #include "game/play/Result_StageScore.h"
 #include "game/play/Result_Title.h"
+#include "game/screen/GraphicObject.h"
+#include "game/screen/GraphicObject_Spell.h"
 #include "game/screen/NumberObject.h"
 #include "game/screen/ScreenLayout.h"
 #include "game/ui/UiObjects.h"
@@ -133,7 +137,8 @@ protected:
         } kMaterials[] = {{"matOption", 1024, 512},   {"matOptionPanel", 512, 512}, {"matStgSelPanel", 512, 512},
                           {"matStageSelect", 1024, 512}, {"matStgSS1", 256, 256},   {"matScore", 1024, 512},
                           {"matHud", 1024, 1024},     {"matHud2", 1024, 1024},      {"matEnding", 1024, 1024},
-                          {"matMsg", 1024, 256},      {"matWhite", 64, 64}};
+                          {"matMsg", 1024, 256},      {"matWhite", 64, 64},         {"matSpeak", 1024, 512},
+                          {"matVelrin", 512, 512},    {"matDweli", 512, 512}};
         for (const auto& m : kMaterials) {
             textures.push_back(std::make_unique<assets_test::SizedTexture>(m.width, m.height));
             auto* material = new Quorvex::MaterialUnit(m.name);
@@ -158,13 +163,18 @@ protected:
     // window (the first of the table), at the same place and size relative to
     // the picture in every other window: scaled with it, never stretched.
     void ExpectFamily(const std::string& family, const std::vector<std::pair<std::string, Box>>& sprites) {
+        ExpectRelativePlaces(family, sprites, true);
+    }
+
+    void ExpectRelativePlaces(const std::string& family, const std::vector<std::pair<std::string, Box>>& sprites,
+                              bool inside) {
         const Box screen = Screen();
         std::vector<Box>& seen = m_reference[family];
         const bool first = seen.empty();
         for (size_t i = 0; i < sprites.size(); ++i) {
             const auto& [name, box] = sprites[i];
             const std::string what = family + " " + name;
-            ExpectInside(box, screen, what);
+            if (inside) ExpectInside(box, screen, what);
             const Box relative{(box.left - screen.left) / screen.height, (box.top - screen.top) / screen.height,
                                box.width / screen.height, box.height / screen.height};
             if (first) {
@@ -179,6 +189,12 @@ protected:
             EXPECT_NEAR(relative.height, seen[i].height, kTolerance) << what;
         }
         EXPECT_EQ(sprites.size(), seen.size()) << family;
+    }
+
+    // As ExpectFamily, for sprites that may stand partly outside the picture:
+    // only their places relative to it.
+    void ExpectFamilyPlaces(const std::string& family, const std::vector<std::pair<std::string, Box>>& sprites) {
+        ExpectRelativePlaces(family, sprites, false);
     }
 
     // The panel art keeps its frames in the outer 8 of its 512 texels: no
@@ -507,6 +523,71 @@ TEST_F(ScreenLayoutTest, PauseAndContinueMenus) {
         ExpectFamily("continue menu", MenuSprites(*continues));
         continues->Finalize();
         continues->Release();
+    }
+}
+
+// The dialogue windows and the spell banner are placed in picture units: the
+// speech window at rest and the banner through its whole path stand inside the
+// picture; a speaker's portrait may be cut at the picture's left or right edge
+// by design, but never leaves it. At every size they keep their places.
+TEST_F(ScreenLayoutTest, DialogueWindowsAndSpellBanner) {
+    for (const Client& c : kClients) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        UseClient(c);
+        const Box screen = Screen();
+        std::vector<Quorvex::RenderObject*> made;
+        const auto window = [&] {
+            auto* w = new GraphicObject(objects, nullptr);
+            w->AddRef();
+            EXPECT_EQ(w->Initialize(0), 0);
+            made.push_back(w);
+            return w;
+        };
+        const auto settle = [](GraphicObject* w) {
+            for (int i = 0; i < 500 && w->GetClock() >= 0.0f; ++i) w->Update(0.01f);
+            w->Update(0.01f);
+        };
+        GraphicObject* left = window();
+        left->SetLeftPortrait("velrin", false);
+        GraphicObject* right = window();
+        right->SetRightPortrait("dweli", false);
+        GraphicObject* speech = window();
+        speech->SetLeftText(L"speech", false);
+        std::vector<std::pair<std::string, Box>> sprites;
+        for (GraphicObject* w : {left, right, speech}) {
+            settle(w);
+            sprites.push_back({"window " + std::to_string(w->GetState()), ClientBox(w->GetSpriteA())});
+        }
+        for (size_t i = 0; i < 2; ++i) {
+            const Box& portrait = sprites[i].second;
+            EXPECT_TRUE(Overlap(portrait, screen)) << sprites[i].first;
+            EXPECT_GE(portrait.right(), screen.left + portrait.width / 2) << sprites[i].first << " mostly shown";
+            EXPECT_LE(portrait.left, screen.right() - portrait.width / 2) << sprites[i].first << " mostly shown";
+        }
+        ExpectInside(sprites[2].second, screen, "speech window");
+
+        auto* banner = new GraphicObject_Spell(objects, nullptr);
+        banner->AddRef();
+        made.push_back(banner);
+        Quorvex::CalcVertexSet commands;
+        commands.Allocate(4096, 1024, 64);
+        banner->SetTitle(L"SPELL");
+        // Fade in at the centre, slide to the right edge, rise to the top.
+        for (float dt : {0.5f, 1.0f, 1.0f, 2.0f, 0.1f}) {
+            banner->Update(dt);
+            commands.Reset();
+            banner->Render(&commands);
+            const Box box = ClientBox(banner->GetSprite());
+            ExpectInside(box, screen, "spell banner after " + std::to_string(dt));
+            sprites.push_back({"spell banner", box});
+        }
+        // Portraits and speech window, then the banner's path: the same places
+        // relative to the picture at every size.
+        ExpectFamilyPlaces("dialogue and banner", sprites);
+        for (Quorvex::RenderObject* object : made) {
+            objects->SubObject(object);
+            object->Release();
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 // Menu lists: cursor movement over enabled items, the one-shot confirmation,
 // showing only in the active state, and the highlight of the selected item.
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "UiFixture.h"
@@ -172,10 +174,14 @@ TEST_F(MenuListTest, PauseMenusResumeTheirOwner) {
 }
 
 // The blend presets the item asks for in its draw commands, in order, and the
-// colour of the first vertex of each sprite it draws.
+// colour and extent (clip space) of each sprite it draws.
+struct Extent {
+    float left, right, bottom, top;
+};
 struct Draws {
     std::vector<int> presets;
     std::vector<D3DCOLOR> colours;
+    std::vector<Extent> extents;
 };
 Draws DrawsOf(Pause_SelectUnit* item) {
     Quorvex::CalcVertexSet commands;
@@ -185,7 +191,18 @@ Draws DrawsOf(Pause_SelectUnit* item) {
     for (int i = 0; i < commands.commandCount; ++i)
         if (commands.commands[i].operation == Quorvex::RenderCommand::SetRenderStatePreset)
             draws.presets.push_back(static_cast<int>(commands.commands[i].argument));
-    for (int v = 0; v < (commands.vertexCount & 0xFFFF); v += 4) draws.colours.push_back(commands.Vertices()[v].color);
+    for (int v = 0; v < (commands.vertexCount & 0xFFFF); v += 4) {
+        const Quorvex::SpriteVertex* corners = commands.Vertices() + v;
+        draws.colours.push_back(corners[0].color);
+        Extent e{corners[0].x, corners[0].x, corners[0].y, corners[0].y};
+        for (int c = 1; c < 4; ++c) {
+            e.left = std::min(e.left, corners[c].x);
+            e.right = std::max(e.right, corners[c].x);
+            e.bottom = std::min(e.bottom, corners[c].y);
+            e.top = std::max(e.top, corners[c].y);
+        }
+        draws.extents.push_back(e);
+    }
     return draws;
 }
 
@@ -207,11 +224,6 @@ TEST_F(MenuListTest, SelectedItemPulsesAdditiveOthersStayGrey) {
         EXPECT_EQ(selected->GetSprite().color, step.color) << step.dt;
         EXPECT_EQ(other->GetSprite().color, 0xFF808080u);
     }
-    // Additive while selected, over a black shade of itself (same alpha), so
-    // that it reads on a bright background too.
-    const Draws lit = DrawsOf(selected);
-    EXPECT_EQ(lit.presets, (std::vector<int>{2, 3}));
-    EXPECT_EQ(lit.colours, (std::vector<D3DCOLOR>{0xBF000000, 0xBFFFFFFF}));
     const Draws idle = DrawsOf(other);
     EXPECT_EQ(idle.presets, std::vector<int>{2});
     EXPECT_EQ(idle.colours, std::vector<D3DCOLOR>{0xFF808080});
@@ -221,6 +233,39 @@ TEST_F(MenuListTest, SelectedItemPulsesAdditiveOthersStayGrey) {
     EXPECT_EQ(selected->GetSprite().color, 0xFF808080u) << "a disabled item does not pulse";
     EXPECT_FLOAT_EQ(selected->GetBlinkPhase(), 0.0f);
     EXPECT_EQ(DrawsOf(selected).presets, std::vector<int>{2});
+}
+
+// Added light alone vanishes on a bright sky: the lit item is drawn over an
+// opaque black stroke of its own picture that reaches past it on every side,
+// at the bright and at the dim end of its pulse.
+TEST_F(MenuListTest, SelectedItemStandsOnADarkStrokeThroughItsPulse) {
+    MakeList(2);
+    list->Open(1);
+    Pause_SelectUnit* selected = list->GetItem(0);
+    for (const auto& [dt, lit] : {std::pair{0.5f, 0xFFFFFFFFu}, std::pair{1.0f, 0x80FFFFFFu}}) {
+        SCOPED_TRACE(dt);
+        selected->Update(dt);
+        const Draws draws = DrawsOf(selected);
+        EXPECT_EQ(draws.presets, (std::vector<int>{2, 3}));
+        ASSERT_GE(draws.colours.size(), 2u);
+        EXPECT_EQ(draws.colours.back(), lit) << "the item itself, additive, last";
+        const Extent item = draws.extents.back();
+        Extent shade = draws.extents.front();
+        for (size_t i = 0; i + 1 < draws.colours.size(); ++i) {
+            EXPECT_EQ(draws.colours[i], 0xFF000000u) << "shade " << i;
+            shade.left = std::min(shade.left, draws.extents[i].left);
+            shade.right = std::max(shade.right, draws.extents[i].right);
+            shade.bottom = std::min(shade.bottom, draws.extents[i].bottom);
+            shade.top = std::max(shade.top, draws.extents[i].top);
+        }
+        // Clip space spans 2 across the picture: 2 layout pixels of 720 lines.
+        const float strokeY = 2.0f * 2.0f / 720.0f;
+        const float strokeX = strokeY * 9.0f / 16.0f;
+        EXPECT_NEAR(item.left - shade.left, strokeX, 1e-4f);
+        EXPECT_NEAR(shade.right - item.right, strokeX, 1e-4f);
+        EXPECT_NEAR(item.bottom - shade.bottom, strokeY, 1e-4f);
+        EXPECT_NEAR(shade.top - item.top, strokeY, 1e-4f);
+    }
 }
 
 TEST_F(MenuListTest, ListWithoutEnabledItemsStaysPut) {
