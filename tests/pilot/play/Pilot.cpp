@@ -30,6 +30,8 @@
 #include "game/play/SceneStage6.h"
 #include "game/play/SceneStageEx.h"
 #include "game/player/Player.h"
+#include "game/screen/GraphicManager.h"
+#include "game/screen/GraphicObject_Spell.h"
 #include "game/world/Area.h"
 #include "game/player/PlayerResources.h"
 #include "game/player/weapons/Bullet.h"
@@ -599,18 +601,20 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
         if (d < reach + kNear) return (reach + kNear - d) / kNear * (kHorizon + 0.1f - when);
         return 0.0f;
     };
+    // While the machine blinks after a hit, shots pass through it.
+    const float untouchable = player->GetInvulnerableTime();
     for (const Threat& threat : m_threats) {
         const float reach = threat.radius + 10.0f;
         const float dz = threat.pos.z - machine.z;
         if (threat.vel.z < -1.0f) {
             // Passes the machine's plane.
             const float when = -dz / threat.vel.z;
-            if (when >= 0.0f && when <= kHorizon) cost += weigh(threat, when, reach);
+            if (when >= untouchable && when <= kHorizon) cost += weigh(threat, when, reach);
         } else if (std::fabs(dz) < reach) {
             // Stands or drifts beside it (a blast).
             float worst = 0.0f;
             for (float when : {0.0f, 0.2f, 0.4f, 0.6f})
-                worst = std::max(worst, weigh(threat, when, reach));
+                if (when >= untouchable) worst = std::max(worst, weigh(threat, when, reach));
             cost += worst;
         }
     }
@@ -805,9 +809,14 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const bool aimed = target != nullptr;
 
     // Zenk mode is kept for need: bullets close in on a machine at half its
-    // life, or one that cannot get out of the way.
+    // life, or one that cannot get out of the way; or for a spell attack,
+    // whose life its missiles spend fast (one spell fires a blast that takes
+    // any machine unless its life is spent first).
     const float life = LifeFraction(player);
-    const bool need = (danger > 0.0f && life < 0.5f) || (imminent && life < 0.75f);
+    bool spell = false;
+    if (GraphicManager* dialogue = g_pEnvironment2->graphicManager)
+        if (GraphicObject_Spell* banner = dialogue->GetSpellBanner()) spell = !banner->GetTitle().empty();
+    const bool need = (danger > 0.0f && life < 0.5f) || (imminent && life < 0.75f) || (spell && boss);
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     if (player->IsZenkActive()) ++m_report.zenkFrames;
