@@ -108,16 +108,26 @@ struct SolidRay : btCollisionWorld::RayResultCallback {
     }
 };
 
-float ClearAlong(Player* player, const D3DXVECTOR3& along) {
+// The same along a ray that starts `start` away from the machine.
+float ClearAlong(Player* player, const D3DXVECTOR3& along, const D3DXVECTOR3& start = D3DXVECTOR3(0.0f, 0.0f, 0.0f)) {
     PlaneRigidBody* body = player->GetRigidBody();
     Area* area = player->GetArea();
     btSoftRigidDynamicsWorld* world = area ? area->GetWorld() : nullptr;
     if (!body || !world) return 1.0f;
-    const btVector3 from = body->getWorldTransform().getOrigin();
+    const btVector3 from = body->getWorldTransform().getOrigin() + btVector3(start.x, start.y, start.z);
     const btVector3 to = from + btVector3(along.x, along.y, along.z);
     SolidRay ray(body);
     world->rayTest(from, to, ray);
     return ray.m_closestHitFraction;
+}
+
+// How high the ground under the machine reaches, from its height (a roof it
+// flies into shows above 0); far below: -1e9. A ray from the machine itself
+// starts inside such a roof and sees nothing.
+float GroundUnder(Player* player) {
+    constexpr float kAbove = 300.0f, kBelow = 150.0f;
+    const float f = ClearAlong(player, D3DXVECTOR3(0.0f, -(kAbove + kBelow), 0.0f), D3DXVECTOR3(0.0f, kAbove, 0.0f));
+    return f < 1.0f ? kAbove - f * (kAbove + kBelow) : -1e9f;
 }
 
 }  // namespace
@@ -287,6 +297,17 @@ void Pilot::NearAtLoss(Player* player) {
             if (!object || object == player) continue;
             const D3DXVECTOR3 r = From(player, object);
             if (D3DXVec3Length(&r) < 300.0f) ++near[typeid(*object).name()];
+            // Ground pieces are large: the nearest ones by their middle.
+            PlaneRigidBody* body = object->GetRigidBody();
+            PlaneRigidBody* own = player->GetRigidBody();
+            if (group == GroupSolid && body && own && std::fabs(r.x) < 1500.0f && std::fabs(r.z) < 1500.0f) {
+                btVector3 low, high;
+                body->getCollisionShape()->getAabb(body->getWorldTransform(), low, high);
+                const btVector3 at = own->getWorldTransform().getOrigin();
+                std::fprintf(stderr, "pilot:   ground near the loss: %s, its box from (%.0f %.0f %.0f) to (%.0f %.0f %.0f)\n",
+                             typeid(*object).name(), low.x() - at.x(), low.y() - at.y(), low.z() - at.z(),
+                             high.x() - at.x(), high.y() - at.y(), high.z() - at.z());
+            }
         }
     }
     for (const auto& [name, count] : near) std::fprintf(stderr, "pilot:   near the loss: %d x %s\n", count, name.c_str());
@@ -800,7 +821,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         right = m_escapeSide;
         up = 1;
     }
-    if (floorGap < 60.0f) up = 1;
+    if (floorGap < 60.0f || GroundUnder(player) > -80.0f) up = 1;
     if (ceilingGap < 20.0f && up > 0) up = 0;
     Hold(kKeyD, right > 0);
     Hold(kKeyA, right < 0);
