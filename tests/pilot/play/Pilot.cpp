@@ -124,9 +124,10 @@ float ClearAlong(Player* player, const D3DXVECTOR3& along, const D3DXVECTOR3& st
 // How high the ground under the machine reaches, from its height (a roof it
 // flies into shows above 0); far below: -1e9. A ray from the machine itself
 // starts inside such a roof and sees nothing.
-float GroundUnder(Player* player) {
+float GroundUnder(Player* player, const D3DXVECTOR3& at = D3DXVECTOR3(0.0f, 0.0f, 0.0f)) {
     constexpr float kAbove = 300.0f, kBelow = 150.0f;
-    const float f = ClearAlong(player, D3DXVECTOR3(0.0f, -(kAbove + kBelow), 0.0f), D3DXVECTOR3(0.0f, kAbove, 0.0f));
+    const float f =
+        ClearAlong(player, D3DXVECTOR3(0.0f, -(kAbove + kBelow), 0.0f), at + D3DXVECTOR3(0.0f, kAbove, 0.0f));
     return f < 1.0f ? kAbove - f * (kAbove + kBelow) : -1e9f;
 }
 
@@ -648,6 +649,10 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
     if (up < 0 && floorGap < 100.0f) cost += kCertainHit;
     const float reach = std::max(player->GetSpeed(), 800.0f) * kHorizon;
     if (ClearAlong(player, D3DXVECTOR3(moved.x, moved.y, reach)) < 1.0f) cost += 3.0f * kCertainHit;
+    // Nor a way into a tower beside it (stage 6's city stands taller than
+    // the machine may climb, but for its middle lane).
+    const D3DXVECTOR3 beside(moved.x + (moved.x > 0.0f ? 60.0f : -60.0f), moved.y, 300.0f);
+    if (GroundUnder(player, beside) > -80.0f) cost += 3.0f * kCertainHit;
     return cost;
 }
 
