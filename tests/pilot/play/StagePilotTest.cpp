@@ -2,7 +2,8 @@
 // each in a game folder of its own: every stage must reach its result with
 // its own events run in order and its boss's timed phases ended by damage.
 // ctest runs the new game through stages 1 to 3; the later stages are left to
-// tools/playthrough.sh (disabled here): the pilot does not clear them yet.
+// tools/playthrough.sh (disabled here): the pilot does not clear them
+// reliably yet.
 #include <gtest/gtest.h>
 
 #include <numeric>
