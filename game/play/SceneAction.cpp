@@ -401,8 +401,11 @@ int SceneAction::BuildWorld() {
     RegisterShapes(areas, GetResourceManager());
     // A new world starts at cell (0, 0, 0), but the shared centre still names
     // the cell where the last world's centre stood (after a continue), and
-    // the terrain factory lays its course out from it.
+    // the terrain factory lays its course out from it. The centre record too:
+    // objects that ride on it (the light) would open areas where the old
+    // centre stood, and stage 5 takes the first such area as its start.
     for (int32_t& c : g_WorldGrid.centerCell) c = 0;
+    if (env) env->centerInfo.pos = AreaPos();
     if (InstallAreaFactory() < 0) return -1;
 
     areas->SetWindows(Int3{-2, 0, -1}, Int3{2, 0, 7}, Int3{-3, -1, -2}, Int3{3, 1, 9});

@@ -30,6 +30,8 @@
 #include "game/play/SceneStage6.h"
 #include "game/play/SceneStageEx.h"
 #include "game/player/Player.h"
+#include "game/screen/GraphicManager.h"
+#include "game/screen/GraphicObject_Spell.h"
 #include "game/world/Area.h"
 #include "game/player/PlayerResources.h"
 #include "game/player/weapons/Bullet.h"
@@ -48,8 +50,16 @@ constexpr int kKeyW = DIK_W, kKeyA = DIK_A, kKeyS = DIK_S, kKeyD = DIK_D;
 constexpr int kKeyUp = DIK_UP, kKeyDown = DIK_DOWN, kKeyLeft = DIK_LEFT, kKeyRight = DIK_RIGHT;
 constexpr int kKeyReturn = DIK_RETURN, kKeyEscape = DIK_ESCAPE;
 constexpr float kStep = 1.0f / 60.0f;
-// How far ahead a bullet's pass counts, in seconds.
-constexpr float kLookAhead = 0.8f;
+// Seeing ahead: how far the machine's moves are played out.
+constexpr float kSimStep = 1.0f / 30.0f;
+constexpr int kSimSteps = 24;  // 0.8 s
+// The box around the view's centre inside which the machine moves without
+// carrying the centre (and the bullets) along.
+constexpr float kBoxX = 200.0f, kBoxY = 50.0f;
+// The machine's sideways acceleration.
+constexpr float kLateral = 800.0f;
+// A sure hit, against the near misses that only add up.
+constexpr float kCertainHit = 10.0f;
 
 // Where the stage's own course stands (-1 before it begins) and how long it is.
 int EventIndexOf(SceneStage* stage) {
@@ -98,16 +108,27 @@ struct SolidRay : btCollisionWorld::RayResultCallback {
     }
 };
 
-float ClearAlong(Player* player, const D3DXVECTOR3& along) {
+// The same along a ray that starts `start` away from the machine.
+float ClearAlong(Player* player, const D3DXVECTOR3& along, const D3DXVECTOR3& start = D3DXVECTOR3(0.0f, 0.0f, 0.0f)) {
     PlaneRigidBody* body = player->GetRigidBody();
     Area* area = player->GetArea();
     btSoftRigidDynamicsWorld* world = area ? area->GetWorld() : nullptr;
     if (!body || !world) return 1.0f;
-    const btVector3 from = body->getWorldTransform().getOrigin();
+    const btVector3 from = body->getWorldTransform().getOrigin() + btVector3(start.x, start.y, start.z);
     const btVector3 to = from + btVector3(along.x, along.y, along.z);
     SolidRay ray(body);
     world->rayTest(from, to, ray);
     return ray.m_closestHitFraction;
+}
+
+// How high the ground under the machine reaches, from its height (a roof it
+// flies into shows above 0); far below: -1e9. A ray from the machine itself
+// starts inside such a roof and sees nothing.
+float GroundUnder(Player* player, const D3DXVECTOR3& at = D3DXVECTOR3(0.0f, 0.0f, 0.0f)) {
+    constexpr float kAbove = 300.0f, kBelow = 150.0f;
+    const float f =
+        ClearAlong(player, D3DXVECTOR3(0.0f, -(kAbove + kBelow), 0.0f), at + D3DXVECTOR3(0.0f, kAbove, 0.0f));
+    return f < 1.0f ? kAbove - f * (kAbove + kBelow) : -1e9f;
 }
 
 }  // namespace
@@ -277,6 +298,17 @@ void Pilot::NearAtLoss(Player* player) {
             if (!object || object == player) continue;
             const D3DXVECTOR3 r = From(player, object);
             if (D3DXVec3Length(&r) < 300.0f) ++near[typeid(*object).name()];
+            // Ground pieces are large: the nearest ones by their middle.
+            PlaneRigidBody* body = object->GetRigidBody();
+            PlaneRigidBody* own = player->GetRigidBody();
+            if (group == GroupSolid && body && own && std::fabs(r.x) < 1500.0f && std::fabs(r.z) < 1500.0f) {
+                btVector3 low, high;
+                body->getCollisionShape()->getAabb(body->getWorldTransform(), low, high);
+                const btVector3 at = own->getWorldTransform().getOrigin();
+                std::fprintf(stderr, "pilot:   ground near the loss: %s, its box from (%.0f %.0f %.0f) to (%.0f %.0f %.0f)\n",
+                             typeid(*object).name(), low.x() - at.x(), low.y() - at.y(), low.z() - at.z(),
+                             high.x() - at.x(), high.y() - at.y(), high.z() - at.z());
+            }
         }
     }
     for (const auto& [name, count] : near) std::fprintf(stderr, "pilot:   near the loss: %d x %s\n", count, name.c_str());
@@ -450,6 +482,10 @@ void Pilot::Action() {
         m_stage = stage;
         m_stageFrame = 0;
         m_wasDead = false;
+        // A fight cut off by the loss of the machine ended no phase.
+        m_boss = nullptr;
+        m_bossTimeLeft = -1.0f;
+        m_bossTopLife = 0.0f;
         m_lastSeen.clear();
         if (m_continuePending) ++m_report.continues;
         m_continuePending = false;
@@ -542,6 +578,7 @@ void Pilot::WatchBoss() {
     if (m_bossTimeLeft > 0.0f && (timeLeft <= 0.0f || timeLeft > m_bossTimeLeft + 0.5f)) {
         PhaseEnd end;
         end.stage = m_report.attempts.empty() ? 0 : m_report.attempts.back().stage;
+        end.attempt = m_report.attempts.empty() ? 0 : m_report.attempts.size() - 1;
         end.timeLeft = m_bossTimeLeft;
         end.life = m_bossLife;
         end.topLife = m_bossTopLife;
@@ -556,18 +593,103 @@ void Pilot::WatchBoss() {
     m_bossTimeLeft = timeLeft;
 }
 
+float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, int up, float floorGap) const {
+    // The machine's way in the box, as its flight model moves it.
+    D3DXVECTOR2 path[kSimSteps + 1];
+    D3DXVECTOR2 p(machine.x, machine.y);
+    D3DXVECTOR2 v(player->GetVelocity().x, player->GetVelocity().y);
+    const D3DXVECTOR3& top = player->GetVelocityMax();
+    const float keep = 1.0f - 0.5f * kSimStep;
+    D3DXVECTOR2 moved(0.0f, 0.0f);  // in the world, where the box does not hold it
+    path[0] = p;
+    for (int i = 1; i <= kSimSteps; ++i) {
+        v *= keep;
+        if (right) v.x = std::clamp(v.x + right * kLateral * kSimStep, -top.x, top.x);
+        if (up) v.y = std::clamp(v.y + up * kLateral * kSimStep, -top.y, top.y);
+        moved += v * kSimStep;
+        p.x = std::clamp(p.x + v.x * kSimStep, -kBoxX, kBoxX);
+        p.y = std::clamp(p.y + v.y * kSimStep, -kBoxY, kBoxY);
+        path[i] = p;
+    }
+    constexpr float kHorizon = kSimSteps * kSimStep;
+    float cost = 0.0f;
+    auto weigh = [&](const Threat& threat, float when, float reach) {
+        const int i = std::min(static_cast<int>(when / kSimStep + 0.5f), kSimSteps);
+        const D3DXVECTOR2 b(threat.pos.x + threat.vel.x * when, threat.pos.y + threat.vel.y * when);
+        const D3DXVECTOR2 gap = b - path[i];
+        const float d = D3DXVec2Length(&gap);
+        constexpr float kNear = 40.0f;
+        if (d < reach) return kCertainHit * (1.0f + kHorizon - when);
+        if (d < reach + kNear) return (reach + kNear - d) / kNear * (kHorizon + 0.1f - when);
+        return 0.0f;
+    };
+    // While the machine blinks after a hit, shots pass through it.
+    const float untouchable = player->GetInvulnerableTime();
+    for (const Threat& threat : m_threats) {
+        const float reach = threat.radius + 10.0f;
+        const float dz = threat.pos.z - machine.z;
+        if (threat.vel.z < -1.0f) {
+            // Passes the machine's plane.
+            const float when = -dz / threat.vel.z;
+            if (when >= untouchable && when <= kHorizon) cost += weigh(threat, when, reach);
+        } else if (std::fabs(dz) < reach) {
+            // Stands or drifts beside it (a blast).
+            float worst = 0.0f;
+            for (float when : {0.0f, 0.2f, 0.4f, 0.6f})
+                if (when >= untouchable) worst = std::max(worst, weigh(threat, when, reach));
+            cost += worst;
+        }
+    }
+    // Room to move: a machine pressed to the box's edge has half the ways
+    // out of the next volley.
+    const float ex = path[kSimSteps].x / kBoxX, ey = path[kSimSteps].y / kBoxY;
+    cost += 0.25f * (ex * ex * ex * ex + ey * ey * ey * ey);
+    // Down towards the floor of the movement limit is no way out, nor a way
+    // into the ground (a mountain takes a whole life).
+    if (up < 0 && floorGap < 100.0f) cost += kCertainHit;
+    const float reach = std::max(player->GetSpeed(), 800.0f) * kHorizon;
+    if (ClearAlong(player, D3DXVECTOR3(moved.x, moved.y, reach)) < 1.0f) cost += 3.0f * kCertainHit;
+    // Nor a way into a tower beside it (stage 6's city stands taller than
+    // the machine may climb, but for its middle lane).
+    const D3DXVECTOR3 beside(moved.x + (moved.x > 0.0f ? 60.0f : -60.0f), moved.y, 300.0f);
+    if (GroundUnder(player, beside) > -80.0f) cost += 3.0f * kCertainHit;
+    return cost;
+}
+
+void Pilot::TraceHit(Player* player, const D3DXVECTOR3& machine, float bestCost) {
+    const float life = player->GetLifeValue();
+    if (life < m_flyLife - 0.5f && player->GetInvulnerableTime() > 1.9f) {
+        const Threat* nearest = nullptr;
+        float distance = 1e9f;
+        for (const Threat& threat : m_threats) {
+            const D3DXVECTOR3 gap = threat.pos - machine;
+            if (D3DXVec3Length(&gap) < distance) {
+                distance = D3DXVec3Length(&gap);
+                nearest = &threat;
+            }
+        }
+        std::fprintf(stderr,
+                     "pilot: hit at frame %d, damage %.1f, nearest bullet %.0f away (size %.0f), safest way cost %.1f the "
+                     "frame before, machine at (%.0f %.0f) in the box, phase clock %.1f\n",
+                     m_frame, m_flyLife - life, distance, nearest ? nearest->radius : 0.0f, m_lastBestCost, machine.x,
+                     machine.y, g_pEnvironment2->bossTimeLimit);
+    }
+    m_flyLife = life;
+    m_lastBestCost = bestCost;
+}
+
 void Pilot::Fly(Player* player, SceneStage* stage) {
     (void)stage;
     ObjectManager* objects = player->GetObjectManager();
     const D3DXVECTOR3 velocity = player->GetVelocity();
 
     EnemyEx* boss = g_pEnvironment2->currentBoss;
-    // Bullets on their way: where each passes the machine's plane, and how
-    // soon. The push leads away from the nearest passes.
-    D3DXVECTOR2 push(0.0f, 0.0f);
-    float danger = 0.0f;
-    bool imminent = false;  // a pass that would hit within half a second
-    constexpr float kSureHit = 45.0f;
+    // Bullets on their way, seen from the view's centre: the centre follows
+    // the machine once it leaves a box around it, and the bullets are carried
+    // with the centre, so only a move inside that box gets out of their way.
+    const AreaPos& centre = g_pEnvironment2->centerInfo.pos;
+    const D3DXVECTOR3 machine = AreaPos::Difference(player->GetAreaPos(), centre);
+    m_threats.clear();
     m_nextSeen.clear();
     if (objects) {
         ObjectManager::GroupIterator it;
@@ -575,27 +697,24 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
             if (!o->CheckGroupFlag(GroupEnemySide)) continue;
             auto* bullet = dynamic_cast<Object3D*>(o);
             if (!bullet) continue;
-            const D3DXVECTOR3 r = From(player, bullet);
+            const D3DXVECTOR3 r = AreaPos::Difference(bullet->GetAreaPos(), centre);
             m_nextSeen[o] = r;
             auto seen = m_lastSeen.find(o);
             if (seen == m_lastSeen.end()) continue;
             const D3DXVECTOR3 v = (r - seen->second) / kStep;
             if (D3DXVec3Length(&v) > 20000.0f) continue;  // a pooled bullet used again
-            float t = 0.0f;
-            if (v.z < -1.0f)
-                t = -r.z / v.z;
-            else if (std::fabs(r.z) > 150.0f)
-                continue;
-            if (t < 0.0f || t > kLookAhead) continue;
-            const D3DXVECTOR2 miss(r.x + v.x * t, r.y + v.y * t);
-            const float distance = D3DXVec2Length(&miss);
-            constexpr float kReach = 80.0f;
-            if (distance >= kReach) continue;
-            const float weight = (kReach - distance) / kReach * (kLookAhead + 0.1f - t);
-            danger = std::max(danger, weight);
-            if (distance < kSureHit && t < 0.5f) imminent = true;
-            D3DXVECTOR2 away = distance > 1.0f ? miss / -distance : D3DXVECTOR2(static_cast<float>(m_dodgeSide), 0.0f);
-            push += away * weight;
+            const D3DXVECTOR3 near = r - machine;
+            if (near.z < -200.0f || near.z > 2500.0f) continue;
+            // Its size across, as the picture shows it.
+            Threat threat{r, v, 10.0f};
+            if (PlaneRigidBody* body = bullet->GetRigidBody()) {
+                btVector3 low, high;
+                btTransform still;
+                still.setIdentity();
+                body->getCollisionShape()->getAabb(still, low, high);
+                threat.radius = std::min(std::max(high.x(), high.y()), btScalar(300.0f));
+            }
+            m_threats.push_back(threat);
         }
     }
     m_lastSeen.swap(m_nextSeen);
@@ -624,21 +743,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         ceilingGap = player->GetMoveLimitMaximum().y - y;
     }
 
-    // Dodging first; else the reticle goes onto the target where the screen
-    // shows it, as a player would steer.
+    // The reticle goes onto the target where the screen shows it, as a
+    // player would steer.
     int right = 0, up = 0;
-    // Against a boss, shooting ends the danger sooner than dodging: dodge
-    // only once the life runs down.
-    const bool dodge = imminent || (danger > 0.0f && (!boss || LifeFraction(player) < 0.75f));
-    ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
-    if (dodge) {
-        D3DXVECTOR2 wish;
-        D3DXVec2Normalize(&wish, &push);
-        wish *= 1000.0f;
-        constexpr float kSlack = 60.0f;
-        right = wish.x > velocity.x + kSlack ? 1 : (wish.x < velocity.x - kSlack ? -1 : 0);
-        up = wish.y > velocity.y + kSlack ? 1 : (wish.y < velocity.y - kSlack ? -1 : 0);
-    } else if (target && objects) {
+    if (target && objects) {
         // Both in the screen's -1..1 units, as the gun reads the reticle.
         const D3DXVECTOR3 world = target->GetWorldPosition();
         D3DXVECTOR3 onScreen;
@@ -653,6 +761,30 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     } else {
         // Nothing to shoot: back towards the middle of the box.
         right = velocity.x < -100.0f ? 1 : (velocity.x > 100.0f ? -1 : 0);
+    }
+    // Each of the nine ways the keys can steer, held for the next moments:
+    // what the bullets would do to the machine. Aim while aiming is as safe
+    // as the safest way; else take the safest.
+    const float aimCost = DodgeCost(player, machine, right, up, floorGap);
+    float bestCost = aimCost;
+    int bestRight = right, bestUp = up;
+    for (int r = -1; r <= 1; ++r)
+        for (int u = -1; u <= 1; ++u) {
+            const float cost = DodgeCost(player, machine, r, u, floorGap);
+            if (cost < bestCost - 0.01f) {
+                bestCost = cost;
+                bestRight = r;
+                bestUp = u;
+            }
+        }
+    const float danger = aimCost;
+    const bool imminent = bestCost >= kCertainHit;  // no way out
+    const bool dodge = aimCost > bestCost + 0.5f;
+    if (m_plan.trace) TraceHit(player, machine, bestCost);
+    ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
+    if (dodge) {
+        right = bestRight;
+        up = bestUp;
     }
     // The ground ahead: where the flight leads in the next second, and when
     // that is blocked the freest of eight ways round.
@@ -694,18 +826,24 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         right = m_escapeSide;
         up = 1;
     }
-    if (floorGap < 60.0f) up = 1;
+    if (floorGap < 60.0f || GroundUnder(player) > -80.0f) up = 1;
     if (ceilingGap < 20.0f && up > 0) up = 0;
-    if (danger == 0.0f && m_frame % 300 == 0) m_dodgeSide = -m_dodgeSide;
     Hold(kKeyD, right > 0);
     Hold(kKeyA, right < 0);
     Hold(kKeyW, up > 0);
     Hold(kKeyS, up < 0);
     const bool aimed = target != nullptr;
 
-    // Zenk mode when the gauge is full and bullets close in, or for a spell.
-    const bool spell = boss && g_pEnvironment2->bossTimeLimit > 0.0f;
-    if (!m_zenk && player->GetZenkGauge() >= 1.0f && (danger > 0.5f || spell || boss)) m_zenk = true;
+    // Zenk mode is kept for need: bullets close in on a machine at half its
+    // life, or one that cannot get out of the way; or for a spell attack,
+    // whose life its missiles spend fast (one spell fires a blast that takes
+    // any machine unless its life is spent first).
+    const float life = LifeFraction(player);
+    bool spell = false;
+    if (GraphicManager* dialogue = g_pEnvironment2->graphicManager)
+        if (GraphicObject_Spell* banner = dialogue->GetSpellBanner()) spell = !banner->GetTitle().empty();
+    const bool need = (danger > 0.0f && life < 0.5f) || (imminent && life < 0.75f) || (spell && boss);
+    if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     if (player->IsZenkActive()) ++m_report.zenkFrames;
     if (m_zenk) {

@@ -44,6 +44,7 @@ struct Plan {
 // One end of a boss's timed phase.
 struct PhaseEnd {
     int stage = 0;
+    size_t attempt = 0;  // index into the report's attempts
     float timeLeft = 0.0f;  // on the phase's clock when it ended
     float life = 0.0f;      // the boss's life in its last frame
     float topLife = 0.0f;   // and the most it had in the phase
@@ -111,6 +112,12 @@ private:
     void Score();
     void Action();
     void Fly(Player* player, SceneStage* stage);
+    // What the bullets in sight would do to the machine with these steering
+    // keys held (-1, 0, 1 for left/down, none, right/up): 0 when nothing
+    // comes near, kCertainHit and more for each sure hit, the sooner the more.
+    float DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, int up, float floorGap) const;
+    // A shot that hit the machine (trace only).
+    void TraceHit(Player* player, const D3DXVECTOR3& machine, float bestCost);
     void WatchStage(Player* player, SceneStage* stage);
     void WatchBoss();
     void Stop(const char* reason);
@@ -147,9 +154,17 @@ private:
     int m_stageFrame = 0;
     int m_specialCooldown = 0;
     bool m_zenk = false;
-    std::map<const void*, D3DXVECTOR3> m_lastSeen;  // bullet -> last position from the machine
+    // Bullets as seen from the view's centre.
+    struct Threat {
+        D3DXVECTOR3 pos;
+        D3DXVECTOR3 vel;
+        float radius;  // of its body
+    };
+    std::vector<Threat> m_threats;
+    float m_flyLife = 0.0f;      // the machine's life when last flown
+    float m_lastBestCost = 0.0f;
+    std::map<const void*, D3DXVECTOR3> m_lastSeen;  // bullet -> last position from the centre
     std::map<const void*, D3DXVECTOR3> m_nextSeen;
-    int m_dodgeSide = 1;
     Quorvex::AreaPos m_lastPlace;  // a second ago
     int m_escape = 0;             // frames left of a way out
     int m_escapeSide = 1;

@@ -2,7 +2,8 @@
 // each in a game folder of its own: every stage must reach its result with
 // its own events run in order and its boss's timed phases ended by damage.
 // ctest runs the new game through stages 1 to 3; the later stages are left to
-// tools/playthrough.sh (disabled here): the pilot does not clear them yet.
+// tools/playthrough.sh (disabled here): the pilot does not clear them
+// reliably yet.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -29,12 +30,16 @@ void ExpectCleared(const Report& report, int stage) {
     EXPECT_GE(clear->events.size() + 2, clear->eventCount) << "stage " << stage;
 }
 
-// No timed boss phase of the stage ran out its clock (the stage's script may
-// end one), and damage ended some.
+// In the attempt that cleared the stage no timed boss phase ran out its clock
+// (the stage's script may end one), and damage ended some. Attempts that lost
+// the machine are left out: a continue plays the fight again.
 void ExpectPhasesEndedByDamage(const Report& report, int stage) {
+    const Attempt* clear = report.LastClearOf(stage);
+    ASSERT_NE(clear, nullptr) << "stage " << stage << " was not cleared";
+    const size_t attempt = static_cast<size_t>(clear - report.attempts.data());
     int byDamage = 0;
     for (const PhaseEnd& end : report.phaseEnds) {
-        if (end.stage != stage) continue;
+        if (end.stage != stage || end.attempt != attempt) continue;
         byDamage += end.ByDamage() ? 1 : 0;
         EXPECT_GT(end.timeLeft, 0.1f) << "stage " << stage << ": a boss phase ran out its clock";
     }
