@@ -5,7 +5,7 @@
 // the new world's start, not from where the old world's centre stood.
 #include <gtest/gtest.h>
 
-#include <iterator>
+#include <cstdint>
 #include <string>
 #include <vector>
 
