@@ -2,13 +2,15 @@
 // centred 16:9 rectangle of the window, and every sprite of the title logo and
 // menu, the pause and continue menus, the result panel, the option,
 // stage-select, ranking and name-entry panels, the ending credits, the bonus
-// pictures, the dialogue windows, the spell banner and the HUD lies inside it
+// pictures, the dialogue windows, the spell banner, the character-select
+// windows and the HUD lies inside it
 // (a speaker's portrait may be cut at its edge), standing where it stands in a
 // 1280 x 720 window scaled with the picture (so nothing is stretched); panel sprites lie
 // inside their panel picture; at 1280 x 720 they stand at their layout pixels;
 // digits in a row keep apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,8 +26,10 @@
 #include "engine/core/render/ObjectManager.h"
 #include "engine/scene/ProbeScene.h"
 #include "game/flow/FlowTestSupport.h"
+#include "game/frontend/CharacterSelect_Window.h"
 #include "game/frontend/Pause_SelectListTitle.h"
 #include "game/frontend/SceneBonus.h"
+#include "game/frontend/SceneCharacterSelect.h"
 #include "game/frontend/SceneEnding.h"
 #include "game/frontend/SceneOption.h"
 #include "game/frontend/SceneScore.h"
@@ -138,7 +142,8 @@ protected:
                           {"matStageSelect", 1024, 512}, {"matStgSS1", 256, 256},   {"matScore", 1024, 512},
                           {"matHud", 1024, 1024},     {"matHud2", 1024, 1024},      {"matEnding", 1024, 1024},
                           {"matMsg", 1024, 256},      {"matWhite", 64, 64},         {"matSpeak", 1024, 512},
-                          {"matVelrin", 512, 512},    {"matDweli", 512, 512}};
+                          {"matVelrin", 512, 512},    {"matDweli", 512, 512},
+                          {"matSelWindow", 512, 512}};
         for (const auto& m : kMaterials) {
             textures.push_back(std::make_unique<assets_test::SizedTexture>(m.width, m.height));
             auto* material = new Quorvex::MaterialUnit(m.name);
@@ -629,6 +634,80 @@ TEST_F(ScreenLayoutTest, ResultPanelStaysClearOfTheBossLifeBar) {
         for (Quorvex::RenderObject* part : parts) {
             part->RequestRemove(true);
             part->Release();
+        }
+    }
+}
+
+// The scene's own page placement, on windows of the test's object manager:
+// none of the rest of its set (models, guide, camera) is made.
+class SelectPages : public SceneCharacterSelect {
+public:
+    explicit SelectPages(Quorvex::ObjectManager* objects) {
+        for (CharacterSelect_Window*& window : m_pWindows) {
+            window = new CharacterSelect_Window(objects);
+            window->AddRef();
+            EXPECT_EQ(window->Initialize(0), 0);
+        }
+    }
+    ~SelectPages() override {
+        for (CharacterSelect_Window* window : m_pWindows) window->RequestRemove(true);
+    }
+    CharacterSelect_Window* Window(int i) const { return m_pWindows[i]; }
+};
+
+// Where the quads of one render of the object land in the window: the drawn
+// corners, so a turned sprite (the leader line) counts with its whole extent.
+std::vector<std::pair<std::string, Box>> DrawnQuads(Quorvex::RenderObject& object, const std::string& name) {
+    Quorvex::CalcVertexSet commands;
+    commands.Allocate(4096, 1024, 64);
+    commands.Reset();
+    object.Render(&commands);
+    const Box screen = Screen();
+    std::vector<std::pair<std::string, Box>> quads;
+    for (int q = 0; q + 4 <= commands.vertexCount; q += 4) {
+        float x0 = 1.0f, x1 = -1.0f, y0 = 1.0f, y1 = -1.0f;
+        for (int i = q; i < q + 4; ++i) {
+            const Quorvex::SpriteVertex& v = commands.Vertices()[i];
+            x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+        }
+        // Clip space across the picture, y up.
+        quads.push_back({name + " quad " + std::to_string(q / 4),
+                         Box{screen.left + (x0 + 1.0f) * 0.5f * screen.width,
+                             screen.top + (1.0f - y1) * 0.5f * screen.height, (x1 - x0) * 0.5f * screen.width,
+                             (y1 - y0) * 0.5f * screen.height}});
+    }
+    return quads;
+}
+
+// Each page of the character select as the player walks through them: every
+// shown window, once its glide and fade are over, draws its leader line,
+// anchor mark and frame inside the picture, in the same place relative to it
+// at every size. (The texts are drawn by the font at the frame's offsets; the
+// window keeps no extent of them.)
+TEST_F(ScreenLayoutTest, CharacterSelectWindows) {
+    const struct {
+        int page;
+        std::vector<int> shown;  // windows
+    } kPages[] = {{0, {0}},
+                  {SceneCharacterSelect::kCameraEquipment, {0, 1}},
+                  {SceneCharacterSelect::kCameraOutput, {1}}};
+    for (const Client& c : kClients) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        UseClient(c);
+        SelectPages select(objects);
+        for (const auto& p : kPages) {
+            select.BuildPage(p.page);
+            std::vector<std::pair<std::string, Box>> sprites;
+            for (int i = 0; i < 3; ++i) {
+                CharacterSelect_Window* window = select.Window(i);
+                for (int step = 0; step < 200; ++step) window->Advance(0.01f);
+                const auto quads = DrawnQuads(*window, "window " + std::to_string(i));
+                const bool shown = std::find(p.shown.begin(), p.shown.end(), i) != p.shown.end();
+                // Line, anchor mark and frame; a hidden window draws nothing.
+                EXPECT_EQ(quads.size(), shown ? 3u : 0u) << "page " << p.page << " window " << i;
+                sprites.insert(sprites.end(), quads.begin(), quads.end());
+            }
+            ExpectFamily("character select page " + std::to_string(p.page), sprites);
         }
     }
 }
