@@ -5,11 +5,13 @@
 #include <GL/glcorearb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,41 @@ const char* GlslType(const ParamDecl& p) {
 // How a source value becomes a parameter component.
 enum class Source { Float, Int };
 
+// A linked program, shared by every effect of one device built from the same
+// sources (a file made into an effect twice links once: each program holds
+// megabytes in the driver). Its uniforms hold the values of the effect that
+// uploaded last.
+struct SharedProgram {
+    GLuint name = 0;
+    std::atomic<const void*> uploader{nullptr};
+};
+
+std::mutex g_programsLock;
+std::map<std::string, std::weak_ptr<SharedProgram>> g_programs;  // by device and sources
+
+std::shared_ptr<SharedProgram> FindProgram(const std::string& key) {
+    std::lock_guard<std::mutex> lock(g_programsLock);
+    const auto found = g_programs.find(key);
+    return found == g_programs.end() ? nullptr : found->second.lock();
+}
+
+// Takes a linked program into the table; it is deleted with its last user.
+std::shared_ptr<SharedProgram> ShareProgram(const std::string& key, GLuint name) {
+    std::shared_ptr<SharedProgram> shared(new SharedProgram, [key](SharedProgram* p) {
+        {
+            std::lock_guard<std::mutex> lock(g_programsLock);
+            const auto found = g_programs.find(key);
+            if (found != g_programs.end() && found->second.expired()) g_programs.erase(found);
+        }
+        glDeleteProgram(p->name);
+        delete p;
+    });
+    shared->name = name;
+    std::lock_guard<std::mutex> lock(g_programsLock);
+    g_programs[key] = shared;
+    return shared;
+}
+
 class Effect final : public orv::d3dx9::RefCounted<ID3DXEffect> {
 public:
     Effect(IDirect3DDevice9* device, EffectDesc desc) : device_(device), desc_(std::move(desc)) {
@@ -56,7 +93,7 @@ public:
     ~Effect() override {
         if (begun_) orv::d3d9::UseProgram(device_, 0);
         for (Param& p : params_) SAFE_RELEASE(p.texture);
-        for (Program& p : programs_) glDeleteProgram(p.program);
+        programs_.clear();  // while the device, and so the context, lives
         for (auto& [block, shader] : shaders_) glDeleteShader(shader);
         device_->Release();
     }
@@ -246,7 +283,7 @@ public:
         for (const SamplerUse& use : program.samplers)
             for (const StateAssign& s : *use.states)
                 device_->SetSamplerState(use.stage, static_cast<D3DSAMPLERSTATETYPE>(s.state), s.value);
-        orv::d3d9::UseProgram(device_, program.program);
+        orv::d3d9::UseProgram(device_, program.shared->name);
         Upload(program);
         return S_OK;
     }
@@ -298,7 +335,7 @@ private:
         const std::vector<StateAssign>* states = nullptr;
     };
     struct Program {
-        GLuint program = 0;
+        std::shared_ptr<SharedProgram> shared;
         int vertex = -1, fragment = -1;
         std::vector<GLint> locations;      // per parameter; -1 when the program does not use it
         std::vector<uint64_t> uploaded;    // parameter version last uploaded
@@ -416,7 +453,7 @@ private:
         if (found != shaders_.end()) return found->second;
         const auto& b = desc_.blocks[block];
         bool vertex = b.stage == orv::d3dx9::fx::Stage::Vertex;
-        std::string body = "#line " + std::to_string(b.line) + "\n" + b.code + "\n";
+        const std::string body = BlockSource(block);
         std::string log;
         const GLuint shader = orv::d3d9::CompileShader(
             vertex ? orv::d3d9::GlslStage::Vertex : orv::d3d9::GlslStage::Fragment, {header_.c_str(), body.c_str()},
@@ -431,24 +468,39 @@ private:
         return shader;
     }
 
+    // A block's text as it follows the header in its shader.
+    std::string BlockSource(int block) const {
+        const auto& b = desc_.blocks[block];
+        return "#line " + std::to_string(b.line) + "\n" + b.code + "\n";
+    }
+
     int ProgramFor(int vertex, int fragment, const std::string& where, std::string& error) {
         for (size_t i = 0; i < programs_.size(); ++i)
             if (programs_[i].vertex == vertex && programs_[i].fragment == fragment) return static_cast<int>(i);
+        Program program;
+        program.vertex = vertex;
+        program.fragment = fragment;
+        const std::string key = std::to_string(reinterpret_cast<uintptr_t>(device_)) + '\0' + header_ + '\0' +
+                                BlockSource(vertex) + '\0' + BlockSource(fragment);
+        program.shared = FindProgram(key);
+        if (program.shared) {
+            AssignSamplers(program);
+            programs_.push_back(std::move(program));
+            return static_cast<int>(programs_.size() - 1);
+        }
         GLuint vs = ShaderFor(vertex, error);
         GLuint fs = vs ? ShaderFor(fragment, error) : 0;
         if (!vs || !fs) {
             error = where + error;
             return -1;
         }
-        Program program;
-        program.vertex = vertex;
-        program.fragment = fragment;
         std::string log;
-        program.program = orv::d3d9::LinkProgram(vs, fs, &log);
-        if (!program.program) {
+        const GLuint name = orv::d3d9::LinkProgram(vs, fs, &log);
+        if (!name) {
             error = where + "link: " + log;
             return -1;
         }
+        program.shared = ShareProgram(key, name);
         AssignSamplers(program);
         programs_.push_back(std::move(program));
         return static_cast<int>(programs_.size() - 1);
@@ -462,7 +514,7 @@ private:
         std::vector<std::pair<GLint, DWORD>> units;
         bool taken[32] = {};
         for (const auto& s : desc_.samplers) {
-            GLint loc = glGetUniformLocation(program.program, s.name.c_str());
+            GLint loc = glGetUniformLocation(program.shared->name, s.name.c_str());
             if (loc < 0) continue;
             program.samplers.push_back({-1, s.stage, &s.samplerStates});
             units.push_back({loc, s.stage});
@@ -471,7 +523,7 @@ private:
         DWORD next = 0;
         for (size_t i = 0; i < params_.size(); ++i) {
             const ParamDecl& d = *params_[i].decl;
-            GLint loc = glGetUniformLocation(program.program, d.name.c_str());
+            GLint loc = glGetUniformLocation(program.shared->name, d.name.c_str());
             program.locations[i] = loc;
             if (loc < 0 || d.type != ParamType::Texture) continue;
             while (next < 31 && taken[next]) ++next;
@@ -483,7 +535,7 @@ private:
         // disturbing the program the device has bound.
         GLint current = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-        glUseProgram(program.program);
+        glUseProgram(program.shared->name);
         for (auto [loc, unit] : units) glUniform1i(loc, static_cast<GLint>(unit));
         glUseProgram(static_cast<GLuint>(current));
     }
@@ -491,7 +543,10 @@ private:
     // The device already draws with the pass's program; GL must have it bound
     // for the uniform calls.
     void Upload(Program& program) {
-        glUseProgram(program.program);
+        glUseProgram(program.shared->name);
+        // Values another effect uploaded to a shared program are not ours.
+        if (program.shared->uploader.exchange(this) != this)
+            std::fill(program.uploaded.begin(), program.uploaded.end(), 0);
         for (size_t i = 0; i < params_.size(); ++i) {
             Param& p = params_[i];
             GLint loc = program.locations[i];

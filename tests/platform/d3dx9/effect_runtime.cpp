@@ -3,12 +3,14 @@
 // stages, pass states, device fog, and the shipped effect files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d9/test_device.h"
@@ -534,6 +536,46 @@ TEST_F(EffectRuntime, CommitChangesUploadsBetweenDraws) {
     device_->EndScene();
     EXPECT_TRUE(Near(Pixel(16, 32), {255, 0, 0}));
     EXPECT_TRUE(Near(Pixel(48, 32), {0, 0, 128}));
+}
+
+// Two effects made from one file share the driver's program: each still
+// draws with its own values, set once, whichever drew last, and the one left
+// draws on after the other is released.
+TEST_F(EffectRuntime, EffectsFromOneFileKeepTheirOwnValues) {
+    const std::string text = ReadEffectFile("Spr3D.cfx");
+    ID3DXEffect* first = Create(text);
+    ID3DXEffect* second = Create(text);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    IDirect3DTexture9* white = MakeTexture(1, 1, {0xFFFFFFFF});
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    const D3DXVECTOR4 red(1, 0, 0, 1), blue(0, 0, 1, 1);
+    for (auto [effect, colour] : {std::pair{first, &red}, std::pair{second, &blue}}) {
+        effect->SetMatrix("mWVP", &identity);
+        effect->SetInt("UseFog", 0);
+        effect->SetInt("UseDiffuse", 0);
+        effect->SetInt("UseTexCnt", 1);
+        effect->SetTexture("Tex1", white);
+        effect->SetVector("ColorMax", colour);
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        device_->BeginScene();
+        Clear(0xFF000000);
+        DrawWith(first, -1, -1, 0, 1);
+        DrawWith(second, 0, -1, 1, 1);
+        device_->EndScene();
+        EXPECT_TRUE(Near(Pixel(16, 32), {255, 0, 0}));
+        EXPECT_TRUE(Near(Pixel(48, 32), {0, 0, 255}));
+    }
+    owned_.erase(std::find(owned_.begin(), owned_.end(), first));
+    first->Release();
+    device_->BeginScene();
+    Clear(0xFF000000);
+    DrawWith(second, -1, -1, 1, 1);
+    device_->EndScene();
+    EXPECT_TRUE(Near(Pixel(16, 32), {0, 0, 255}));
 }
 
 // The 2D-sprite effect: texture times vertex colour, either one alone.
