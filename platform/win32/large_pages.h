@@ -4,7 +4,10 @@
 // asked for 2 MB pages on its large blocks, and to serve blocks below 32 MB
 // from its heaps (kept on large pages too) rather than from maps of their own.
 // One heap for every thread: a thread's own heap gets no large pages, and the
-// loader and its workers fill most of start-up's memory from theirs.
+// loader and its workers fill most of start-up's memory from theirs. The heap
+// keeps what is freed at its top (up to kHeapTrimLimit): loading frees and
+// asks again for tens of megabytes there, and memory handed back to the
+// system is filled afresh, fault by fault, when asked for again.
 // glibc reads GLIBC_TUNABLES only when a program starts, so whatever starts
 // the game sets it first (the launcher, the benchmarks).
 #pragma once
@@ -16,14 +19,19 @@ namespace orv {
 
 // Blocks below this size come from the heap under the game's settings.
 constexpr unsigned long kHeapBlockLimit = 33554432;
+// Free memory at the heap's top beyond this goes back to the system.
+constexpr unsigned long kHeapTrimLimit = 268435456;
 
 // GLIBC_TUNABLES with the game's settings after `current` (which may be null);
 // `current` as it is when it already says anything of large pages, as a user
-// who sets that means it; the user's own count of heaps is kept too.
+// who sets that means it; the user's own count of heaps and trim limit are
+// kept too.
 inline std::string WithLargeHeapPages(const char* current) {
     if (current && std::strstr(current, "glibc.malloc.hugetlb")) return current;
     std::string value = current && *current ? std::string(current) + ":" : std::string();
     value += "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=" + std::to_string(kHeapBlockLimit);
+    if (!current || !std::strstr(current, "glibc.malloc.trim_threshold"))
+        value += ":glibc.malloc.trim_threshold=" + std::to_string(kHeapTrimLimit);
     if (!current || !std::strstr(current, "glibc.malloc.arena_max")) value += ":glibc.malloc.arena_max=1";
     return value;
 }
