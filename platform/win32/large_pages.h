@@ -1,8 +1,10 @@
 // The allocator settings the game runs with. Start-up fills a few hundred
 // megabytes of fresh memory (the renderer's textures and targets, the sound
 // buffers), and every page of it costs a fault when first touched: glibc is
-// asked for 2 MB pages on its large blocks, and to serve blocks below 32 MB
-// from its heaps (kept on large pages too) rather than from maps of their own.
+// asked for 2 MB pages on its large blocks, and to serve every block from its
+// heaps (kept on large pages too) rather than from maps of their own, which
+// go back to the system when freed: the sound memory mapped in ahead is
+// freed into the heap for the sound buffers to take.
 // One heap for every thread: a thread's own heap gets no large pages, and the
 // loader and its workers fill most of start-up's memory from theirs. The heap
 // keeps what is freed at its top (up to kHeapTrimLimit): loading frees and
@@ -17,8 +19,6 @@
 
 namespace orv {
 
-// Blocks below this size come from the heap under the game's settings.
-constexpr unsigned long kHeapBlockLimit = 33554432;
 // Free memory at the heap's top beyond this goes back to the system.
 constexpr unsigned long kHeapTrimLimit = 268435456;
 
@@ -29,7 +29,7 @@ constexpr unsigned long kHeapTrimLimit = 268435456;
 inline std::string WithLargeHeapPages(const char* current) {
     if (current && std::strstr(current, "glibc.malloc.hugetlb")) return current;
     std::string value = current && *current ? std::string(current) + ":" : std::string();
-    value += "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=" + std::to_string(kHeapBlockLimit);
+    value += "glibc.malloc.hugetlb=1:glibc.malloc.mmap_max=0";
     if (!current || !std::strstr(current, "glibc.malloc.trim_threshold"))
         value += ":glibc.malloc.trim_threshold=" + std::to_string(kHeapTrimLimit);
     if (!current || !std::strstr(current, "glibc.malloc.arena_max")) value += ":glibc.malloc.arena_max=1";

@@ -9,7 +9,6 @@
 
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/Utility.h"
-#include "platform/win32/large_pages.h"
 #include "platform/win32/phase_timer.h"
 
 namespace Quorvex {
@@ -177,11 +176,8 @@ struct SoundManager::Prefault {
                                             FILE_ATTRIBUTE_NORMAL, nullptr);
             if (file == INVALID_HANDLE_VALUE) continue;
             const DWORD size = GetFileSize(file, nullptr);
-            // A file's buffer is a little smaller than the file. Blocks from
-            // their own maps go back to the system when freed: only heap
-            // blocks stay mapped in for the buffers.
-            void* block = size != INVALID_FILE_SIZE && size > 0 && size < orv::kHeapBlockLimit ? std::malloc(size)
-                                                                                              : nullptr;
+            // A file's buffer is a little smaller than the file.
+            void* block = size != INVALID_FILE_SIZE && size > 0 ? std::malloc(size) : nullptr;
             if (block) {
                 // Reading the file into the block maps it in and fills the file cache.
                 orv::PhaseTimer timer(orv::Phase::FileRead);

@@ -97,7 +97,7 @@ TEST(CrtRand, ThreadsShareOneSequenceWithoutLosingSteps) {
 }
 
 const std::string kOurSettings =
-    "glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456:"
+    "glibc.malloc.hugetlb=1:glibc.malloc.mmap_max=0:glibc.malloc.trim_threshold=268435456:"
     "glibc.malloc.arena_max=1";
 
 // The settings the launcher hands the game: added after the user's own,
@@ -111,10 +111,10 @@ TEST(LargePages, SettingsAreAddedOnceAfterTheUsers) {
         {nullptr, ours},
         {"", ours},
         {"glibc.malloc.arena_max=2",
-         "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:"
+         "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1:glibc.malloc.mmap_max=0:"
          "glibc.malloc.trim_threshold=268435456"},
         {"glibc.malloc.trim_threshold=0",
-         "glibc.malloc.trim_threshold=0:glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:"
+         "glibc.malloc.trim_threshold=0:glibc.malloc.hugetlb=1:glibc.malloc.mmap_max=0:"
          "glibc.malloc.arena_max=1"},
         {"glibc.malloc.tcache_count=0", "glibc.malloc.tcache_count=0:" + ours},
         {ours.c_str(), ours},
