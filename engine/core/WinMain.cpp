@@ -2,6 +2,8 @@
 
 #include <clocale>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "engine/core/AreaPos.h"
 #include "engine/core/DeviceSetup.h"
@@ -9,6 +11,7 @@
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/MessageTable.h"
 #include "engine/core/SceneBase.h"
+#include "platform/win32/large_pages.h"
 #include "platform/win32/phase_timer.h"
 
 namespace Quorvex {
@@ -16,6 +19,9 @@ namespace Quorvex {
 namespace {
 
 constexpr const wchar_t* kMainSource = L"Main";
+// Heap faulted in ahead at start: well under what start-up fills in any
+// window size (sound alone is 158 MB, textures about 80), so none stays idle.
+constexpr size_t kWarmHeapBytes = size_t(128) << 20;
 
 SceneBase* g_pRootScene = nullptr;
 
@@ -126,6 +132,22 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevInstance, LPWSTR cmdLine,
                int showCmd) {
+    // Start-up fills hundreds of megabytes of fresh memory, and the first
+    // touch of each page is much of what it costs; while this thread sets up
+    // the window and the device, mostly in one thread's work, a helper faults
+    // in heap that the device, the loads and the sounds then take.
+    struct Warmer {
+        std::thread thread;
+        Warmer() {
+            try {
+                thread = std::thread(orv::FaultInHeap, kWarmHeapBytes);
+            } catch (const std::system_error&) {
+            }
+        }
+        ~Warmer() {
+            if (thread.joinable()) thread.join();
+        }
+    } warmer;
     MessageLogManager& log = MessageLogManager::Instance();
     MSG taken{};  // the last message the pump took
     // A run that failed must not report success to a script or a shell.

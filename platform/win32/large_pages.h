@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -34,6 +35,30 @@ inline std::string WithLargeHeapPages(const char* current) {
         value += ":glibc.malloc.trim_threshold=" + std::to_string(kHeapTrimLimit);
     if (!current || !std::strstr(current, "glibc.malloc.arena_max")) value += ":glibc.malloc.arena_max=1";
     return value;
+}
+
+// Whether this process runs under the game's settings, where every block
+// comes from the heap and what is freed at its top stays there.
+inline bool HeapKeepsFreedBlocks() {
+    const char* settings = std::getenv("GLIBC_TUNABLES");
+    return settings && std::strstr(settings, "glibc.malloc.mmap_max=0") &&
+           std::strstr(settings, ("glibc.malloc.trim_threshold=" + std::to_string(kHeapTrimLimit)).c_str());
+}
+
+// Faults `bytes` of heap in and frees them again, under the game's settings
+// only (elsewhere they would go straight back to the system): what is asked
+// for next takes memory whose first touch is paid. At most kHeapTrimLimit.
+inline void FaultInHeap(size_t bytes) {
+    if (!HeapKeepsFreedBlocks()) return;
+    constexpr size_t kBlock = size_t(16) << 20, kPage = 4096;
+    std::vector<char*> blocks;
+    for (size_t done = 0; done + kBlock <= bytes && done + kBlock <= kHeapTrimLimit; done += kBlock) {
+        auto* block = static_cast<char*>(std::malloc(kBlock));
+        if (!block) break;
+        for (size_t at = 0; at < kBlock; at += kPage) block[at] = 1;
+        blocks.push_back(block);
+    }
+    for (char* block : blocks) std::free(block);
 }
 
 // Puts the game's settings into this process's environment, for the program
