@@ -434,6 +434,7 @@ namespace orv::d3dx9 {
 
 void ReadXFileAhead(const void* data, size_t size) {
     if (!data || size == 0) return;
+    orv::PhaseTimer timer(orv::Phase::MeshImport);
     auto ahead = std::make_shared<Ahead>();
     ahead->bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
     {
@@ -443,7 +444,6 @@ void ReadXFileAhead(const void* data, size_t size) {
         if (g_aheadGeneration != generation) return;
         g_ahead.push_back(ahead);
     }
-    orv::PhaseTimer timer(orv::Phase::MeshImport);  // the work, not the wait for room
     std::string error;
     bool ok = false;
     try {
