@@ -71,8 +71,6 @@ LoadTask_Mesh::~LoadTask_Mesh() { DebugPrint(L"メッシュタスク削除 \"%s\
 
 int LoadTask_Mesh::OnLoaded(MeshUnit*) { return 0; }
 
-void LoadTask_Mesh::ReadAhead() const { MeshUnit::ReadFileAhead(m_path.c_str(), m_key); }
-
 int LoadTask_Mesh::Load() {
     const char* id = m_name.c_str();
     if (!m_pHolder->GetResource(id)) {

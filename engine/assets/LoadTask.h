@@ -79,9 +79,6 @@ public:
     int Load() override;
     // Called after a successful read; negative fails the load.
     virtual int OnLoaded(MeshUnit* mesh);
-    // Reads the file ahead of Load, on any thread, for Load to find its
-    // import done (see MeshUnit::ReadFileAhead).
-    void ReadAhead() const;
 
 protected:
     IResourceManager* m_pHolder;  // not counted

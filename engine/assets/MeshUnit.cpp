@@ -70,14 +70,6 @@ int MeshUnit::LoadMesh(const wchar_t* path, DWORD key) {
     return 0;
 }
 
-void MeshUnit::ReadFileAhead(const wchar_t* path, DWORD key) {
-    FileBytes bytes;
-    DWORD size = 0;
-    if (!path || ReadWholeFile(path, bytes, &size) < 0) return;
-    if (key != 0) XorBuffer(size, key, bytes.data(), size);
-    orv::d3dx9::ReadXFileAhead(bytes.data(), size);
-}
-
 int MeshUnit::LoadMeshFromMemory(const void* bytes, DWORD size, DWORD key) {
     DestroyHierarchy();
     m_key = key;

@@ -73,10 +73,6 @@ public:
     // Reads the file (redirected), descrambles it with a non-zero key and
     // loads it: 0; -1 unreadable file, -3 no hierarchy (both logged).
     int LoadMesh(const wchar_t* path, DWORD key);
-    // Reads and imports the file LoadMesh will read, on any thread: LoadMesh
-    // then finds the import done. A file that cannot be read is left for
-    // LoadMesh to report.
-    static void ReadFileAhead(const wchar_t* path, DWORD key);
     // Loads the hierarchy from `.x` bytes (the previous one is destroyed
     // first) and sets the shader to "MeshDefaultShader": 0, or the failing
     // step's result (logged; nothing stays loaded).

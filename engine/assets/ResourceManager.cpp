@@ -1,9 +1,7 @@
 #include "engine/assets/ResourceManager.h"
 
 #include <exception>
-#include <set>
 #include <system_error>
-#include <thread>
 
 #include "engine/assets/Chara2D.h"
 #include "engine/assets/LoadTask.h"
@@ -217,53 +215,10 @@ void ResourceManager::LoaderThread(LoaderRecord* record) {
     record->running.store(false);
 }
 
-void ResourceManager::ReadMeshesAhead(const std::atomic<bool>& awake, const std::atomic<bool>& stop) {
-    std::set<std::string> read;
-    while (!stop.load()) {
-        std::wstring path;
-        DWORD key = 0;
-        LoadTask_Mesh* next = nullptr;
-        {
-            std::lock_guard<std::recursive_mutex> guard(m_queueLock);
-            for (auto& [parameter, tasks] : m_queue) {
-                for (auto& [name, task] : tasks) {
-                    auto* mesh = dynamic_cast<LoadTask_Mesh*>(task);
-                    if (mesh && read.insert(name).second) {
-                        next = mesh;
-                        next->AddRef();
-                        break;
-                    }
-                }
-                if (next) break;
-            }
-        }
-        if (next) {
-            next->ReadAhead();
-            next->Release();
-        } else if (awake.load()) {
-            return;
-        } else {
-            Sleep(1);
-        }
-    }
-}
-
 int ResourceManager::RunLoader() {
     IDirect3DDevice9* device = m_device;
     bool ownContext = false;
     int exitCode = 0;
-    // While this thread sleeps at start, a helper reads the queued meshes'
-    // files and imports them; this thread still makes and registers each mesh
-    // in queue order, taking the import done.
-    std::atomic<bool> awake{false}, stopReading{false};
-    std::thread reader;
-    auto endReading = [&] {
-        if (!reader.joinable()) return;
-        stopReading.store(true);
-        orv::d3dx9::DropXFilesReadAhead();
-        reader.join();
-        orv::d3dx9::DropXFilesReadAhead();
-    };
     try {
         MessageTable::Log(51, kLoaderSource);
         // Textures and meshes are made in a context that shares the device's
@@ -272,17 +227,11 @@ int ResourceManager::RunLoader() {
             ownContext = orv::d3d9::MakeLoaderContextCurrent(device);
             if (!ownContext) LogLoader(L"ロード用のコンテキストを作成できない");
         }
-        try {
-            reader = std::thread(&ResourceManager::ReadMeshesAhead, this, std::cref(awake), std::cref(stopReading));
-        } catch (const std::system_error&) {
-        }
         Sleep(100);
         orv::MarkMoment(orv::Moment::LoaderAwake);
-        awake.store(true);
         while (m_loader.stop.load() == 0) {
             ILoadTask* task = TakeNextTask();
             if (!task) {
-                endReading();
                 Sleep(static_cast<DWORD>(m_loader.pollMilliseconds));
                 continue;
             }
@@ -307,7 +256,6 @@ int ResourceManager::RunLoader() {
     } catch (...) {
         exitCode = -1;
     }
-    endReading();
     if (ownContext) orv::d3d9::ReleaseLoaderContext(device);
     m_loader.stop.store(0);
     MessageTable::Log(52, kLoaderSource);

@@ -164,9 +164,6 @@ private:
     // The lowest (parameter, name) task, taken out of the queue with its
     // reference; null when the queue is empty.
     ILoadTask* TakeNextTask();
-    // Reads the queued meshes' files ahead, in queue order, until `stop` or,
-    // once `awake`, until none is left that it has not read.
-    void ReadMeshesAhead(const std::atomic<bool>& awake, const std::atomic<bool>& stop);
     void StopLoaderThread();
     void ReleaseQueuedTasks();
 

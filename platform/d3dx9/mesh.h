@@ -15,9 +15,6 @@
 // Damaged input fails with a negative result (D3DXERR_INVALIDDATA for data)
 // and a line in the debug output; nothing half-built is handed out.
 #pragma once
-#include <cstdint>
-#include <vector>
-
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/effect.h"
 #include "platform/d3dx9/math.h"
@@ -360,21 +357,6 @@ HRESULT WINAPI D3DXLoadMeshHierarchyFromXInMemory(LPCVOID Memory, DWORD SizeOfMe
                                                   LPD3DXLOADUSERDATA pUserDataLoader,
                                                   LPD3DXFRAME* ppFrameHierarchy,
                                                   LPD3DXANIMATIONCONTROLLER* ppAnimController);
-
-// Reads an `.x` file ahead, on any thread, for
-// D3DXLoadMeshHierarchyFromXInMemory to take when it is later given the same
-// bytes: the checking pass and the import, which need no device. A load
-// given bytes that are being read ahead waits for them. Data refused here is
-// left for the load to refuse and report. A few files at most are held
-// ahead: a call waits for room while they are untaken.
-namespace orv::d3dx9 {
-void ReadXFileAhead(const void* data, size_t size);
-// Drops what no load took, and makes the calls of ReadXFileAhead that wait
-// for room return at once, reading nothing.
-void DropXFilesReadAhead();
-// How many files read ahead wait for their load.
-size_t XFilesReadAhead();
-}  // namespace orv::d3dx9
 
 // Hands every container and frame of the hierarchy (siblings included) back
 // to the allocator.

@@ -13,12 +13,9 @@
 #include <algorithm>
 #include <assimp/Importer.hpp>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -390,98 +387,6 @@ HRESULT BuildController(const aiScene* scene, D3DXFRAME* root, ID3DXAnimationCon
 
 }  // namespace
 
-namespace {
-
-// A file read ahead: its bytes, and once ready the checking pass's notes and
-// the imported scene.
-struct Ahead {
-    std::vector<uint8_t> bytes;
-    bool ready = false;
-    orv::d3dx9::XScan notes;
-    std::unique_ptr<Assimp::Importer> importer;
-    const aiScene* scene = nullptr;
-};
-
-constexpr size_t kMaxAhead = 8;
-
-std::mutex g_aheadLock;
-std::condition_variable g_aheadChanged;
-std::list<std::shared_ptr<Ahead>> g_ahead;  // in the order they were begun
-unsigned g_aheadGeneration = 0;             // counts the drops
-
-// The file read ahead with exactly these bytes, taken out of the table once
-// it is ready; null when there is none.
-std::shared_ptr<Ahead> TakeAhead(const void* data, size_t size) {
-    std::unique_lock<std::mutex> lock(g_aheadLock);
-    for (;;) {
-        const auto found = std::find_if(g_ahead.begin(), g_ahead.end(), [&](const std::shared_ptr<Ahead>& a) {
-            return a->bytes.size() == size && std::memcmp(a->bytes.data(), data, size) == 0;
-        });
-        if (found == g_ahead.end()) return nullptr;
-        if ((*found)->ready) {
-            std::shared_ptr<Ahead> taken = *found;
-            g_ahead.erase(found);
-            g_aheadChanged.notify_all();
-            return taken;
-        }
-        g_aheadChanged.wait(lock);
-    }
-}
-
-}  // namespace
-
-namespace orv::d3dx9 {
-
-void ReadXFileAhead(const void* data, size_t size) {
-    if (!data || size == 0) return;
-    orv::PhaseTimer timer(orv::Phase::MeshImport);
-    auto ahead = std::make_shared<Ahead>();
-    ahead->bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-    {
-        std::unique_lock<std::mutex> lock(g_aheadLock);
-        const unsigned generation = g_aheadGeneration;
-        g_aheadChanged.wait(lock, [&] { return g_aheadGeneration != generation || g_ahead.size() < kMaxAhead; });
-        if (g_aheadGeneration != generation) return;
-        g_ahead.push_back(ahead);
-    }
-    std::string error;
-    bool ok = false;
-    try {
-        ok = ScanXFile(ahead->bytes.data(), size, ahead->notes, error);
-        if (ok) {
-            ahead->importer = std::make_unique<Assimp::Importer>();
-            ahead->scene = ahead->importer->ReadFileFromMemory(ahead->bytes.data(), size, kImportFlags, "x");
-            ok = ahead->scene && CheckScene(ahead->scene, error);
-        }
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    std::lock_guard<std::mutex> lock(g_aheadLock);
-    if (ok)
-        ahead->ready = true;
-    else
-        g_ahead.remove(ahead);
-    g_aheadChanged.notify_all();
-}
-
-size_t XFilesReadAhead() {
-    std::lock_guard<std::mutex> lock(g_aheadLock);
-    return g_ahead.size();
-}
-
-void DropXFilesReadAhead() {
-    std::unique_lock<std::mutex> lock(g_aheadLock);
-    ++g_aheadGeneration;
-    g_aheadChanged.notify_all();
-    // Files still being read finish first: their loads may be waiting.
-    g_aheadChanged.wait(lock, [] {
-        return std::all_of(g_ahead.begin(), g_ahead.end(), [](const std::shared_ptr<Ahead>& a) { return a->ready; });
-    });
-    g_ahead.clear();
-}
-
-}  // namespace orv::d3dx9
-
 HRESULT WINAPI D3DXLoadMeshHierarchyFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWORD MeshOptions,
                                                   LPDIRECT3DDEVICE9 pDevice, LPD3DXALLOCATEHIERARCHY pAlloc,
                                                   LPD3DXLOADUSERDATA pUserDataLoader,
@@ -492,27 +397,22 @@ HRESULT WINAPI D3DXLoadMeshHierarchyFromXInMemory(LPCVOID Memory, DWORD SizeOfMe
     if (ppAnimController) *ppAnimController = nullptr;
     if (!Memory || !pDevice || !pAlloc || !ppFrameHierarchy || pUserDataLoader) return D3DERR_INVALIDCALL;
 
-    std::shared_ptr<Ahead> ahead = TakeAhead(Memory, SizeOfMemory);
-    if (!ahead) {
-        ahead = std::make_shared<Ahead>();
-        std::string error;
-        if (!orv::d3dx9::ScanXFile(Memory, SizeOfMemory, ahead->notes, error)) {
-            LogError("x file refused: %s", error.c_str());
-            return D3DXERR_INVALIDDATA;
-        }
-        ahead->importer = std::make_unique<Assimp::Importer>();
-        ahead->scene = ahead->importer->ReadFileFromMemory(Memory, SizeOfMemory, kImportFlags, "x");
-        if (!ahead->scene) {
-            LogError("x file refused: %s", ahead->importer->GetErrorString());
-            return D3DXERR_INVALIDDATA;
-        }
-        if (!CheckScene(ahead->scene, error)) {
-            LogError("x file refused: %s", error.c_str());
-            return D3DXERR_INVALIDDATA;
-        }
+    orv::d3dx9::XScan notes;
+    std::string error;
+    if (!orv::d3dx9::ScanXFile(Memory, SizeOfMemory, notes, error)) {
+        LogError("x file refused: %s", error.c_str());
+        return D3DXERR_INVALIDDATA;
     }
-    const aiScene* scene = ahead->scene;
-    const orv::d3dx9::XScan& notes = ahead->notes;
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFileFromMemory(Memory, SizeOfMemory, kImportFlags, "x");
+    if (!scene) {
+        LogError("x file refused: %s", importer.GetErrorString());
+        return D3DXERR_INVALIDDATA;
+    }
+    if (!CheckScene(scene, error)) {
+        LogError("x file refused: %s", error.c_str());
+        return D3DXERR_INVALIDDATA;
+    }
 
     // Several top-level frames come back under a root of Assimp's own.
     std::vector<const aiNode*> top;

@@ -2,9 +2,6 @@
 // skins split into bone combinations, animation, and damaged files.
 #include <cmath>
 #include <set>
-#include <string>
-#include <thread>
-#include <vector>
 
 #include "assets_fixture.h"
 
@@ -346,51 +343,6 @@ TEST_F(XFileTest, PlainFileGivesNoMaterialsNoAnimationAndSiblingRoots) {
     EXPECT_STREQ(root_->pFrameSibling->Name, "Second");
     EXPECT_FLOAT_EQ(root_->pFrameSibling->TransformationMatrix._22, 2.0f);
     EXPECT_EQ(controller_, nullptr);
-}
-
-// A file read ahead on another thread loads as it does directly, its import
-// taken by the load that is given its bytes (which waits for it while it is
-// being read); damaged data read ahead is still refused by its load; what no
-// load took is dropped.
-TEST_F(XFileTest, FilesReadAheadLoadAsTheyDoDirectly) {
-    const std::string text = assets::SkinnedXText();
-    auto names = [](D3DXFRAME* frame) {
-        std::vector<std::string> all;
-        for (D3DXFRAME* f = frame ? frame->pFrameFirstChild : nullptr; f; f = f->pFrameSibling) all.push_back(f->Name);
-        return all;
-    };
-    ASSERT_EQ(Load(text), D3D_OK);
-    const std::vector<std::string> direct = names(root_);
-    const int containers = alloc_.liveContainers;
-    ASSERT_EQ(D3DXFrameDestroy(root_, &alloc_), D3D_OK);
-    root_ = nullptr;
-    SAFE_RELEASE(controller_);
-
-    for (const std::string& file : {text, assets::ToBinaryX(text)}) {
-        SCOPED_TRACE(file.substr(8, 4));
-        std::thread ahead([&] { orv::d3dx9::ReadXFileAhead(file.data(), file.size()); });
-        ahead.join();
-        EXPECT_EQ(orv::d3dx9::XFilesReadAhead(), 1u);
-        // A second read of the same bytes may be under way as the load asks.
-        std::thread again([&] { orv::d3dx9::ReadXFileAhead(file.data(), file.size()); });
-        ASSERT_EQ(Load(file), D3D_OK);
-        again.join();
-        EXPECT_EQ(names(root_), direct);
-        EXPECT_EQ(alloc_.liveContainers, containers);
-        EXPECT_NE(controller_, nullptr);
-        ASSERT_EQ(D3DXFrameDestroy(root_, &alloc_), D3D_OK);
-        root_ = nullptr;
-        SAFE_RELEASE(controller_);
-        EXPECT_LE(orv::d3dx9::XFilesReadAhead(), 1u);
-        orv::d3dx9::DropXFilesReadAhead();
-        EXPECT_EQ(orv::d3dx9::XFilesReadAhead(), 0u);
-    }
-
-    const std::string damaged = Replace(text, "3;1,4,5;", "3;1,4,50;");
-    orv::d3dx9::ReadXFileAhead(damaged.data(), damaged.size());
-    EXPECT_EQ(orv::d3dx9::XFilesReadAhead(), 0u);
-    EXPECT_TRUE(FAILED(Load(damaged)));
-    EXPECT_EQ(root_, nullptr);
 }
 
 TEST_F(XFileTest, DamagedFilesFailCleanly) {
