@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/assets/MeshUnit.h"
 #include "engine/assets/ResourceManager.h"
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/Environment.h"
@@ -165,6 +166,11 @@ void Ground_Block::Render(Quorvex::CalcVertexSet* list) {
     if (factor <= 0.0f) return;
     Quorvex::PushRenderStatePreset(list, 2);
     Quorvex::PushDrawObject(list, this);
+}
+
+bool Ground_Block::CoversWhatIsBehind() {
+    Quorvex::MeshUnit* mesh = m_drawnMesh.GetMesh();
+    return mesh && mesh->m_colour.w >= 1.0f;
 }
 
 void Ground_Block::Draw() {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/assets/MeshInfo.h"
+#include "engine/assets/RenderGroups.h"
 #include "engine/assets/Sprite3DInfo.h"
 #include "engine/core/render/FactoryAdapter.h"
 #include "game/world/Object3D.h"
@@ -66,7 +67,7 @@ protected:
 
 // Ground tile: a base mesh and one of three drawn meshes, with a replaceable
 // tile material.
-class Ground_Block : public Ground_Base {
+class Ground_Block : public Ground_Base, public Quorvex::IOpaqueSolid {
 public:
     struct SetParam : public Ground_Base::SetParam {
         int tileValue = 0;
@@ -82,6 +83,9 @@ public:
     void ReturnToFactory() override;
     void Render(Quorvex::CalcVertexSet* list) override;
     void Draw() override;
+    // The tile images and the mesh's material are opaque: the block covers
+    // what is behind it unless its colour fades it.
+    bool CoversWhatIsBehind() override;
 
     // "matGnd<index>" on the part "Mesh_ground_2_v002"; nothing for the index
     // it has already.
