@@ -66,7 +66,15 @@ public:
     // hides the trees (colour 0); other modes keep the colour.
     static void LookToTree(int mode, float blend, int* type, D3DCOLOR* color);
 
+    // Reads the alpha of every tree type's cell, once the materials are
+    // loaded; on the thread that owns the device.
+    void BuildOutlines();
+    // The outline of a type, or null when it has none.
+    const SpriteOutline* GetOutline(int type) const;
+
 private:
+    static constexpr int kOutlinedTypes = 6;  // types 1 to 6
+    SpriteOutline m_outlines[kOutlinedTypes];
     int m_lookMode = 2;
     float m_lookBlend = 0.0f;
     int m_treeType = 1;

@@ -1,5 +1,6 @@
 #include "game/world/terrain/GroundPieces.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/assets/MeshUnit.h"
@@ -195,22 +196,25 @@ int Ground_Tree::Initialize(int param) {
     return 0;
 }
 
+std::string Ground_Tree::MaterialOfType(int type, float cell[4]) {
+    cell[0] = cell[1] = 0.0f;
+    cell[2] = cell[3] = 1.0f;
+    if (type < 3 || type > 6) return Numbered("matTree_", type);
+    // A 2 x 2 atlas: 3 upper left, 4 upper right, 5 lower left, 6 lower right.
+    const int quarter = type - 3;
+    cell[0] = (quarter % 2) * 0.5f;
+    cell[1] = (quarter / 2) * 0.5f;
+    cell[2] = cell[0] + 0.5f;
+    cell[3] = cell[1] + 0.5f;
+    return "matTree_3-6";
+}
+
 void Ground_Tree::SetType(int type) {
     if (type == m_type) return;
     m_type = type;
-    float left = 0.0f, top = 0.0f, right = 1.0f, bottom = 1.0f;
-    std::string material;
-    if (type >= 3 && type <= 6) {
-        // A 2 x 2 atlas: 3 upper left, 4 upper right, 5 lower left, 6 lower right.
-        const int cell = type - 3;
-        left = (cell % 2) * 0.5f;
-        top = (cell / 2) * 0.5f;
-        right = left + 0.5f;
-        bottom = top + 0.5f;
-        material = "matTree_3-6";
-    } else {
-        material = Numbered("matTree_", type);
-    }
+    float cell[4];
+    const std::string material = MaterialOfType(type, cell);
+    const float left = cell[0], top = cell[1], right = cell[2], bottom = cell[3];
     m_sprite.SetMaterial(FindTerrainMaterial(ResourcesOf(this), material.c_str()));
     m_sprite.uv[0] = D3DXVECTOR2(left, top);
     m_sprite.uv[1] = D3DXVECTOR2(right, top);
@@ -252,7 +256,48 @@ void Ground_Tree::Render(Quorvex::CalcVertexSet* list) {
     m_sprite.position = m_areaPos.ToWorld();
     m_sprite.rotation = m_orientation;
     Quorvex::PushRenderStatePreset(list, 2);
+    auto* pool = dynamic_cast<Ground_TreeFactory*>(GetFactory());
+    const SpriteOutline* outline = pool ? pool->GetOutline(m_type) : nullptr;
+    if (outline && list && list->owner && ShowsLevelZero(*list->owner, *outline)) {
+        PushOutlined(list, *outline);
+        return;
+    }
     Quorvex::PushAxisBillboardView(list, m_sprite);
+}
+
+bool Ground_Tree::ShowsLevelZero(const Quorvex::ObjectManager& manager, const SpriteOutline& outline) const {
+    // Pixels per world unit at the far end of the quad: at least one texel
+    // per pixel keeps the sampling within the reach the outline allows for.
+    const D3DXMATRIX& v = manager.GetViewMatrix();
+    const D3DXMATRIX& projection = manager.GetProjectionMatrix();
+    const D3DVIEWPORT9& viewport = manager.GetViewport();
+    const D3DXVECTOR3& p = m_sprite.position;
+    const float w = m_sprite.width, h = m_sprite.height;
+    const float far = p.x * v._13 + p.y * v._23 + p.z * v._33 + v._43 + 0.5f * std::sqrt(w * w + h * h);
+    if (far <= 0.0f) return true;
+    const float acrossPixels = w * std::fabs(projection._11) * 0.5f * float(viewport.Width) / far;
+    const float downPixels = h * std::fabs(projection._22) * 0.5f * float(viewport.Height) / far;
+    return acrossPixels >= float(outline.GetCellWidth()) && downPixels >= float(outline.GetCellHeight());
+}
+
+void Ground_Tree::PushOutlined(Quorvex::CalcVertexSet* list, const SpriteOutline& outline) {
+    // The frame of the view-facing axis quad, and the bands of it to draw.
+    const Quorvex::CameraRecord& camera = list->owner->GetCamera();
+    D3DXMATRIX r;
+    D3DXMatrixRotationQuaternion(&r, &m_sprite.rotation);
+    const float half = m_sprite.height * 0.5f;
+    const D3DXVECTOR3 axis(r._31 * half, r._32 * half, r._33 * half);
+    const D3DXVECTOR3 toViewer = camera.eye - camera.at;
+    D3DXVECTOR3 right;
+    D3DXVec3Cross(&right, &toViewer, &axis);
+    D3DXVec3Normalize(&right, &right);
+    right *= m_sprite.width * 0.5f;
+    thread_local std::vector<D3DXVECTOR3> positions;
+    thread_local std::vector<D3DXVECTOR2> texCoords;
+    outline.Cover(axis, right, m_sprite.uv, positions, texCoords);
+    Quorvex::Sprite3DData placed = m_sprite;
+    placed.rotation = D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
+    Quorvex::PushSpriteTriangles(list, placed, positions, texCoords);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,12 +6,14 @@
 // and collides only with the player's side.
 #pragma once
 #include <set>
+#include <string>
 
 #include "engine/assets/MeshInfo.h"
 #include "engine/assets/RenderGroups.h"
 #include "engine/assets/Sprite3DInfo.h"
 #include "engine/core/render/FactoryAdapter.h"
 #include "game/world/Object3D.h"
+#include "game/world/terrain/SpriteOutline.h"
 
 class GroundGenerator;
 
@@ -125,12 +127,21 @@ public:
     // Material and texture cell of the type: "matTree_3-6" quarters for 3 to
     // 6, "matTree_<type>" whole for any other; nothing for the current type.
     void SetType(int type);
+    // The material and the cell (left, top, right, bottom in texture units)
+    // of a type.
+    static std::string MaterialOfType(int type, float cell[4]);
     int GetType() const { return m_type; }
     float GetAge() const { return m_age; }
 
     Quorvex::Sprite3DInfo m_sprite;
 
 private:
+    // True while the quad is drawn at no fewer pixels than its cell has
+    // texels each way.
+    bool ShowsLevelZero(const Quorvex::ObjectManager& manager, const SpriteOutline& outline) const;
+    // The quad's bands that can show, in place of the whole quad.
+    void PushOutlined(Quorvex::CalcVertexSet* list, const SpriteOutline& outline);
+
     int m_type = 0;
     float m_age = 0.0f;
 };
