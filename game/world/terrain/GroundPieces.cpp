@@ -1,5 +1,6 @@
 #include "game/world/terrain/GroundPieces.h"
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -257,27 +258,28 @@ void Ground_Tree::Render(Quorvex::CalcVertexSet* list) {
     m_sprite.rotation = m_orientation;
     Quorvex::PushRenderStatePreset(list, 2);
     auto* pool = dynamic_cast<Ground_TreeFactory*>(GetFactory());
-    const SpriteOutline* outline = pool ? pool->GetOutline(m_type) : nullptr;
-    if (outline && list && list->owner && ShowsLevelZero(*list->owner, *outline)) {
+    const SpriteOutline* outline =
+        pool && list && list->owner ? pool->GetOutline(m_type, DrawnSize(*list->owner)) : nullptr;
+    if (outline) {
         PushOutlined(list, *outline);
         return;
     }
     Quorvex::PushAxisBillboardView(list, m_sprite);
 }
 
-bool Ground_Tree::ShowsLevelZero(const Quorvex::ObjectManager& manager, const SpriteOutline& outline) const {
-    // Pixels per world unit at the far end of the quad: at least one texel
-    // per pixel keeps the sampling within the reach the outline allows for.
+D3DXVECTOR2 Ground_Tree::DrawnSize(const Quorvex::ObjectManager& manager) const {
+    // Pixels per world unit at the far end of the quad, so that no part of
+    // it is drawn at fewer.
     const D3DXMATRIX& v = manager.GetViewMatrix();
     const D3DXMATRIX& projection = manager.GetProjectionMatrix();
     const D3DVIEWPORT9& viewport = manager.GetViewport();
     const D3DXVECTOR3& p = m_sprite.position;
     const float w = m_sprite.width, h = m_sprite.height;
     const float far = p.x * v._13 + p.y * v._23 + p.z * v._33 + v._43 + 0.5f * std::sqrt(w * w + h * h);
-    if (far <= 0.0f) return true;
-    const float acrossPixels = w * std::fabs(projection._11) * 0.5f * float(viewport.Width) / far;
-    const float downPixels = h * std::fabs(projection._22) * 0.5f * float(viewport.Height) / far;
-    return acrossPixels >= float(outline.GetCellWidth()) && downPixels >= float(outline.GetCellHeight());
+    // Wholly behind the eye: nothing of it is drawn at all.
+    if (far <= 0.0f) return D3DXVECTOR2(FLT_MAX, FLT_MAX);
+    return D3DXVECTOR2(w * std::fabs(projection._11) * 0.5f * float(viewport.Width) / far,
+                       h * std::fabs(projection._22) * 0.5f * float(viewport.Height) / far);
 }
 
 void Ground_Tree::PushOutlined(Quorvex::CalcVertexSet* list, const SpriteOutline& outline) {

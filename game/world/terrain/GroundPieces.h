@@ -136,9 +136,8 @@ public:
     Quorvex::Sprite3DInfo m_sprite;
 
 private:
-    // True while the quad is drawn at no fewer pixels than its cell has
-    // texels each way.
-    bool ShowsLevelZero(const Quorvex::ObjectManager& manager, const SpriteOutline& outline) const;
+    // The fewest pixels the quad is drawn at across and down.
+    D3DXVECTOR2 DrawnSize(const Quorvex::ObjectManager& manager) const;
     // The quad's bands that can show, in place of the whole quad.
     void PushOutlined(Quorvex::CalcVertexSet* list, const SpriteOutline& outline);
 

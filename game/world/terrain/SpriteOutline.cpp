@@ -2,24 +2,25 @@
 
 #include <algorithm>
 
-void SpriteOutline::Build(const std::vector<uint8_t>& alpha, int width, int height, int x0, int y0, int x1, int y1) {
+void SpriteOutline::Build(const std::vector<uint8_t>& alpha, int width, int height, int x0, int y0, int x1, int y1,
+                          int reach) {
     m_bands.clear();
     m_cellWidth = m_cellHeight = 0;
     if (width <= 0 || height <= 0 || alpha.size() < size_t(width) * size_t(height) || x0 < 0 || y0 < 0 ||
-        x1 > width || y1 > height || x1 <= x0 || y1 <= y0)
+        x1 > width || y1 > height || x1 <= x0 || y1 <= y0 || reach < 0)
         return;
     auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
-    // Visible: a texel of alpha above 0 within kReach, first along the rows,
+    // Visible: a texel of alpha above 0 within the reach, first along the rows,
     // then down the columns.
     std::vector<uint8_t> rows(size_t(width) * height, 0), visible(size_t(width) * height, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             if (alpha[size_t(y) * width + x])
-                for (int d = -kReach; d <= kReach; ++d) rows[size_t(y) * width + wrap(x + d, width)] = 1;
+                for (int d = -reach; d <= reach; ++d) rows[size_t(y) * width + wrap(x + d, width)] = 1;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             if (rows[size_t(y) * width + x])
-                for (int d = -kReach; d <= kReach; ++d) visible[size_t(wrap(y + d, height)) * width + x] = 1;
+                for (int d = -reach; d <= reach; ++d) visible[size_t(wrap(y + d, height)) * width + x] = 1;
 
     // Each band's span of visible texels, in texels of the cell.
     const int cellW = x1 - x0, cellH = y1 - y0;

@@ -10,16 +10,21 @@
 
 class SpriteOutline {
 public:
-    // Texels within this many of a texel of alpha above 0 count as visible:
-    // bilinear samples from the first two mip levels reach no further.
-    static constexpr int kReach = 4;
+    // Texels within `reach` of a texel of alpha above 0 count as visible.
+    // With mip levels made by halving, bilinear samples of levels 0 and 1
+    // reach 3 texels of level 0, of levels 0 to 2 reach 6: the two reaches
+    // below hold those with a margin, for quads drawn at no fewer pixels than
+    // texels and at no fewer than half as many.
+    static constexpr int kReachNear = 4;
+    static constexpr int kReachFar = 8;
     static constexpr int kBands = 12;
 
     // From `alpha` (width x height bytes, one per texel, rows from the top)
     // for the cell of texels [x0, x1) x [y0, y1); the texture wraps round.
     // Bands without a visible texel are left out; the outline stays empty
     // when the cell has none or the arguments make no cell.
-    void Build(const std::vector<uint8_t>& alpha, int width, int height, int x0, int y0, int x1, int y1);
+    void Build(const std::vector<uint8_t>& alpha, int width, int height, int x0, int y0, int x1, int y1,
+               int reach = kReachNear);
     bool Empty() const { return m_bands.empty(); }
     int GetCellWidth() const { return m_cellWidth; }
     int GetCellHeight() const { return m_cellHeight; }

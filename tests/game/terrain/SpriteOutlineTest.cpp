@@ -47,35 +47,41 @@ bool Covered(const std::vector<D3DXVECTOR2>& uv, const D3DXVECTOR2& p) {
 
 TEST(SpriteOutline, EveryTexelSamplingCanShowIsInside) {
     const std::vector<uint8_t> alpha = TreeAlpha();
-    SpriteOutline outline;
-    outline.Build(alpha, kW, kH, 0, 0, kW, kH);
-    ASSERT_FALSE(outline.Empty());
-    std::vector<D3DXVECTOR3> positions;
-    std::vector<D3DXVECTOR2> uv;
-    outline.Cover(kAxis, kRight, kUv, positions, uv);
-    int shown = 0;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            bool near = false;
-            for (int dy = -SpriteOutline::kReach; dy <= SpriteOutline::kReach && !near; ++dy)
-                for (int dx = -SpriteOutline::kReach; dx <= SpriteOutline::kReach && !near; ++dx) {
-                    const int sx = x + dx, sy = y + dy;
-                    near = sx >= 0 && sy >= 0 && sx < kW && sy < kH && alpha[size_t(sy) * kW + sx];
-                }
-            if (!near) continue;
-            ++shown;
-            // The texel's whole square.
-            for (float cy : {0.0f, 0.5f, 1.0f})
-                for (float cx : {0.0f, 0.5f, 1.0f}) {
-                    const D3DXVECTOR2 p((x + cx) / kW, (y + cy) / kH);
-                    ASSERT_TRUE(Covered(uv, p)) << "texel " << x << ", " << y;
-                }
-        }
-    // The bands hold what can show and not much more: far less than the cell.
-    const float shownShare = float(shown) / float(kW * kH);
-    EXPECT_GE(outline.CoveredShare(), shownShare);
-    EXPECT_LT(outline.CoveredShare(), 0.8f);
-    EXPECT_LT(outline.CoveredShare(), shownShare + 0.2f);
+    float nearShare = 0.0f;
+    for (int reach : {SpriteOutline::kReachNear, SpriteOutline::kReachFar}) {
+        SCOPED_TRACE(reach);
+        SpriteOutline outline;
+        outline.Build(alpha, kW, kH, 0, 0, kW, kH, reach);
+        ASSERT_FALSE(outline.Empty());
+        std::vector<D3DXVECTOR3> positions;
+        std::vector<D3DXVECTOR2> uv;
+        outline.Cover(kAxis, kRight, kUv, positions, uv);
+        int shown = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                bool near = false;
+                for (int dy = -reach; dy <= reach && !near; ++dy)
+                    for (int dx = -reach; dx <= reach && !near; ++dx) {
+                        const int sx = x + dx, sy = y + dy;
+                        near = sx >= 0 && sy >= 0 && sx < kW && sy < kH && alpha[size_t(sy) * kW + sx];
+                    }
+                if (!near) continue;
+                ++shown;
+                // The texel's whole square.
+                for (float cy : {0.0f, 0.5f, 1.0f})
+                    for (float cx : {0.0f, 0.5f, 1.0f}) {
+                        const D3DXVECTOR2 p((x + cx) / kW, (y + cy) / kH);
+                        ASSERT_TRUE(Covered(uv, p)) << "texel " << x << ", " << y;
+                    }
+            }
+        // The bands hold what can show and not much more: far less than the cell.
+        const float shownShare = float(shown) / float(kW * kH);
+        EXPECT_GE(outline.CoveredShare(), shownShare);
+        EXPECT_LT(outline.CoveredShare(), 0.85f);
+        EXPECT_LT(outline.CoveredShare(), shownShare + 0.2f);
+        if (reach == SpriteOutline::kReachNear) nearShare = outline.CoveredShare();
+        else EXPECT_GT(outline.CoveredShare(), nearShare) << "the far reach holds more";
+    }
 }
 
 TEST(SpriteOutline, NeighbouringBandsShareTheirCorners) {
