@@ -56,7 +56,9 @@ void RenderGroupSolidModel::Draw() {
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     ReapplyFog(this);
+    m_drawing = true;
     manager->BeginStage(this);
+    m_drawing = false;
     DrawDeferredBackdrop();
 }
 
@@ -70,7 +72,7 @@ constexpr D3DSAMPLERSTATETYPE kBackdropSamplerStates[] = {D3DSAMP_ADDRESSU, D3DS
 bool RenderGroupSolidModel::DeferBackdrop(IBackdrop* backdrop) {
     IDirect3DDevice9* device = GetDevice();
     D3DVIEWPORT9 viewport{};
-    if (!backdrop || m_pBackdrop || !device || FAILED(device->GetViewport(&viewport))) return false;
+    if (!m_drawing || !backdrop || m_pBackdrop || !device || FAILED(device->GetViewport(&viewport))) return false;
     m_pBackdrop = backdrop;
     ShaderManager* shaders = GetShaderManager();
     m_backdropBlendMode = shaders ? shaders->GetBlendMode() : 0;

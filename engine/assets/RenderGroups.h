@@ -43,8 +43,9 @@ public:
     // solid (or at the group's end), and only where the depth buffer still
     // holds the far plane. The opaque solids drawn in between would have
     // covered those pixels of it anyway, so the picture is the one of the
-    // backdrop drawn first, without shading what they cover. False when a
-    // backdrop is waiting already: the caller then draws at once.
+    // backdrop drawn first, without shading what they cover. False outside
+    // the group's own draw or when a backdrop is waiting already: the caller
+    // then draws at once.
     bool DeferBackdrop(IBackdrop* backdrop);
 
     int DrawBatch(IShader* effect) override;
@@ -56,6 +57,7 @@ private:
     void DrawDeferredBackdrop();
 
     int m_orderKey;
+    bool m_drawing = false;            // inside Draw's replay
     IBackdrop* m_pBackdrop = nullptr;  // waiting this frame, not counted
     int m_backdropBlendMode = 0;       // the blend preset it was reached with
     DWORD m_backdropSampler[5] = {};   // the first sampler's states then

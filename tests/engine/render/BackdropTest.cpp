@@ -85,6 +85,7 @@ protected:
         bool defer = true;
         bool groundCovers = true;
         bool glass = true;
+        bool outsideTheGroup = false;  // the sky's Draw called before the group's
     };
 
     // Draws one frame of the group: the sky, the ground and, last, a
@@ -108,6 +109,10 @@ protected:
         device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         device_->BeginScene();
         manager->Update(0.0f);
+        if (scene.outsideTheGroup) {
+            sky->Draw();
+            EXPECT_EQ(sky->draws, 1) << "drawn at once outside the group's draw";
+        }
         group->Draw();
         device_->EndScene();
         ReadBack();
@@ -141,14 +146,16 @@ TEST_F(Backdrop, DrawnAtTheGroupsEndOrBeforeWhatMayShowIt) {
     } cases[] = {
         {"nothing after the ground", {.glass = false}},
         {"a ground that does not cover", {.groundCovers = false}},
+        {"the sky drawn outside the group", {.outsideTheGroup = true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const int draws = c.scene.outsideTheGroup ? 2 : 1;
         Scene first = c.scene;
         first.defer = false;
-        ASSERT_EQ(Draw(first), 1);
+        ASSERT_EQ(Draw(first), draws);
         const std::vector<uint8_t> drawnFirst = pixels_;
-        ASSERT_EQ(Draw(c.scene), 1);
+        ASSERT_EQ(Draw(c.scene), draws);
         EXPECT_TRUE(pixels_ == drawnFirst);
         EXPECT_TRUE(Near(AtFraction(0.1f, 0.25f), FromArgb(0xFF0000FF))) << AtFraction(0.1f, 0.25f);
     }
