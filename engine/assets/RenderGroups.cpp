@@ -1,5 +1,7 @@
 #include "engine/assets/RenderGroups.h"
 
+#include <iterator>
+
 #include "engine/assets/ResourceManager.h"
 #include "engine/assets/devices/InputManager.h"
 #include "engine/assets/shaders/ShaderManager.h"
@@ -54,7 +56,86 @@ void RenderGroupSolidModel::Draw() {
     device->SetRenderState(D3DRS_ZENABLE, TRUE);
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     ReapplyFog(this);
+    m_drawing = true;
     manager->BeginStage(this);
+    m_drawing = false;
+    DrawDeferredBackdrop();
+}
+
+namespace {
+
+constexpr D3DSAMPLERSTATETYPE kBackdropSamplerStates[] = {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_MAGFILTER,
+                                                          D3DSAMP_MINFILTER, D3DSAMP_MIPFILTER};
+
+}  // namespace
+
+bool RenderGroupSolidModel::DeferBackdrop(IBackdrop* backdrop) {
+    IDirect3DDevice9* device = GetDevice();
+    D3DVIEWPORT9 viewport{};
+    if (!m_drawing || !backdrop || m_pBackdrop || !device || FAILED(device->GetViewport(&viewport))) return false;
+    m_pBackdrop = backdrop;
+    ShaderManager* shaders = GetShaderManager();
+    m_backdropBlendMode = shaders ? shaders->GetBlendMode() : 0;
+    // The objects drawn in between change the first sampler; the backdrop
+    // gets it back as it found it.
+    for (size_t i = 0; i < std::size(kBackdropSamplerStates); ++i)
+        device->GetSamplerState(0, kBackdropSamplerStates[i], &m_backdropSampler[i]);
+    return true;
+}
+
+void RenderGroupSolidModel::DrawDeferredBackdrop() {
+    IBackdrop* backdrop = m_pBackdrop;
+    if (!backdrop) return;
+    m_pBackdrop = nullptr;
+    IDirect3DDevice9* device = GetDevice();
+    ShaderManager* shaders = GetShaderManager();
+    const int blendMode = shaders ? shaders->GetBlendMode() : 0;
+    if (shaders && m_backdropBlendMode > 0) shaders->SetBlendMode(m_backdropBlendMode);
+    DWORD sampler[std::size(kBackdropSamplerStates)] = {};
+    for (size_t i = 0; i < std::size(kBackdropSamplerStates); ++i) {
+        device->GetSamplerState(0, kBackdropSamplerStates[i], &sampler[i]);
+        device->SetSamplerState(0, kBackdropSamplerStates[i], m_backdropSampler[i]);
+    }
+    DWORD zEnable = 0, zWrite = 0, zFunc = 0;
+    device->GetRenderState(D3DRS_ZENABLE, &zEnable);
+    device->GetRenderState(D3DRS_ZWRITEENABLE, &zWrite);
+    device->GetRenderState(D3DRS_ZFUNC, &zFunc);
+    D3DVIEWPORT9 viewport{};
+    device->GetViewport(&viewport);
+    // Every pixel of the backdrop lies at the far plane, which only the
+    // clear's depth equals: it passes where nothing was drawn.
+    D3DVIEWPORT9 far = viewport;
+    far.MinZ = far.MaxZ = 1.0f;
+    device->SetViewport(&far);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    backdrop->DrawBackdrop();
+    device->SetViewport(&viewport);
+    device->SetRenderState(D3DRS_ZENABLE, zEnable);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, zWrite);
+    device->SetRenderState(D3DRS_ZFUNC, zFunc);
+    for (size_t i = 0; i < std::size(kBackdropSamplerStates); ++i)
+        device->SetSamplerState(0, kBackdropSamplerStates[i], sampler[i]);
+    if (shaders && blendMode > 0) shaders->SetBlendMode(blendMode);
+}
+
+int RenderGroupSolidModel::DrawBatch(IShader* effect) {
+    DrawDeferredBackdrop();
+    return RenderGroup::DrawBatch(effect);
+}
+
+void RenderGroupSolidModel::DrawObject(RenderObject* object) {
+    if (m_pBackdrop) {
+        auto* solid = dynamic_cast<IOpaqueSolid*>(object);
+        if (!solid || !solid->CoversWhatIsBehind()) DrawDeferredBackdrop();
+    }
+    RenderGroup::DrawObject(object);
+}
+
+void RenderGroupSolidModel::CallFunction(RenderStageFunction function) {
+    DrawDeferredBackdrop();
+    RenderGroup::CallFunction(function);
 }
 
 RenderGroupStandard::~RenderGroupStandard() {

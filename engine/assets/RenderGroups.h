@@ -11,6 +11,23 @@
 
 namespace Quorvex {
 
+// A backdrop drawn first in a solid-model group, without depth test, under
+// everything else of the group (a sky).
+class IBackdrop {
+public:
+    virtual ~IBackdrop() = default;
+    // Draws the backdrop with the device's depth states as they are.
+    virtual void DrawBackdrop() = 0;
+};
+
+// A solid object that may draw every pixel of it opaque, writing its depth.
+class IOpaqueSolid {
+public:
+    virtual ~IOpaqueSolid() = default;
+    // True when this frame's draw leaves nothing drawn under it visible.
+    virtual bool CoversWhatIsBehind() = 0;
+};
+
 // Solid models. The group keyed 3001 never draws by itself: its objects are
 // drawn by the standard group, which takes it as a source group.
 class RenderGroupSolidModel : public RenderGroup {
@@ -21,8 +38,29 @@ public:
     void Draw() override;
     int GetOrderKey() const override { return m_orderKey; }
 
+    // Called by a backdrop when the replay reaches it: the group draws it
+    // later, right before the first thing of the group that is not an opaque
+    // solid (or at the group's end), and only where the depth buffer still
+    // holds the far plane. The opaque solids drawn in between would have
+    // covered those pixels of it anyway, so the picture is the one of the
+    // backdrop drawn first, without shading what they cover. False outside
+    // the group's own draw or when a backdrop is waiting already: the caller
+    // then draws at once.
+    bool DeferBackdrop(IBackdrop* backdrop);
+
+    int DrawBatch(IShader* effect) override;
+    void DrawObject(RenderObject* object) override;
+    void CallFunction(RenderStageFunction function) override;
+
 private:
+    // Draws the waiting backdrop, if any, at the far plane.
+    void DrawDeferredBackdrop();
+
     int m_orderKey;
+    bool m_drawing = false;            // inside Draw's replay
+    IBackdrop* m_pBackdrop = nullptr;  // waiting this frame, not counted
+    int m_backdropBlendMode = 0;       // the blend preset it was reached with
+    DWORD m_backdropSampler[5] = {};   // the first sampler's states then
 };
 
 // The group registered under the empty name: solid models with the shadow map

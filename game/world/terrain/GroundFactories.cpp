@@ -1,7 +1,11 @@
 #include "game/world/terrain/GroundFactories.h"
 
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
+#include "engine/assets/MaterialUnit.h"
 #include "engine/assets/MeshUnit.h"
 #include "engine/assets/ResourceManager.h"
 #include "game/state/Environment2.h"
@@ -72,6 +76,54 @@ int Ground_PieceFactory::ApplyWithOwnManager(IFactoryProduct* product, IFactoryP
 Ground_TreeFactory::Ground_TreeFactory(Quorvex::IObjectManager* objectManager, Quorvex::IAreaManager* areaManager,
                                        const AreaPos& position)
     : Ground_PieceFactory(objectManager, areaManager, position, kMaxCount, false) {}
+
+void Ground_TreeFactory::BuildOutlines() {
+    // One read of each texture, shared by the cells of an atlas.
+    std::map<IDirect3DTexture9*, std::vector<uint8_t>> alphaOf;
+    Quorvex::ObjectManager* manager = GetObjectManager();
+    Quorvex::IResourceManager* resources = manager ? manager->GetResourceManager() : nullptr;
+    for (int type = 1; type <= kOutlinedTypes; ++type) {
+        m_nearOutlines[type - 1] = m_farOutlines[type - 1] = SpriteOutline();
+        float cell[4];
+        Quorvex::MaterialUnit* material =
+            FindTerrainMaterial(resources, Ground_Tree::MaterialOfType(type, cell).c_str());
+        IDirect3DTexture9* texture = material ? material->GetTexture(0) : nullptr;
+        D3DSURFACE_DESC desc{};
+        if (!texture || FAILED(texture->GetLevelDesc(0, &desc)) || desc.Format != D3DFMT_A8R8G8B8) continue;
+        auto found = alphaOf.find(texture);
+        if (found == alphaOf.end()) {
+            std::vector<uint8_t> alpha;
+            D3DLOCKED_RECT locked{};
+            if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) {
+                alpha.resize(size_t(desc.Width) * desc.Height);
+                const auto* bytes = static_cast<const uint8_t*>(locked.pBits);
+                for (UINT y = 0; y < desc.Height; ++y)
+                    for (UINT x = 0; x < desc.Width; ++x)
+                        alpha[size_t(y) * desc.Width + x] = bytes[size_t(y) * locked.Pitch + 4 * x + 3];
+                texture->UnlockRect(0);
+            }
+            found = alphaOf.emplace(texture, std::move(alpha)).first;
+        }
+        if (found->second.empty()) continue;
+        const int w = int(desc.Width), h = int(desc.Height);
+        const int x0 = int(cell[0] * w), y0 = int(cell[1] * h), x1 = int(cell[2] * w), y1 = int(cell[3] * h);
+        m_nearOutlines[type - 1].Build(found->second, w, h, x0, y0, x1, y1, SpriteOutline::kReachNear);
+        m_farOutlines[type - 1].Build(found->second, w, h, x0, y0, x1, y1, SpriteOutline::kReachFar);
+    }
+}
+
+const SpriteOutline* Ground_TreeFactory::GetOutline(int type, const D3DXVECTOR2& drawnSize) const {
+    if (type < 1 || type > kOutlinedTypes) return nullptr;
+    // The cell's texels per pixel says which mip levels sampling reads.
+    for (const auto& [outline, pixelsPerTexel] :
+         {std::pair{&m_nearOutlines[type - 1], 1.0f}, std::pair{&m_farOutlines[type - 1], 0.5f}}) {
+        if (outline->Empty()) continue;
+        if (drawnSize.x >= pixelsPerTexel * float(outline->GetCellWidth()) &&
+            drawnSize.y >= pixelsPerTexel * float(outline->GetCellHeight()))
+            return outline;
+    }
+    return nullptr;
+}
 
 int Ground_TreeFactory::ApplyParam(IFactoryProduct* product, IFactoryProduct::ISetParam* param) {
     const int result = product->ApplySetParam(param);

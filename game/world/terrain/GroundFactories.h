@@ -66,7 +66,17 @@ public:
     // hides the trees (colour 0); other modes keep the colour.
     static void LookToTree(int mode, float blend, int* type, D3DCOLOR* color);
 
+    // Reads the alpha of every tree type's cell, once the materials are
+    // loaded; on the thread that owns the device.
+    void BuildOutlines();
+    // The outline of a type for a quad drawn at no fewer pixels across and
+    // down than `drawnSize`, or null when none holds at that size.
+    const SpriteOutline* GetOutline(int type, const D3DXVECTOR2& drawnSize) const;
+
 private:
+    static constexpr int kOutlinedTypes = 6;  // types 1 to 6
+    SpriteOutline m_nearOutlines[kOutlinedTypes];  // for 1 pixel a texel and more
+    SpriteOutline m_farOutlines[kOutlinedTypes];   // for half a pixel a texel and more
     int m_lookMode = 2;
     float m_lookBlend = 0.0f;
     int m_treeType = 1;

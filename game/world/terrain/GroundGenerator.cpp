@@ -77,6 +77,7 @@ int GroundGenerator::Initialize(int) {
         MakePool(m_pSnowIce2Factory) < 0 || MakePool(m_pSmokeFactory) < 0 || MakePool(m_pYamaFactory) < 0 ||
         MakePool(m_pCaveFactory) < 0 || MakePool(m_pFlowerFactory) < 0 || MakePool(m_pBuildingFactory) < 0)
         return -1;
+    m_pTreeFactory->BuildOutlines();
 
     if (m_pAreaManager) SetArea(m_pAreaManager->FindArea(m_areaPos.GetCell(), 0));
     if (g_pEnvironment2) g_pEnvironment2->SetGroundGenerator(this);

@@ -1,7 +1,10 @@
 #include "game/world/terrain/GroundPieces.h"
 
+#include <cfloat>
+#include <cmath>
 #include <string>
 
+#include "engine/assets/MeshUnit.h"
 #include "engine/assets/ResourceManager.h"
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/Environment.h"
@@ -167,6 +170,11 @@ void Ground_Block::Render(Quorvex::CalcVertexSet* list) {
     Quorvex::PushDrawObject(list, this);
 }
 
+bool Ground_Block::CoversWhatIsBehind() {
+    Quorvex::MeshUnit* mesh = m_drawnMesh.GetMesh();
+    return mesh && mesh->m_colour.w >= 1.0f;
+}
+
 void Ground_Block::Draw() {
     Quorvex::DrawMeshInfo(m_drawnMesh, PlacementMatrix(D3DXVECTOR3(1, 1, 1), m_orientation, m_areaPos));
 }
@@ -189,22 +197,25 @@ int Ground_Tree::Initialize(int param) {
     return 0;
 }
 
+std::string Ground_Tree::MaterialOfType(int type, float cell[4]) {
+    cell[0] = cell[1] = 0.0f;
+    cell[2] = cell[3] = 1.0f;
+    if (type < 3 || type > 6) return Numbered("matTree_", type);
+    // A 2 x 2 atlas: 3 upper left, 4 upper right, 5 lower left, 6 lower right.
+    const int quarter = type - 3;
+    cell[0] = (quarter % 2) * 0.5f;
+    cell[1] = (quarter / 2) * 0.5f;
+    cell[2] = cell[0] + 0.5f;
+    cell[3] = cell[1] + 0.5f;
+    return "matTree_3-6";
+}
+
 void Ground_Tree::SetType(int type) {
     if (type == m_type) return;
     m_type = type;
-    float left = 0.0f, top = 0.0f, right = 1.0f, bottom = 1.0f;
-    std::string material;
-    if (type >= 3 && type <= 6) {
-        // A 2 x 2 atlas: 3 upper left, 4 upper right, 5 lower left, 6 lower right.
-        const int cell = type - 3;
-        left = (cell % 2) * 0.5f;
-        top = (cell / 2) * 0.5f;
-        right = left + 0.5f;
-        bottom = top + 0.5f;
-        material = "matTree_3-6";
-    } else {
-        material = Numbered("matTree_", type);
-    }
+    float cell[4];
+    const std::string material = MaterialOfType(type, cell);
+    const float left = cell[0], top = cell[1], right = cell[2], bottom = cell[3];
     m_sprite.SetMaterial(FindTerrainMaterial(ResourcesOf(this), material.c_str()));
     m_sprite.uv[0] = D3DXVECTOR2(left, top);
     m_sprite.uv[1] = D3DXVECTOR2(right, top);
@@ -246,7 +257,49 @@ void Ground_Tree::Render(Quorvex::CalcVertexSet* list) {
     m_sprite.position = m_areaPos.ToWorld();
     m_sprite.rotation = m_orientation;
     Quorvex::PushRenderStatePreset(list, 2);
+    auto* pool = dynamic_cast<Ground_TreeFactory*>(GetFactory());
+    const SpriteOutline* outline =
+        pool && list && list->owner ? pool->GetOutline(m_type, DrawnSize(*list->owner)) : nullptr;
+    if (outline) {
+        PushOutlined(list, *outline);
+        return;
+    }
     Quorvex::PushAxisBillboardView(list, m_sprite);
+}
+
+D3DXVECTOR2 Ground_Tree::DrawnSize(const Quorvex::ObjectManager& manager) const {
+    // Pixels per world unit at the far end of the quad, so that no part of
+    // it is drawn at fewer.
+    const D3DXMATRIX& v = manager.GetViewMatrix();
+    const D3DXMATRIX& projection = manager.GetProjectionMatrix();
+    const D3DVIEWPORT9& viewport = manager.GetViewport();
+    const D3DXVECTOR3& p = m_sprite.position;
+    const float w = m_sprite.width, h = m_sprite.height;
+    const float far = p.x * v._13 + p.y * v._23 + p.z * v._33 + v._43 + 0.5f * std::sqrt(w * w + h * h);
+    // Wholly behind the eye: nothing of it is drawn at all.
+    if (far <= 0.0f) return D3DXVECTOR2(FLT_MAX, FLT_MAX);
+    return D3DXVECTOR2(w * std::fabs(projection._11) * 0.5f * float(viewport.Width) / far,
+                       h * std::fabs(projection._22) * 0.5f * float(viewport.Height) / far);
+}
+
+void Ground_Tree::PushOutlined(Quorvex::CalcVertexSet* list, const SpriteOutline& outline) {
+    // The frame of the view-facing axis quad, and the bands of it to draw.
+    const Quorvex::CameraRecord& camera = list->owner->GetCamera();
+    D3DXMATRIX r;
+    D3DXMatrixRotationQuaternion(&r, &m_sprite.rotation);
+    const float half = m_sprite.height * 0.5f;
+    const D3DXVECTOR3 axis(r._31 * half, r._32 * half, r._33 * half);
+    const D3DXVECTOR3 toViewer = camera.eye - camera.at;
+    D3DXVECTOR3 right;
+    D3DXVec3Cross(&right, &toViewer, &axis);
+    D3DXVec3Normalize(&right, &right);
+    right *= m_sprite.width * 0.5f;
+    thread_local std::vector<D3DXVECTOR3> positions;
+    thread_local std::vector<D3DXVECTOR2> texCoords;
+    outline.Cover(axis, right, m_sprite.uv, positions, texCoords);
+    Quorvex::Sprite3DData placed = m_sprite;
+    placed.rotation = D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
+    Quorvex::PushSpriteTriangles(list, placed, positions, texCoords);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,11 +6,14 @@
 // and collides only with the player's side.
 #pragma once
 #include <set>
+#include <string>
 
 #include "engine/assets/MeshInfo.h"
+#include "engine/assets/RenderGroups.h"
 #include "engine/assets/Sprite3DInfo.h"
 #include "engine/core/render/FactoryAdapter.h"
 #include "game/world/Object3D.h"
+#include "game/world/terrain/SpriteOutline.h"
 
 class GroundGenerator;
 
@@ -66,7 +69,7 @@ protected:
 
 // Ground tile: a base mesh and one of three drawn meshes, with a replaceable
 // tile material.
-class Ground_Block : public Ground_Base {
+class Ground_Block : public Ground_Base, public Quorvex::IOpaqueSolid {
 public:
     struct SetParam : public Ground_Base::SetParam {
         int tileValue = 0;
@@ -82,6 +85,9 @@ public:
     void ReturnToFactory() override;
     void Render(Quorvex::CalcVertexSet* list) override;
     void Draw() override;
+    // The tile images and the mesh's material are opaque: the block covers
+    // what is behind it unless its colour fades it.
+    bool CoversWhatIsBehind() override;
 
     // "matGnd<index>" on the part "Mesh_ground_2_v002"; nothing for the index
     // it has already.
@@ -121,12 +127,20 @@ public:
     // Material and texture cell of the type: "matTree_3-6" quarters for 3 to
     // 6, "matTree_<type>" whole for any other; nothing for the current type.
     void SetType(int type);
+    // The material and the cell (left, top, right, bottom in texture units)
+    // of a type.
+    static std::string MaterialOfType(int type, float cell[4]);
     int GetType() const { return m_type; }
     float GetAge() const { return m_age; }
 
     Quorvex::Sprite3DInfo m_sprite;
 
 private:
+    // The fewest pixels the quad is drawn at across and down.
+    D3DXVECTOR2 DrawnSize(const Quorvex::ObjectManager& manager) const;
+    // The quad's bands that can show, in place of the whole quad.
+    void PushOutlined(Quorvex::CalcVertexSet* list, const SpriteOutline& outline);
+
     int m_type = 0;
     float m_age = 0.0f;
 };

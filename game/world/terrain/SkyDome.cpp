@@ -84,6 +84,8 @@ void SkyDome_Flare::Render(Quorvex::CalcVertexSet* list) {
 SkyDome::SkyDome(ObjectManager* objectManager)
     : Quorvex::RenderObject(objectManager, objectManager ? 3 : 0), m_pObjectManager(objectManager) {
     JoinStage(this, objectManager, "SolidModelBg");
+    if (objectManager)
+        m_pGroup = dynamic_cast<Quorvex::RenderGroupSolidModel*>(objectManager->GetRenderStage("SolidModelBg"));
     Quorvex::IResourceManager* resources = ResourcesOf(objectManager);
     m_layerB.SetMesh(resources, "SkyDome");
     m_layerA.SetMesh(resources, "SkyDome");
@@ -104,6 +106,7 @@ SkyDome::SkyDome(ObjectManager* objectManager)
     m_pFlare->Initialize(0);
     m_pTintTarget = &m_pFlare->m_sprite.color;
     SetDrawPriority(kDrawPriority);
+    D3DXMatrixIdentity(&m_world);
 }
 
 SkyDome::~SkyDome() {
@@ -129,22 +132,27 @@ void SkyDome::Draw() {
     m_rotation.y += ElapsedRenderTime() * kYawRate;
     const D3DXVECTOR3 eye = m_pObjectManager ? m_pObjectManager->GetCamera().eye : D3DXVECTOR3(0, 0, 0);
     const D3DXVECTOR3 at = eye + m_offset;
-    D3DXMATRIX rotation, translation, world;
+    D3DXMATRIX rotation, translation;
     D3DXMatrixRotationYawPitchRoll(&rotation, m_rotation.y, m_rotation.x, m_rotation.z);
     D3DXMatrixTranslation(&translation, at.x, at.y, at.z);
-    D3DXMatrixMultiply(&world, &rotation, &translation);
+    D3DXMatrixMultiply(&m_world, &rotation, &translation);
+    if (m_pGroup && m_pGroup->DeferBackdrop(this)) return;
 
     IDirect3DDevice9* device = GetDevice();
     if (device) device->SetRenderState(D3DRS_ZENABLE, FALSE);
-    Quorvex::DrawMeshInfo(m_layerB, world);
-    // The dome blends by source alpha (preset 2) with depth off: layer A at
-    // alpha 0 leaves every pixel as it was, so it is not drawn.
+    DrawBackdrop();
+    if (device) device->SetRenderState(D3DRS_ZENABLE, TRUE);
+}
+
+void SkyDome::DrawBackdrop() {
+    Quorvex::DrawMeshInfo(m_layerB, m_world);
+    // The dome blends by source alpha (preset 2) over what is there: layer A
+    // at alpha 0 leaves every pixel as it was, so it is not drawn.
     Quorvex::MeshUnit* mesh = m_blend[4] != 0.0f ? m_layerA.GetMesh() : nullptr;
     if (mesh) {
         // Both layers share the mesh: its colour is layer A's only while A draws.
         mesh->m_colour = D3DXVECTOR4(m_blend[1], m_blend[2], m_blend[3], m_blend[4]);
-        Quorvex::DrawMeshInfo(m_layerA, world);
+        Quorvex::DrawMeshInfo(m_layerA, m_world);
         mesh->m_colour = D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f);
     }
-    if (device) device->SetRenderState(D3DRS_ZENABLE, TRUE);
 }

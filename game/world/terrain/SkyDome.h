@@ -7,6 +7,7 @@
 #include "engine/assets/AdditionalMaterial.h"
 #include "engine/assets/BlendAdditionalMaterial.h"
 #include "engine/assets/MeshInfo.h"
+#include "engine/assets/RenderGroups.h"
 #include "engine/assets/Sprite3DInfo.h"
 #include "engine/core/RenderObject.h"
 #include "engine/core/render/ObjectManager.h"
@@ -30,7 +31,7 @@ public:
     Quorvex::Sprite3DInfo m_sprite;
 };
 
-class SkyDome : public Quorvex::RenderObject, public Quorvex::SkyMaterialLayers {
+class SkyDome : public Quorvex::RenderObject, public Quorvex::SkyMaterialLayers, public Quorvex::IBackdrop {
 public:
     static constexpr float kDrawPriority = 99999904.0f;
 
@@ -40,7 +41,10 @@ public:
     ~SkyDome() override;
 
     void Render(Quorvex::CalcVertexSet* list) override;
+    // Turns and places the dome; its group draws it once the opaque ground
+    // after it is drawn, else it draws here.
     void Draw() override;
+    void DrawBackdrop() override;
     float GetDrawPriority() override;
 
     // Added to the eye position when the dome is placed.
@@ -54,6 +58,8 @@ public:
 
 private:
     Quorvex::ObjectManager* m_pObjectManager = nullptr;  // not counted
+    Quorvex::RenderGroupSolidModel* m_pGroup = nullptr;  // not counted
+    D3DXMATRIX m_world;  // this frame's placement
     SkyDome_Flare* m_pFlare = nullptr;  // counted
     D3DXVECTOR3 m_offset{0.0f, -8.0f, 0.0f};
     Quorvex::AdditionalMaterial m_normalSource;  // "matSkyNight"
