@@ -1,4 +1,5 @@
 #include "tests/pilot/play/Pilot.h"
+#include "tests/pilot/play/Chasers.h"
 
 #include <stb_image_write.h>
 
@@ -237,13 +238,15 @@ void Pilot::OnUpdate(float timeStep) {
     } else if (GameManager::FindScene(this, "stageselect")) {
         NoteScene("stageselect");
         StageSelect();
+    } else if (GameManager::FindScene(this, "stagescore")) {
+        // Asked first: the ending and the bonus scene stay under the
+        // ranking until the run goes back to the title.
+        NoteScene("stagescore");
+        Score();
     } else if (GameManager::FindScene(this, "ending")) {
         Show("ending", m_report.sawEnding, 900);
     } else if (GameManager::FindScene(this, "bonus")) {
         Show("bonus", m_report.sawBonus, 300);
-    } else if (GameManager::FindScene(this, "stagescore")) {
-        NoteScene("stagescore");
-        Score();
     } else if (GameManager::FindScene(this, "title")) {
         NoteScene("title");
         Title();
@@ -575,7 +578,8 @@ void Pilot::WatchBoss() {
     const float life = boss ? *boss->GetLife() : 0.0f;
     if (boss && boss == m_boss && life < m_bossLife) ++m_report.bossHits;
     // A timed phase ended: its countdown stopped or started again.
-    if (m_bossTimeLeft > 0.0f && (timeLeft <= 0.0f || timeLeft > m_bossTimeLeft + 0.5f)) {
+    // (The extra stage's opening countdown runs before any boss is up.)
+    if (m_bossTimeLeft > 0.0f && m_bossTopLife > 0.0f && (timeLeft <= 0.0f || timeLeft > m_bossTimeLeft + 0.5f)) {
         PhaseEnd end;
         end.stage = m_report.attempts.empty() ? 0 : m_report.attempts.back().stage;
         end.attempt = m_report.attempts.empty() ? 0 : m_report.attempts.size() - 1;
@@ -601,6 +605,8 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
     const D3DXVECTOR3& top = player->GetVelocityMax();
     const float keep = 1.0f - 0.5f * kSimStep;
     D3DXVECTOR2 moved(0.0f, 0.0f);  // in the world, where the box does not hold it
+    D3DXVECTOR2 way[kSimSteps + 1];
+    way[0] = moved;
     path[0] = p;
     for (int i = 1; i <= kSimSteps; ++i) {
         v *= keep;
@@ -610,6 +616,7 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
         p.x = std::clamp(p.x + v.x * kSimStep, -kBoxX, kBoxX);
         p.y = std::clamp(p.y + v.y * kSimStep, -kBoxY, kBoxY);
         path[i] = p;
+        way[i] = moved;
     }
     constexpr float kHorizon = kSimSteps * kSimStep;
     float cost = 0.0f;
@@ -653,6 +660,8 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
     // the machine may climb, but for its middle lane).
     const D3DXVECTOR3 beside(moved.x + (moved.x > 0.0f ? 60.0f : -60.0f), moved.y, 300.0f);
     if (GroundUnder(player, beside) > -80.0f) cost += 3.0f * kCertainHit;
+    if (const int inTowers = m_city.StepsInTowers(way, kSimSteps, kSimStep))
+        cost += 3.0f * kCertainHit + 0.5f * static_cast<float>(inTowers);
     return cost;
 }
 
@@ -673,6 +682,9 @@ void Pilot::TraceHit(Player* player, const D3DXVECTOR3& machine, float bestCost)
                      "frame before, machine at (%.0f %.0f) in the box, phase clock %.1f\n",
                      m_frame, m_flyLife - life, distance, nearest ? nearest->radius : 0.0f, m_lastBestCost, machine.x,
                      machine.y, g_pEnvironment2->bossTimeLimit);
+    } else if (life < m_flyLife - 0.5f) {
+        std::fprintf(stderr, "pilot: contact at frame %d, damage %.1f, invulnerable %.2f s\n", m_frame, m_flyLife - life,
+                     player->GetInvulnerableTime());
     }
     m_flyLife = life;
     m_lastBestCost = bestCost;
@@ -683,6 +695,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     ObjectManager* objects = player->GetObjectManager();
     const D3DXVECTOR3 velocity = player->GetVelocity();
 
+    m_city.Look(player);
     EnemyEx* boss = g_pEnvironment2->currentBoss;
     // Bullets on their way, seen from the view's centre: the centre follows
     // the machine once it leaves a box around it, and the bullets are carried
@@ -722,6 +735,9 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // The target: the boss, else the nearest enemy ahead.
     Object3D* target = nullptr;
     if (boss && boss->IsAlive() && From(player, boss).z > 0.0f) target = boss;
+    if (boss) {
+        if (Object3D* chaser = NearestChaser(player, boss, 2000.0f)) target = chaser;
+    }
     if (!target && objects) {
         float best = 1e9f;
         ObjectManager::GroupIterator it;
@@ -809,6 +825,14 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         right = bestRight;
         up = bestUp;
         ++m_report.groundFrames;
+    }
+
+    // Among towers taller than the machine may climb: over to the lane that
+    // stays open, unless a volley leaves no time for it.
+    if (m_city.InCity()) {
+        const CityLane::Advice lane = m_city.Advise(velocity);
+        if (blocked || (lane.offLane && !dodge)) right = lane.right;
+        if (lane.up > 0) up = 1;
     }
 
     // Held in place (against a piece of the ground): out sideways and up, as
