@@ -1,5 +1,7 @@
 #include "tests/pilot/play/Chasers.h"
 
+#include <algorithm>
+
 #include "engine/core/AreaPos.h"
 #include "engine/core/render/ObjectManager.h"
 #include "game/enemy/EnemyEx.h"
@@ -26,6 +28,22 @@ Object3D* NearestChaser(Player* player, const EnemyEx* boss, float reach) {
         nearest = enemy;
     }
     return nearest;
+}
+
+Object3D* ChaserWatch::Look(Player* player, const EnemyEx* boss) {
+    // Near enough to be shot in the moments left before it bursts.
+    constexpr float kClose = 1000.0f;
+    Object3D* nearest = boss ? NearestChaser(player, boss, kClose) : nullptr;
+    m_close = nearest != nullptr;
+    return nearest;
+}
+
+float ChaserWatch::StillCost(const D3DXVECTOR2& from, const D3DXVECTOR2& then) const {
+    // Clear of a blast's line: the blast's radius and the machine's, and room.
+    constexpr float kAside = 80.0f;
+    if (!m_close) return 0.0f;
+    const D3DXVECTOR2 moved = then - from;
+    return std::max(0.0f, 1.0f - D3DXVec2Length(&moved) / kAside);
 }
 
 }  // namespace pilot

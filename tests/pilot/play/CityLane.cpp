@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/AreaPos.h"
 #include "engine/core/render/ObjectManager.h"
@@ -30,6 +31,7 @@ constexpr float kInset = 120.0f;
 
 void CityLane::Look(Player* player) {
     m_towers.clear();
+    m_advice = Advice();
     PlaneRigidBody* own = player->GetRigidBody();
     ObjectManager* objects = player->GetObjectManager();
     if (!own || !objects) return;
@@ -85,33 +87,41 @@ bool CityLane::Inside(const Tower& tower, const btVector3& at, float margin) con
            std::fabs(local.z()) <= tower.half.z() + margin;
 }
 
-CityLane::Advice CityLane::Advise(const D3DXVECTOR3& velocity) const {
-    Advice advice;
+CityLane::Advice CityLane::Advise(const D3DXVECTOR3& velocity) {
+    Advice& advice = m_advice;
+    advice = Advice();
+    m_open.clear();
     if (m_towers.empty()) return advice;
     const float reach = std::max(m_speed, 800.0f) * kLookAhead;
     // Lanes open to the machine: their towers' tops, with room above, stay
-    // under the ceiling. Of the open stretches, the point nearest to the
-    // machine that keeps clear of the stretch's sides.
-    const float lo = std::max(m_left + kEdge, -3000.0f), hi = std::min(m_right - kEdge, 3000.0f);
-    float best = 1e9f, lowest = 1e9f, lowestAt = 0.0f;
-    float start = 0.0f;
-    bool inOpen = false;
-    auto close = [&](float a, float b) {
-        const float inset = std::min(kInset, (b - a) * 0.5f);
-        const float target = std::clamp(0.0f, a + inset, b - inset);
-        if (std::fabs(target) < std::fabs(best)) best = target;
-    };
-    for (float x = lo; x <= hi + 0.5f * kLaneStep; x += kLaneStep) {
-        const bool last = x > hi;
-        const float need = last ? 1e9f : TopOver(x, -100.0f, reach, kSide);
-        if (!last && (need < lowest - 1.0f || (need < lowest + 1.0f && std::fabs(x) < std::fabs(lowestAt)))) {
+    // under the ceiling.
+    m_low = std::max(m_left + kEdge, -3000.0f);
+    const float high = std::min(m_right - kEdge, 3000.0f);
+    float lowest = 1e9f, lowestAt = 0.0f;
+    for (float x = m_low; x <= high; x += kLaneStep) {
+        const float need = TopOver(x, -100.0f, reach, kSide);
+        if (need < lowest - 1.0f || (need < lowest + 1.0f && std::fabs(x) < std::fabs(lowestAt))) {
             lowest = need;
             lowestAt = x;
         }
-        const bool open = need + kAbove <= m_ceiling - 10.0f;
-        if (open && !inOpen) start = x;
-        if (!open && inOpen) close(start, x - kLaneStep);
-        inOpen = open;
+        m_open.push_back(need + kAbove <= m_ceiling - 10.0f);
+    }
+    // Of the open stretches, the point nearest to the machine that keeps
+    // clear of the stretch's sides; with none open, the lowest lane.
+    float best = 1e9f;
+    const int count = static_cast<int>(m_open.size());
+    for (int i = 0; i < count;) {
+        if (!m_open[i]) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j + 1 < count && m_open[j + 1]) ++j;
+        const float a = m_low + kLaneStep * static_cast<float>(i), b = m_low + kLaneStep * static_cast<float>(j);
+        const float inset = std::min(kInset, (b - a) * 0.5f);
+        const float target = std::clamp(0.0f, a + inset, b - inset);
+        if (std::fabs(target) < std::fabs(best)) best = target;
+        i = j + 1;
     }
     advice.target = best < 1e8f ? best : lowestAt;
     advice.offLane = std::fabs(advice.target) > kLaneStep * 3.0f;
@@ -119,10 +129,21 @@ CityLane::Advice CityLane::Advise(const D3DXVECTOR3& velocity) const {
     const float wanted = std::clamp(advice.target * 2.0f, -900.0f, 900.0f);
     const float change = wanted - velocity.x;
     advice.right = change > 60.0f ? 1 : (change < -60.0f ? -1 : 0);
-    // Above the tops just ahead.
+    // Above the tops just ahead, where climbing clears them.
     const float near = TopOver(0.0f, -100.0f, std::max(m_speed, 800.0f), kSide * 0.5f);
-    advice.up = near + kAbove > 0.0f ? 1 : 0;
+    advice.up = near + kAbove > 0.0f && near + kAbove <= m_ceiling ? 1 : 0;
     return advice;
+}
+
+float CityLane::LaneCost(float across) const {
+    if (m_open.empty()) return 0.0f;
+    // Free inside an open lane; out of one, more the farther it is.
+    const int count = static_cast<int>(m_open.size());
+    const int at = std::clamp(static_cast<int>(std::lround((across - m_low) / kLaneStep)), 0, count - 1);
+    if (m_open[at]) return 0.0f;
+    int gap = 1;
+    while (gap < count && !(at - gap >= 0 && m_open[at - gap]) && !(at + gap < count && m_open[at + gap])) ++gap;
+    return gap >= count ? 0.0f : 1.0f + 0.4f * kLaneStep * static_cast<float>(gap) / 100.0f;
 }
 
 int CityLane::StepsInTowers(const D3DXVECTOR2* way, int steps, float step) const {
@@ -137,6 +158,19 @@ int CityLane::StepsInTowers(const D3DXVECTOR2* way, int steps, float step) const
             }
     }
     return inside;
+}
+
+std::string CityLane::Describe() const {
+    char text[240];
+    const Tower* nearest = nullptr;
+    for (const Tower& t : m_towers)
+        if (!nearest || t.centre.length2() < nearest->centre.length2()) nearest = &t;
+    int n = std::snprintf(text, sizeof(text), "towers %zu, limits x %.0f..%.0f y %.0f..%.0f", m_towers.size(), m_left,
+                          m_right, m_floor, m_ceiling);
+    if (nearest && n > 0 && n < static_cast<int>(sizeof(text)))
+        std::snprintf(text + n, sizeof(text) - n, ", nearest tower x %.0f..%.0f z %.0f..%.0f top %.0f", nearest->x0,
+                      nearest->x1, nearest->z0, nearest->z1, nearest->top);
+    return text;
 }
 
 }  // namespace pilot

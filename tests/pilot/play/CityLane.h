@@ -5,6 +5,7 @@
 // machine's ceiling, and tells the pilot where to steer and whether a way it
 // plays out runs into one.
 #pragma once
+#include <string>
 #include <vector>
 
 #include <LinearMath/btMatrix3x3.h>
@@ -30,12 +31,19 @@ public:
     void Look(Player* player);
     // Towers reach into the machine's band.
     bool InCity() const { return !m_towers.empty(); }
-    // Where the lowest open lane lies and how to reach it.
-    Advice Advise(const D3DXVECTOR3& velocity) const;
+    // Where the lowest open lane lies and how to reach it (kept for the
+    // frame's ways).
+    Advice Advise(const D3DXVECTOR3& velocity);
+    // A way that ends `across` to the side: nothing inside an open lane,
+    // else a cost that grows with the distance to one (the near misses of a
+    // volley weigh up to one).
+    float LaneCost(float across) const;
     // A way played out: the machine's sideways and vertical movement after
     // each step of `step` seconds (way[0] is now). Counts the steps that end
     // inside a tower.
     int StepsInTowers(const D3DXVECTOR2* way, int steps, float step) const;
+    // The limits and the nearest tower, for a trace line.
+    std::string Describe() const;
 
 private:
     struct Tower {
@@ -50,6 +58,10 @@ private:
     bool Inside(const Tower& tower, const btVector3& at, float margin) const;
 
     std::vector<Tower> m_towers;
+    Advice m_advice;
+    // The lanes across, kLaneStep apart from m_low: open or not.
+    std::vector<bool> m_open;
+    float m_low = 0.0f;
     float m_speed = 0.0f;
     // The movement limits from the machine: sideways and up/down.
     float m_left = -1e9f, m_right = 1e9f;

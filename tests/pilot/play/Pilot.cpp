@@ -1,5 +1,4 @@
 #include "tests/pilot/play/Pilot.h"
-#include "tests/pilot/play/Chasers.h"
 
 #include <stb_image_write.h>
 
@@ -647,6 +646,8 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
             cost += worst;
         }
     }
+    cost += BlastCost(m_threats, path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
+    cost += m_chasers.StillCost(path[0], path[kSimSteps / 2]);
     // Room to move: a machine pressed to the box's edge has half the ways
     // out of the next volley.
     const float ex = path[kSimSteps].x / kBoxX, ey = path[kSimSteps].y / kBoxY;
@@ -662,6 +663,7 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
     if (GroundUnder(player, beside) > -80.0f) cost += 3.0f * kCertainHit;
     if (const int inTowers = m_city.StepsInTowers(way, kSimSteps, kSimStep))
         cost += 3.0f * kCertainHit + 0.5f * static_cast<float>(inTowers);
+    cost += m_city.LaneCost(moved.x);
     return cost;
 }
 
@@ -683,19 +685,19 @@ void Pilot::TraceHit(Player* player, const D3DXVECTOR3& machine, float bestCost)
                      m_frame, m_flyLife - life, distance, nearest ? nearest->radius : 0.0f, m_lastBestCost, machine.x,
                      machine.y, g_pEnvironment2->bossTimeLimit);
     } else if (life < m_flyLife - 0.5f) {
-        std::fprintf(stderr, "pilot: contact at frame %d, damage %.1f, invulnerable %.2f s\n", m_frame, m_flyLife - life,
-                     player->GetInvulnerableTime());
+        std::fprintf(stderr, "pilot: contact at frame %d, damage %.1f, invulnerable %.2f s, %s\n", m_frame,
+                     m_flyLife - life, player->GetInvulnerableTime(), m_city.Describe().c_str());
     }
     m_flyLife = life;
     m_lastBestCost = bestCost;
 }
 
 void Pilot::Fly(Player* player, SceneStage* stage) {
-    (void)stage;
     ObjectManager* objects = player->GetObjectManager();
     const D3DXVECTOR3 velocity = player->GetVelocity();
 
     m_city.Look(player);
+    const CityLane::Advice lane = m_city.Advise(velocity);
     EnemyEx* boss = g_pEnvironment2->currentBoss;
     // Bullets on their way, seen from the view's centre: the centre follows
     // the machine once it leaves a box around it, and the bullets are carried
@@ -735,9 +737,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // The target: the boss, else the nearest enemy ahead.
     Object3D* target = nullptr;
     if (boss && boss->IsAlive() && From(player, boss).z > 0.0f) target = boss;
-    if (boss) {
-        if (Object3D* chaser = NearestChaser(player, boss, 2000.0f)) target = chaser;
-    }
+    if (Object3D* chaser = m_chasers.Look(player, boss)) target = chaser;
     if (!target && objects) {
         float best = 1e9f;
         ObjectManager::GroupIterator it;
@@ -827,14 +827,6 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         ++m_report.groundFrames;
     }
 
-    // Among towers taller than the machine may climb: over to the lane that
-    // stays open, unless a volley leaves no time for it.
-    if (m_city.InCity()) {
-        const CityLane::Advice lane = m_city.Advise(velocity);
-        if (blocked || (lane.offLane && !dodge)) right = lane.right;
-        if (lane.up > 0) up = 1;
-    }
-
     // Held in place (against a piece of the ground): out sideways and up, as
     // a player would.
     if (m_stageFrame % 60 == 0) {
@@ -849,6 +841,14 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         --m_escape;
         right = m_escapeSide;
         up = 1;
+    }
+    // Among towers taller than the machine may climb: over to the lane that
+    // stays open, unless a volley leaves no time for it.
+    if (m_city.InCity()) {
+        if (blocked || m_escape > 0 || (lane.offLane && !dodge)) right = lane.right;
+        if (lane.up > 0) up = 1;
+        if (m_plan.trace && m_stageFrame % 60 == 0 && lane.offLane)
+            std::fprintf(stderr, "pilot: off the lane by %.0f, %s\n", lane.target, m_city.Describe().c_str());
     }
     if (floorGap < 60.0f || GroundUnder(player) > -80.0f) up = 1;
     if (ceilingGap < 20.0f && up > 0) up = 0;
@@ -877,7 +877,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     } else {
         // Fast while nothing threatens: some stages go on by the distance
         // flown, and speed fills the Zenk gauge.
-        Hold(kKeyUp, !boss && danger == 0.0f && !blocked);
+        // Against the last boss, whose spell attacks outlast the gun alone, a
+        // middling speed: the gun's hits then fill the gauge within seconds.
+        const bool lastBoss = boss && StageNumberOf(stage) >= 6 && player->GetSpeedRate() < 0.4f;
+        Hold(kKeyUp, ((!boss && danger == 0.0f) || lastBoss) && !blocked);
         Hold(kKeyDown, blocked);
         if (--m_specialCooldown <= 0 && aimed) {
             Tap(kKeyRight);

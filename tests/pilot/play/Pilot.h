@@ -13,6 +13,7 @@
 #include "engine/core/AreaPos.h"
 #include "game/app/SceneFirst.h"
 #include "platform/d3dx9/d3dx9.h"
+#include "tests/pilot/play/Chasers.h"
 #include "tests/pilot/play/CityLane.h"
 
 class EnemyEx;
@@ -170,6 +171,7 @@ private:
     int m_escape = 0;             // frames left of a way out
     int m_escapeSide = 1;
     CityLane m_city;  // towers taller than the machine may climb
+    ChaserWatch m_chasers;
 
     // The boss under watch.
     const void* m_boss = nullptr;
