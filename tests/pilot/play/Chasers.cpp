@@ -38,12 +38,14 @@ Object3D* ChaserWatch::Look(Player* player, const EnemyEx* boss) {
     return nearest;
 }
 
-float ChaserWatch::StillCost(const D3DXVECTOR2& from, const D3DXVECTOR2& then) const {
-    // Clear of a blast's line: the blast's radius and the machine's, and room.
-    constexpr float kAside = 80.0f;
+float ChaserWatch::StillCost(const D3DXVECTOR2& from, const D3DXVECTOR2& then, const D3DXVECTOR2& box) const {
+    // Clear of a blast's line: the blast's radius, the machine's and room.
+    constexpr float kAside = 120.0f;
     if (!m_close) return 0.0f;
     const D3DXVECTOR2 moved = then - from;
-    return std::max(0.0f, 1.0f - D3DXVec2Length(&moved) / kAside);
+    // Against the box's side the machine cannot leave its place that way.
+    const float side = then.x / box.x;
+    return std::max(0.0f, 1.0f - D3DXVec2Length(&moved) / kAside) + side * side * side * side;
 }
 
 }  // namespace pilot

@@ -22,9 +22,11 @@ class ChaserWatch {
 public:
     // The nearest chaser close to the machine this frame (null for none).
     Object3D* Look(Player* player, const EnemyEx* boss);
-    // A way that takes the machine from `from` to `then` in the box over the
-    // next moments: a cost when a chaser is close and it would stay put.
-    float StillCost(const D3DXVECTOR2& from, const D3DXVECTOR2& then) const;
+    bool Close() const { return m_close; }
+    // A way that takes the machine from `from` to `then` in the box (half
+    // sizes `box`) over the next moments: a cost when a chaser is close and
+    // the machine would stay put or end against the box's side.
+    float StillCost(const D3DXVECTOR2& from, const D3DXVECTOR2& then, const D3DXVECTOR2& box) const;
 
 private:
     bool m_close = false;

@@ -162,9 +162,16 @@ int CityLane::StepsInTowers(const D3DXVECTOR2* way, int steps, float step) const
 
 std::string CityLane::Describe() const {
     char text[240];
+    // Nearest across the ground (a tower's middle lies far below its top).
     const Tower* nearest = nullptr;
-    for (const Tower& t : m_towers)
-        if (!nearest || t.centre.length2() < nearest->centre.length2()) nearest = &t;
+    float best = 1e18f;
+    for (const Tower& t : m_towers) {
+        const float dx = std::max({t.x0, -t.x1, 0.0f}), dz = std::max({t.z0, -t.z1, 0.0f});
+        if (dx * dx + dz * dz < best) {
+            best = dx * dx + dz * dz;
+            nearest = &t;
+        }
+    }
     int n = std::snprintf(text, sizeof(text), "towers %zu, limits x %.0f..%.0f y %.0f..%.0f", m_towers.size(), m_left,
                           m_right, m_floor, m_ceiling);
     if (nearest && n > 0 && n < static_cast<int>(sizeof(text)))

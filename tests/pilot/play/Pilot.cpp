@@ -647,7 +647,7 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
         }
     }
     cost += BlastCost(m_threats, path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
-    cost += m_chasers.StillCost(path[0], path[kSimSteps / 2]);
+    cost += m_chasers.StillCost(path[0], path[kSimSteps / 2], D3DXVECTOR2(kBoxX, kBoxY));
     // Room to move: a machine pressed to the box's edge has half the ways
     // out of the next volley.
     const float ex = path[kSimSteps].x / kBoxX, ey = path[kSimSteps].y / kBoxY;
@@ -866,7 +866,11 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     bool spell = false;
     if (GraphicManager* dialogue = g_pEnvironment2->graphicManager)
         if (GraphicObject_Spell* banner = dialogue->GetSpellBanner()) spell = !banner->GetTitle().empty();
-    const bool need = (danger > 0.0f && life < 0.5f) || (imminent && life < 0.75f) || (spell && boss);
+    // The last boss's spell attacks end by the gun; the gauge is kept for
+    // its orbs, whose blasts Zenk mode shrinks and whose locks it widens.
+    const bool lastBoss = StageNumberOf(stage) >= 6;
+    const bool need = (danger > 0.0f && life < 0.5f) || (imminent && life < 0.75f) || (spell && boss && !lastBoss) ||
+                      m_chasers.Close();
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     if (player->IsZenkActive()) ++m_report.zenkFrames;
@@ -879,8 +883,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // flown, and speed fills the Zenk gauge.
         // Against the last boss, whose spell attacks outlast the gun alone, a
         // middling speed: the gun's hits then fill the gauge within seconds.
-        const bool lastBoss = boss && StageNumberOf(stage) >= 6 && player->GetSpeedRate() < 0.4f;
-        Hold(kKeyUp, ((!boss && danger == 0.0f) || lastBoss) && !blocked);
+        const bool pace = boss && lastBoss && player->GetSpeedRate() < 0.4f;
+        Hold(kKeyUp, ((!boss && danger == 0.0f) || pace) && !blocked);
         Hold(kKeyDown, blocked);
         if (--m_specialCooldown <= 0 && aimed) {
             Tap(kKeyRight);
