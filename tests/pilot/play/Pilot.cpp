@@ -269,9 +269,10 @@ void Pilot::Trace() {
         {
             char text[160];
             const AreaPos& centre = g_pEnvironment2->centerInfo.pos;
-            std::snprintf(text, sizeof(text), " speed %.0f centre z %d+%.0f y %.0f world %.0f paused %d area %d", player->GetSpeed(),
-                          centre.z.cell, centre.z.offset, player->GetWorldPosition().y,
-                          g_pEnvironment2->worldOffset.y, g_pEnvironment2->paused, player->GetArea() != nullptr);
+            std::snprintf(text, sizeof(text), " speed %.0f centre z %d+%.0f y %.0f world %.0f paused %d area %d gauge %.2f",
+                          player->GetSpeed(), centre.z.cell, centre.z.offset, player->GetWorldPosition().y,
+                          g_pEnvironment2->worldOffset.y, g_pEnvironment2->paused, player->GetArea() != nullptr,
+                          player->GetZenkGauge());
             where += text;
         }
         if (EnemyEx* boss = g_pEnvironment2->currentBoss) {
@@ -737,7 +738,9 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // The target: the boss, else the nearest enemy ahead.
     Object3D* target = nullptr;
     if (boss && boss->IsAlive() && From(player, boss).z > 0.0f) target = boss;
-    if (Object3D* chaser = m_chasers.Look(player, boss)) target = chaser;
+    // The last boss lets orbs loose that burst close by: shot first.
+    const bool lastBoss = StageNumberOf(stage) >= 6;
+    if (Object3D* chaser = m_chasers.Look(player, lastBoss ? boss : nullptr)) target = chaser;
     if (!target && objects) {
         float best = 1e9f;
         ObjectManager::GroupIterator it;
@@ -868,9 +871,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         if (GraphicObject_Spell* banner = dialogue->GetSpellBanner()) spell = !banner->GetTitle().empty();
     // The last boss's spell attacks end by the gun; the gauge is kept for
     // its orbs, whose blasts Zenk mode shrinks and whose locks it widens.
-    const bool lastBoss = StageNumberOf(stage) >= 6;
-    const bool need = (danger > 0.0f && life < 0.5f) || (imminent && life < 0.75f) || (spell && boss && !lastBoss) ||
-                      m_chasers.Close();
+    const bool need = lastBoss ? m_chasers.Close()
+                               : (danger > 0.0f && life < 0.5f) || (imminent && life < 0.75f) || (spell && boss);
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     if (player->IsZenkActive()) ++m_report.zenkFrames;
@@ -881,9 +883,11 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     } else {
         // Fast while nothing threatens: some stages go on by the distance
         // flown, and speed fills the Zenk gauge.
-        // Against the last boss, whose spell attacks outlast the gun alone, a
-        // middling speed: the gun's hits then fill the gauge within seconds.
-        const bool pace = boss && lastBoss && player->GetSpeedRate() < 0.4f;
+        // Against the last boss speed fills the gauge for its orbs: fast
+        // over open ground, middling among towers (a contact takes more the
+        // faster the machine flies).
+        const float wanted = m_city.InCity() ? 0.4f : 0.9f;
+        const bool pace = boss && lastBoss && player->GetSpeedRate() < wanted;
         Hold(kKeyUp, ((!boss && danger == 0.0f) || pace) && !blocked);
         Hold(kKeyDown, blocked);
         if (--m_specialCooldown <= 0 && aimed) {
