@@ -871,7 +871,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         if (GraphicObject_Spell* banner = dialogue->GetSpellBanner()) spell = !banner->GetTitle().empty();
     // The last boss's spell attacks end by the gun; the gauge is kept for
     // its orbs, whose blasts Zenk mode shrinks and whose locks it widens.
-    const bool need = lastBoss ? m_chasers.Close()
+    const bool need = lastBoss ? m_chasers.Close() || (imminent && life < 0.35f)
                                : (danger > 0.0f && life < 0.5f) || (imminent && life < 0.75f) || (spell && boss);
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
@@ -883,11 +883,9 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     } else {
         // Fast while nothing threatens: some stages go on by the distance
         // flown, and speed fills the Zenk gauge.
-        // Against the last boss speed fills the gauge for its orbs: fast
-        // over open ground, middling among towers (a contact takes more the
-        // faster the machine flies).
-        const float wanted = m_city.InCity() ? 0.4f : 0.9f;
-        const bool pace = boss && lastBoss && player->GetSpeedRate() < wanted;
+        // Against the last boss a middling speed: it fills the gauge for the
+        // orbs, and a hit or a contact takes more the faster the machine.
+        const bool pace = boss && lastBoss && player->GetSpeedRate() < 0.4f;
         Hold(kKeyUp, ((!boss && danger == 0.0f) || pace) && !blocked);
         Hold(kKeyDown, blocked);
         if (--m_specialCooldown <= 0 && aimed) {
