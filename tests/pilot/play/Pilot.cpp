@@ -883,11 +883,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     } else {
         // Fast while nothing threatens: some stages go on by the distance
         // flown, and speed fills the Zenk gauge.
-        // Against the last boss a middling speed: it fills the gauge for the
-        // orbs, and a hit or a contact takes more the faster the machine; it
-        // falls off while orbs come (not braked: the brake slows the aim).
-        const bool slow = lastBoss && m_chasers.Close();
-        const bool pace = boss && lastBoss && !slow && player->GetSpeedRate() < 0.4f;
+        // Against the last boss a middling speed: the gun's hits then fill
+        // the gauge for the orbs three times as fast as at the slowest, and a
+        // hit or a contact takes more the faster the machine.
+        const bool pace = boss && lastBoss && player->GetSpeedRate() < 0.4f;
         Hold(kKeyUp, ((!boss && danger == 0.0f) || pace) && !blocked);
         Hold(kKeyDown, blocked);
         if (--m_specialCooldown <= 0 && aimed) {
