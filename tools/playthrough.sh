@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The test pilot plays the long runs that ctest leaves out: stages 4 to 6 from
-# stage select and the extra stage with its Toska unlock, each cleared on easy,
-# the whole game on easy from the title's start to the ending and the bonus
-# scene, and the extra stage cleared with Toska. Each run prints its game
+# stage select, each cleared on easy, and the whole game on easy from the
+# title's start to the ending and the bonus scene. Each run prints its game
 # time, deaths and continues.
 #   tools/playthrough.sh [build folder] [gtest filter]
 # ORV_PILOT_PICTURES=DIR keeps pictures of each stage, the ending and the bonus

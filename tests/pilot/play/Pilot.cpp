@@ -237,13 +237,15 @@ void Pilot::OnUpdate(float timeStep) {
     } else if (GameManager::FindScene(this, "stageselect")) {
         NoteScene("stageselect");
         StageSelect();
+    } else if (GameManager::FindScene(this, "stagescore")) {
+        // Asked first: the ending and the bonus scene stay under the
+        // ranking until the run goes back to the title.
+        NoteScene("stagescore");
+        Score();
     } else if (GameManager::FindScene(this, "ending")) {
         Show("ending", m_report.sawEnding, 900);
     } else if (GameManager::FindScene(this, "bonus")) {
         Show("bonus", m_report.sawBonus, 300);
-    } else if (GameManager::FindScene(this, "stagescore")) {
-        NoteScene("stagescore");
-        Score();
     } else if (GameManager::FindScene(this, "title")) {
         NoteScene("title");
         Title();
@@ -267,9 +269,10 @@ void Pilot::Trace() {
         {
             char text[160];
             const AreaPos& centre = g_pEnvironment2->centerInfo.pos;
-            std::snprintf(text, sizeof(text), " speed %.0f centre z %d+%.0f y %.0f world %.0f paused %d area %d", player->GetSpeed(),
-                          centre.z.cell, centre.z.offset, player->GetWorldPosition().y,
-                          g_pEnvironment2->worldOffset.y, g_pEnvironment2->paused, player->GetArea() != nullptr);
+            std::snprintf(text, sizeof(text), " speed %.0f centre z %d+%.0f y %.0f world %.0f paused %d area %d gauge %.2f",
+                          player->GetSpeed(), centre.z.cell, centre.z.offset, player->GetWorldPosition().y,
+                          g_pEnvironment2->worldOffset.y, g_pEnvironment2->paused, player->GetArea() != nullptr,
+                          player->GetZenkGauge());
             where += text;
         }
         if (EnemyEx* boss = g_pEnvironment2->currentBoss) {
@@ -575,7 +578,8 @@ void Pilot::WatchBoss() {
     const float life = boss ? *boss->GetLife() : 0.0f;
     if (boss && boss == m_boss && life < m_bossLife) ++m_report.bossHits;
     // A timed phase ended: its countdown stopped or started again.
-    if (m_bossTimeLeft > 0.0f && (timeLeft <= 0.0f || timeLeft > m_bossTimeLeft + 0.5f)) {
+    // (The extra stage's opening countdown runs before any boss is up.)
+    if (m_bossTimeLeft > 0.0f && m_bossTopLife > 0.0f && (timeLeft <= 0.0f || timeLeft > m_bossTimeLeft + 0.5f)) {
         PhaseEnd end;
         end.stage = m_report.attempts.empty() ? 0 : m_report.attempts.back().stage;
         end.attempt = m_report.attempts.empty() ? 0 : m_report.attempts.size() - 1;
@@ -601,6 +605,8 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
     const D3DXVECTOR3& top = player->GetVelocityMax();
     const float keep = 1.0f - 0.5f * kSimStep;
     D3DXVECTOR2 moved(0.0f, 0.0f);  // in the world, where the box does not hold it
+    D3DXVECTOR2 way[kSimSteps + 1];
+    way[0] = moved;
     path[0] = p;
     for (int i = 1; i <= kSimSteps; ++i) {
         v *= keep;
@@ -610,6 +616,7 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
         p.x = std::clamp(p.x + v.x * kSimStep, -kBoxX, kBoxX);
         p.y = std::clamp(p.y + v.y * kSimStep, -kBoxY, kBoxY);
         path[i] = p;
+        way[i] = moved;
     }
     constexpr float kHorizon = kSimSteps * kSimStep;
     float cost = 0.0f;
@@ -640,6 +647,8 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
             cost += worst;
         }
     }
+    cost += BlastCost(m_threats, path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
+    cost += m_chasers.StillCost(path[0], path[kSimSteps / 2], D3DXVECTOR2(kBoxX, kBoxY));
     // Room to move: a machine pressed to the box's edge has half the ways
     // out of the next volley.
     const float ex = path[kSimSteps].x / kBoxX, ey = path[kSimSteps].y / kBoxY;
@@ -653,6 +662,9 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
     // the machine may climb, but for its middle lane).
     const D3DXVECTOR3 beside(moved.x + (moved.x > 0.0f ? 60.0f : -60.0f), moved.y, 300.0f);
     if (GroundUnder(player, beside) > -80.0f) cost += 3.0f * kCertainHit;
+    if (const int inTowers = m_city.StepsInTowers(way, kSimSteps, kSimStep))
+        cost += 3.0f * kCertainHit + 0.5f * static_cast<float>(inTowers);
+    cost += m_city.LaneCost(moved.x);
     return cost;
 }
 
@@ -673,16 +685,20 @@ void Pilot::TraceHit(Player* player, const D3DXVECTOR3& machine, float bestCost)
                      "frame before, machine at (%.0f %.0f) in the box, phase clock %.1f\n",
                      m_frame, m_flyLife - life, distance, nearest ? nearest->radius : 0.0f, m_lastBestCost, machine.x,
                      machine.y, g_pEnvironment2->bossTimeLimit);
+    } else if (life < m_flyLife - 0.5f) {
+        std::fprintf(stderr, "pilot: contact at frame %d, damage %.1f, invulnerable %.2f s, %s\n", m_frame,
+                     m_flyLife - life, player->GetInvulnerableTime(), m_city.Describe().c_str());
     }
     m_flyLife = life;
     m_lastBestCost = bestCost;
 }
 
 void Pilot::Fly(Player* player, SceneStage* stage) {
-    (void)stage;
     ObjectManager* objects = player->GetObjectManager();
     const D3DXVECTOR3 velocity = player->GetVelocity();
 
+    m_city.Look(player);
+    const CityLane::Advice lane = m_city.Advise(velocity);
     EnemyEx* boss = g_pEnvironment2->currentBoss;
     // Bullets on their way, seen from the view's centre: the centre follows
     // the machine once it leaves a box around it, and the bullets are carried
@@ -722,6 +738,9 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // The target: the boss, else the nearest enemy ahead.
     Object3D* target = nullptr;
     if (boss && boss->IsAlive() && From(player, boss).z > 0.0f) target = boss;
+    // The last boss lets orbs loose that burst close by: shot first.
+    const bool lastBoss = StageNumberOf(stage) >= 6;
+    if (Object3D* chaser = m_chasers.Look(player, lastBoss ? boss : nullptr)) target = chaser;
     if (!target && objects) {
         float best = 1e9f;
         ObjectManager::GroupIterator it;
@@ -826,6 +845,14 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         right = m_escapeSide;
         up = 1;
     }
+    // Among towers taller than the machine may climb: over to the lane that
+    // stays open, unless a volley leaves no time for it.
+    if (m_city.InCity()) {
+        if (blocked || m_escape > 0 || (lane.offLane && !dodge)) right = lane.right;
+        if (lane.up > 0) up = 1;
+        if (m_plan.trace && m_stageFrame % 60 == 0 && lane.offLane)
+            std::fprintf(stderr, "pilot: off the lane by %.0f, %s\n", lane.target, m_city.Describe().c_str());
+    }
     if (floorGap < 60.0f || GroundUnder(player) > -80.0f) up = 1;
     if (ceilingGap < 20.0f && up > 0) up = 0;
     Hold(kKeyD, right > 0);
@@ -842,7 +869,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     bool spell = false;
     if (GraphicManager* dialogue = g_pEnvironment2->graphicManager)
         if (GraphicObject_Spell* banner = dialogue->GetSpellBanner()) spell = !banner->GetTitle().empty();
-    const bool need = (danger > 0.0f && life < 0.5f) || (imminent && life < 0.75f) || (spell && boss);
+    // The last boss's spell attacks end by the gun; the gauge is kept for
+    // its orbs, whose blasts Zenk mode shrinks and whose locks it widens.
+    const bool need = lastBoss ? m_chasers.Close() || (imminent && life < 0.35f)
+                               : (danger > 0.0f && life < 0.5f) || (imminent && life < 0.75f) || (spell && boss);
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     if (player->IsZenkActive()) ++m_report.zenkFrames;
@@ -853,7 +883,11 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     } else {
         // Fast while nothing threatens: some stages go on by the distance
         // flown, and speed fills the Zenk gauge.
-        Hold(kKeyUp, !boss && danger == 0.0f && !blocked);
+        // Against the last boss a middling speed: the gun's hits then fill
+        // the gauge for the orbs three times as fast as at the slowest, and a
+        // hit or a contact takes more the faster the machine.
+        const bool pace = boss && lastBoss && player->GetSpeedRate() < 0.4f;
+        Hold(kKeyUp, ((!boss && danger == 0.0f) || pace) && !blocked);
         Hold(kKeyDown, blocked);
         if (--m_specialCooldown <= 0 && aimed) {
             Tap(kKeyRight);

@@ -13,6 +13,8 @@
 #include "engine/core/AreaPos.h"
 #include "game/app/SceneFirst.h"
 #include "platform/d3dx9/d3dx9.h"
+#include "tests/pilot/play/Chasers.h"
+#include "tests/pilot/play/CityLane.h"
 
 class EnemyEx;
 class Player;
@@ -168,6 +170,8 @@ private:
     Quorvex::AreaPos m_lastPlace;  // a second ago
     int m_escape = 0;             // frames left of a way out
     int m_escapeSide = 1;
+    CityLane m_city;  // towers taller than the machine may climb
+    ChaserWatch m_chasers;
 
     // The boss under watch.
     const void* m_boss = nullptr;

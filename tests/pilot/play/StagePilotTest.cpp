@@ -1,9 +1,9 @@
 // The pilot plays stages of the real program on easy, from the title menu,
 // each in a game folder of its own: every stage must reach its result with
 // its own events run in order and its boss's timed phases ended by damage.
-// ctest runs the new game through stages 1 to 3; the later stages are left to
-// tools/playthrough.sh (disabled here): the pilot does not clear them
-// reliably yet.
+// ctest runs the new game through stages 1 to 3 and the extra stage with its
+// two unlocks; stages 4 to 6 are left to tools/playthrough.sh (disabled
+// here): the pilot does not clear them reliably yet.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -84,16 +84,39 @@ TEST(NewGame, ClearsStages1To3OnEasy) {
 }
 
 // The extra start, offered once the settings file holds level 6: the stage
-// cleared on easy, on to the title again, and Toska comes open.
-TEST(ExtraStage, DISABLED_ClearedOnEasyUnlocksToska) {
+// cleared on easy, through the ending and the bonus scene to the title
+// again, and Toska comes open.
+TEST(ExtraStage, ClearedOnEasyUnlocksToska) {
     Plan plan;
     plan.start = Plan::Start::ExtraGame;
     ParamManager2 settings;
     FlyInFolder(plan, [](Environment2& env) { env.activeStage[0] = 6; }, &settings);
     ExpectCleared(g_report, 7);
     ExpectPhasesEndedByDamage(g_report, 7);
+    EXPECT_TRUE(g_report.sawEnding);
+    EXPECT_TRUE(g_report.sawBonus);
     EXPECT_EQ(settings.active_toska, 1);
     EXPECT_EQ(settings.active_bramel, 0);
+}
+
+// Cleared again with Toska, from a settings file in which the extra stage
+// and Toska are open: Bramel comes open.
+TEST(ExtraStage, ClearedWithToskaUnlocksBramel) {
+    Plan plan;
+    plan.start = Plan::Start::ExtraGame;
+    plan.character = 2;
+    ParamManager2 settings;
+    FlyInFolder(
+        plan,
+        [](Environment2& env) {
+            env.activeStage[0] = 6;
+            env.active_toska = 1;
+        },
+        &settings);
+    ExpectCleared(g_report, 7);
+    ExpectPhasesEndedByDamage(g_report, 7);
+    EXPECT_EQ(settings.active_toska, 1);
+    EXPECT_EQ(settings.active_bramel, 1);
 }
 
 }  // namespace
