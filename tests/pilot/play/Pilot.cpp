@@ -640,6 +640,7 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
             cost += worst;
         }
     }
+    cost += m_lasers.Cost(path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
     // Room to move: a machine pressed to the box's edge has half the ways
     // out of the next volley.
     const float ex = path[kSimSteps].x / kBoxX, ey = path[kSimSteps].y / kBoxY;
@@ -670,9 +671,14 @@ void Pilot::TraceHit(Player* player, const D3DXVECTOR3& machine, float bestCost)
         }
         std::fprintf(stderr,
                      "pilot: hit at frame %d, damage %.1f, nearest bullet %.0f away (size %.0f), safest way cost %.1f the "
-                     "frame before, machine at (%.0f %.0f) in the box, phase clock %.1f\n",
+                     "frame before, machine at (%.0f %.0f) in the box, phase clock %.1f, nearest beam %.0f away, %d beams\n",
                      m_frame, m_flyLife - life, distance, nearest ? nearest->radius : 0.0f, m_lastBestCost, machine.x,
-                     machine.y, g_pEnvironment2->bossTimeLimit);
+                     machine.y, g_pEnvironment2->bossTimeLimit, m_lasers.NearestHurting(machine), m_lasers.Threats());
+        if (nearest)
+            std::fprintf(stderr, "pilot:   nearest bullet at (%.0f %.0f %.0f) from the machine, moving (%.0f %.0f %.0f)\n",
+                         nearest->pos.x - machine.x, nearest->pos.y - machine.y, nearest->pos.z - machine.z,
+                         nearest->vel.x, nearest->vel.y, nearest->vel.z);
+        if (m_flyLife - life > 20.0f) NearAtLoss(player);
     }
     m_flyLife = life;
     m_lastBestCost = bestCost;
@@ -691,10 +697,11 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const D3DXVECTOR3 machine = AreaPos::Difference(player->GetAreaPos(), centre);
     m_threats.clear();
     m_nextSeen.clear();
+    m_lasers.See(player, centre, m_frame);
     if (objects) {
         ObjectManager::GroupIterator it;
         for (Object* o = objects->GetFirstInGroup(GroupProjectile, &it); o; o = objects->GetNextInGroup(&it)) {
-            if (!o->CheckGroupFlag(GroupEnemySide)) continue;
+            if (!o->CheckGroupFlag(GroupEnemySide) || m_lasers.IsBeamPart(o)) continue;
             auto* bullet = dynamic_cast<Object3D*>(o);
             if (!bullet) continue;
             const D3DXVECTOR3 r = AreaPos::Difference(bullet->GetAreaPos(), centre);

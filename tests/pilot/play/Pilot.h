@@ -13,6 +13,7 @@
 #include "engine/core/AreaPos.h"
 #include "game/app/SceneFirst.h"
 #include "platform/d3dx9/d3dx9.h"
+#include "tests/pilot/play/LaserSense.h"
 
 class EnemyEx;
 class Player;
@@ -161,6 +162,7 @@ private:
         float radius;  // of its body
     };
     std::vector<Threat> m_threats;
+    LaserSense m_lasers;
     float m_flyLife = 0.0f;      // the machine's life when last flown
     float m_lastBestCost = 0.0f;
     std::map<const void*, D3DXVECTOR3> m_lastSeen;  // bullet -> last position from the centre
