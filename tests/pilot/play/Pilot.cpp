@@ -39,6 +39,7 @@
 #include "platform/d3d9/device.h"
 #include "platform/dinput/dinput.h"
 #include "platform/win32/window.h"
+#include "tests/pilot/play/ShotPass.h"
 
 using namespace Quorvex;
 
@@ -613,32 +614,16 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
     }
     constexpr float kHorizon = kSimSteps * kSimStep;
     float cost = 0.0f;
-    auto weigh = [&](const Threat& threat, float when, float reach) {
-        const int i = std::min(static_cast<int>(when / kSimStep + 0.5f), kSimSteps);
-        const D3DXVECTOR2 b(threat.pos.x + threat.vel.x * when, threat.pos.y + threat.vel.y * when);
-        const D3DXVECTOR2 gap = b - path[i];
-        const float d = D3DXVec2Length(&gap);
-        constexpr float kNear = 40.0f;
-        if (d < reach) return kCertainHit * (1.0f + kHorizon - when);
-        if (d < reach + kNear) return (reach + kNear - d) / kNear * (kHorizon + 0.1f - when);
-        return 0.0f;
-    };
+    constexpr float kNear = 40.0f;
     // While the machine blinks after a hit, shots pass through it.
     const float untouchable = player->GetInvulnerableTime();
     for (const Threat& threat : m_threats) {
         const float reach = threat.radius + 10.0f;
-        const float dz = threat.pos.z - machine.z;
-        if (threat.vel.z < -1.0f) {
-            // Passes the machine's plane.
-            const float when = -dz / threat.vel.z;
-            if (when >= untouchable && when <= kHorizon) cost += weigh(threat, when, reach);
-        } else if (std::fabs(dz) < reach) {
-            // Stands or drifts beside it (a blast).
-            float worst = 0.0f;
-            for (float when : {0.0f, 0.2f, 0.4f, 0.6f})
-                if (when >= untouchable) worst = std::max(worst, weigh(threat, when, reach));
-            cost += worst;
-        }
+        const Pass pass = NearestPass(threat.pos, threat.vel, path, kSimSteps, kSimStep, machine.z, untouchable, reach);
+        if (pass.gap < reach)
+            cost += kCertainHit * (1.0f + kHorizon - pass.when);
+        else if (pass.gap < reach + kNear)
+            cost += (reach + kNear - pass.gap) / kNear * (kHorizon + 0.1f - pass.when);
     }
     cost += m_lasers.Cost(path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
     // Room to move: a machine pressed to the box's edge has half the ways
@@ -711,7 +696,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
             const D3DXVECTOR3 v = (r - seen->second) / kStep;
             if (D3DXVec3Length(&v) > 20000.0f) continue;  // a pooled bullet used again
             const D3DXVECTOR3 near = r - machine;
-            if (near.z < -200.0f || near.z > 2500.0f) continue;
+            if (near.z < -1000.0f || near.z > 2500.0f) continue;
             // Its size across, as the picture shows it.
             Threat threat{r, v, 10.0f};
             if (PlaneRigidBody* body = bullet->GetRigidBody()) {
@@ -841,15 +826,17 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     Hold(kKeyS, up < 0);
     const bool aimed = target != nullptr;
 
-    // Zenk mode is kept for need: bullets close in on a machine at half its
-    // life, or one that cannot get out of the way; or for a spell attack,
-    // whose life its missiles spend fast (one spell fires a blast that takes
-    // any machine unless its life is spent first).
+    // Zenk mode is kept for need: a sure hit that no way gets out of, or
+    // bullets closing in on a machine at half its life; or a spell attack on
+    // a short clock, whose life its missiles spend fast (one spell fires a
+    // blast that takes any machine unless its life is spent first).
     const float life = LifeFraction(player);
     bool spell = false;
     if (GraphicManager* dialogue = g_pEnvironment2->graphicManager)
         if (GraphicObject_Spell* banner = dialogue->GetSpellBanner()) spell = !banner->GetTitle().empty();
-    const bool need = (danger > 0.0f && life < 0.5f) || (imminent && life < 0.75f) || (spell && boss);
+    const float clock = g_pEnvironment2->bossTimeLimit;
+    const bool shortSpell = spell && boss && clock > 0.0f && clock < 60.0f;
+    const bool need = (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     if (player->IsZenkActive()) ++m_report.zenkFrames;
@@ -859,8 +846,11 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         Hold(kKeyRight, true);
     } else {
         // Fast while nothing threatens: some stages go on by the distance
-        // flown, and speed fills the Zenk gauge.
-        Hold(kKeyUp, !boss && danger == 0.0f && !blocked);
+        // flown, and speed fills the Zenk gauge (gun hits charge it nearly
+        // seven times as much at top speed): so in a boss fight too until it
+        // is full, while the machine keeps most of its life.
+        const bool charge = boss && player->GetZenkGauge() < 1.0f && life >= 0.6f;
+        Hold(kKeyUp, ((!boss && danger == 0.0f) || charge) && !blocked);
         Hold(kKeyDown, blocked);
         if (--m_specialCooldown <= 0 && aimed) {
             Tap(kKeyRight);
