@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/Utility.h"
 #include "engine/core/render/ObjectManager.h"
@@ -147,6 +148,10 @@ void LaserSense::See(Player* player, const AreaPos& centre, int frame) {
                 w.length = ray->GetLength();
                 m_warned.push_back(w);
             }
+            if (trace)
+                std::fprintf(stderr, "pilot: beam: frame %d, %s of %p from (%.0f %.0f %.0f), %.0f from the machine\n",
+                             frame, warning ? "line" : "beam", seen.shooter, root.x - machine.x, root.y - machine.y,
+                             root.z - machine.z, SegmentGap(machine, root, way, ray->GetLength()));
         }
         // A fading ray hurts no more.
         if (!ray->IsActive()) continue;
@@ -156,7 +161,12 @@ void LaserSense::See(Player* player, const AreaPos& centre, int frame) {
                 if (w.ray == o) w.lineTrack = seen.track;
             continue;
         }
-        if (ray->GetGrow() >= 1.0f && seen.grownFrame < 0) seen.grownFrame = frame;
+        if (ray->GetGrow() >= 1.0f && seen.grownFrame < 0) {
+            seen.grownFrame = frame;
+            if (trace)
+                std::fprintf(stderr, "pilot: beam: frame %d, grown, %.0f from the machine\n", frame,
+                             SegmentGap(machine, root, way, ray->GetLength()));
+        }
         // The beam a line announced is out.
         if (fresh && seen.shooter)
             m_warned.erase(std::remove_if(m_warned.begin(), m_warned.end(),

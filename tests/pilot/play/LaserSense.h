@@ -52,6 +52,8 @@ public:
     int Threats() const { return static_cast<int>(m_beams.size() + m_pending.size()); }
     // The gap from the machine to the nearest beam that hurts now (trace).
     float NearestHurting(const D3DXVECTOR3& machine) const;
+    // Each line, beam and grown beam seen, on standard error.
+    bool trace = false;
 
 private:
     // A beam as it stands: root, way, length, and when it hurts (seconds

@@ -682,6 +682,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const D3DXVECTOR3 machine = AreaPos::Difference(player->GetAreaPos(), centre);
     m_threats.clear();
     m_nextSeen.clear();
+    m_lasers.trace = m_plan.trace;
     m_lasers.See(player, centre, m_frame);
     if (objects) {
         ObjectManager::GroupIterator it;
@@ -846,15 +847,17 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         Hold(kKeyRight, true);
     } else {
         // Fast while nothing threatens: some stages go on by the distance
-        // flown, and speed fills the Zenk gauge (gun hits charge it nearly
-        // seven times as much at top speed): so in a boss fight too until it
-        // is full, while the machine keeps most of its life.
-        const bool charge = boss && player->GetZenkGauge() < 1.0f && life >= 0.6f;
-        Hold(kKeyUp, ((!boss && danger == 0.0f) || charge) && !blocked);
+        // flown, and speed fills the Zenk gauge.
+        Hold(kKeyUp, !boss && danger == 0.0f && !blocked);
         Hold(kKeyDown, blocked);
+        // Missiles as fast as they come against a spell on a short clock;
+        // else, with the stock low, no faster than it comes back, so that
+        // such a spell finds it full enough.
+        const Player::ShotSet* set = player->GetShotSet();
+        const float stock = set ? set->GetMissileRest() : 0.0f;
         if (--m_specialCooldown <= 0 && aimed) {
             Tap(kKeyRight);
-            m_specialCooldown = 15;
+            m_specialCooldown = shortSpell ? 6 : (stock > 40.0f ? 15 : 45);
         }
     }
     Hold(kKeyLeft, !player->IsOverheated());
