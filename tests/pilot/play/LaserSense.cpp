@@ -215,16 +215,22 @@ float LaserSense::Cost(const D3DXVECTOR2* path, int steps, float step, float z, 
             way = Unit(D3DXVECTOR3(path[i].x, path[i].y, z) - beam.track->Predict(late + aimAt));
         }
         float near = 0.0f;
-        for (int i = 0; i <= steps; ++i) {
+        // Past the look ahead the machine is taken to stay where the way
+        // ends (against the box's side, often): a beam that sweeps there
+        // while it still hurts traps it.
+        const int last = std::max(steps, static_cast<int>(std::ceil(beam.until / step)));
+        for (int i = 0; i <= last; ++i) {
             const float when = i * step;
             if (when < untouchable || when < beam.from || when > beam.until) continue;
             const D3DXVECTOR3 root = beam.track->Predict(late + when);
-            const float gap = SegmentGap(D3DXVECTOR3(path[i].x, path[i].y, z), root, way, beam.length);
+            const D3DXVECTOR2& at = path[std::min(i, steps)];
+            const float gap = SegmentGap(D3DXVECTOR3(at.x, at.y, z), root, way, beam.length);
             if (gap < kReach) {
-                cost += certainHit * (1.0f + horizon - when);
+                cost += certainHit * std::max(1.0f + horizon - when, 0.3f);
                 return;
             }
-            if (gap < kReach + kNear) near = std::max(near, (kReach + kNear - gap) / kNear * (horizon + 0.1f - when));
+            if (gap < kReach + kNear)
+                near = std::max(near, (kReach + kNear - gap) / kNear * std::max(horizon + 0.1f - when, 0.1f));
         }
         cost += near;
     };
