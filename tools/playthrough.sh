@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The test pilot plays the long runs that ctest leaves out: stages 4 to 6 from
+# The test pilot plays the long runs that ctest leaves out: stages 5 and 6 from
 # stage select and the extra stage with its Toska unlock, each cleared on easy,
 # the whole game on easy from the title's start to the ending and the bonus
 # scene, and the extra stage cleared with Toska. Each run prints its game
