@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The test pilot plays the long runs that ctest leaves out: stages 4 to 6 from
+# The test pilot plays the long runs that ctest leaves out: stages 5 and 6 from
 # stage select, each cleared on easy, and the whole game on easy from the
 # title's start to the ending and the bonus scene. Each run prints its game
 # time, deaths and continues.

@@ -39,6 +39,7 @@
 #include "platform/d3d9/device.h"
 #include "platform/dinput/dinput.h"
 #include "platform/win32/window.h"
+#include "tests/pilot/play/ShotPass.h"
 
 using namespace Quorvex;
 
@@ -620,35 +621,20 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
     }
     constexpr float kHorizon = kSimSteps * kSimStep;
     float cost = 0.0f;
-    auto weigh = [&](const Threat& threat, float when, float reach) {
-        const int i = std::min(static_cast<int>(when / kSimStep + 0.5f), kSimSteps);
-        const D3DXVECTOR2 b(threat.pos.x + threat.vel.x * when, threat.pos.y + threat.vel.y * when);
-        const D3DXVECTOR2 gap = b - path[i];
-        const float d = D3DXVec2Length(&gap);
-        constexpr float kNear = 40.0f;
-        if (d < reach) return kCertainHit * (1.0f + kHorizon - when);
-        if (d < reach + kNear) return (reach + kNear - d) / kNear * (kHorizon + 0.1f - when);
-        return 0.0f;
-    };
+    constexpr float kNear = 40.0f;
     // While the machine blinks after a hit, shots pass through it.
     const float untouchable = player->GetInvulnerableTime();
     for (const Threat& threat : m_threats) {
         const float reach = threat.radius + 10.0f;
-        const float dz = threat.pos.z - machine.z;
-        if (threat.vel.z < -1.0f) {
-            // Passes the machine's plane.
-            const float when = -dz / threat.vel.z;
-            if (when >= untouchable && when <= kHorizon) cost += weigh(threat, when, reach);
-        } else if (std::fabs(dz) < reach) {
-            // Stands or drifts beside it (a blast).
-            float worst = 0.0f;
-            for (float when : {0.0f, 0.2f, 0.4f, 0.6f})
-                if (when >= untouchable) worst = std::max(worst, weigh(threat, when, reach));
-            cost += worst;
-        }
+        const Pass pass = NearestPass(threat.pos, threat.vel, path, kSimSteps, kSimStep, machine.z, untouchable, reach);
+        if (pass.gap < reach)
+            cost += kCertainHit * (1.0f + kHorizon - pass.when);
+        else if (pass.gap < reach + kNear)
+            cost += (reach + kNear - pass.gap) / kNear * (kHorizon + 0.1f - pass.when);
     }
     cost += BlastCost(m_threats, path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
     cost += m_chasers.StillCost(path[0], path[kSimSteps / 2], D3DXVECTOR2(kBoxX, kBoxY));
+    cost += m_lasers.Cost(path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
     // Room to move: a machine pressed to the box's edge has half the ways
     // out of the next volley.
     const float ex = path[kSimSteps].x / kBoxX, ey = path[kSimSteps].y / kBoxY;
@@ -682,9 +668,14 @@ void Pilot::TraceHit(Player* player, const D3DXVECTOR3& machine, float bestCost)
         }
         std::fprintf(stderr,
                      "pilot: hit at frame %d, damage %.1f, nearest bullet %.0f away (size %.0f), safest way cost %.1f the "
-                     "frame before, machine at (%.0f %.0f) in the box, phase clock %.1f\n",
+                     "frame before, machine at (%.0f %.0f) in the box, phase clock %.1f, nearest beam %.0f away, %d beams\n",
                      m_frame, m_flyLife - life, distance, nearest ? nearest->radius : 0.0f, m_lastBestCost, machine.x,
-                     machine.y, g_pEnvironment2->bossTimeLimit);
+                     machine.y, g_pEnvironment2->bossTimeLimit, m_lasers.NearestHurting(machine), m_lasers.Threats());
+        if (nearest)
+            std::fprintf(stderr, "pilot:   nearest bullet at (%.0f %.0f %.0f) from the machine, moving (%.0f %.0f %.0f)\n",
+                         nearest->pos.x - machine.x, nearest->pos.y - machine.y, nearest->pos.z - machine.z,
+                         nearest->vel.x, nearest->vel.y, nearest->vel.z);
+        if (m_flyLife - life > 20.0f) NearAtLoss(player);
     } else if (life < m_flyLife - 0.5f) {
         std::fprintf(stderr, "pilot: contact at frame %d, damage %.1f, invulnerable %.2f s, %s\n", m_frame,
                      m_flyLife - life, player->GetInvulnerableTime(), m_city.Describe().c_str());
@@ -707,10 +698,12 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const D3DXVECTOR3 machine = AreaPos::Difference(player->GetAreaPos(), centre);
     m_threats.clear();
     m_nextSeen.clear();
+    m_lasers.trace = m_plan.trace;
+    m_lasers.See(player, centre, m_frame);
     if (objects) {
         ObjectManager::GroupIterator it;
         for (Object* o = objects->GetFirstInGroup(GroupProjectile, &it); o; o = objects->GetNextInGroup(&it)) {
-            if (!o->CheckGroupFlag(GroupEnemySide)) continue;
+            if (!o->CheckGroupFlag(GroupEnemySide) || m_lasers.IsBeamPart(o)) continue;
             auto* bullet = dynamic_cast<Object3D*>(o);
             if (!bullet) continue;
             const D3DXVECTOR3 r = AreaPos::Difference(bullet->GetAreaPos(), centre);
@@ -720,7 +713,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
             const D3DXVECTOR3 v = (r - seen->second) / kStep;
             if (D3DXVec3Length(&v) > 20000.0f) continue;  // a pooled bullet used again
             const D3DXVECTOR3 near = r - machine;
-            if (near.z < -200.0f || near.z > 2500.0f) continue;
+            if (near.z < -1000.0f || near.z > 2500.0f) continue;
             // Its size across, as the picture shows it.
             Threat threat{r, v, 10.0f};
             if (PlaneRigidBody* body = bullet->GetRigidBody()) {
@@ -861,18 +854,20 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     Hold(kKeyS, up < 0);
     const bool aimed = target != nullptr;
 
-    // Zenk mode is kept for need: bullets close in on a machine at half its
-    // life, or one that cannot get out of the way; or for a spell attack,
-    // whose life its missiles spend fast (one spell fires a blast that takes
-    // any machine unless its life is spent first).
+    // Zenk mode is kept for need: a sure hit that no way gets out of, or
+    // bullets closing in on a machine at half its life; or a spell attack on
+    // a short clock, whose life its missiles spend fast (one spell fires a
+    // blast that takes any machine unless its life is spent first).
     const float life = LifeFraction(player);
     bool spell = false;
     if (GraphicManager* dialogue = g_pEnvironment2->graphicManager)
         if (GraphicObject_Spell* banner = dialogue->GetSpellBanner()) spell = !banner->GetTitle().empty();
+    const float clock = g_pEnvironment2->bossTimeLimit;
+    const bool shortSpell = spell && boss && clock > 0.0f && clock < 60.0f;
     // The last boss's spell attacks end by the gun; the gauge is kept for
     // its orbs, whose blasts Zenk mode shrinks and whose locks it widens.
     const bool need = lastBoss ? m_chasers.Close() || (imminent && life < 0.35f)
-                               : (danger > 0.0f && life < 0.5f) || (imminent && life < 0.75f) || (spell && boss);
+                               : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     if (player->IsZenkActive()) ++m_report.zenkFrames;
@@ -889,9 +884,14 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         const bool pace = boss && lastBoss && player->GetSpeedRate() < 0.4f;
         Hold(kKeyUp, ((!boss && danger == 0.0f) || pace) && !blocked);
         Hold(kKeyDown, blocked);
+        // Missiles as fast as they come against a spell on a short clock;
+        // else, with the stock low, no faster than it comes back, so that
+        // such a spell finds it full enough.
+        const Player::ShotSet* set = player->GetShotSet();
+        const float stock = set ? set->GetMissileRest() : 0.0f;
         if (--m_specialCooldown <= 0 && aimed) {
             Tap(kKeyRight);
-            m_specialCooldown = 15;
+            m_specialCooldown = lastBoss ? 15 : shortSpell ? 6 : (stock > 40.0f ? 15 : 45);
         }
     }
     Hold(kKeyLeft, !player->IsOverheated());

@@ -15,6 +15,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "tests/pilot/play/Chasers.h"
 #include "tests/pilot/play/CityLane.h"
+#include "tests/pilot/play/LaserSense.h"
 
 class EnemyEx;
 class Player;
@@ -163,6 +164,7 @@ private:
         float radius;  // of its body
     };
     std::vector<Threat> m_threats;
+    LaserSense m_lasers;
     float m_flyLife = 0.0f;      // the machine's life when last flown
     float m_lastBestCost = 0.0f;
     std::map<const void*, D3DXVECTOR3> m_lastSeen;  // bullet -> last position from the centre

@@ -1,9 +1,10 @@
 // The pilot plays stages of the real program on easy, from the title menu,
 // each in a game folder of its own: every stage must reach its result with
 // its own events run in order and its boss's timed phases ended by damage.
-// ctest runs the new game through stages 1 to 3 and the extra stage with its
-// two unlocks; stages 4 to 6 are left to tools/playthrough.sh (disabled
-// here): the pilot does not clear them reliably yet.
+// ctest runs the new game through stages 1 to 3, stage 4 from the stage
+// select and the extra stage with its two unlocks; stages 5 and 6 are left to
+// tools/playthrough.sh (disabled here): the pilot does not clear them
+// reliably yet.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -51,10 +52,11 @@ struct SelectCase {
     int stage;
 };
 
-class StageFromSelect : public testing::TestWithParam<SelectCase> {};
+std::string StageName(const testing::TestParamInfo<SelectCase>& info) {
+    return "Stage" + std::to_string(info.param.stage);
+}
 
-TEST_P(StageFromSelect, DISABLED_ClearedOnEasy) {
-    const SelectCase c = GetParam();
+void ClearFromSelect(const SelectCase& c) {
     Plan plan;
     plan.start = Plan::Start::StageSelect;
     plan.level = c.level;
@@ -64,11 +66,21 @@ TEST_P(StageFromSelect, DISABLED_ClearedOnEasy) {
     ExpectPhasesEndedByDamage(g_report, c.stage);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelect,
-                         testing::Values(SelectCase{1, 1}, SelectCase{3, 4}, SelectCase{4, 5}, SelectCase{5, 6}),
-                         [](const testing::TestParamInfo<SelectCase>& info) {
-                             return "Stage" + std::to_string(info.param.stage);
-                         });
+// The stages the pilot clears reliably from the stage select.
+class StageFromSelect : public testing::TestWithParam<SelectCase> {};
+
+TEST_P(StageFromSelect, ClearedOnEasy) { ClearFromSelect(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelect, testing::Values(SelectCase{3, 4}), StageName);
+
+// Left to the long runs: stage 1 (ctest plays it in the new game), and
+// stages 5 and 6, which the pilot does not clear reliably yet.
+class StageFromSelectLong : public testing::TestWithParam<SelectCase> {};
+
+TEST_P(StageFromSelectLong, DISABLED_ClearedOnEasy) { ClearFromSelect(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelectLong,
+                         testing::Values(SelectCase{1, 1}, SelectCase{4, 5}, SelectCase{5, 6}), StageName);
 
 // A new game from the title's start through the character select: stages 1,
 // 2 and 3 one after the other (stage 3 has no start of its own).
