@@ -146,13 +146,20 @@ float Dot(const D3DXVECTOR3& a, const D3DXVECTOR3& b) { return a.x * b.x + a.y *
 
 // Quad about the axis through the position, facing `toViewer`: its right
 // edge runs along toViewer x axis, so the clockwise side faces the viewer.
+// Half the quad's extent along its turned local z axis, and half its width
+// across it, facing the viewer direction.
+void AxisQuadFrame(const Sprite3DData& s, const D3DXVECTOR3& toViewer, D3DXVECTOR3& axis, D3DXVECTOR3& right) {
+    const D3DXMATRIX r = RotationOf(s);
+    const float half = s.height * 0.5f;
+    axis = D3DXVECTOR3(r._31 * half, r._32 * half, r._33 * half);
+    right = Normalized(Cross(toViewer, axis)) * (s.width * 0.5f);
+}
+
 void PushAxisQuad(CalcVertexSet* list, const Sprite3DData& s, const D3DXVECTOR3& toViewer) {
     if (!Begin3D(list, s.material, 4, 6)) return;
     WriteQuad(list, NextIndex(list), kQuadIndices);
-    const D3DXMATRIX r = RotationOf(s);
-    const float half = s.height * 0.5f;
-    const D3DXVECTOR3 axis(r._31 * half, r._32 * half, r._33 * half);
-    const D3DXVECTOR3 right = Normalized(Cross(toViewer, axis)) * (s.width * 0.5f);
+    D3DXVECTOR3 axis, right;
+    AxisQuadFrame(s, toViewer, axis, right);
     const D3DXVECTOR3 corners[4] = {s.position + axis - right, s.position + axis + right,
                                     s.position - axis - right, s.position - axis + right};
     SpriteVertex* v = list->work;
@@ -238,6 +245,11 @@ void PushAxisBillboard(CalcVertexSet* list, const Sprite3DData& sprite) {
 
 void PushAxisBillboardView(CalcVertexSet* list, const Sprite3DData& sprite) {
     PushAxisQuad(list, sprite, Eye(list) - LookAt(list));
+}
+
+void AxisBillboardViewFrame(const CalcVertexSet* list, const Sprite3DData& sprite, D3DXVECTOR3& axis,
+                            D3DXVECTOR3& right) {
+    AxisQuadFrame(sprite, Eye(list) - LookAt(list), axis, right);
 }
 
 void PushBeamSprite(CalcVertexSet* list, const Sprite3DData& s) {

@@ -77,6 +77,10 @@ void PushSpriteQuad(CalcVertexSet* list, const Sprite3DData& sprite);
 void PushAxisBillboard(CalcVertexSet* list, const Sprite3DData& sprite);
 // As PushAxisBillboard, facing the viewing direction instead of the eye.
 void PushAxisBillboardView(CalcVertexSet* list, const Sprite3DData& sprite);
+// The half extents of the quad PushAxisBillboardView draws: along the turned
+// local z axis, and across it as wide as half the width.
+void AxisBillboardViewFrame(const CalcVertexSet* list, const Sprite3DData& sprite, D3DXVECTOR3& axis,
+                            D3DXVECTOR3& right);
 // Beam from the position along the turned local z axis (length = height),
 // as wide as the width across the view: six vertices, four triangles.
 void PushBeamSprite(CalcVertexSet* list, const Sprite3DData& sprite);

@@ -284,16 +284,8 @@ D3DXVECTOR2 Ground_Tree::DrawnSize(const Quorvex::ObjectManager& manager) const 
 
 void Ground_Tree::PushOutlined(Quorvex::CalcVertexSet* list, const SpriteOutline& outline) {
     // The frame of the view-facing axis quad, and the bands of it to draw.
-    const Quorvex::CameraRecord& camera = list->owner->GetCamera();
-    D3DXMATRIX r;
-    D3DXMatrixRotationQuaternion(&r, &m_sprite.rotation);
-    const float half = m_sprite.height * 0.5f;
-    const D3DXVECTOR3 axis(r._31 * half, r._32 * half, r._33 * half);
-    const D3DXVECTOR3 toViewer = camera.eye - camera.at;
-    D3DXVECTOR3 right;
-    D3DXVec3Cross(&right, &toViewer, &axis);
-    D3DXVec3Normalize(&right, &right);
-    right *= m_sprite.width * 0.5f;
+    D3DXVECTOR3 axis, right;
+    Quorvex::AxisBillboardViewFrame(list, m_sprite, axis, right);
     thread_local std::vector<D3DXVECTOR3> positions;
     thread_local std::vector<D3DXVECTOR2> texCoords;
     outline.Cover(axis, right, m_sprite.uv, positions, texCoords);
