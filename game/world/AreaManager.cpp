@@ -88,9 +88,13 @@ AreaManager::~AreaManager() {
 int AreaManager::Init() {
     gContactAddedCallback = OnContactAdded;
 
+    // Play never held more than 48 manifolds or algorithms at once (stages 1
+    // to 4 and the extra stage through, stages 5 and 6 for 11 minutes each):
+    // the pools leave ample room, and past them the library takes more from
+    // the heap. Its default of 4096 each held 4.2 MB from the start.
     btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 4096;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 4096;
+    info.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
     m_pConfiguration = new btDefaultCollisionConfiguration(info);
     m_pDispatcher = new btCollisionDispatcher(m_pConfiguration);
 

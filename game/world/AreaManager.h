@@ -106,6 +106,10 @@ public:
     QUORVEX_IUNKNOWN_BY_REFER_COUNTER
     int GetRefCount() const { return GetReferenceCount(); }
 
+    // Contact manifolds and collision algorithms the physics keeps ready;
+    // more come from the heap.
+    static constexpr int kContactPoolSize = 512;
+
     int Init() override;
     void Term() override;
     // Removes pending Areas, updates every Area, creates queued Areas within

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/d3d9/device_impl.h"
+#include "platform/d3d9/memory_use.h"
 
 namespace orv::d3d9 {
 
@@ -13,8 +14,10 @@ HRESULT BufferStore::Create(DeviceImpl* device, UINT size, DWORD usage) {
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
+    CountDeviceMemory(DeviceMemoryKind::BufferCopies, size);
     length = size;
-    glUsage_ = (usage & D3DUSAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW;
+    keepsCopy_ = (usage & D3DUSAGE_DYNAMIC) != 0;
+    glUsage_ = keepsCopy_ ? GL_STREAM_DRAW : GL_STATIC_DRAW;
     device->MakeCurrent();
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -27,19 +30,42 @@ HRESULT BufferStore::Create(DeviceImpl* device, UINT size, DWORD usage) {
     return D3D_OK;
 }
 
+void BufferStore::DropCopy() {
+    if (bytes_.empty()) return;
+    CountDeviceMemory(DeviceMemoryKind::BufferCopies, -static_cast<int64_t>(bytes_.size()));
+    std::vector<uint8_t>().swap(bytes_);
+}
+
 void BufferStore::Destroy(DeviceImpl* device) {
+    DropCopy();
     if (!name) return;
     device->MakeCurrent();
     glDeleteBuffers(1, &name);
     name = 0;
 }
 
-HRESULT BufferStore::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+HRESULT BufferStore::Lock(DeviceImpl* device, UINT offset, UINT size, void** data, DWORD flags) {
     if (!data) return D3DERR_INVALIDCALL;
     *data = nullptr;
     if (offset > length) return D3DERR_INVALIDCALL;
     if (size == 0) size = length - offset;
     if (size > length - offset) return D3DERR_INVALIDCALL;
+    if (bytes_.empty()) {
+        // Dropped after an upload of the whole buffer: GL holds every byte.
+        try {
+            bytes_.resize(length);
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        CountDeviceMemory(DeviceMemoryKind::BufferCopies, length);
+        device->MakeCurrent();
+        glBindBuffer(GL_COPY_READ_BUFFER, name);
+        glGetBufferSubData(GL_COPY_READ_BUFFER, 0, length, bytes_.data());
+        // Locked again once drawn: refilled or read while in use, and likely
+        // again, so the copy stays. Meshes read at load (collision shapes,
+        // normals) have not been drawn yet and drop it again.
+        if (drawn_.load(std::memory_order_relaxed)) keepsCopy_ = true;
+    }
     if (!(flags & D3DLOCK_READONLY)) {
         if (dirtyEnd_ <= dirtyBegin_) {
             dirtyBegin_ = offset;
@@ -78,6 +104,9 @@ HRESULT BufferStore::Unlock(DeviceImpl* device) {
     }
     dirtyBegin_ = dirtyEnd_ = 0;
     discard_ = false;
+    // Only while GL holds every byte: a draw past a short discard's storage
+    // fills the rest from the copy.
+    if (!keepsCopy_ && glLength_ == length) DropCopy();
     return D3D_OK;
 }
 
@@ -124,7 +153,7 @@ HRESULT VertexBufferImpl::Create(DeviceImpl* device, UINT length, DWORD usage, D
 }
 
 HRESULT VertexBufferImpl::Lock(UINT offset, UINT size, void** data, DWORD flags) {
-    return store_.Lock(offset, size, data, flags);
+    return store_.Lock(Owner(), offset, size, data, flags);
 }
 
 HRESULT VertexBufferImpl::Unlock() { return store_.Unlock(Owner()); }
@@ -150,7 +179,7 @@ HRESULT IndexBufferImpl::Create(DeviceImpl* device, UINT length, DWORD usage, D3
 }
 
 HRESULT IndexBufferImpl::Lock(UINT offset, UINT size, void** data, DWORD flags) {
-    return store_.Lock(offset, size, data, flags);
+    return store_.Lock(Owner(), offset, size, data, flags);
 }
 
 HRESULT IndexBufferImpl::Unlock() { return store_.Unlock(Owner()); }

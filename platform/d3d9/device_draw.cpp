@@ -87,6 +87,7 @@ HRESULT DeviceImpl::PrepareDraw(const VertexLayout& layout, GLuint userBuffer, U
         GLsizei stride = static_cast<GLsizei>(userStride);
         if (!userBuffer) {
             const Stream& s = streams_[a.stream];
+            s.buffer->MarkDrawn();
             buffer = s.buffer->Store().name;
             offset += s.offset;
             stride = static_cast<GLsizei>(s.stride);
@@ -128,6 +129,7 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, 
     if (primitiveCount == 0) return D3D_OK;
     if ((uint64_t(startIndex) + indices) * 2 > indices_->Store().length) return D3DERR_INVALIDCALL;
     indices_->Cover((uint64_t(startIndex) + indices) * 2);
+    indices_->MarkDrawn();
     for (const VertexAttribute& a : layout->attributes)
         if (!streams_[a.stream].buffer) return D3DERR_INVALIDCALL;
     MakeCurrent();

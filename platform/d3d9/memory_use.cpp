@@ -18,14 +18,20 @@ struct Counter {
     }
 };
 
-Counter g_textures, g_targets;
+Counter g_textures, g_targets, g_bufferCopies;
 
 }  // namespace
 
-DeviceMemory DeviceMemoryInUse() { return {g_textures.now.load(), g_targets.now.load()}; }
+DeviceMemory DeviceMemoryInUse() { return {g_textures.now.load(), g_targets.now.load(), g_bufferCopies.now.load()}; }
 
-DeviceMemory DeviceMemoryPeak() { return {g_textures.peak.load(), g_targets.peak.load()}; }
+DeviceMemory DeviceMemoryPeak() { return {g_textures.peak.load(), g_targets.peak.load(), g_bufferCopies.peak.load()}; }
 
-void CountDeviceMemory(bool target, int64_t bytes) { (target ? g_targets : g_textures).Add(bytes); }
+void CountDeviceMemory(DeviceMemoryKind kind, int64_t bytes) {
+    switch (kind) {
+        case DeviceMemoryKind::Textures: g_textures.Add(bytes); break;
+        case DeviceMemoryKind::Targets: g_targets.Add(bytes); break;
+        case DeviceMemoryKind::BufferCopies: g_bufferCopies.Add(bytes); break;
+    }
+}
 
 }  // namespace orv::d3d9

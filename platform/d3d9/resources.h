@@ -161,28 +161,38 @@ private:
     int64_t heldBytes_ = 0;  // the GL storage, as counted in memory_use.h
 };
 
-// Bytes of a buffer: a processor-side copy every lock hands out, and the GL
-// buffer the draws read, refreshed from the copy when the last lock ends.
+// Bytes of a buffer: the GL buffer the draws read, and a processor-side copy
+// that every lock hands out, uploaded to the GL buffer when the last lock ends.
+// A static buffer (most are written once at load and then only drawn) drops
+// its copy after that upload, and a later lock reads the bytes back from GL.
+// One locked again after it was drawn keeps its copy from then on: it is
+// refilled or read while in use (some every frame), where each readback
+// would cost.
 class BufferStore {
 public:
     HRESULT Create(DeviceImpl* device, UINT length, DWORD usage);
     void Destroy(DeviceImpl* device);
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
+    HRESULT Lock(DeviceImpl* device, UINT offset, UINT size, void** data, DWORD flags);
     HRESULT Unlock(DeviceImpl* device);
     // Makes the GL storage hold the first `end` bytes (at most the length):
     // after a discard it holds only what was written.
     void Cover(DeviceImpl* device, uint64_t end);
+    void MarkDrawn() { drawn_.store(true, std::memory_order_relaxed); }
 
     GLuint name = 0;
     UINT length = 0;
 
 private:
-    std::vector<uint8_t> bytes_;
-    UINT glLength_ = 0;  // bytes in the GL storage
+    void DropCopy();
+
+    std::vector<uint8_t> bytes_;  // empty once dropped
+    UINT glLength_ = 0;           // bytes in the GL storage
     GLenum glUsage_ = GL_STATIC_DRAW;
     int locks_ = 0;
     UINT dirtyBegin_ = 0, dirtyEnd_ = 0;
     bool discard_ = false;
+    bool keepsCopy_ = false;  // dynamic, or locked again after a draw
+    std::atomic<bool> drawn_{false};  // set by draws on the device's thread
 };
 
 class VertexBufferImpl final : public Resource<IDirect3DVertexBuffer9> {
@@ -197,6 +207,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
     const BufferStore& Store() const { return store_; }
     void Cover(uint64_t end) { store_.Cover(Owner(), end); }
+    void MarkDrawn() { store_.MarkDrawn(); }
 
     VertexBufferImpl(DeviceImpl* device, DWORD usage, DWORD fvf, D3DPOOL pool);
     HRESULT CreateStore(UINT length, DWORD usage) { return store_.Create(Owner(), length, usage); }
@@ -219,6 +230,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetDesc(D3DINDEXBUFFER_DESC* desc) override;
     const BufferStore& Store() const { return store_; }
     void Cover(uint64_t end) { store_.Cover(Owner(), end); }
+    void MarkDrawn() { store_.MarkDrawn(); }
 
     IndexBufferImpl(DeviceImpl* device, DWORD usage, D3DPOOL pool);
     HRESULT CreateStore(UINT length, DWORD usage) { return store_.Create(Owner(), length, usage); }

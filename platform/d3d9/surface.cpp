@@ -17,7 +17,7 @@ SurfaceImpl::SurfaceImpl(DeviceImpl* device, Kind kind, UINT width, UINT height,
     : Resource(device, kind == Kind::Implicit), kind_(kind), width_(width), height_(height), format_(format) {}
 
 SurfaceImpl::~SurfaceImpl() {
-    CountDeviceMemory(true, -heldBytes_);
+    CountDeviceMemory(DeviceMemoryKind::Targets, -heldBytes_);
     if (renderbuffer_) {
         Owner()->MakeCurrent();
         glDeleteRenderbuffers(1, &renderbuffer_);
@@ -48,7 +48,7 @@ HRESULT SurfaceImpl::CreateRenderbuffer(DeviceImpl* device, Kind kind, UINT widt
     }
     if (kind == Kind::Standalone) {
         created->heldBytes_ = int64_t(width) * height * info->bytesPerPixel;
-        CountDeviceMemory(true, created->heldBytes_);
+        CountDeviceMemory(DeviceMemoryKind::Targets, created->heldBytes_);
     }
     *surface = created;
     return D3D_OK;

@@ -23,13 +23,17 @@ void BindForTransfer(GLuint name) {
     glBindTexture(GL_TEXTURE_2D, name);
 }
 
+DeviceMemoryKind HeldKind(DWORD usage) {
+    return (usage & D3DUSAGE_RENDERTARGET) ? DeviceMemoryKind::Targets : DeviceMemoryKind::Textures;
+}
+
 }  // namespace
 
 TextureImpl::TextureImpl(DeviceImpl* device, DWORD usage, const FormatInfo* format, D3DPOOL pool)
     : Resource(device), usage_(usage), format_(format), pool_(pool) {}
 
 TextureImpl::~TextureImpl() {
-    CountDeviceMemory((usage_ & D3DUSAGE_RENDERTARGET) != 0, -heldBytes_);
+    CountDeviceMemory(HeldKind(usage_), -heldBytes_);
     if (name_) {
         Owner()->MakeCurrent();
         glDeleteTextures(1, &name_);
@@ -100,7 +104,7 @@ HRESULT TextureImpl::Allocate(UINT width, UINT height, UINT levels) {
         return D3DERR_INVALIDCALL;
     }
     for (const Level& level : levels_) heldBytes_ += int64_t(level.width) * level.height * format_->bytesPerPixel;
-    CountDeviceMemory((usage_ & D3DUSAGE_RENDERTARGET) != 0, heldBytes_);
+    CountDeviceMemory(HeldKind(usage_), heldBytes_);
     return D3D_OK;
 }
 

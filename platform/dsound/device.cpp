@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <AL/efx.h>
+
 #include "platform/dsound/dsound_internal.h"
 
 namespace orv::dsound {
@@ -24,6 +26,8 @@ float GainOfVolume(LONG volume) {
     return std::pow(10.0f, static_cast<float>(volume) / 2000.0f);
 }
 
+// The context asks for no effect sends, as nothing here uses effects: every
+// voice (256 made up front) would carry the state of two (0.75 MB in all).
 std::shared_ptr<AlDevice> AlDevice::Open(int loopbackRate) {
     std::shared_ptr<AlDevice> device(new AlDevice());
     if (loopbackRate > 0) {
@@ -35,12 +39,14 @@ std::shared_ptr<AlDevice> AlDevice::Open(int loopbackRate) {
         if (!device->m_device) return nullptr;
         // Plain stereo panning, no HRTF, so what tests hear does not depend on a user's configuration.
         const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                     ALC_FREQUENCY, loopbackRate, ALC_HRTF_SOFT, ALC_FALSE, 0};
+                                     ALC_FREQUENCY, loopbackRate, ALC_HRTF_SOFT, ALC_FALSE,
+                                     ALC_MAX_AUXILIARY_SENDS, 0, 0};
         device->m_context = alcCreateContext(device->m_device, attributes);
     } else {
         device->m_device = alcOpenDevice(nullptr);
         if (!device->m_device) return nullptr;
-        device->m_context = alcCreateContext(device->m_device, nullptr);
+        const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+        device->m_context = alcCreateContext(device->m_device, attributes);
     }
     if (!device->m_context) return nullptr;  // the destructor closes the device
 

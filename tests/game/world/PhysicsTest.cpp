@@ -1,6 +1,8 @@
 // 3D objects in the physics world: contacts, the collision filter, world
 // re-centring, body synchronisation and Area membership.
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "WorldTestSupport.h"
 
@@ -74,6 +76,37 @@ TEST_F(Physics, TouchingBodiesReachBothOwnersUnlessEitherFilterSaysNo) {
     for (int frame = 0; frame < 3; ++frame) areas->Update(1.0f / 60.0f);
     EXPECT_TRUE(a->partners.empty());
     EXPECT_TRUE(b->partners.empty());
+}
+
+// More touching pairs than the physics keeps manifolds ready for: those past
+// the pools come from the heap, and every pair still reaches both owners.
+TEST_F(Physics, MoreTouchingPairsThanThePoolsHoldAllReachTheirOwners) {
+    InstallFactory(1.0f);
+    CollisionShapeSet* ball = Sphere(L"Ball", 10.0f, 1.0f);
+    constexpr int kPairs = AreaManager::kContactPoolSize + 64, kRow = 25;
+    std::vector<std::pair<Probe*, Probe*>> pairs;
+    for (int i = 0; i < kPairs; ++i) {
+        // Overlapping within a pair (15 apart), clear of the next (25 and 30).
+        const float x = 40.0f * static_cast<float>(i % kRow), z = 30.0f * static_cast<float>(i / kRow);
+        Probe* a = NewProbe(D3DXVECTOR3(x, 0.0f, z));
+        Probe* b = NewProbe(D3DXVECTOR3(x + 15.0f, 0.0f, z));
+        ASSERT_EQ(a->CreateRigidBody(ball, 0, 0.5f, 0.0f), 0);
+        ASSERT_EQ(b->CreateRigidBody(ball, 0, 0.5f, 0.0f), 0);
+        pairs.emplace_back(a, b);
+    }
+    areas->Update(1.0f / 60.0f);
+    btSoftRigidDynamicsWorld* world = nullptr;
+    ASSERT_EQ(areas->GetWorld(&world), 0);
+    EXPECT_GT(world->getDispatcher()->getNumManifolds(), AreaManager::kContactPoolSize);
+    areas->ReleaseWorld(world);
+    int heard = 0;
+    for (const auto& [a, b] : pairs) {
+        const bool both = !a->partners.empty() && !b->partners.empty();
+        heard += both;
+        for (Quorvex::Object* other : a->partners) ASSERT_EQ(other, b);
+        for (Quorvex::Object* other : b->partners) ASSERT_EQ(other, a);
+    }
+    EXPECT_EQ(heard, kPairs);
 }
 
 TEST_F(Physics, CentreChangeShiftsEveryBodyOnceAndAPullGivesTheSamePosition) {
