@@ -479,8 +479,12 @@ void Pilot::Action() {
     ScenePause* pause = registry.pauseScene.Get();
     if (!stage || !player) return;
     m_played = true;
-    if (stage != m_stage) {
-        // A new stage scene: a stage begun, or begun again after a continue.
+    const int mode = pause ? pause->GetMode() : ScenePause::ModeIdle;
+    // A new stage scene: a stage begun, or begun again after a continue. The
+    // scene after a continue may stand at the old one's address, so a live
+    // machine after the continue menu also tells of it.
+    const bool restarted = m_continuePending && mode == ScenePause::ModeIdle && !player->IsDead();
+    if (stage != m_stage || restarted) {
         CloseAttempt(StageNumberOf(stage));
         if (m_stopped) return;
         m_stage = stage;
@@ -504,7 +508,6 @@ void Pilot::Action() {
     WatchStage(player, stage);
     WatchBoss();
 
-    const int mode = pause ? pause->GetMode() : ScenePause::ModeIdle;
     if (mode == ScenePause::ModeContinue) {
         m_continuePending = true;
         if (pause->IsTilesDone() && m_wait == 0) {
