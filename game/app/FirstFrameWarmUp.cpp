@@ -198,5 +198,6 @@ int WarmUpFirstFrame(IDirect3DDevice9* device, ShaderManager* shaders, const War
         ID3DXEffect* effect = shader ? shader->GetEffect() : nullptr;
         if (effect && Draw(device, effect, draws[i], scratch)) ++drawn;
     }
+    orv::d3d9::PrepareFirstPresent(device);
     return drawn;
 }

@@ -3,7 +3,8 @@
 // kinds of texture and target format at the first draw that uses it, which
 // would make the first frame slow. One draw of each combination the title's
 // first frame makes with the effects loaded at start-up, into a small target of
-// its own, moves that work to start-up's wait for the loader.
+// its own, and the copy into the window a present makes, move that work to
+// start-up's wait for the loader.
 #pragma once
 #include <cstddef>
 
@@ -43,6 +44,7 @@ const WarmUpDraw* FirstFrameDraws(size_t* count);
 // Draws each combination once with the shader manager's effects (a shader not
 // registered is skipped) into a target of the back buffer's format; the
 // device's states, bindings and targets, the effects' techniques and every
-// picture are as they were afterwards. Answers the number of draws made.
+// picture are as they were afterwards; then the present's copy is made without
+// a present. Answers the number of draws made.
 int WarmUpFirstFrame(IDirect3DDevice9* device, Quorvex::ShaderManager* shaders, const WarmUpDraw* draws,
                      size_t count);

@@ -234,6 +234,11 @@ bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<uint8_t>& rgba, int& w
 // same form. Call from a present hook or between draws.
 bool ReadWindow(IDirect3DDevice9* device, std::vector<uint8_t>& rgba, int& width, int& height);
 
+// Makes the copy into the window a present makes, without showing it: the
+// driver prepares its code for that copy (the first present would), and the
+// next present clears and fills the window's back buffer as always.
+void PrepareFirstPresent(IDirect3DDevice9* device);
+
 // Waits until every drawing command issued so far has finished (profiling).
 void Finish(IDirect3DDevice9* device);
 

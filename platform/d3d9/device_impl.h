@@ -106,6 +106,9 @@ public:
     bool MakeLoaderContextCurrent();
     void ReleaseLoaderContext();
     void UseProgram(GLuint program);
+    // Present's copy of the back buffer into the window's back buffer, black
+    // around it, without the swap.
+    void CopyToWindow();
 
     // Makes this device's context current on the calling thread unless it or
     // the loader context already is (several devices may live at once).
