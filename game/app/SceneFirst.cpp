@@ -16,6 +16,7 @@
 #include "engine/core/MessageTable.h"
 #include "engine/core/WinMain.h"
 #include "engine/core/render/ObjectManager.h"
+#include "game/app/FirstFrameWarmUp.h"
 #include "game/app/GameManager.h"
 #include "game/app/LoadTaskFactory.h"
 #include "game/screen/SceneObjectParam.h"
@@ -235,9 +236,15 @@ int SceneFirst::OnInitialize(void*) {
     // Sounds go through the same redirection as the other assets, so their
     // scrambled copies need the key while it is on. The memory of their
     // buffers is mapped in on a thread of its own while the loader works; the
-    // sounds are made after it, in order.
+    // sounds are made after it, in order. Meanwhile this thread has the
+    // rasterizer compile what the title's first frame draws with.
     const DWORD soundKey = g_pEnvironment->IsFileRedirect() ? g_pEnvironment->GetAssetKey() : 0;
-    LoadStartupResources(GetResourceManager(), [&] { PrefaultSounds(GetSoundManager(), soundKey); });
+    LoadStartupResources(GetResourceManager(), [&] {
+        PrefaultSounds(GetSoundManager(), soundKey);
+        size_t count = 0;
+        const WarmUpDraw* draws = FirstFrameDraws(&count);
+        WarmUpFirstFrame(GetDevice(), GetShaderManager(), draws, count);
+    });
     RegisterSounds(GetSoundManager(), soundKey);
     orv::MarkMoment(orv::Moment::SoundsRegistered);
 

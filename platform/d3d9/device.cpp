@@ -277,6 +277,12 @@ HRESULT DeviceImpl::Present(const RECT* sourceRect, const RECT* destRect, HWND d
         hook();
         MakeCurrent();
     }
+    CopyToWindow();
+    SDL_GL_SwapWindow(window_);
+    return D3D_OK;
+}
+
+void DeviceImpl::CopyToWindow() {
     const auto width = static_cast<GLint>(params_.BackBufferWidth);
     const auto height = static_cast<GLint>(params_.BackBufferHeight);
     int windowWidth = 0, windowHeight = 0;
@@ -294,9 +300,7 @@ HRESULT DeviceImpl::Present(const RECT* sourceRect, const RECT* destRect, HWND d
         glBlitFramebuffer(0, 0, width, height, shown.left, windowHeight - shown.top, shown.right,
                           windowHeight - shown.bottom, GL_COLOR_BUFFER_BIT,
                           shownWidth == width && shownHeight == height ? GL_NEAREST : GL_LINEAR);
-    SDL_GL_SwapWindow(window_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
-    return D3D_OK;
 }
 
 bool DeviceImpl::ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height) {
@@ -537,6 +541,13 @@ RECT CentredFit(int width, int height, int areaWidth, int areaHeight) {
     h = std::max<int64_t>(h, 1);
     const LONG left = static_cast<LONG>((areaWidth - w) / 2), top = static_cast<LONG>((areaHeight - h) / 2);
     return RECT{left, top, static_cast<LONG>(left + w), static_cast<LONG>(top + h)};
+}
+
+void PrepareFirstPresent(IDirect3DDevice9* device) {
+    if (DeviceImpl* impl = Impl(device)) {
+        impl->MakeCurrent();
+        impl->CopyToWindow();
+    }
 }
 
 void Finish(IDirect3DDevice9* device) {

@@ -23,6 +23,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d9/types.h"
@@ -233,6 +234,11 @@ bool ReadBackBuffer(IDirect3DDevice9* device, std::vector<uint8_t>& rgba, int& w
 // same form. Call from a present hook or between draws.
 bool ReadWindow(IDirect3DDevice9* device, std::vector<uint8_t>& rgba, int& width, int& height);
 
+// Makes the copy into the window a present makes, without showing it: the
+// driver prepares its code for that copy (the first present would), and the
+// next present clears and fills the window's back buffer as always.
+void PrepareFirstPresent(IDirect3DDevice9* device);
+
 // Waits until every drawing command issued so far has finished (profiling).
 void Finish(IDirect3DDevice9* device);
 
@@ -244,5 +250,25 @@ void Finish(IDirect3DDevice9* device);
 // before it ends.
 bool MakeLoaderContextCurrent(IDirect3DDevice9* device);
 void ReleaseLoaderContext(IDirect3DDevice9* device);
+
+// Everything of the device a draw depends on (render and sampler states, the
+// textures of the stages, streams, indices, declaration or FVF, render and
+// depth targets, viewport, program), taken at construction and put back at
+// destruction, with references held in between: draws made meanwhile (into
+// targets of their own, for what they prepare in the driver) leave the device
+// as they found it. Nothing for a device of another kind.
+class SavedDeviceState {
+public:
+    explicit SavedDeviceState(IDirect3DDevice9* device);
+    ~SavedDeviceState();
+    SavedDeviceState(const SavedDeviceState&) = delete;
+    SavedDeviceState& operator=(const SavedDeviceState&) = delete;
+
+    struct Held;
+
+private:
+    IDirect3DDevice9* device_;
+    std::unique_ptr<Held> held_;
+};
 
 }  // namespace orv::d3d9

@@ -106,10 +106,16 @@ public:
     bool MakeLoaderContextCurrent();
     void ReleaseLoaderContext();
     void UseProgram(GLuint program);
+    // Present's copy of the back buffer into the window's back buffer, black
+    // around it, without the swap.
+    void CopyToWindow();
 
     // Makes this device's context current on the calling thread unless it or
     // the loader context already is (several devices may live at once).
     void MakeCurrent();
+    // SavedDeviceState's two halves.
+    void Save(SavedDeviceState::Held& held);
+    void Restore(const SavedDeviceState::Held& held);
     // After creating or filling an object on the loader context: waits until
     // the device's thread can use it.
     void FinishIfLoader();
@@ -200,6 +206,24 @@ private:
     uint32_t enabledAttributes_ = 0;
 
     std::function<void()> presentHook_;
+};
+
+struct SavedDeviceState::Held {
+    std::array<DWORD, kRenderStates> renderStates{};
+    std::array<DWORD, kStages * 7> samplerStates{};
+    std::array<IDirect3DBaseTexture9*, kStages> textures{};
+    struct Stream {
+        IDirect3DVertexBuffer9* buffer = nullptr;
+        UINT offset = 0, stride = 0;
+    };
+    std::array<Stream, kStreams> streams{};
+    IDirect3DIndexBuffer9* indices = nullptr;
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    DWORD fvf = 0;
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* depth = nullptr;
+    D3DVIEWPORT9 viewport{};
+    GLuint program = 0;
 };
 
 class Direct3D9Impl final : public IDirect3D9 {
