@@ -871,14 +871,15 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         if (GraphicObject_Spell* banner = dialogue->GetSpellBanner()) spell = !banner->GetTitle().empty();
     const float clock = g_pEnvironment2->bossTimeLimit;
     const bool shortSpell = spell && boss && clock > 0.0f && clock < 60.0f;
-    // The last boss: while its orbs chase, the gauge is kept for a blast no
-    // way gets out of (or a machine at half its life with an orb close),
-    // whose damage Zenk mode shrinks; else it goes to its spell attacks and
-    // to phases whose clock runs low, whose life the missiles spend fast.
+    // The last boss's spell attacks end by the gun; the gauge is kept for
+    // its orbs, whose blasts Zenk mode shrinks and whose locks it widens:
+    // for a blast no way gets out of (or a machine at half its life with an
+    // orb close).
     const bool orbPhase = m_chasers.Count() > 0 || m_chasers.Close();
-    const bool late = boss && clock > 0.0f && clock < 25.0f;
-    const bool need = lastBoss ? (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
-                                           : shortSpell || late || (imminent && life < 0.35f))
+    // And for a phase whose clock runs out: its missiles spend the life left.
+    const bool late = boss && clock > 0.0f && clock < 20.0f;
+    const bool need = lastBoss ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
+                                                   : imminent && life < 0.35f)
                                : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
