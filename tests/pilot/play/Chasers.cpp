@@ -1,10 +1,11 @@
 #include "tests/pilot/play/Chasers.h"
 
 #include <algorithm>
+#include <cstdio>
 
-#include "engine/core/AreaPos.h"
 #include "engine/core/render/ObjectManager.h"
 #include "game/enemy/EnemyEx.h"
+#include "game/enemy/types/Enemy_Reidan.h"
 #include "game/player/Player.h"
 #include "game/player/weapons/Bullet.h"
 
@@ -30,12 +31,74 @@ Object3D* NearestChaser(Player* player, const EnemyEx* boss, float reach) {
     return nearest;
 }
 
-Object3D* ChaserWatch::Look(Player* player, const EnemyEx* boss) {
+Object3D* ChaserWatch::Look(Player* player, const EnemyEx* boss, const AreaPos& centre) {
     // Near enough to be shot in the moments left before it bursts.
     constexpr float kClose = 1000.0f;
+    constexpr float kStep = 1.0f / 60.0f;
     Object3D* nearest = boss ? NearestChaser(player, boss, kClose) : nullptr;
     m_close = nearest != nullptr;
+
+    m_orbs.clear();
+    std::map<const void*, D3DXVECTOR3> seen;
+    ObjectManager* objects = player->GetObjectManager();
+    if (boss && objects) {
+        ObjectManager::GroupIterator it;
+        for (Object* o = objects->GetFirstInGroup(GroupLockable, &it); o; o = objects->GetNextInGroup(&it)) {
+            auto* orb = dynamic_cast<Enemy_Reidan*>(o);
+            if (!orb || !orb->pursuing) continue;
+            const D3DXVECTOR3 r = AreaPos::Difference(orb->GetAreaPos(), centre);
+            seen[o] = r;
+            auto last = m_lastSeen.find(o);
+            if (last == m_lastSeen.end()) continue;
+            const D3DXVECTOR3 v = (r - last->second) / kStep;
+            if (D3DXVec3Length(&v) > 5000.0f) continue;  // a pooled orb launched again
+            m_orbs.push_back({r, v, OrbRule::BlastSpeed(orb->level, player->GetSpeedRate())});
+        }
+    }
+    // Orbs gone since the last frame: those that were within reach of the
+    // machine fired.
+    for (const auto& [orb, r] : m_lastSeen) {
+        if (seen.count(orb)) continue;
+        const D3DXVECTOR3 gap = r - m_lastMachine;
+        const float distance = D3DXVec3Length(&gap);
+        const bool fire = distance < rule.range + 60.0f;
+        ++(fire ? fired : downed);
+        if (trace && fire)
+            std::fprintf(stderr,
+                         "pilot: orb fired from (%.0f %.0f %.0f), machine at (%.0f %.0f) in the box moving "
+                         "(%.0f %.0f), zenk %d, life %.0f\n",
+                         gap.x, gap.y, gap.z, m_lastMachine.x, m_lastMachine.y, player->GetVelocity().x,
+                         player->GetVelocity().y, player->IsZenkActive() ? 1 : 0, player->GetLifeValue());
+    }
+    m_lastMachine = AreaPos::Difference(player->GetAreaPos(), centre);
+    m_lastSeen.swap(seen);
     return nearest;
+}
+
+float ChaserWatch::ComingCost(const D3DXVECTOR2* path, int steps, float step, float machineZ, float untouchable,
+                              float certain) const {
+    float cost = 0.0f;
+    for (const Orb& start : m_orbs) {
+        D3DXVECTOR3 orb = start.pos, vel = start.vel;
+        for (int i = 1; i <= steps; ++i) {
+            orb += vel * step;
+            const D3DXVECTOR3 machine(path[i].x, path[i].y, machineZ);
+            D3DXVECTOR3 gap = machine - orb;
+            const float distance = D3DXVec3Length(&gap);
+            if (distance < 1.0f) break;
+            gap /= distance;
+            if (distance <= rule.range) {
+                // It fires at where the machine is now; the blast flies on.
+                const float when = static_cast<float>(i) * step;
+                const D3DXVECTOR3 blast = gap * start.blastSpeed;
+                cost += BallCost(orb - blast * when, blast, rule.blastRadius, when, path, steps, step, machineZ,
+                                 untouchable, certain);
+                break;
+            }
+            vel = gap * (rule.pursuit * step) + vel * (1.0f - step);
+        }
+    }
+    return cost;
 }
 
 float ChaserWatch::StillCost(const D3DXVECTOR2& from, const D3DXVECTOR2& then, const D3DXVECTOR2& box) const {
@@ -44,8 +107,27 @@ float ChaserWatch::StillCost(const D3DXVECTOR2& from, const D3DXVECTOR2& then, c
     if (!m_close) return 0.0f;
     const D3DXVECTOR2 moved = then - from;
     // Against the box's side the machine cannot leave its place that way.
-    const float side = then.x / box.x;
-    return std::max(0.0f, 1.0f - D3DXVec2Length(&moved) / kAside) + side * side * side * side;
+    const float side = then.x / box.x, rise = then.y / box.y;
+    return std::max(0.0f, 1.0f - D3DXVec2Length(&moved) / kAside) + 3.0f * side * side * side * side +
+           rise * rise * rise * rise;
+}
+
+float BallCost(const D3DXVECTOR3& pos, const D3DXVECTOR3& vel, float radius, float from, const D3DXVECTOR2* path,
+               int steps, float step, float machineZ, float untouchable, float certain) {
+    constexpr float kRoom = 15.0f, kNear = 40.0f;
+    const float horizon = static_cast<float>(steps) * step;
+    float worst = 0.0f;
+    for (int i = 0; i <= steps; ++i) {
+        const float when = static_cast<float>(i) * step;
+        if (when < untouchable || when < from) continue;
+        const D3DXVECTOR3 gap(pos.x + vel.x * when - path[i].x, pos.y + vel.y * when - path[i].y,
+                              pos.z + vel.z * when - machineZ);
+        const float d = D3DXVec3Length(&gap);
+        if (d < radius + kRoom) return certain * (1.0f + horizon - when);
+        if (d < radius + kRoom + kNear)
+            worst = std::fmax(worst, (radius + kRoom + kNear - d) / kNear * (horizon + 0.1f - when));
+    }
+    return worst;
 }
 
 }  // namespace pilot

@@ -1,8 +1,12 @@
 // Enemies a boss lets loose at the machine: orbs that chase it and burst
-// when they come close. The pilot shoots the nearest before it arrives.
+// when they come close. The pilot shoots the nearest before it arrives and
+// reads where the blasts of those it cannot stop will go.
 #pragma once
 #include <cmath>
+#include <map>
+#include <vector>
 
+#include "engine/core/AreaPos.h"
 #include "platform/d3dx9/d3dx9.h"
 
 class EnemyEx;
@@ -15,52 +19,77 @@ namespace pilot {
 // ahead of it (where the gun reaches), or null.
 Object3D* NearestChaser(Player* player, const EnemyEx* boss, float reach);
 
-// An orb bursts at where the machine stood when it came close, and its blast
-// rides with the view's centre: a machine that keeps moving across the box
-// is gone from there when the blast arrives.
-class ChaserWatch {
-public:
-    // The nearest chaser close to the machine this frame (null for none).
-    Object3D* Look(Player* player, const EnemyEx* boss);
-    bool Close() const { return m_close; }
-    // A way that takes the machine from `from` to `then` in the box (half
-    // sizes `box`) over the next moments: a cost when a chaser is close and
-    // the machine would stay put or end against the box's side.
-    float StillCost(const D3DXVECTOR2& from, const D3DXVECTOR2& then, const D3DXVECTOR2& box) const;
-
-private:
-    bool m_close = false;
+// An orb that chases the machine: it steers towards it and, once within
+// `range`, fires a blast at where the machine is then. The blast flies on
+// straight at `blastSpeed` and rides with the view's centre, as the orb
+// does: a machine that keeps moving across the box is gone from there when
+// it arrives, one pressed against the box's side is not.
+struct OrbRule {
+    float pursuit = 936.0f;    // the speed it steers towards
+    float range = 200.0f;      // it fires within this
+    float blastRadius = 50.0f;
+    // The blast's speed for the orb's level and the machine's speed rate (it
+    // flies faster from a harder orb and at a faster machine).
+    static float BlastSpeed(float level, float speedRate) {
+        return (0.5f * level + 1.0f) * 314.0f * (1.0f + 0.25f * std::fmax(speedRate, 0.0f));
+    }
 };
 
-// What a way costs against the large shots near the machine (an orb's blast
-// fired from close by, from any side), each seen as a ball with `pos`,
-// `vel` and `radius` from the view's centre: `certain` for a sure hit, more
-// the sooner, a little for a near miss. The machine keeps its place along z
-// from the centre; path[i] is its place across after i steps.
+class ChaserWatch {
+public:
+    // The orbs in sight this frame, from the view's centre; the nearest one
+    // close to the machine (null for none).
+    Object3D* Look(Player* player, const EnemyEx* boss, const Quorvex::AreaPos& centre);
+    bool Close() const { return m_close; }
+    size_t Count() const { return m_orbs.size(); }
+
+    // What a way costs against the blasts the orbs in sight will fire: each
+    // orb is played out steering towards the machine along the way (path[i]
+    // across the box after i steps of `step` s, at depth `machineZ` from the
+    // centre) and its blast from where it fires. As BlastCost: `certain` for
+    // a sure hit, more the sooner, a little for a near miss.
+    float ComingCost(const D3DXVECTOR2* path, int steps, float step, float machineZ, float untouchable,
+                     float certain) const;
+    // A way that takes the machine from `from` to `then` in the box (half
+    // sizes `box`) over the next moments: a cost when a chaser is close and
+    // the machine would stay put or end near the box's sides, where it
+    // carries the centre, and the blasts with it, instead of leaving them.
+    float StillCost(const D3DXVECTOR2& from, const D3DXVECTOR2& then, const D3DXVECTOR2& box) const;
+
+    OrbRule rule;
+    // Trace: a line for each orb gone (fired or shot down), and their counts.
+    bool trace = false;
+    int fired = 0, downed = 0;
+
+private:
+    struct Orb {
+        D3DXVECTOR3 pos;  // from the view's centre
+        D3DXVECTOR3 vel;
+        float blastSpeed;
+    };
+    bool m_close = false;
+    std::vector<Orb> m_orbs;
+    std::map<const void*, D3DXVECTOR3> m_lastSeen;
+    D3DXVECTOR3 m_lastMachine{0.0f, 0.0f, 0.0f};
+};
+
+// What a way costs against one large ball (an orb's blast) at `pos` with
+// `vel` from the view's centre, there from `from` s on: `certain` for a sure
+// hit, more the sooner, a little for a near miss. The machine keeps its place
+// along z from the centre; path[i] is its place across after i steps.
+float BallCost(const D3DXVECTOR3& pos, const D3DXVECTOR3& vel, float radius, float from, const D3DXVECTOR2* path,
+               int steps, float step, float machineZ, float untouchable, float certain);
+
+// The same for the large shots near the machine (blasts fired from close by,
+// from any side), each with `pos`, `vel` and `radius`.
 template <class Balls>
 float BlastCost(const Balls& balls, const D3DXVECTOR2* path, int steps, float step, float machineZ, float untouchable,
                 float certain) {
-    constexpr float kLarge = 30.0f, kRoom = 15.0f, kNear = 40.0f;
-    const float horizon = static_cast<float>(steps) * step;
+    constexpr float kLarge = 30.0f;
     float cost = 0.0f;
-    for (const auto& ball : balls) {
-        if (ball.radius < kLarge) continue;
-        float worst = 0.0f;
-        for (int i = 0; i <= steps; ++i) {
-            const float when = static_cast<float>(i) * step;
-            if (when < untouchable) continue;
-            const D3DXVECTOR3 gap(ball.pos.x + ball.vel.x * when - path[i].x, ball.pos.y + ball.vel.y * when - path[i].y,
-                                  ball.pos.z + ball.vel.z * when - machineZ);
-            const float d = D3DXVec3Length(&gap);
-            if (d < ball.radius + kRoom) {
-                worst = certain * (1.0f + horizon - when);
-                break;
-            }
-            if (d < ball.radius + kRoom + kNear)
-                worst = std::fmax(worst, (ball.radius + kRoom + kNear - d) / kNear * (horizon + 0.1f - when));
-        }
-        cost += worst;
-    }
+    for (const auto& ball : balls)
+        if (ball.radius >= kLarge)
+            cost += BallCost(ball.pos, ball.vel, ball.radius, 0.0f, path, steps, step, machineZ, untouchable, certain);
     return cost;
 }
 

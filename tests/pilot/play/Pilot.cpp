@@ -289,6 +289,8 @@ void Pilot::Trace() {
                  m_frame, m_frame > 1800 ? (m_frame - 1800) / seconds : 0.0, where.c_str(), m_report.deaths,
                  m_report.bossHits, m_report.dodgeFrames, m_report.aimFrames, m_report.groundFrames);
     if (m_report.zenkFrames) std::fprintf(stderr, "pilot: Zenk mode %d frames\n", m_report.zenkFrames);
+    if (m_chasers.fired + m_chasers.downed)
+        std::fprintf(stderr, "pilot: orbs fired %d, shot down %d\n", m_chasers.fired, m_chasers.downed);
 }
 
 void Pilot::NearAtLoss(Player* player) {
@@ -637,6 +639,7 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
     }
     cost += BlastCost(m_threats, path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
     cost += m_chasers.StillCost(path[0], path[kSimSteps / 2], D3DXVECTOR2(kBoxX, kBoxY));
+    cost += m_chasers.ComingCost(path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
     cost += m_lasers.Cost(path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
     // Room to move: a machine pressed to the box's edge has half the ways
     // out of the next volley.
@@ -736,7 +739,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     if (boss && boss->IsAlive() && From(player, boss).z > 0.0f) target = boss;
     // The last boss lets orbs loose that burst close by: shot first.
     const bool lastBoss = StageNumberOf(stage) >= 6;
-    if (Object3D* chaser = m_chasers.Look(player, lastBoss ? boss : nullptr)) target = chaser;
+    m_chasers.trace = m_plan.trace;
+    if (Object3D* chaser = m_chasers.Look(player, lastBoss ? boss : nullptr, centre)) target = chaser;
     if (!target && objects) {
         float best = 1e9f;
         ObjectManager::GroupIterator it;
@@ -844,7 +848,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // Among towers taller than the machine may climb: over to the lane that
     // stays open, unless a volley leaves no time for it.
     if (m_city.InCity()) {
-        if (blocked || m_escape > 0 || (lane.offLane && !dodge)) right = lane.right;
+        // While orbs chase, the ways' own costs keep it off the towers: the
+        // lane's middle may lie beyond the box's side, where it cannot dodge.
+        const bool orbs = m_chasers.Count() > 0;
+        if (blocked || m_escape > 0 || (lane.offLane && !dodge && !orbs)) right = lane.right;
         if (lane.up > 0) up = 1;
         if (m_plan.trace && m_stageFrame % 60 == 0 && lane.offLane)
             std::fprintf(stderr, "pilot: off the lane by %.0f, %s\n", lane.target, m_city.Describe().c_str());
@@ -868,8 +875,14 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const float clock = g_pEnvironment2->bossTimeLimit;
     const bool shortSpell = spell && boss && clock > 0.0f && clock < 60.0f;
     // The last boss's spell attacks end by the gun; the gauge is kept for
-    // its orbs, whose blasts Zenk mode shrinks and whose locks it widens.
-    const bool need = lastBoss ? m_chasers.Close() || (imminent && life < 0.35f)
+    // its orbs, whose blasts Zenk mode shrinks and whose locks it widens:
+    // for a blast no way gets out of (or a machine at half its life with an
+    // orb close).
+    const bool orbPhase = m_chasers.Count() > 0 || m_chasers.Close();
+    // And for a phase whose clock runs out: its missiles spend the life left.
+    const bool late = boss && clock > 0.0f && clock < 20.0f;
+    const bool need = lastBoss ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
+                                                   : imminent && life < 0.35f)
                                : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
