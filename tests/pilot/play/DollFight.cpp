@@ -12,7 +12,7 @@ namespace {
 // How far out across the box the machine may drift before it pays, and what
 // it pays at the side (against the near misses and sure hits of DodgeCost).
 constexpr float kFreeX = 0.4f, kSideX = 1.5f, kSideDolls = 6.0f;
-constexpr float kFreeY = 0.6f, kSideY = 1.0f;
+constexpr float kFreeY = 0.6f, kSideY = 1.0f, kSideDollsY = 4.0f;
 
 float Beyond(float at, float half, float free) {
     const float out = std::max(std::fabs(at) / half - free, 0.0f) / (1.0f - free);
@@ -44,11 +44,13 @@ void DollFight::Look(Player* player, EnemyEx* boss, int stage, const std::wstrin
 float DollFight::RoomCost(const D3DXVECTOR2* path, int steps, const D3DXVECTOR2& box) const {
     const int spell = Spell();
     if (spell != 2 && spell != 4) return 0.0f;
-    // Against the chasing dolls more: their blasts come from any side.
+    // Against the chasing dolls more, and more up and down, where the box
+    // is a quarter as deep: their blasts come from any side.
     const float side = spell == 4 ? kSideDolls : kSideX;
+    const float sideY = spell == 4 ? kSideDollsY : kSideY;
     float cost = 0.0f;
     for (const D3DXVECTOR2& at : {path[steps / 2], path[steps]})
-        cost += 0.5f * (side * Beyond(at.x, box.x, kFreeX) + kSideY * Beyond(at.y, box.y, kFreeY));
+        cost += 0.5f * (side * Beyond(at.x, box.x, kFreeX) + sideY * Beyond(at.y, box.y, kFreeY));
     return cost + m_dolls.StillCost(path[0], path[steps / 2], box);
 }
 
