@@ -637,10 +637,12 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
         else if (pass.gap < reach + kNear)
             cost += (reach + kNear - pass.gap) / kNear * (kHorizon + 0.1f - pass.when);
     }
-    cost += BlastCost(m_threats, path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
+    cost += (1.0f + m_dolls.BlastWeight()) *
+            BlastCost(m_threats, path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
     cost += m_chasers.StillCost(path[0], path[kSimSteps / 2], D3DXVECTOR2(kBoxX, kBoxY));
     cost += m_chasers.ComingCost(path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
     cost += m_lasers.Cost(path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
+    cost += m_dolls.RoomCost(path, kSimSteps, D3DXVECTOR2(kBoxX, kBoxY));
     // Room to move: a machine pressed to the box's edge has half the ways
     // out of the next volley.
     const float ex = path[kSimSteps].x / kBoxX, ey = path[kSimSteps].y / kBoxY;
@@ -739,6 +741,15 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     if (boss && boss->IsAlive() && From(player, boss).z > 0.0f) target = boss;
     // The last boss lets orbs loose that burst close by: shot first.
     const bool lastBoss = StageNumberOf(stage) >= 6;
+    {
+        GraphicManager* banners = g_pEnvironment2->graphicManager;
+        GraphicObject_Spell* banner = banners ? banners->GetSpellBanner() : nullptr;
+        const int spell = m_dolls.Spell();
+        m_dolls.Look(player, boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring());
+        if (m_plan.trace && m_dolls.Spell() != spell)
+            std::fprintf(stderr, "pilot: stage-5 boss: spell attack %d at frame %d, life %.0f%%, gauge %.2f\n",
+                         m_dolls.Spell(), m_frame, LifeFraction(player) * 100.0f, player->GetZenkGauge());
+    }
     m_chasers.trace = m_plan.trace;
     if (Object3D* chaser = m_chasers.Look(player, lastBoss ? boss : nullptr, centre)) target = chaser;
     if (!target && objects) {
@@ -798,7 +809,9 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         }
     const float danger = aimCost;
     const bool imminent = bestCost >= kCertainHit;  // no way out
-    const bool dodge = aimCost > bestCost + 0.5f;
+    // In Zenk mode a hit from the stage-5 boss costs little and buys time
+    // untouchable: the missiles' locks come first.
+    const bool dodge = aimCost > bestCost + 0.5f && !(m_dolls.Active() && player->IsZenkActive());
     if (m_plan.trace) TraceHit(player, machine, bestCost);
     ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
     if (dodge) {
@@ -883,7 +896,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const bool late = boss && clock > 0.0f && clock < 20.0f;
     const bool need = lastBoss ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
                                                    : imminent && life < 0.35f)
-                               : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
+                      : m_dolls.Active() ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
+                                         : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     if (player->IsZenkActive()) ++m_report.zenkFrames;
@@ -897,7 +911,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // Against the last boss a middling speed: the gun's hits then fill
         // the gauge for the orbs three times as fast as at the slowest, and a
         // hit or a contact takes more the faster the machine.
-        const bool pace = boss && lastBoss && player->GetSpeedRate() < 0.4f;
+        const bool pace = boss && ((lastBoss && player->GetSpeedRate() < 0.4f) ||
+                                   (m_dolls.Active() && player->GetSpeedRate() < m_dolls.Pace()));
         Hold(kKeyUp, ((!boss && danger == 0.0f) || pace) && !blocked);
         Hold(kKeyDown, blocked);
         // Missiles as fast as they come against a spell on a short clock;
@@ -907,7 +922,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         const float stock = set ? set->GetMissileRest() : 0.0f;
         if (--m_specialCooldown <= 0 && aimed) {
             Tap(kKeyRight);
-            m_specialCooldown = lastBoss ? 15 : shortSpell ? 6 : (stock > 40.0f ? 15 : 45);
+            m_specialCooldown = m_dolls.Active() ? m_dolls.MissileGap(clock, stock)
+                                : lastBoss       ? 15
+                                : shortSpell     ? 6
+                                                 : (stock > 40.0f ? 15 : 45);
         }
     }
     Hold(kKeyLeft, !player->IsOverheated());

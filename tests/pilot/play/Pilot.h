@@ -15,6 +15,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "tests/pilot/play/Chasers.h"
 #include "tests/pilot/play/CityLane.h"
+#include "tests/pilot/play/DollFight.h"
 #include "tests/pilot/play/LaserSense.h"
 
 class EnemyEx;
@@ -174,6 +175,7 @@ private:
     int m_escapeSide = 1;
     CityLane m_city;  // towers taller than the machine may climb
     ChaserWatch m_chasers;
+    DollFight m_dolls;  // the stage-5 boss
 
     // The boss under watch.
     const void* m_boss = nullptr;

@@ -1,0 +1,87 @@
+#include "tests/pilot/play/DollFight.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/enemy/EnemyEx.h"
+#include "game/state/Environment2.h"
+
+namespace pilot {
+
+namespace {
+
+// How far out across the box the machine may drift before it pays, and what
+// it pays at the side (against the near misses and sure hits of DodgeCost).
+constexpr float kFreeX = 0.4f, kSideX = 1.5f, kSideDolls = 6.0f;
+constexpr float kFreeY = 0.6f, kSideY = 1.0f, kSideDollsY = 4.0f;
+
+float Beyond(float at, float half, float free) {
+    const float out = std::max(std::fabs(at) / half - free, 0.0f) / (1.0f - free);
+    return out * out;
+}
+
+}  // namespace
+
+void DollFight::Look(Player* player, EnemyEx* boss, int stage, const std::wstring& spellTitle) {
+    m_active = stage == 5 && boss != nullptr;
+    if (!m_active || boss != m_boss) {
+        // A new fight (a continue plays it again from the start).
+        m_spell = 0;
+        m_title.clear();
+    }
+    m_boss = m_active ? boss : nullptr;
+    const bool wasUp = m_spellUp;
+    m_spellUp = m_active && !spellTitle.empty();
+    if (m_spellUp && spellTitle != m_title) {
+        ++m_spell;
+        m_title = spellTitle;
+    }
+    const float life = m_active ? boss->GetLifeValue() : 0.0f;
+    if (m_spellUp != wasUp || life > m_topLife) m_topLife = life;
+    m_life = life;
+    m_dolls.Look(player, m_spellUp && m_spell == 4 ? boss : nullptr, g_pEnvironment2->centerInfo.pos);
+}
+
+float DollFight::RoomCost(const D3DXVECTOR2* path, int steps, const D3DXVECTOR2& box) const {
+    const int spell = Spell();
+    if (spell != 2 && spell != 4) return 0.0f;
+    // Against the chasing dolls more, and more up and down, where the box
+    // is a quarter as deep: their blasts come from any side.
+    const float side = spell == 4 ? kSideDolls : kSideX;
+    const float sideY = spell == 4 ? kSideDollsY : kSideY;
+    float cost = 0.0f;
+    for (const D3DXVECTOR2& at : {path[steps / 2], path[steps]})
+        cost += 0.5f * (side * Beyond(at.x, box.x, kFreeX) + sideY * Beyond(at.y, box.y, kFreeY));
+    return cost + m_dolls.StillCost(path[0], path[steps / 2], box);
+}
+
+bool DollFight::WantZenk(bool danger, bool imminent, float life, float clock) const {
+    if (!m_active) return false;
+    // A phase that would run out its clock: the missiles of Zenk mode end it.
+    if (clock > 0.0f && clock < 10.0f) return true;
+    // Not while she cannot be hurt, at the start of a phase.
+    if (Hard()) return clock < 118.0f && (danger || imminent || m_dolls.Close());
+    // Her third spell attack has much life: Zenk mode spends the first half
+    // of it, and the gun refills the gauge for the fourth.
+    if (Spell() == 3) return clock < 118.0f && m_life > 0.5f * m_topLife;
+    return imminent && life < 0.35f;
+}
+
+float DollFight::Pace() const {
+    // A beam hurts a quarter more at full speed than at the slowest: slow,
+    // three of them end the machine, fast, two. The gun's hits refill the
+    // gauge faster the faster the machine.
+    return Hard() ? 0.0f : 0.8f;
+}
+
+int DollFight::MissileGap(float clock, float stock) const {
+    // The stock (99 at most, one back every 0.7 s) is kept for the two
+    // spell attacks, where each missile takes 100 of her life: as fast as
+    // they come there, and wherever a phase would run out its clock; else
+    // above 70 a little faster than they come back, below a little slower.
+    if (Hard() || (clock > 0.0f && clock < 40.0f)) return 6;
+    // Her third spell attack has much life and little to fear.
+    return stock > (Spell() == 3 ? 40.0f : 70.0f) ? 15 : 45;
+}
+
+}  // namespace pilot
