@@ -496,6 +496,9 @@ void Pilot::Action() {
         m_boss = nullptr;
         m_bossTimeLeft = -1.0f;
         m_bossTopLife = 0.0f;
+        m_bossDamage = 0.0f;
+        m_bossFrames = 0;
+        m_tally = PhaseTally();
         m_lastSeen.clear();
         if (m_continuePending) ++m_report.continues;
         m_continuePending = false;
@@ -582,7 +585,14 @@ void Pilot::WatchBoss() {
     EnemyEx* boss = g_pEnvironment2 ? g_pEnvironment2->currentBoss : nullptr;
     const float timeLeft = g_pEnvironment2 ? g_pEnvironment2->bossTimeLimit : -1.0f;
     const float life = boss ? *boss->GetLife() : 0.0f;
-    if (boss && boss == m_boss && life < m_bossLife) ++m_report.bossHits;
+    if (boss && boss == m_boss && life < m_bossLife) {
+        ++m_report.bossHits;
+        if (timeLeft > 0.0f) {
+            m_bossDamage += m_bossLife - life;
+            m_tally.Damage(m_bossLife - life);
+        }
+    }
+    if (boss && timeLeft > 0.0f) ++m_bossFrames;
     // A timed phase ended: its countdown stopped or started again.
     // (The extra stage's opening countdown runs before any boss is up.)
     if (m_bossTimeLeft > 0.0f && m_bossTopLife > 0.0f && (timeLeft <= 0.0f || timeLeft > m_bossTimeLeft + 0.5f)) {
@@ -593,7 +603,13 @@ void Pilot::WatchBoss() {
         end.life = m_bossLife;
         end.topLife = m_bossTopLife;
         m_report.phaseEnds.push_back(end);
+        if (m_plan.trace)
+            std::fprintf(stderr, "pilot: boss phase ended, %.1f s left, life %.0f of %.0f: %s\n", end.timeLeft, end.life,
+                         end.topLife, m_tally.Describe().c_str());
         m_bossTopLife = 0.0f;
+        m_bossDamage = 0.0f;
+        m_bossFrames = 0;
+        m_tally = PhaseTally();
         const std::string name = "stage" + std::to_string(end.stage) + "-boss";
         if (!m_pictureTaken[name]) m_pictureWanted = name;
     }
@@ -767,7 +783,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     int right = 0, up = 0;
     if (target && objects) {
         // Both in the screen's -1..1 units, as the gun reads the reticle.
-        const D3DXVECTOR3 world = target->GetWorldPosition();
+        const D3DXVECTOR3 world = m_sight.Point(objects, player, target, centre);
         D3DXVECTOR3 onScreen;
         D3DXVec3TransformCoord(&onScreen, &world, &objects->GetViewProjection());
         const D3DXVECTOR2 reticle = player->GetReticlePosition();
@@ -787,9 +803,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const float aimCost = DodgeCost(player, machine, right, up, floorGap);
     float bestCost = aimCost;
     int bestRight = right, bestUp = up;
+    float costs[3][3];
     for (int r = -1; r <= 1; ++r)
         for (int u = -1; u <= 1; ++u) {
-            const float cost = DodgeCost(player, machine, r, u, floorGap);
+            const float cost = costs[r + 1][u + 1] = DodgeCost(player, machine, r, u, floorGap);
             if (cost < bestCost - 0.01f) {
                 bestCost = cost;
                 bestRight = r;
@@ -802,6 +819,22 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     if (m_plan.trace) TraceHit(player, machine, bestCost);
     ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
     if (dodge) {
+        // Of the ways nearly as safe as the safest, the one that keeps
+        // closest to the aim: the keys that move the machine turn the
+        // reticle too, and every frame it spends off the target is damage
+        // lost.
+        int offAim = 9;
+        float kept = 1e9f;
+        for (int r = -1; r <= 1; ++r)
+            for (int u = -1; u <= 1; ++u) {
+                const float cost = costs[r + 1][u + 1];
+                const int off = std::abs(r - right) + std::abs(u - up);
+                if (cost > bestCost + 0.25f || off > offAim || (off == offAim && cost >= kept)) continue;
+                offAim = off;
+                kept = cost;
+                bestRight = r;
+                bestUp = u;
+            }
         right = bestRight;
         up = bestUp;
     }
@@ -881,9 +914,16 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const bool orbPhase = m_chasers.Count() > 0 || m_chasers.Close();
     // And for a phase whose clock runs out: its missiles spend the life left.
     const bool late = boss && clock > 0.0f && clock < 20.0f;
+    // Or for a phase that, at the rate its life has gone so far, would
+    // outlast its clock: Zenk mode's missiles go out every frame at no cost
+    // to the stock, as long as a lock waits for them.
+    const float bossLife = boss ? *boss->GetLife() : 0.0f;
+    const float seconds = m_bossFrames / 60.0f;
+    const bool behind = boss && clock > 0.0f && seconds > 10.0f &&
+                        bossLife > m_bossDamage / seconds * std::max(clock - 5.0f, 0.0f);
     const bool need = lastBoss ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
-                                                   : imminent && life < 0.35f)
-                               : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
+                                                   : behind || (imminent && life < 0.35f))
+                               : (danger > 0.0f && life < 0.5f) || imminent || shortSpell || behind;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     if (player->IsZenkActive()) ++m_report.zenkFrames;
@@ -902,15 +942,31 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         Hold(kKeyDown, blocked);
         // Missiles as fast as they come against a spell on a short clock;
         // else, with the stock low, no faster than it comes back, so that
-        // such a spell finds it full enough.
+        // such a spell finds it full enough. Against a boss only at a lock
+        // (a missile with none flies straight on past it), and never the
+        // last few: Zenk mode fires nothing from an empty stock.
         const Player::ShotSet* set = player->GetShotSet();
         const float stock = set ? set->GetMissileRest() : 0.0f;
-        if (--m_specialCooldown <= 0 && aimed) {
+        const bool ready = boss ? stock > 3.0f && LockedMarkers(player) > 0 : aimed;
+        if (--m_specialCooldown <= 0 && ready) {
             Tap(kKeyRight);
-            m_specialCooldown = lastBoss ? 15 : shortSpell ? 6 : (stock > 40.0f ? 15 : 45);
+            m_specialCooldown = lastBoss ? (boss ? 6 : 15) : shortSpell ? 6 : (stock > 40.0f ? 15 : 45);
         }
     }
-    Hold(kKeyLeft, !player->IsOverheated());
+    // The gun fires nothing in Zenk mode, and only heats there.
+    Hold(kKeyLeft, !player->IsOverheated() && !player->IsZenkActive());
+    if (m_plan.trace && boss && clock > 0.0f) {
+        const Player::ShotSet* set = player->GetShotSet();
+        const float stock = set ? set->GetMissileRest() : 0.0f;
+        ++m_tally.frames;
+        m_tally.dodging += dodge ? 1 : 0;
+        m_tally.locked += LockedMarkers(player) > 0 ? 1 : 0;
+        m_tally.zenk += player->IsZenkActive() ? 1 : 0;
+        m_tally.overheated += player->IsOverheated() ? 1 : 0;
+        m_tally.missiles += stock < m_lastStock - 0.5f ? 1 : 0;
+        m_tally.speedRate += player->GetSpeedRate();
+        m_lastStock = stock;
+    }
 }
 
 }  // namespace pilot

@@ -15,6 +15,7 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "tests/pilot/play/Chasers.h"
 #include "tests/pilot/play/CityLane.h"
+#include "tests/pilot/play/GunSight.h"
 #include "tests/pilot/play/LaserSense.h"
 
 class EnemyEx;
@@ -174,12 +175,17 @@ private:
     int m_escapeSide = 1;
     CityLane m_city;  // towers taller than the machine may climb
     ChaserWatch m_chasers;
+    GunSight m_sight;
+    float m_lastStock = 0.0f;  // the missile stock the frame before
 
     // The boss under watch.
     const void* m_boss = nullptr;
     float m_bossLife = 0.0f;
     float m_bossTimeLeft = -1.0f;
     float m_bossTopLife = 0.0f;  // in the phase under way
+    float m_bossDamage = 0.0f;   // done in the phase under way
+    int m_bossFrames = 0;        // its frames so far
+    PhaseTally m_tally;          // trace only
 
     // Pictures still to take, by name.
     std::map<std::string, bool> m_pictureTaken;
