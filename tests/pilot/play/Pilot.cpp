@@ -815,7 +815,11 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         }
     const float danger = aimCost;
     const bool imminent = bestCost >= kCertainHit;  // no way out
-    const bool dodge = aimCost > bestCost + 0.5f;
+    // In Zenk mode a hit takes a twentieth of its power while the missiles
+    // go out at every lock the reticle makes: it stays on the target but
+    // for the ground, a tower or a volley of sure hits a way gets out of.
+    const bool dodge = player->IsZenkActive() ? aimCost >= 3.0f * kCertainHit && bestCost + kCertainHit <= aimCost
+                                              : aimCost > bestCost + 0.5f;
     if (m_plan.trace) TraceHit(player, machine, bestCost);
     ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
     if (dodge) {
@@ -915,12 +919,12 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // And for a phase whose clock runs out: its missiles spend the life left.
     const bool late = boss && clock > 0.0f && clock < 20.0f;
     // Or for a phase that, at the rate its life has gone so far, would
-    // outlast its clock: Zenk mode's missiles go out every frame at no cost
-    // to the stock, as long as a lock waits for them.
+    // outlast its clock (with a fifth to spare): Zenk mode's missiles go out
+    // every frame at no cost to the stock, as long as a lock waits for them.
     const float bossLife = boss ? *boss->GetLife() : 0.0f;
     const float seconds = m_bossFrames / 60.0f;
     const bool behind = boss && clock > 0.0f && seconds > 10.0f &&
-                        bossLife > m_bossDamage / seconds * std::max(clock - 5.0f, 0.0f);
+                        bossLife > 0.8f * m_bossDamage / seconds * std::max(clock - 5.0f, 0.0f);
     const bool need = lastBoss ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
                                                    : behind || (imminent && life < 0.35f))
                                : (danger > 0.0f && life < 0.5f) || imminent || shortSpell || behind;
