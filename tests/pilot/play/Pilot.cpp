@@ -782,8 +782,11 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // player would steer.
     int right = 0, up = 0;
     if (target && objects) {
+        // The gun's point; in Zenk mode, where the gun is silent, the target
+        // itself, which the lock circle takes.
+        const D3DXVECTOR3 sight = m_sight.Point(objects, player, target, centre);
+        const D3DXVECTOR3 world = player->IsZenkActive() ? target->GetWorldPosition() : sight;
         // Both in the screen's -1..1 units, as the gun reads the reticle.
-        const D3DXVECTOR3 world = m_sight.Point(objects, player, target, centre);
         D3DXVECTOR3 onScreen;
         D3DXVec3TransformCoord(&onScreen, &world, &objects->GetViewProjection());
         const D3DXVECTOR2 reticle = player->GetReticlePosition();
