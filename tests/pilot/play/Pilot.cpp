@@ -782,10 +782,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // player would steer.
     int right = 0, up = 0;
     if (target && objects) {
-        // The gun's point; in Zenk mode, where the gun is silent, the target
-        // itself, which the lock circle takes.
+        // Against a boss the gun's point; in Zenk mode, where the gun is
+        // silent, the target itself, which the lock circle takes.
         const D3DXVECTOR3 sight = m_sight.Point(objects, player, target, centre);
-        const D3DXVECTOR3 world = player->IsZenkActive() ? target->GetWorldPosition() : sight;
+        const D3DXVECTOR3 world = !boss || player->IsZenkActive() ? target->GetWorldPosition() : sight;
         // Both in the screen's -1..1 units, as the gun reads the reticle.
         D3DXVECTOR3 onScreen;
         D3DXVec3TransformCoord(&onScreen, &world, &objects->GetViewProjection());
@@ -825,11 +825,11 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
                                               : aimCost > bestCost + 0.5f;
     if (m_plan.trace) TraceHit(player, machine, bestCost);
     ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
-    if (dodge) {
-        // Of the ways nearly as safe as the safest, the one that keeps
-        // closest to the aim: the keys that move the machine turn the
-        // reticle too, and every frame it spends off the target is damage
-        // lost.
+    if (dodge && boss) {
+        // Against a boss, of the ways nearly as safe as the safest, the one
+        // that keeps closest to the aim: the keys that move the machine turn
+        // the reticle too, and every frame it spends off the boss is damage
+        // lost on its clock.
         int offAim = 9;
         float kept = 1e9f;
         for (int r = -1; r <= 1; ++r)
@@ -842,6 +842,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
                 bestRight = r;
                 bestUp = u;
             }
+    }
+    if (dodge) {
         right = bestRight;
         up = bestUp;
     }
