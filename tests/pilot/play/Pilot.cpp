@@ -755,6 +755,11 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     if (boss && boss->IsAlive() && From(player, boss).z > 0.0f) target = boss;
     // The last boss lets orbs loose that burst close by: shot first.
     const bool lastBoss = StageNumberOf(stage) >= 6;
+    // The last boss's fight: its phases' clocks are what its tactic below
+    // (the gun's point, the dodge nearest the aim, missiles at a lock, Zenk
+    // mode a phase ahead of its clock) is for; other stages fly as before (a
+    // stage-4 run with it lost the machine more often).
+    const bool lastFight = lastBoss && boss != nullptr;
     m_chasers.trace = m_plan.trace;
     if (Object3D* chaser = m_chasers.Look(player, lastBoss ? boss : nullptr, centre)) target = chaser;
     if (!target && objects) {
@@ -782,10 +787,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // player would steer.
     int right = 0, up = 0;
     if (target && objects) {
-        // Against a boss the gun's point; in Zenk mode, where the gun is
+        // Against the last boss the gun's point; in Zenk mode, where the gun is
         // silent, the target itself, which the lock circle takes.
         const D3DXVECTOR3 sight = m_sight.Point(objects, player, target, centre);
-        const D3DXVECTOR3 world = !boss || player->IsZenkActive() ? target->GetWorldPosition() : sight;
+        const D3DXVECTOR3 world = !lastFight || player->IsZenkActive() ? target->GetWorldPosition() : sight;
         // Both in the screen's -1..1 units, as the gun reads the reticle.
         D3DXVECTOR3 onScreen;
         D3DXVec3TransformCoord(&onScreen, &world, &objects->GetViewProjection());
@@ -821,12 +826,13 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // In Zenk mode a hit takes a twentieth of its power while the missiles
     // go out at every lock the reticle makes: it stays on the target but
     // for the ground, a tower or a volley of sure hits a way gets out of.
-    const bool dodge = player->IsZenkActive() ? aimCost >= 3.0f * kCertainHit && bestCost + kCertainHit <= aimCost
-                                              : aimCost > bestCost + 0.5f;
+    const bool dodge = lastFight && player->IsZenkActive()
+                           ? aimCost >= 3.0f * kCertainHit && bestCost + kCertainHit <= aimCost
+                           : aimCost > bestCost + 0.5f;
     if (m_plan.trace) TraceHit(player, machine, bestCost);
     ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
-    if (dodge && boss) {
-        // Against a boss, of the ways nearly as safe as the safest, the one
+    if (dodge && lastFight) {
+        // Against the last boss, of the ways nearly as safe as the safest, the one
         // that keeps closest to the aim: the keys that move the machine turn
         // the reticle too, and every frame it spends off the boss is damage
         // lost on its clock.
@@ -932,7 +938,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
                         bossLife > 0.8f * m_bossDamage / seconds * std::max(clock - 5.0f, 0.0f);
     const bool need = lastBoss ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
                                                    : behind || (imminent && life < 0.35f))
-                               : (danger > 0.0f && life < 0.5f) || imminent || shortSpell || behind;
+                               : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     if (player->IsZenkActive()) ++m_report.zenkFrames;
@@ -951,12 +957,12 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         Hold(kKeyDown, blocked);
         // Missiles as fast as they come against a spell on a short clock;
         // else, with the stock low, no faster than it comes back, so that
-        // such a spell finds it full enough. Against a boss only at a lock
+        // such a spell finds it full enough. Against the last boss only at a lock
         // (a missile with none flies straight on past it), and never the
         // last few: Zenk mode fires nothing from an empty stock.
         const Player::ShotSet* set = player->GetShotSet();
         const float stock = set ? set->GetMissileRest() : 0.0f;
-        const bool ready = boss ? stock > 3.0f && LockedMarkers(player) > 0 : aimed;
+        const bool ready = lastFight ? stock > 3.0f && LockedMarkers(player) > 0 : aimed;
         if (--m_specialCooldown <= 0 && ready) {
             Tap(kKeyRight);
             m_specialCooldown = lastBoss ? (boss ? 6 : 15) : shortSpell ? 6 : (stock > 40.0f ? 15 : 45);
