@@ -496,6 +496,9 @@ void Pilot::Action() {
         m_boss = nullptr;
         m_bossTimeLeft = -1.0f;
         m_bossTopLife = 0.0f;
+        m_bossDamage = 0.0f;
+        m_bossFrames = 0;
+        m_tally = PhaseTally();
         m_lastSeen.clear();
         if (m_continuePending) ++m_report.continues;
         m_continuePending = false;
@@ -582,7 +585,14 @@ void Pilot::WatchBoss() {
     EnemyEx* boss = g_pEnvironment2 ? g_pEnvironment2->currentBoss : nullptr;
     const float timeLeft = g_pEnvironment2 ? g_pEnvironment2->bossTimeLimit : -1.0f;
     const float life = boss ? *boss->GetLife() : 0.0f;
-    if (boss && boss == m_boss && life < m_bossLife) ++m_report.bossHits;
+    if (boss && boss == m_boss && life < m_bossLife) {
+        ++m_report.bossHits;
+        if (timeLeft > 0.0f) {
+            m_bossDamage += m_bossLife - life;
+            m_tally.Damage(m_bossLife - life);
+        }
+    }
+    if (boss && timeLeft > 0.0f) ++m_bossFrames;
     // A timed phase ended: its countdown stopped or started again.
     // (The extra stage's opening countdown runs before any boss is up.)
     if (m_bossTimeLeft > 0.0f && m_bossTopLife > 0.0f && (timeLeft <= 0.0f || timeLeft > m_bossTimeLeft + 0.5f)) {
@@ -593,7 +603,13 @@ void Pilot::WatchBoss() {
         end.life = m_bossLife;
         end.topLife = m_bossTopLife;
         m_report.phaseEnds.push_back(end);
+        if (m_plan.trace)
+            std::fprintf(stderr, "pilot: boss phase ended, %.1f s left, life %.0f of %.0f: %s\n", end.timeLeft, end.life,
+                         end.topLife, m_tally.Describe().c_str());
         m_bossTopLife = 0.0f;
+        m_bossDamage = 0.0f;
+        m_bossFrames = 0;
+        m_tally = PhaseTally();
         const std::string name = "stage" + std::to_string(end.stage) + "-boss";
         if (!m_pictureTaken[name]) m_pictureWanted = name;
     }
@@ -750,6 +766,11 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
             std::fprintf(stderr, "pilot: stage-5 boss: spell attack %d at frame %d, life %.0f%%, gauge %.2f\n",
                          m_dolls.Spell(), m_frame, LifeFraction(player) * 100.0f, player->GetZenkGauge());
     }
+    // The last boss's fight: its phases' clocks are what its tactic below
+    // (the gun's point, the dodge nearest the aim, missiles at a lock, Zenk
+    // mode a phase ahead of its clock) is for; other stages fly as before (a
+    // stage-4 run with it lost the machine more often).
+    const bool lastFight = lastBoss && boss != nullptr;
     m_chasers.trace = m_plan.trace;
     if (Object3D* chaser = m_chasers.Look(player, lastBoss ? boss : nullptr, centre)) target = chaser;
     if (!target && objects) {
@@ -777,8 +798,11 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // player would steer.
     int right = 0, up = 0;
     if (target && objects) {
+        // Against the last boss the gun's point; in Zenk mode, where the gun is
+        // silent, the target itself, which the lock circle takes.
+        const D3DXVECTOR3 sight = m_sight.Point(objects, player, target, centre);
+        const D3DXVECTOR3 world = !lastFight || player->IsZenkActive() ? target->GetWorldPosition() : sight;
         // Both in the screen's -1..1 units, as the gun reads the reticle.
-        const D3DXVECTOR3 world = target->GetWorldPosition();
         D3DXVECTOR3 onScreen;
         D3DXVec3TransformCoord(&onScreen, &world, &objects->GetViewProjection());
         const D3DXVECTOR2 reticle = player->GetReticlePosition();
@@ -798,9 +822,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const float aimCost = DodgeCost(player, machine, right, up, floorGap);
     float bestCost = aimCost;
     int bestRight = right, bestUp = up;
+    float costs[3][3];
     for (int r = -1; r <= 1; ++r)
         for (int u = -1; u <= 1; ++u) {
-            const float cost = DodgeCost(player, machine, r, u, floorGap);
+            const float cost = costs[r + 1][u + 1] = DodgeCost(player, machine, r, u, floorGap);
             if (cost < bestCost - 0.01f) {
                 bestCost = cost;
                 bestRight = r;
@@ -809,11 +834,35 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         }
     const float danger = aimCost;
     const bool imminent = bestCost >= kCertainHit;  // no way out
-    // In Zenk mode a hit from the stage-5 boss costs little and buys time
-    // untouchable: the missiles' locks come first.
-    const bool dodge = aimCost > bestCost + 0.5f && !(m_dolls.Active() && player->IsZenkActive());
+    // In Zenk mode a hit takes a twentieth of its power while the missiles
+    // go out at every lock the reticle makes. Against the stage-5 boss the
+    // missiles' locks come first; against the last boss the reticle stays on
+    // the target but for the ground, a tower or a volley of sure hits a way
+    // gets out of.
+    const bool dodge = m_dolls.Active() && player->IsZenkActive() ? false
+                       : lastFight && player->IsZenkActive()
+                           ? aimCost >= 3.0f * kCertainHit && bestCost + kCertainHit <= aimCost
+                           : aimCost > bestCost + 0.5f;
     if (m_plan.trace) TraceHit(player, machine, bestCost);
     ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
+    if (dodge && lastFight) {
+        // Against the last boss, of the ways nearly as safe as the safest, the one
+        // that keeps closest to the aim: the keys that move the machine turn
+        // the reticle too, and every frame it spends off the boss is damage
+        // lost on its clock.
+        int offAim = 9;
+        float kept = 1e9f;
+        for (int r = -1; r <= 1; ++r)
+            for (int u = -1; u <= 1; ++u) {
+                const float cost = costs[r + 1][u + 1];
+                const int off = std::abs(r - right) + std::abs(u - up);
+                if (cost > bestCost + 0.25f || off > offAim || (off == offAim && cost >= kept)) continue;
+                offAim = off;
+                kept = cost;
+                bestRight = r;
+                bestUp = u;
+            }
+    }
     if (dodge) {
         right = bestRight;
         up = bestUp;
@@ -894,8 +943,15 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const bool orbPhase = m_chasers.Count() > 0 || m_chasers.Close();
     // And for a phase whose clock runs out: its missiles spend the life left.
     const bool late = boss && clock > 0.0f && clock < 20.0f;
+    // Or for a phase that, at the rate its life has gone so far, would
+    // outlast its clock (with a fifth to spare): Zenk mode's missiles go out
+    // every frame at no cost to the stock, as long as a lock waits for them.
+    const float bossLife = boss ? *boss->GetLife() : 0.0f;
+    const float seconds = m_bossFrames / 60.0f;
+    const bool behind = boss && clock > 0.0f && seconds > 10.0f &&
+                        bossLife > 0.8f * m_bossDamage / seconds * std::max(clock - 5.0f, 0.0f);
     const bool need = lastBoss ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
-                                                   : imminent && life < 0.35f)
+                                                   : behind || (imminent && life < 0.35f))
                       : m_dolls.Active() ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
                                          : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
@@ -917,18 +973,34 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         Hold(kKeyDown, blocked);
         // Missiles as fast as they come against a spell on a short clock;
         // else, with the stock low, no faster than it comes back, so that
-        // such a spell finds it full enough.
+        // such a spell finds it full enough. Against the last boss only at a lock
+        // (a missile with none flies straight on past it), and never the
+        // last few: Zenk mode fires nothing from an empty stock.
         const Player::ShotSet* set = player->GetShotSet();
         const float stock = set ? set->GetMissileRest() : 0.0f;
-        if (--m_specialCooldown <= 0 && aimed) {
+        const bool ready = lastFight ? stock > 3.0f && LockedMarkers(player) > 0 : aimed;
+        if (--m_specialCooldown <= 0 && ready) {
             Tap(kKeyRight);
             m_specialCooldown = m_dolls.Active() ? m_dolls.MissileGap(clock, stock)
-                                : lastBoss       ? 15
+                                : lastBoss       ? (boss ? 6 : 15)
                                 : shortSpell     ? 6
                                                  : (stock > 40.0f ? 15 : 45);
         }
     }
-    Hold(kKeyLeft, !player->IsOverheated());
+    // The gun fires nothing in Zenk mode, and only heats there.
+    Hold(kKeyLeft, !player->IsOverheated() && !player->IsZenkActive());
+    if (m_plan.trace && boss && clock > 0.0f) {
+        const Player::ShotSet* set = player->GetShotSet();
+        const float stock = set ? set->GetMissileRest() : 0.0f;
+        ++m_tally.frames;
+        m_tally.dodging += dodge ? 1 : 0;
+        m_tally.locked += LockedMarkers(player) > 0 ? 1 : 0;
+        m_tally.zenk += player->IsZenkActive() ? 1 : 0;
+        m_tally.overheated += player->IsOverheated() ? 1 : 0;
+        m_tally.missiles += stock < m_lastStock - 0.5f ? 1 : 0;
+        m_tally.speedRate += player->GetSpeedRate();
+        m_lastStock = stock;
+    }
 }
 
 }  // namespace pilot

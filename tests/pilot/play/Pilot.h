@@ -16,6 +16,7 @@
 #include "tests/pilot/play/Chasers.h"
 #include "tests/pilot/play/CityLane.h"
 #include "tests/pilot/play/DollFight.h"
+#include "tests/pilot/play/GunSight.h"
 #include "tests/pilot/play/LaserSense.h"
 
 class EnemyEx;
@@ -176,12 +177,17 @@ private:
     CityLane m_city;  // towers taller than the machine may climb
     ChaserWatch m_chasers;
     DollFight m_dolls;  // the stage-5 boss
+    GunSight m_sight;
+    float m_lastStock = 0.0f;  // the missile stock the frame before
 
     // The boss under watch.
     const void* m_boss = nullptr;
     float m_bossLife = 0.0f;
     float m_bossTimeLeft = -1.0f;
     float m_bossTopLife = 0.0f;  // in the phase under way
+    float m_bossDamage = 0.0f;   // done in the phase under way
+    int m_bossFrames = 0;        // its frames so far
+    PhaseTally m_tally;          // trace only
 
     // Pictures still to take, by name.
     std::map<std::string, bool> m_pictureTaken;
