@@ -5,6 +5,7 @@
 #include "engine/assets/shaders/RenderTargetSet.h"
 #include "engine/assets/shaders/ShaderManager.h"
 #include "platform/d3d9/device.h"
+#include "platform/d3dx9/d3dx9.h"
 
 using namespace Quorvex;
 
@@ -71,16 +72,6 @@ const D3DVERTEXELEMENT9* Elements(WarmUpVertices vertices) {
     case V::PosNormalTangentTex: return posNormalTangentTex;
     }
     return posTex;
-}
-
-UINT Stride(WarmUpVertices vertices) {
-    switch (vertices) {
-    case V::PosTex: return 20;
-    case V::PosNormalTex: return 32;
-    case V::PosColorTex: return 24;
-    case V::PosNormalTangentTex: return 44;
-    }
-    return 20;
 }
 
 // The objects the draws use, released at the end.
@@ -168,7 +159,8 @@ bool Draw(IDirect3DDevice9* device, ID3DXEffect* effect, const WarmUpDraw& draw,
                 SetStage(device, stage, draw.stages[stage], scratch);
             device->SetVertexDeclaration(scratch.declarations[static_cast<size_t>(draw.vertices)]);
             const float vertices[3 * kFloatsPerVertex] = {};
-            drawn = SUCCEEDED(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, Stride(draw.vertices)));
+            const UINT stride = D3DXGetDeclVertexSize(Elements(draw.vertices), 0);
+            drawn = SUCCEEDED(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vertices, stride));
             effect->EndPass();
         }
         effect->End();
