@@ -62,6 +62,7 @@ void ClearFromSelect(const SelectCase& c) {
     plan.start = Plan::Start::StageSelect;
     plan.level = c.level;
     plan.untilStage = c.stage;
+    plan.difficultyFirst = true;
     FlyInFolder(plan, [&](Environment2& env) { env.activeStage[0] = c.level; });
     ExpectCleared(g_report, c.stage);
     ExpectPhasesEndedByDamage(g_report, c.stage);
