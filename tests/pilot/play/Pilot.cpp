@@ -394,9 +394,10 @@ void Pilot::Title() {
         }
         return;
     }
-    const int target = m_plan.start == Plan::Start::NewGame ? start
-                       : m_plan.start == Plan::Start::ExtraGame ? extra
-                                                                : select;
+    if (m_prelude == Prelude::Leaving) m_prelude = Prelude::Done;
+    const int target = m_plan.start == Plan::Start::NewGame || m_prelude == Prelude::Due ? start
+                       : m_plan.start == Plan::Start::ExtraGame                       ? extra
+                                                                                      : select;
     if (target < 0) {
         Stop("the title menu does not offer the start asked for");
         return;
@@ -480,6 +481,10 @@ void Pilot::Action() {
     Player* player = g_pEnvironment2 ? g_pEnvironment2->player : nullptr;
     ScenePause* pause = registry.pauseScene.Get();
     if (!stage || !player) return;
+    if (m_prelude != Prelude::Done) {
+        LeaveForTitle(player);
+        return;
+    }
     m_played = true;
     const int mode = pause ? pause->GetMode() : ScenePause::ModeIdle;
     // A new stage scene: a stage begun, or begun again after a continue. The
@@ -537,6 +542,28 @@ void Pilot::Action() {
     // The result panel and any other "go on" waits for Return.
     if (m_stageFrame % 40 == 0) Tap(kKeyReturn);
     Fly(player, stage);
+}
+
+void Pilot::LeaveForTitle(Player* player) {
+    ScenePause* pause = GetGameSceneRegistry().pauseScene.Get();
+    if (m_prelude == Prelude::Due) m_prelude = Prelude::Playing;
+    ++m_stageFrame;
+    if (!pause || m_wait > 0 || player->IsDead()) return;
+    m_wait = 30;
+    if (pause->GetMode() == ScenePause::ModeIdle) {
+        m_preludeCursorDown = false;
+        if (m_stageFrame > 120) Tap(kKeyEscape);
+    } else if (pause->GetMode() == ScenePause::ModePause && pause->IsTilesDone()) {
+        // The menu opens on its first item, resume; the second goes to the
+        // title.
+        if (!m_preludeCursorDown) {
+            Tap(kKeyDown);
+            m_preludeCursorDown = true;
+        } else {
+            Tap(kKeyReturn);
+            m_prelude = Prelude::Leaving;
+        }
+    }
 }
 
 void Pilot::CloseAttempt(int nextStage) {

@@ -36,6 +36,11 @@ struct Plan {
     int character = 1;   // 1 Velrin, 2 Toska, 3 Bramel
     int equipment = 1;   // 1 or 2
     int difficulty = 1;  // 1 easy .. 4 very hard
+    // Stage select keeps the enemies' attack level the last character select
+    // left, which in a fresh run is the game state's first value (0.4, near
+    // normal's): a player who chose the difficulty in a new game, left it for
+    // the title by the pause menu and then took the stage select.
+    bool difficultyFirst = false;
     int maxFrames = 400000;
     // Draw one frame in this many (the pilot reads the world, not pixels).
     int drawEvery = 8;
@@ -97,7 +102,9 @@ struct Report {
 
 class Pilot : public SceneFirst {
 public:
-    Pilot(const Plan& plan, Report& report) : m_plan(plan), m_report(report) {}
+    Pilot(const Plan& plan, Report& report) : m_plan(plan), m_report(report) {
+        if (plan.start == Plan::Start::StageSelect && plan.difficultyFirst) m_prelude = Prelude::Due;
+    }
 
     void OnUpdate(float timeStep) override;
     void Render() override;
@@ -113,6 +120,8 @@ private:
 
     void Title();
     void CharacterSelect();
+    // The new game that sets the difficulty, left for the title at once.
+    void LeaveForTitle(Player* player);
     void StageSelect();
     void Score();
     void Action();
@@ -147,6 +156,9 @@ private:
     std::map<int, int> m_tap;    // key -> frames of the tap left (negative: the release)
     int m_wait = 0;              // frames left before the next menu press
     bool m_played = false;
+    enum class Prelude { Due, Playing, Leaving, Done };
+    Prelude m_prelude = Prelude::Done;
+    bool m_preludeCursorDown = false;
     bool m_stopped = false;
     std::string m_lastScene;
     std::chrono::steady_clock::time_point m_traceStart;

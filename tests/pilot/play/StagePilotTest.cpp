@@ -1,11 +1,10 @@
 // The pilot plays stages of the real program on easy, from the title menu,
 // each in a game folder of its own: every stage must reach its result with
 // its own events run in order and its boss's timed phases ended by damage.
-// ctest runs the new game through stages 1 to 3 and the extra stage cleared
-// with Toska. The rest is left to tools/playthrough.sh (disabled here): the
-// pilot clears stage 4 and the extra stage with Velrin, but now and then lets
-// a boss phase run out its clock with a little of its life left; stages 5 and
-// 6 it does not clear reliably yet.
+// ctest runs the new game through stages 1 to 3, stages 4 to 6 from stage
+// select, and the extra stage cleared with each of Velrin and Toska; a run
+// may take continues (each prints its deaths and continues). The whole game
+// in one run is left to tools/playthrough.sh.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -62,20 +61,25 @@ void ClearFromSelect(const SelectCase& c) {
     plan.start = Plan::Start::StageSelect;
     plan.level = c.level;
     plan.untilStage = c.stage;
+    plan.difficultyFirst = true;
     FlyInFolder(plan, [&](Environment2& env) { env.activeStage[0] = c.level; });
     ExpectCleared(g_report, c.stage);
     ExpectPhasesEndedByDamage(g_report, c.stage);
 }
 
-// Left to the long runs: stage 1 (ctest plays it in the new game), and
-// stages 4 to 6.
+class StageFromSelect : public testing::TestWithParam<SelectCase> {};
+
+TEST_P(StageFromSelect, ClearedOnEasy) { ClearFromSelect(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelect,
+                         testing::Values(SelectCase{3, 4}, SelectCase{4, 5}, SelectCase{5, 6}), StageName);
+
+// Left to the long runs: stage 1, which ctest plays in the new game.
 class StageFromSelectLong : public testing::TestWithParam<SelectCase> {};
 
 TEST_P(StageFromSelectLong, DISABLED_ClearedOnEasy) { ClearFromSelect(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelectLong,
-                         testing::Values(SelectCase{1, 1}, SelectCase{3, 4}, SelectCase{4, 5}, SelectCase{5, 6}),
-                         StageName);
+INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelectLong, testing::Values(SelectCase{1, 1}), StageName);
 
 // A new game from the title's start through the character select: stages 1,
 // 2 and 3 one after the other (stage 3 has no start of its own).
@@ -93,7 +97,7 @@ TEST(NewGame, ClearsStages1To3OnEasy) {
 // The extra start, offered once the settings file holds level 6: the stage
 // cleared on easy, through the ending and the bonus scene to the title
 // again, and Toska comes open.
-TEST(ExtraStage, DISABLED_ClearedOnEasyUnlocksToska) {
+TEST(ExtraStage, ClearedOnEasyUnlocksToska) {
     Plan plan;
     plan.start = Plan::Start::ExtraGame;
     ParamManager2 settings;
