@@ -90,7 +90,7 @@ void LoadStartupResources(ResourceManager* resources, WhileLoading whileLoading)
     whileLoading();
     {
         orv::PhaseTimer wait(orv::Phase::LoaderWait);
-        while (resources->GetPendingCount() > 0) Sleep(10);
+        resources->WaitForPendingLoads();
     }
     orv::MarkMoment(orv::Moment::LoadsDone);
     DebugPrint(L"読み込み完了\r\n");

@@ -90,7 +90,7 @@ TEST(LoadQueue, RunsByParameterThenNameOnceEach) {
 
     ASSERT_EQ(manager->BeginThread_ResourceLoad(), 0);
     EXPECT_EQ(manager->BeginThread_ResourceLoad(), 1) << "one loader thread at a time";
-    WaitForLoader(manager.get());
+    manager->WaitForPendingLoads();
     manager->Finalize();
     // Byte order of the names within one parameter ('Z' sorts before 'a').
     EXPECT_EQ(order, (std::vector<std::string>{"minus", "Zc", "again", "za", "zb", "five"}));
@@ -118,13 +118,34 @@ TEST(LoadQueue, AThrowingTaskIsLoggedAndCountedAsDone) {
         EXPECT_EQ(task->GetRefCount(), 2) << "the queue holds one";
     }
     ASSERT_EQ(manager->BeginThread_ResourceLoad(), 0);
-    WaitForLoader(manager.get());
+    manager->WaitForPendingLoads();
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "d"}));
     manager->Finalize();
     const std::string text = log.Text();
     EXPECT_NE(text.find("ResourceManager : wide failure"), std::string::npos);
     EXPECT_NE(text.find("ResourceManager : std failure"), std::string::npos);
     EXPECT_NE(text.find("ResourceManager : ロードタスクで例外 \"c\""), std::string::npos);
+}
+
+TEST(LoadQueue, TasksQueuedWhileTheLoaderIdlesRunAndAreWaitedFor) {
+    EnvironmentScope environment;
+    LogCapture log;
+    std::vector<std::string> order;
+    std::mutex lock;
+    Held<ResourceManager> manager(new ResourceManager());
+    manager->WaitForPendingLoads();  // nothing queued: returns at once
+    ASSERT_EQ(manager->BeginThread_ResourceLoad(), 0);
+    const std::vector<std::string> names = {"first", "second"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        Held<RecordingTask> task(new RecordingTask(names[i].c_str(), 0, &order, &lock));
+        EXPECT_EQ(manager->PushLoadTask(task.get(), 1), 0);
+        manager->WaitForPendingLoads();
+        EXPECT_EQ(manager->GetPendingCount(), 0);
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(order, std::vector<std::string>(names.begin(), names.begin() + i + 1)) << "run before the wait ended";
+    }
+    manager->Finalize();
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST(LoadQueue, FinalizeDropsQueuedTasksWithoutRunningThem) {
