@@ -234,19 +234,20 @@ int SceneFirst::OnInitialize(void*) {
     if (waterLoaded < 0) throw MessageTable::GetText(25);
 
     // Sounds go through the same redirection as the other assets, so their
-    // scrambled copies need the key while it is on. The memory of their
-    // buffers is mapped in on a thread of its own while the loader works; the
-    // sounds are made after it, in order. Meanwhile this thread has the
-    // rasterizer compile what the title's first frame draws with.
+    // scrambled copies need the key while it is on. While the loader works,
+    // the memory of their buffers is mapped in on a thread of its own and
+    // this thread has the rasterizer compile what the title's first frame
+    // draws with; then it makes the sounds, in order, and waits for the
+    // loader.
     const DWORD soundKey = g_pEnvironment->IsFileRedirect() ? g_pEnvironment->GetAssetKey() : 0;
     LoadStartupResources(GetResourceManager(), [&] {
         PrefaultSounds(GetSoundManager(), soundKey);
         size_t count = 0;
         const WarmUpDraw* draws = FirstFrameDraws(&count);
         WarmUpFirstFrame(GetDevice(), GetShaderManager(), draws, count);
+        RegisterSounds(GetSoundManager(), soundKey);
+        orv::MarkMoment(orv::Moment::SoundsRegistered);
     });
-    RegisterSounds(GetSoundManager(), soundKey);
-    orv::MarkMoment(orv::Moment::SoundsRegistered);
 
     // The object manager projects with the device's viewport.
     if (ObjectManager* objects = GetObjectManager()) {
