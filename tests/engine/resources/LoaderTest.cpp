@@ -66,11 +66,17 @@ TEST(ResourceTable, EntriesHoldExactlyOneReferenceEach) {
     EXPECT_FALSE(firstGone || secondGone);
 }
 
-TEST(LoadQueue, RunsByParameterThenNameOnceEach) {
+// What every queue test records into: the tasks' order under its lock, and
+// the log.
+class LoadQueue : public testing::Test {
+protected:
     EnvironmentScope environment;
     LogCapture log;
     std::vector<std::string> order;
     std::mutex lock;
+};
+
+TEST_F(LoadQueue, RunsByParameterThenNameOnceEach) {
     Held<ResourceManager> manager(new ResourceManager());
     Held<TaskFactory> factory(new TaskFactory());
     const struct {
@@ -99,11 +105,7 @@ TEST(LoadQueue, RunsByParameterThenNameOnceEach) {
     EXPECT_NE(text.find("ResourceManager : リソースロードスレッドを終了"), std::string::npos);
 }
 
-TEST(LoadQueue, AThrowingTaskIsLoggedAndCountedAsDone) {
-    EnvironmentScope environment;
-    LogCapture log;
-    std::vector<std::string> order;
-    std::mutex lock;
+TEST_F(LoadQueue, AThrowingTaskIsLoggedAndCountedAsDone) {
     Held<ResourceManager> manager(new ResourceManager());
     const struct {
         const char* name;
@@ -127,11 +129,7 @@ TEST(LoadQueue, AThrowingTaskIsLoggedAndCountedAsDone) {
     EXPECT_NE(text.find("ResourceManager : ロードタスクで例外 \"c\""), std::string::npos);
 }
 
-TEST(LoadQueue, TasksQueuedWhileTheLoaderIdlesRunAndAreWaitedFor) {
-    EnvironmentScope environment;
-    LogCapture log;
-    std::vector<std::string> order;
-    std::mutex lock;
+TEST_F(LoadQueue, TasksQueuedWhileTheLoaderIdlesRunAndAreWaitedFor) {
     Held<ResourceManager> manager(new ResourceManager());
     manager->WaitForPendingLoads();  // nothing queued: returns at once
     ASSERT_EQ(manager->BeginThread_ResourceLoad(), 0);
@@ -148,11 +146,7 @@ TEST(LoadQueue, TasksQueuedWhileTheLoaderIdlesRunAndAreWaitedFor) {
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
 }
 
-TEST(LoadQueue, FinalizeDropsQueuedTasksWithoutRunningThem) {
-    EnvironmentScope environment;
-    LogCapture log;
-    std::vector<std::string> order;
-    std::mutex lock;
+TEST_F(LoadQueue, FinalizeDropsQueuedTasksWithoutRunningThem) {
     Held<RecordingTask> task(new RecordingTask("late", 0, &order, &lock));
     {
         Held<ResourceManager> manager(new ResourceManager());
