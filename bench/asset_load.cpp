@@ -119,7 +119,7 @@ void BM_AssetLoad(benchmark::State& state) {
         state.ResumeTiming();
 
         for (const char* id : wanted) resources->RequestLoad(id);
-        while (resources->GetPendingCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        resources->WaitForPendingLoads();
 
         state.PauseTiming();
         loaded = static_cast<int>(wanted.size());

@@ -64,10 +64,11 @@ const char* const kPhaseNames[] = {"files read",
                                    "waiting for the loader thread",
                                    "title set-up"};
 // Spans of start-up, each ending at a moment the game marks; the last ends
-// when the process has exited.
+// when the process has exited. The sounds are made while the loader works:
+// their span is what is left of that after the loads.
 const char* const kSpanNames[] = {"launch to device",          "loads issued",
                                   "loader's start-up sleep left", "loader work",
-                                  "sound registration",        "title set-up",
+                                  "sound registration left",   "title set-up",
                                   "first frame",               "exit"};
 constexpr size_t kSpans = std::size(kSpanNames);
 static_assert(kSpans == static_cast<size_t>(orv::Moment::Count) + 1);

@@ -1,5 +1,6 @@
 #include "engine/assets/ResourceManager.h"
 
+#include <chrono>
 #include <exception>
 #include <system_error>
 
@@ -127,15 +128,29 @@ IUnknown* ResourceManager::GetResource(const char* id) {
 
 int ResourceManager::PushLoadTask(ILoadTask* task, int) {
     if (!task) return -1;
-    std::lock_guard<std::recursive_mutex> guard(m_queueLock);
-    const int parameter = *task->GetParam();
-    const char* name = task->GetName();
-    auto& tasks = m_queue[parameter];
-    if (tasks.find(name) != tasks.end()) return 0;  // queued already: runs once
-    tasks.emplace(name, task);
-    task->AddRef();
-    ++m_pendingCount;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_queueLock);
+        const int parameter = *task->GetParam();
+        const char* name = task->GetName();
+        auto& tasks = m_queue[parameter];
+        if (tasks.find(name) != tasks.end()) return 0;  // queued already: runs once
+        tasks.emplace(name, task);
+        task->AddRef();
+        ++m_pendingCount;
+    }
+    SignalLoaderState();
     return 0;
+}
+
+void ResourceManager::WaitForPendingLoads() {
+    std::unique_lock<std::mutex> lock(m_signalLock);
+    m_loaderState.wait(lock, [this] { return m_pendingCount.load() <= 0; });
+}
+
+void ResourceManager::SignalLoaderState() {
+    // Taking the lock orders the change before a waiter's test of it.
+    { std::lock_guard<std::mutex> guard(m_signalLock); }
+    m_loaderState.notify_all();
 }
 
 int ResourceManager::RequestLoad(const char* id) {
@@ -182,6 +197,7 @@ void ResourceManager::ReleaseQueuedTasks() {
             task->Release();
             --m_pendingCount;
         }
+    SignalLoaderState();
 }
 
 // ---------------------------------------------------------------------------
@@ -232,7 +248,10 @@ int ResourceManager::RunLoader() {
         while (m_loader.stop.load() == 0) {
             ILoadTask* task = TakeNextTask();
             if (!task) {
-                Sleep(static_cast<DWORD>(m_loader.pollMilliseconds));
+                // Idle while nothing is queued (the running task is this one).
+                std::unique_lock<std::mutex> lock(m_signalLock);
+                m_loaderState.wait_for(lock, std::chrono::milliseconds(m_loader.pollMilliseconds),
+                                       [this] { return m_loader.stop.load() != 0 || m_pendingCount.load() > 0; });
                 continue;
             }
             // A task that throws counts as done: the rest of the queue runs
@@ -248,7 +267,7 @@ int ResourceManager::RunLoader() {
             }
             task->Release();
             Sleep(0);
-            --m_pendingCount;
+            if (--m_pendingCount == 0) SignalLoaderState();
         }
     } catch (const wchar_t* text) {
         LogLoader(text ? text : L"");
@@ -264,10 +283,10 @@ int ResourceManager::RunLoader() {
 
 void ResourceManager::StopLoaderThread() {
     if (!m_loader.thread.joinable()) return;
+    // The loader ends after the task it runs, awake at once if it is idle.
     if (m_loader.running.load() && m_loader.stop.load() == 0) {
         m_loader.stop.store(1);
-        while (m_loader.stop.load() != 0 && m_loader.running.load())
-            Sleep(static_cast<DWORD>(m_loader.pollMilliseconds));
+        SignalLoaderState();
     }
     m_loader.thread.join();
     m_loader.stop.store(0);

@@ -5,6 +5,7 @@
 // fills their camera part every update and render).
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -72,6 +73,9 @@ public:
     virtual ILoadTaskFactory* GetLoadTaskFactory() = 0;
     // Tasks queued and not yet finished.
     virtual int GetPendingCount() = 0;
+    // Returns once no task is queued or running (a failed task counts as
+    // finished); waits as long as that takes.
+    virtual void WaitForPendingLoads() = 0;
 
     // The device without a new reference; SetDevice replaces the counted one.
     virtual IDirect3DDevice9* GetDevice() = 0;
@@ -126,6 +130,7 @@ public:
     void SetLoadTaskFactory(ILoadTaskFactory* factory) override;
     ILoadTaskFactory* GetLoadTaskFactory() override { return m_factory; }
     int GetPendingCount() override { return m_pendingCount.load(); }
+    void WaitForPendingLoads() override;
     IDirect3DDevice9* GetDevice() override { return m_device; }
     void SetDevice(IDirect3DDevice9* device) override;
     const D3DCAPS9* GetDeviceCaps() override { return &m_caps; }
@@ -166,6 +171,9 @@ private:
     ILoadTask* TakeNextTask();
     void StopLoaderThread();
     void ReleaseQueuedTasks();
+    // Wakes whoever waits for the loader's state (a task queued, the pending
+    // count at 0, a stop) after it has changed.
+    void SignalLoaderState();
 
     IDirect3DDevice9* m_device = nullptr;  // counted
     D3DCAPS9 m_caps{};
@@ -180,6 +188,8 @@ private:
     MeshUnit_CalcData* m_renderParameter;  // one reference, for the manager's whole life
     ShaderManager* m_shaderManager = nullptr;  // counted
     std::recursive_mutex m_queueLock;
+    std::mutex m_signalLock;  // never taken with m_queueLock held
+    std::condition_variable m_loaderState;
 };
 
 }  // namespace Quorvex

@@ -19,9 +19,10 @@ namespace Quorvex {
 namespace {
 
 constexpr const wchar_t* kMainSource = L"Main";
-// Heap faulted in ahead at start: well under what start-up fills in any
-// window size (sound alone is 158 MB, textures about 80), so none stays idle.
-constexpr size_t kWarmHeapBytes = size_t(128) << 20;
+// Heap faulted in ahead at start: the most the heap keeps at its top, and
+// under what start-up fills in any window size (sound 158 MB, textures about
+// 80, render targets, meshes and the loader's buffers), so none stays idle.
+constexpr size_t kWarmHeapBytes = size_t(256) << 20;
 
 SceneBase* g_pRootScene = nullptr;
 

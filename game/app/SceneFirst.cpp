@@ -24,6 +24,7 @@
 #include "game/state/ParamManager2.h"
 #include "game/state/SoundTable.h"
 #include "game/world/AreaManager.h"
+#include "platform/win32/large_pages.h"
 #include "platform/win32/phase_timer.h"
 
 using namespace Quorvex;
@@ -35,6 +36,8 @@ constexpr const char* kSettingsFile = "settings";
 constexpr const char* kDamagedSettingsFile = "settings.bad";
 constexpr const wchar_t* kDataFolder = L"./data";
 constexpr float kFastModeFactor = 10.0f;
+// About what the title's set-up and first frame take from the heap.
+constexpr size_t kAfterLoadsHeapBytes = size_t(96) << 20;
 // The first frame after loading sees this time step, however long loading took.
 constexpr float kFirstFrameTime = 0.016f;
 
@@ -90,7 +93,7 @@ void LoadStartupResources(ResourceManager* resources, WhileLoading whileLoading)
     whileLoading();
     {
         orv::PhaseTimer wait(orv::Phase::LoaderWait);
-        while (resources->GetPendingCount() > 0) Sleep(10);
+        resources->WaitForPendingLoads();
     }
     orv::MarkMoment(orv::Moment::LoadsDone);
     DebugPrint(L"読み込み完了\r\n");
@@ -234,19 +237,23 @@ int SceneFirst::OnInitialize(void*) {
     if (waterLoaded < 0) throw MessageTable::GetText(25);
 
     // Sounds go through the same redirection as the other assets, so their
-    // scrambled copies need the key while it is on. The memory of their
-    // buffers is mapped in on a thread of its own while the loader works; the
-    // sounds are made after it, in order. Meanwhile this thread has the
-    // rasterizer compile what the title's first frame draws with.
+    // scrambled copies need the key while it is on. While the loader works,
+    // the memory of their buffers is mapped in on a thread of its own and
+    // this thread has the rasterizer compile what the title's first frame
+    // draws with; then it makes the sounds, in order, and waits for the
+    // loader.
     const DWORD soundKey = g_pEnvironment->IsFileRedirect() ? g_pEnvironment->GetAssetKey() : 0;
     LoadStartupResources(GetResourceManager(), [&] {
         PrefaultSounds(GetSoundManager(), soundKey);
         size_t count = 0;
         const WarmUpDraw* draws = FirstFrameDraws(&count);
         WarmUpFirstFrame(GetDevice(), GetShaderManager(), draws, count);
+        RegisterSounds(GetSoundManager(), soundKey);
+        orv::MarkMoment(orv::Moment::SoundsRegistered);
+        // The title's render targets and the first frame take heap faulted
+        // in here, for as long as the loader still works.
+        orv::FaultInHeapWhile(kAfterLoadsHeapBytes, [this] { return GetResourceManager()->GetPendingCount() > 0; });
     });
-    RegisterSounds(GetSoundManager(), soundKey);
-    orv::MarkMoment(orv::Moment::SoundsRegistered);
 
     // The object manager projects with the device's viewport.
     if (ObjectManager* objects = GetObjectManager()) {

@@ -47,18 +47,24 @@ inline bool HeapKeepsFreedBlocks() {
 
 // Faults `bytes` of heap in and frees them again, under the game's settings
 // only (elsewhere they would go straight back to the system): what is asked
-// for next takes memory whose first touch is paid. At most kHeapTrimLimit.
-inline void FaultInHeap(size_t bytes) {
+// for next takes memory whose first touch is paid. At most kHeapTrimLimit;
+// stops early, a block at a time, once `keepGoing()` is false.
+template <class KeepGoing>
+void FaultInHeapWhile(size_t bytes, KeepGoing keepGoing) {
     if (!HeapKeepsFreedBlocks()) return;
     constexpr size_t kBlock = size_t(16) << 20, kPage = 4096;
     std::vector<char*> blocks;
-    for (size_t done = 0; done + kBlock <= bytes && done + kBlock <= kHeapTrimLimit; done += kBlock) {
+    for (size_t done = 0; done + kBlock <= bytes && done + kBlock <= kHeapTrimLimit && keepGoing(); done += kBlock) {
         auto* block = static_cast<char*>(std::malloc(kBlock));
         if (!block) break;
         for (size_t at = 0; at < kBlock; at += kPage) block[at] = 1;
         blocks.push_back(block);
     }
     for (char* block : blocks) std::free(block);
+}
+
+inline void FaultInHeap(size_t bytes) {
+    FaultInHeapWhile(bytes, [] { return true; });
 }
 
 // Puts the game's settings into this process's environment, for the program

@@ -10,20 +10,36 @@ void SpriteOutline::Build(const std::vector<uint8_t>& alpha, int width, int heig
         x1 > width || y1 > height || x1 <= x0 || y1 <= y0 || reach < 0)
         return;
     auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
+    const int cellW = x1 - x0, cellH = y1 - y0;
     // Visible: a texel of alpha above 0 within the reach, first along the rows,
-    // then down the columns.
-    std::vector<uint8_t> rows(size_t(width) * height, 0), visible(size_t(width) * height, 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (alpha[size_t(y) * width + x])
-                for (int d = -reach; d <= reach; ++d) rows[size_t(y) * width + wrap(x + d, width)] = 1;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (rows[size_t(y) * width + x])
-                for (int d = -reach; d <= reach; ++d) visible[size_t(wrap(y + d, height)) * width + x] = 1;
+    // then down the columns; only for the cell, from the texels within the
+    // reach around it. A running count of the set texels in the window keeps
+    // each texel's cost the same whatever the reach.
+    const int spanW = cellW + 2 * reach, spanH = cellH + 2 * reach;
+    std::vector<uint8_t> rows(size_t(cellW) * spanH), visible(size_t(cellW) * cellH);
+    std::vector<int> columns(static_cast<size_t>(spanW));
+    for (int y = 0; y < spanH; ++y) {
+        const uint8_t* source = &alpha[size_t(wrap(y0 - reach + y, height)) * width];
+        for (int i = 0; i < spanW; ++i) columns[size_t(i)] = source[wrap(x0 - reach + i, width)] ? 1 : 0;
+        int count = 0;
+        for (int i = 0; i < 2 * reach; ++i) count += columns[size_t(i)];
+        for (int x = 0; x < cellW; ++x) {
+            count += columns[size_t(x + 2 * reach)];
+            rows[size_t(y) * cellW + x] = count > 0;
+            count -= columns[size_t(x)];
+        }
+    }
+    for (int x = 0; x < cellW; ++x) {
+        int count = 0;
+        for (int i = 0; i < 2 * reach; ++i) count += rows[size_t(i) * cellW + x];
+        for (int y = 0; y < cellH; ++y) {
+            count += rows[size_t(y + 2 * reach) * cellW + x];
+            visible[size_t(y) * cellW + x] = count > 0;
+            count -= rows[size_t(y) * cellW + x];
+        }
+    }
 
     // Each band's span of visible texels, in texels of the cell.
-    const int cellW = x1 - x0, cellH = y1 - y0;
     m_cellWidth = cellW;
     m_cellHeight = cellH;
     const int bands = std::min(kBands, cellH);
@@ -39,7 +55,7 @@ void SpriteOutline::Build(const std::vector<uint8_t>& alpha, int width, int heig
         int left = cellW, right = 0;
         for (int y = s.first; y < s.last; ++y)
             for (int x = 0; x < cellW; ++x)
-                if (visible[size_t(y0 + y) * width + x0 + x]) {
+                if (visible[size_t(y) * cellW + x]) {
                     left = std::min(left, x);
                     right = std::max(right, x + 1);
                 }

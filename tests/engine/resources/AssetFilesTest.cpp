@@ -231,7 +231,7 @@ TEST_F(AssetFiles, TheGeneratedPackLoadsWhole) {
     int count = 0;
     const char* const* ids = LoadTaskFactory::GetTableIds(&count);
     for (int i = 0; i < count; ++i) EXPECT_EQ(resources_->RequestLoad(ids[i]), 0) << ids[i];
-    WaitForLoader(resources_);
+    resources_->WaitForPendingLoads();
 
     for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(ids[i]);

@@ -66,11 +66,17 @@ TEST(ResourceTable, EntriesHoldExactlyOneReferenceEach) {
     EXPECT_FALSE(firstGone || secondGone);
 }
 
-TEST(LoadQueue, RunsByParameterThenNameOnceEach) {
+// What every queue test records into: the tasks' order under its lock, and
+// the log.
+class LoadQueue : public testing::Test {
+protected:
     EnvironmentScope environment;
     LogCapture log;
     std::vector<std::string> order;
     std::mutex lock;
+};
+
+TEST_F(LoadQueue, RunsByParameterThenNameOnceEach) {
     Held<ResourceManager> manager(new ResourceManager());
     Held<TaskFactory> factory(new TaskFactory());
     const struct {
@@ -90,7 +96,7 @@ TEST(LoadQueue, RunsByParameterThenNameOnceEach) {
 
     ASSERT_EQ(manager->BeginThread_ResourceLoad(), 0);
     EXPECT_EQ(manager->BeginThread_ResourceLoad(), 1) << "one loader thread at a time";
-    WaitForLoader(manager.get());
+    manager->WaitForPendingLoads();
     manager->Finalize();
     // Byte order of the names within one parameter ('Z' sorts before 'a').
     EXPECT_EQ(order, (std::vector<std::string>{"minus", "Zc", "again", "za", "zb", "five"}));
@@ -99,11 +105,7 @@ TEST(LoadQueue, RunsByParameterThenNameOnceEach) {
     EXPECT_NE(text.find("ResourceManager : リソースロードスレッドを終了"), std::string::npos);
 }
 
-TEST(LoadQueue, AThrowingTaskIsLoggedAndCountedAsDone) {
-    EnvironmentScope environment;
-    LogCapture log;
-    std::vector<std::string> order;
-    std::mutex lock;
+TEST_F(LoadQueue, AThrowingTaskIsLoggedAndCountedAsDone) {
     Held<ResourceManager> manager(new ResourceManager());
     const struct {
         const char* name;
@@ -118,7 +120,7 @@ TEST(LoadQueue, AThrowingTaskIsLoggedAndCountedAsDone) {
         EXPECT_EQ(task->GetRefCount(), 2) << "the queue holds one";
     }
     ASSERT_EQ(manager->BeginThread_ResourceLoad(), 0);
-    WaitForLoader(manager.get());
+    manager->WaitForPendingLoads();
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "d"}));
     manager->Finalize();
     const std::string text = log.Text();
@@ -127,11 +129,24 @@ TEST(LoadQueue, AThrowingTaskIsLoggedAndCountedAsDone) {
     EXPECT_NE(text.find("ResourceManager : ロードタスクで例外 \"c\""), std::string::npos);
 }
 
-TEST(LoadQueue, FinalizeDropsQueuedTasksWithoutRunningThem) {
-    EnvironmentScope environment;
-    LogCapture log;
-    std::vector<std::string> order;
-    std::mutex lock;
+TEST_F(LoadQueue, TasksQueuedWhileTheLoaderIdlesRunAndAreWaitedFor) {
+    Held<ResourceManager> manager(new ResourceManager());
+    manager->WaitForPendingLoads();  // nothing queued: returns at once
+    ASSERT_EQ(manager->BeginThread_ResourceLoad(), 0);
+    const std::vector<std::string> names = {"first", "second"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        Held<RecordingTask> task(new RecordingTask(names[i].c_str(), 0, &order, &lock));
+        EXPECT_EQ(manager->PushLoadTask(task.get(), 1), 0);
+        manager->WaitForPendingLoads();
+        EXPECT_EQ(manager->GetPendingCount(), 0);
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(order, std::vector<std::string>(names.begin(), names.begin() + i + 1)) << "run before the wait ended";
+    }
+    manager->Finalize();
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(LoadQueue, FinalizeDropsQueuedTasksWithoutRunningThem) {
     Held<RecordingTask> task(new RecordingTask("late", 0, &order, &lock));
     {
         Held<ResourceManager> manager(new ResourceManager());

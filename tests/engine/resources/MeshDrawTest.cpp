@@ -281,7 +281,7 @@ TEST_F(MeshDraw, MeshFromTheLoaderThreadDrawsWithItsTexture) {
     factory->Add(task.get());
     resources_->SetLoadTaskFactory(factory.get());
     ASSERT_EQ(resources_->RequestLoad("Mesh_Loaded"), 0);
-    WaitForLoader(resources_);
+    resources_->WaitForPendingLoads();
 
     MeshInfo record;
     ASSERT_EQ(record.SetMesh(resources_, "Mesh_Loaded"), 0);

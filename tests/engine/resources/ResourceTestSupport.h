@@ -141,12 +141,6 @@ private:
     std::vector<Quorvex::ILoadTask*> m_tasks;
 };
 
-// Waits, without a time limit of its own, until the loader has finished
-// every queued task (the test's own timeout ends a hang).
-inline void WaitForLoader(Quorvex::IResourceManager* manager) {
-    while (manager->GetPendingCount() > 0) Sleep(10);
-}
-
 // ---- `.x` fixtures -------------------------------------------------------------------
 
 // A square of side 2 * half in the z = 0 plane, facing -z (towards a camera

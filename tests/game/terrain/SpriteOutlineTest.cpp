@@ -151,4 +151,34 @@ TEST(SpriteOutline, AtlasCellsAndClearCells) {
     EXPECT_TRUE(clear.Empty()) << "a cell past the texture";
 }
 
+TEST(SpriteOutline, ReachWrapsRoundTheTexture) {
+    // One opaque texel in the last corner of a 2 x 2 atlas: sampling wraps
+    // round, so each cell shows it within the reach of its facing corner.
+    constexpr int kSide = 64, kCell = 32, kReach = SpriteOutline::kReachNear;
+    std::vector<uint8_t> alpha(size_t(kSide) * kSide, 0);
+    alpha[size_t(kSide - 1) * kSide + kSide - 1] = 255;
+    const struct {
+        int x0, y0;
+        float u, v;  // the corner of the cell nearest the texel, in units of the cell
+    } cells[] = {{0, 0, 0.0f, 0.0f}, {kCell, 0, 1.0f, 0.0f}, {0, kCell, 0.0f, 1.0f}, {kCell, kCell, 1.0f, 1.0f}};
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(testing::Message() << "cell " << cell.x0 << ", " << cell.y0);
+        SpriteOutline outline;
+        outline.Build(alpha, kSide, kSide, cell.x0, cell.y0, cell.x0 + kCell, cell.y0 + kCell, kReach);
+        ASSERT_FALSE(outline.Empty());
+        std::vector<D3DXVECTOR3> positions;
+        std::vector<D3DXVECTOR2> uv;
+        outline.Cover(kAxis, kRight, kUv, positions, uv);
+        // Texels within the reach of the corner, and none far from it.
+        auto at = [&](float texelsFromU, float texelsFromV) {
+            const float du = texelsFromU / kCell, dv = texelsFromV / kCell;
+            return D3DXVECTOR2(cell.u == 0.0f ? du : 1.0f - du, cell.v == 0.0f ? dv : 1.0f - dv);
+        };
+        EXPECT_TRUE(Covered(uv, at(0.5f, 0.5f)));
+        EXPECT_TRUE(Covered(uv, at(kReach - 0.5f, kReach - 0.5f)));
+        EXPECT_FALSE(Covered(uv, at(kCell / 2.0f, 1.0f))) << "along the edge, past the reach";
+        EXPECT_FALSE(Covered(uv, at(1.0f, kCell / 2.0f))) << "down the edge, past the reach";
+    }
+}
+
 }  // namespace

@@ -123,6 +123,34 @@ TEST(LargePages, SettingsAreAddedOnceAfterTheUsers) {
     for (const auto& c : cases) EXPECT_EQ(c.after, orv::WithLargeHeapPages(c.before)) << (c.before ? c.before : "(unset)");
 }
 
+// Faulting heap in ahead happens only under the game's settings, a block at
+// a time while the caller still wants it, and never past what was asked.
+TEST(LargePages, HeapIsFaultedInOnlyUnderTheSettingsAndWhileWanted) {
+    const char* saved = std::getenv("GLIBC_TUNABLES");
+    const std::string before = saved ? saved : "";
+    constexpr size_t kBlock = size_t(16) << 20;
+    const struct {
+        bool settings;
+        size_t bytes;
+        int wantedBlocks;
+        int asked;  // times the caller is asked
+    } cases[] = {
+        {false, 4 * kBlock, 9, 0},
+        {true, 4 * kBlock, 2, 3},          // stops when no longer wanted
+        {true, 2 * kBlock + 1, 9, 2},      // two whole blocks, then the end of the bytes
+        {true, kBlock - 1, 9, 0},          // less than a block: none
+    };
+    for (const auto& c : cases) {
+        if (c.settings) setenv("GLIBC_TUNABLES", kOurSettings.c_str(), 1);
+        else unsetenv("GLIBC_TUNABLES");
+        int asked = 0;
+        orv::FaultInHeapWhile(c.bytes, [&] { return ++asked <= c.wantedBlocks; });
+        EXPECT_EQ(asked, c.asked) << c.settings << " " << c.bytes << " " << c.wantedBlocks;
+    }
+    if (saved) setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    else unsetenv("GLIBC_TUNABLES");
+}
+
 // The launcher the player starts (built beside the test folder): it becomes
 // the game program next to it, with the arguments and the settings above.
 TEST(LargePages, LauncherStartsTheGameBesideItWithTheSettings) {
