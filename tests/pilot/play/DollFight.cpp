@@ -17,6 +17,8 @@ constexpr float kFreeY = 0.6f, kSideY = 1.0f, kSideDollsY = 4.0f;
 // Within this of a homing doll the machine weaves across the box between
 // these turning points, each way at full thrust.
 constexpr float kWeaveFrom = 600.0f, kWeaveX = 80.0f, kWeaveY = 30.0f;
+// Zenk mode against the dolls once a homing doll is this near.
+constexpr float kZenkDoll = 700.0f;
 
 float Beyond(float at, float half, float free) {
     const float out = std::max(std::fabs(at) / half - free, 0.0f) / (1.0f - free);
@@ -72,6 +74,10 @@ bool DollFight::WantZenk(bool danger, bool imminent, float life, float clock) co
     // Not while she cannot be hurt, at the start of a phase (its clock
     // shows first when her attacks begin).
     if (clock <= 0.0f || clock >= 118.0f) return false;
+    // Against her dolls once a homing doll closes in, not before (the first
+    // come some five seconds into the phase): the missiles then have dolls
+    // to lock on, whose hits keep Zenk mode going.
+    if (Spell() == 4) return imminent || m_dolls.Nearest() < kZenkDoll;
     if (Hard()) return danger || imminent || m_dolls.Close();
     // Her third spell attack has much life and little to fear: Zenk mode as
     // soon as the gauge is full (KeepZenk leaves it before the end).
