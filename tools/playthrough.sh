@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The test pilot plays the long runs that ctest leaves out: stages 5 and 6 from
-# stage select, each cleared on easy, and the whole game on easy from the
-# title's start to the ending and the bonus scene. Each run prints its game
-# time, deaths and continues.
+# The test pilot plays the long runs that ctest leaves out: stages 1, 4 and 6
+# from stage select, each cleared on easy, the extra stage with Velrin, and the
+# whole game on easy from the title's start to the ending and the bonus scene.
+# Each run prints its game time, deaths and continues.
 #   tools/playthrough.sh [build folder] [gtest filter]
 # ORV_PILOT_PICTURES=DIR keeps pictures of each stage, the ending and the bonus
 # scene; ORV_PILOT_KEEP=1 keeps each run's game folder (in the temp folder).

@@ -1,11 +1,11 @@
 // The pilot plays stages of the real program on easy, from the title menu,
 // each in a game folder of its own: every stage must reach its result with
 // its own events run in order and its boss's timed phases ended by damage.
-// ctest runs the new game through stages 1 to 3 and the extra stage cleared
-// with Toska. The rest is left to tools/playthrough.sh (disabled here): the
-// pilot clears stage 4 and the extra stage with Velrin, but now and then lets
-// a boss phase run out its clock with a little of its life left; stages 5 and
-// 6 it does not clear reliably yet.
+// ctest runs the new game through stages 1 to 3, stage 5 from stage select
+// and the extra stage cleared with Toska. The rest is left to
+// tools/playthrough.sh (disabled here): the pilot clears stage 4 and the extra
+// stage with Velrin, but now and then lets a boss phase run out its clock with
+// a little of its life left; stage 6 it does not clear reliably yet.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -68,14 +68,17 @@ void ClearFromSelect(const SelectCase& c) {
 }
 
 // Left to the long runs: stage 1 (ctest plays it in the new game), and
-// stages 4 to 6.
+// stages 4 and 6.
 class StageFromSelectLong : public testing::TestWithParam<SelectCase> {};
 
 TEST_P(StageFromSelectLong, DISABLED_ClearedOnEasy) { ClearFromSelect(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelectLong,
-                         testing::Values(SelectCase{1, 1}, SelectCase{3, 4}, SelectCase{4, 5}, SelectCase{5, 6}),
-                         StageName);
+                         testing::Values(SelectCase{1, 1}, SelectCase{3, 4}, SelectCase{5, 6}), StageName);
+
+// Stage 5 from its start on the stage select (level 4): its boss's fourth
+// spell attack costs a start now and then, and each start replays the stage.
+TEST(StageFromSelect, Stage5ClearedOnEasy) { ClearFromSelect(SelectCase{4, 5}); }
 
 // A new game from the title's start through the character select: stages 1,
 // 2 and 3 one after the other (stage 3 has no start of its own).
