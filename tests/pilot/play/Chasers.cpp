@@ -5,6 +5,7 @@
 
 #include "engine/core/render/ObjectManager.h"
 #include "game/enemy/EnemyEx.h"
+#include "game/enemy/types/Enemy_Fighter2.h"
 #include "game/enemy/types/Enemy_Reidan.h"
 #include "game/player/Player.h"
 #include "game/player/weapons/Bullet.h"
@@ -31,6 +32,17 @@ Object3D* NearestChaser(Player* player, const EnemyEx* boss, float reach) {
     return nearest;
 }
 
+bool ChaserWatch::Chasing(Object* o) const {
+    // The homing doll is the one that carries the shotgun it fires as it bursts.
+    constexpr int kHomingAttack = 72;
+    if (m_dolls) {
+        auto* doll = dynamic_cast<Enemy_Fighter2*>(o);
+        return doll && doll->look == 1 && doll->attackType == kHomingAttack && doll->GetLifeValue() > 0.0f;
+    }
+    auto* orb = dynamic_cast<Enemy_Reidan*>(o);
+    return orb && orb->pursuing;
+}
+
 Object3D* ChaserWatch::Look(Player* player, const EnemyEx* boss, const AreaPos& centre) {
     // Near enough to be shot in the moments left before it bursts.
     constexpr float kClose = 1000.0f;
@@ -43,9 +55,12 @@ Object3D* ChaserWatch::Look(Player* player, const EnemyEx* boss, const AreaPos& 
     ObjectManager* objects = player->GetObjectManager();
     if (boss && objects) {
         ObjectManager::GroupIterator it;
-        for (Object* o = objects->GetFirstInGroup(GroupLockable, &it); o; o = objects->GetNextInGroup(&it)) {
-            auto* orb = dynamic_cast<Enemy_Reidan*>(o);
-            if (!orb || !orb->pursuing) continue;
+        // A doll whose lock gauge the markers took leaves the lockable group
+        // but chases on.
+        const int group = m_dolls ? GroupEnemySide : GroupLockable;
+        for (Object* o = objects->GetFirstInGroup(group, &it); o; o = objects->GetNextInGroup(&it)) {
+            if (!Chasing(o)) continue;
+            auto* orb = dynamic_cast<EnemyEx*>(o);
             const D3DXVECTOR3 r = AreaPos::Difference(orb->GetAreaPos(), centre);
             seen[o] = r;
             auto last = m_lastSeen.find(o);
@@ -65,12 +80,18 @@ Object3D* ChaserWatch::Look(Player* player, const EnemyEx* boss, const AreaPos& 
         ++(fire ? fired : downed);
         if (trace && fire)
             std::fprintf(stderr,
-                         "pilot: orb fired from (%.0f %.0f %.0f), machine at (%.0f %.0f) in the box moving "
+                         "pilot: %s fired from (%.0f %.0f %.0f), machine at (%.0f %.0f) in the box moving "
                          "(%.0f %.0f), zenk %d, life %.0f\n",
-                         gap.x, gap.y, gap.z, m_lastMachine.x, m_lastMachine.y, player->GetVelocity().x,
-                         player->GetVelocity().y, player->IsZenkActive() ? 1 : 0, player->GetLifeValue());
+                         m_dolls ? "doll" : "orb", gap.x, gap.y, gap.z, m_lastMachine.x, m_lastMachine.y,
+                         player->GetVelocity().x, player->GetVelocity().y, player->IsZenkActive() ? 1 : 0,
+                         player->GetLifeValue());
     }
     m_lastMachine = AreaPos::Difference(player->GetAreaPos(), centre);
+    m_nearest = 1e9f;
+    for (const Orb& orb : m_orbs) {
+        const D3DXVECTOR3 gap = orb.pos - m_lastMachine;
+        m_nearest = std::min(m_nearest, D3DXVec3Length(&gap));
+    }
     m_lastSeen.swap(seen);
     return nearest;
 }
@@ -95,7 +116,9 @@ float ChaserWatch::ComingCost(const D3DXVECTOR2* path, int steps, float step, fl
                                  untouchable, certain);
                 break;
             }
-            vel = gap * (rule.pursuit * step) + vel * (1.0f - step);
+            vel = gap * (rule.pursuit * rule.turn * step) + vel * (1.0f - rule.turn * step);
+            const float speed = D3DXVec3Length(&vel);
+            if (rule.top > 0.0f && speed > rule.top) vel *= rule.top / speed;
         }
     }
     return cost;

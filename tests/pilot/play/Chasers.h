@@ -1,6 +1,7 @@
-// Enemies a boss lets loose at the machine: orbs that chase it and burst
-// when they come close. The pilot shoots the nearest before it arrives and
-// reads where the blasts of those it cannot stop will go.
+// Enemies a boss lets loose at the machine: orbs (the last boss's) or dolls
+// (the stage-5 boss's) that chase it and burst when they come close. The
+// pilot shoots the nearest orb before it arrives and reads where the blasts
+// of those it cannot stop will go.
 #pragma once
 #include <cmath>
 #include <map>
@@ -12,6 +13,9 @@
 class EnemyEx;
 class Object3D;
 class Player;
+namespace Quorvex {
+class Object;
+}
 
 namespace pilot {
 
@@ -26,8 +30,18 @@ Object3D* NearestChaser(Player* player, const EnemyEx* boss, float reach);
 // it arrives, one pressed against the box's side is not.
 struct OrbRule {
     float pursuit = 936.0f;    // the speed it steers towards
+    float turn = 1.0f;         // the share of a second's steering it takes
+    float top = 0.0f;          // its speed at most (0: any)
     float range = 200.0f;      // it fires within this
     float blastRadius = 50.0f;
+    // The stage-5 boss's homing doll: slower, and slow to turn, so that a
+    // machine crossing its way leaves it behind for a while.
+    static OrbRule Doll() {
+        OrbRule doll;
+        doll.pursuit = doll.top = 600.0f;
+        doll.turn = 0.75f;
+        return doll;
+    }
     // The blast's speed for the orb's level and the machine's speed rate (it
     // flies faster from a harder orb and at a faster machine).
     static float BlastSpeed(float level, float speedRate) {
@@ -37,10 +51,14 @@ struct OrbRule {
 
 class ChaserWatch {
 public:
+    explicit ChaserWatch(bool dolls = false) : rule(dolls ? OrbRule::Doll() : OrbRule()), m_dolls(dolls) {}
+
     // The orbs in sight this frame, from the view's centre; the nearest one
     // close to the machine (null for none).
     Object3D* Look(Player* player, const EnemyEx* boss, const Quorvex::AreaPos& centre);
     bool Close() const { return m_close; }
+    // How far the nearest chasing one is from the machine (1e9 for none).
+    float Nearest() const { return m_nearest; }
     size_t Count() const { return m_orbs.size(); }
 
     // What a way costs against the blasts the orbs in sight will fire: each
@@ -67,7 +85,12 @@ private:
         D3DXVECTOR3 vel;
         float blastSpeed;
     };
+    // An enemy that chases: a pursuing orb, or a doll that homes.
+    bool Chasing(Quorvex::Object* o) const;
+
+    bool m_dolls;
     bool m_close = false;
+    float m_nearest = 1e9f;
     std::vector<Orb> m_orbs;
     std::map<const void*, D3DXVECTOR3> m_lastSeen;
     D3DXVECTOR3 m_lastMachine{0.0f, 0.0f, 0.0f};

@@ -291,6 +291,8 @@ void Pilot::Trace() {
     if (m_report.zenkFrames) std::fprintf(stderr, "pilot: Zenk mode %d frames\n", m_report.zenkFrames);
     if (m_chasers.fired + m_chasers.downed)
         std::fprintf(stderr, "pilot: orbs fired %d, shot down %d\n", m_chasers.fired, m_chasers.downed);
+    if (const ChaserWatch& dolls = m_dolls.Dolls(); dolls.fired + dolls.downed)
+        std::fprintf(stderr, "pilot: homing dolls burst %d, shot down or gone %d\n", dolls.fired, dolls.downed);
 }
 
 void Pilot::NearAtLoss(Player* player) {
@@ -602,6 +604,8 @@ void Pilot::WatchStage(Player* player, SceneStage* stage) {
                          m_frame, attempt.stage, index, g_pEnvironment2->currentBoss ? "up" : "none",
                          g_pEnvironment2->bossTimeLimit, m_lastLife, player->GetInvulnerableTime(),
                          player->GetOverkillRatio(), player->GetSpeedRate());
+        if (m_plan.trace && g_pEnvironment2->currentBoss)
+            std::fprintf(stderr, "pilot: the boss phase so far: %s\n", m_tally.Describe().c_str());
     }
     m_wasDead = dead;
     m_lastLife = player->GetLifeValue();
@@ -684,6 +688,7 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
             BlastCost(m_threats, path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
     cost += m_chasers.StillCost(path[0], path[kSimSteps / 2], D3DXVECTOR2(kBoxX, kBoxY));
     cost += m_chasers.ComingCost(path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
+    cost += m_dolls.ComingCost(path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
     cost += m_lasers.Cost(path, kSimSteps, kSimStep, machine.z, untouchable, kCertainHit);
     cost += m_dolls.RoomCost(path, kSimSteps, D3DXVECTOR2(kBoxX, kBoxY));
     // Room to move: a machine pressed to the box's edge has half the ways
@@ -722,6 +727,16 @@ void Pilot::TraceHit(Player* player, const D3DXVECTOR3& machine, float bestCost)
                      "frame before, machine at (%.0f %.0f) in the box, phase clock %.1f, nearest beam %.0f away, %d beams\n",
                      m_frame, m_flyLife - life, distance, nearest ? nearest->radius : 0.0f, m_lastBestCost, machine.x,
                      machine.y, g_pEnvironment2->bossTimeLimit, m_lasers.NearestHurting(machine), m_lasers.Threats());
+        // What could have hit: the blasts and the bullets within reach.
+        int blasts = 0, bullets = 0;
+        for (const Threat& threat : m_threats) {
+            const D3DXVECTOR3 gap = threat.pos - machine;
+            const float d = D3DXVec3Length(&gap);
+            const bool blast = threat.radius >= 30.0f;
+            if (d < (blast ? threat.radius : 0.0f) + 60.0f) ++(blast ? blasts : bullets);
+        }
+        std::fprintf(stderr, "pilot:   speed rate %.2f, zenk %d, within reach %d blasts and %d bullets\n",
+                     player->GetSpeedRate(), player->IsZenkActive() ? 1 : 0, blasts, bullets);
         if (nearest)
             std::fprintf(stderr, "pilot:   nearest bullet at (%.0f %.0f %.0f) from the machine, moving (%.0f %.0f %.0f)\n",
                          nearest->pos.x - machine.x, nearest->pos.y - machine.y, nearest->pos.z - machine.z,
@@ -788,7 +803,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         GraphicManager* banners = g_pEnvironment2->graphicManager;
         GraphicObject_Spell* banner = banners ? banners->GetSpellBanner() : nullptr;
         const int spell = m_dolls.Spell();
-        m_dolls.Look(player, boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring());
+        m_dolls.Look(player, boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring(), m_plan.trace);
         if (m_plan.trace && m_dolls.Spell() != spell)
             std::fprintf(stderr, "pilot: stage-5 boss: spell attack %d at frame %d, life %.0f%%, gauge %.2f\n",
                          m_dolls.Spell(), m_frame, LifeFraction(player) * 100.0f, player->GetZenkGauge());
@@ -843,6 +858,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // Nothing to shoot: back towards the middle of the box.
         right = velocity.x < -100.0f ? 1 : (velocity.x > 100.0f ? -1 : 0);
     }
+    // Against the stage-5 boss's chasing dolls the machine weaves instead.
+    const bool weave = m_dolls.Weave(machine, player->IsZenkActive(), right, up);
     // Each of the nine ways the keys can steer, held for the next moments:
     // what the bullets would do to the machine. Aim while aiming is as safe
     // as the safest way; else take the safest.
@@ -869,7 +886,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const bool dodge = m_dolls.Active() && player->IsZenkActive() ? false
                        : lastFight && player->IsZenkActive()
                            ? aimCost >= 3.0f * kCertainHit && bestCost + kCertainHit <= aimCost
-                           : aimCost > bestCost + 0.5f;
+                       : weave ? aimCost > bestCost + kCertainHit
+                               : aimCost > bestCost + 0.5f;
     if (m_plan.trace) TraceHit(player, machine, bestCost);
     ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
     if (dodge && lastFight) {
@@ -893,6 +911,9 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     if (dodge) {
         right = bestRight;
         up = bestUp;
+    } else {
+        right = m_dolls.Inward(right, machine.x, kBoxX);
+        up = m_dolls.Inward(up, machine.y, kBoxY);
     }
     // The ground ahead: where the flight leads in the next second, and when
     // that is blocked the freest of eight ways round.
@@ -983,7 +1004,14 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
                                          : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
+    // Against the stage-5 boss the gauge left may be kept for a harder phase.
+    if (m_zenk && m_dolls.Active() && !m_dolls.KeepZenk(clock)) m_zenk = false;
     if (player->IsZenkActive()) ++m_report.zenkFrames;
+    if (m_plan.trace && player->IsZenkActive() != m_wasZenk)
+        std::fprintf(stderr, "pilot: Zenk mode %s at frame %d, gauge %.2f, speed rate %.2f, phase clock %.1f, life %.0f\n",
+                     player->IsZenkActive() ? "on" : "off", m_frame, player->GetZenkGauge(),
+                     player->GetSpeedRate(), clock, player->GetLifeValue());
+    m_wasZenk = player->IsZenkActive();
     if (m_zenk) {
         Hold(kKeyUp, true);
         Hold(kKeyDown, true);
@@ -997,7 +1025,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         const bool pace = boss && ((lastBoss && player->GetSpeedRate() < 0.4f) ||
                                    (m_dolls.Active() && player->GetSpeedRate() < m_dolls.Pace()));
         Hold(kKeyUp, ((!boss && danger == 0.0f) || pace) && !blocked);
-        Hold(kKeyDown, blocked);
+        // Against the stage-5 boss's beams and chasing dolls the brake, down
+        // to the slowest: a blast then flies slower and hurts less.
+        const bool slow = m_dolls.Active() && player->GetSpeedRate() > m_dolls.Pace() + 0.1f;
+        Hold(kKeyDown, blocked || slow);
         // Missiles as fast as they come against a spell on a short clock;
         // else, with the stock low, no faster than it comes back, so that
         // such a spell finds it full enough. Against the last boss only at a lock

@@ -171,6 +171,7 @@ private:
     int m_stageFrame = 0;
     int m_specialCooldown = 0;
     bool m_zenk = false;
+    bool m_wasZenk = false;  // Zenk mode in the frame before (trace only)
     // Bullets as seen from the view's centre.
     struct Threat {
         D3DXVECTOR3 pos;
