@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test pilot plays the long runs that ctest leaves out: the whole game on
-# easy from the title's start to the ending and the bonus scene, and stages 1
-# and 4 from stage select. Each run prints its game time, deaths and continues; any
+# easy from the title's start to the ending and the bonus scene, and stage 1
+# from stage select. Each run prints its game time, deaths and continues; any
 # other pilot test runs here too by its gtest filter.
 #   tools/playthrough.sh [build folder] [gtest filter]
 # ORV_PILOT_PICTURES=DIR keeps pictures of each stage, the ending and the bonus

@@ -46,12 +46,10 @@ bool ChaserWatch::Chasing(Object* o) const {
 Object3D* ChaserWatch::Look(Player* player, const EnemyEx* boss, const AreaPos& centre) {
     // Near enough to be shot in the moments left before it bursts.
     constexpr float kClose = 1000.0f;
-    constexpr float kStep = 1.0f / 60.0f;
     Object3D* nearest = boss ? NearestChaser(player, boss, kClose) : nullptr;
     m_close = nearest != nullptr;
 
     m_orbs.clear();
-    std::map<const void*, D3DXVECTOR3> seen;
     ObjectManager* objects = player->GetObjectManager();
     if (boss && objects) {
         ObjectManager::GroupIterator it;
@@ -62,18 +60,14 @@ Object3D* ChaserWatch::Look(Player* player, const EnemyEx* boss, const AreaPos& 
             if (!Chasing(o)) continue;
             auto* orb = dynamic_cast<EnemyEx*>(o);
             const D3DXVECTOR3 r = AreaPos::Difference(orb->GetAreaPos(), centre);
-            seen[o] = r;
-            auto last = m_lastSeen.find(o);
-            if (last == m_lastSeen.end()) continue;
-            const D3DXVECTOR3 v = (r - last->second) / kStep;
-            if (D3DXVec3Length(&v) > 5000.0f) continue;  // a pooled orb launched again
-            m_orbs.push_back({r, v, OrbRule::BlastSpeed(orb->level, player->GetSpeedRate())});
+            if (const auto v = m_seen.See(o, r, 5000.0f))
+                m_orbs.push_back({r, *v, OrbRule::BlastSpeed(orb->level, player->GetSpeedRate())});
         }
     }
     // Orbs gone since the last frame: those that were within reach of the
     // machine fired.
-    for (const auto& [orb, r] : m_lastSeen) {
-        if (seen.count(orb)) continue;
+    for (const auto& [orb, r] : m_seen.Last()) {
+        if (m_seen.SeenNow(orb)) continue;
         const D3DXVECTOR3 gap = r - m_lastMachine;
         const float distance = D3DXVec3Length(&gap);
         const bool fire = distance < rule.range + 60.0f;
@@ -92,7 +86,7 @@ Object3D* ChaserWatch::Look(Player* player, const EnemyEx* boss, const AreaPos& 
         const D3DXVECTOR3 gap = orb.pos - m_lastMachine;
         m_nearest = std::min(m_nearest, D3DXVec3Length(&gap));
     }
-    m_lastSeen.swap(seen);
+    m_seen.EndFrame();
     return nearest;
 }
 

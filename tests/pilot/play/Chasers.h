@@ -9,6 +9,7 @@
 
 #include "engine/core/AreaPos.h"
 #include "platform/d3dx9/d3dx9.h"
+#include "tests/pilot/play/Sightings.h"
 
 class EnemyEx;
 class Object3D;
@@ -92,7 +93,7 @@ private:
     bool m_close = false;
     float m_nearest = 1e9f;
     std::vector<Orb> m_orbs;
-    std::map<const void*, D3DXVECTOR3> m_lastSeen;
+    Sightings m_seen;
     D3DXVECTOR3 m_lastMachine{0.0f, 0.0f, 0.0f};
 };
 

@@ -50,7 +50,6 @@ namespace {
 constexpr int kKeyW = DIK_W, kKeyA = DIK_A, kKeyS = DIK_S, kKeyD = DIK_D;
 constexpr int kKeyUp = DIK_UP, kKeyDown = DIK_DOWN, kKeyLeft = DIK_LEFT, kKeyRight = DIK_RIGHT;
 constexpr int kKeyReturn = DIK_RETURN, kKeyEscape = DIK_ESCAPE;
-constexpr float kStep = 1.0f / 60.0f;
 // Seeing ahead: how far the machine's moves are played out.
 constexpr float kSimStep = 1.0f / 30.0f;
 constexpr int kSimSteps = 24;  // 0.8 s
@@ -506,7 +505,7 @@ void Pilot::Action() {
         m_bossDamage = 0.0f;
         m_bossFrames = 0;
         m_tally = PhaseTally();
-        m_lastSeen.clear();
+        m_seen.Forget();
         if (m_continuePending) ++m_report.continues;
         m_continuePending = false;
         Attempt attempt;
@@ -763,7 +762,6 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const AreaPos& centre = g_pEnvironment2->centerInfo.pos;
     const D3DXVECTOR3 machine = AreaPos::Difference(player->GetAreaPos(), centre);
     m_threats.clear();
-    m_nextSeen.clear();
     m_lasers.trace = m_plan.trace;
     m_lasers.See(player, centre, m_frame);
     if (objects) {
@@ -773,11 +771,9 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
             auto* bullet = dynamic_cast<Object3D*>(o);
             if (!bullet) continue;
             const D3DXVECTOR3 r = AreaPos::Difference(bullet->GetAreaPos(), centre);
-            m_nextSeen[o] = r;
-            auto seen = m_lastSeen.find(o);
-            if (seen == m_lastSeen.end()) continue;
-            const D3DXVECTOR3 v = (r - seen->second) / kStep;
-            if (D3DXVec3Length(&v) > 20000.0f) continue;  // a pooled bullet used again
+            const auto seen = m_seen.See(o, r, 20000.0f);
+            if (!seen) continue;
+            const D3DXVECTOR3 v = *seen;
             const D3DXVECTOR3 near = r - machine;
             if (near.z < -1000.0f || near.z > 2500.0f) continue;
             // Its size across, as the picture shows it.
@@ -792,7 +788,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
             m_threats.push_back(threat);
         }
     }
-    m_lastSeen.swap(m_nextSeen);
+    m_seen.EndFrame();
 
     // The target: the boss, else the nearest enemy ahead.
     Object3D* target = nullptr;
@@ -883,6 +879,12 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // missiles' locks come first; against the last boss the reticle stays on
     // the target but for the ground, a tower or a volley of sure hits a way
     // gets out of.
+    // A boss's phase that asks more than 150 damage a second of its clock
+    // (stage 4's opens on 6000 in 30 s) is fought as the last boss's are:
+    // the dodge nearest the aim, missiles at a lock.
+    const float phaseClock = g_pEnvironment2->bossTimeLimit;
+    const bool tightClock = boss && !lastBoss && !m_dolls.Active() && phaseClock > 0.0f &&
+                            *boss->GetLife() > 150.0f * phaseClock;
     const bool dodge = m_dolls.Active() && player->IsZenkActive() ? false
                        : lastFight && player->IsZenkActive()
                            ? aimCost >= 3.0f * kCertainHit && bestCost + kCertainHit <= aimCost
@@ -890,8 +892,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
                                : aimCost > bestCost + 0.5f;
     if (m_plan.trace) TraceHit(player, machine, bestCost);
     ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
-    if (dodge && lastFight) {
-        // Against the last boss, of the ways nearly as safe as the safest, the one
+    if (dodge && (lastFight || tightClock)) {
+        // Against the last boss (or a tight clock), of the ways nearly as safe as the safest, the one
         // that keeps closest to the aim: the keys that move the machine turn
         // the reticle too, and every frame it spends off the boss is damage
         // lost on its clock.
@@ -1036,11 +1038,12 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // last few: Zenk mode fires nothing from an empty stock.
         const Player::ShotSet* set = player->GetShotSet();
         const float stock = set ? set->GetMissileRest() : 0.0f;
-        const bool ready = lastFight ? stock > 3.0f && LockedMarkers(player) > 0 : aimed;
+        const bool atLock = lastFight || tightClock;
+        const bool ready = atLock ? stock > 3.0f && LockedMarkers(player) > 0 : aimed;
         if (--m_specialCooldown <= 0 && ready) {
             Tap(kKeyRight);
             m_specialCooldown = m_dolls.Active() ? m_dolls.MissileGap(clock, stock)
-                                : lastBoss       ? (boss ? 6 : 15)
+                                : lastBoss || tightClock ? (boss ? 6 : 15)
                                 : shortSpell     ? 6
                                                  : (stock > 40.0f ? 15 : 45);
         }

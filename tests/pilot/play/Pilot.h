@@ -182,8 +182,7 @@ private:
     LaserSense m_lasers;
     float m_flyLife = 0.0f;      // the machine's life when last flown
     float m_lastBestCost = 0.0f;
-    std::map<const void*, D3DXVECTOR3> m_lastSeen;  // bullet -> last position from the centre
-    std::map<const void*, D3DXVECTOR3> m_nextSeen;
+    Sightings m_seen;  // the bullets, from the view's centre
     Quorvex::AreaPos m_lastPlace;  // a second ago
     int m_escape = 0;             // frames left of a way out
     int m_escapeSide = 1;
