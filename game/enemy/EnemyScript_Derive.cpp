@@ -38,7 +38,7 @@ int EnemyScript_Derive::LaunchFighter1() { return 0; }
 
 int EnemyScript_Derive::LaunchFairy(int look) {
     if (!owner || record.waypoints.empty()) return -1;
-    const int type = record.attackType == 0 ? Enemy_Fighter2::kAimedBursts : record.attackType;
+    const int type = record.attackType == 0 ? FairyAimedBursts : record.attackType;
     Enemy_Fighter2* fairy = owner->LaunchFighter2OnPath(record.waypoints.data(),
                                                         static_cast<int>(record.waypoints.size()), record.moveSpeed, type);
     if (!fairy) return -1;

@@ -292,7 +292,7 @@ void Enemy_ShotPoint::UpdateWorldMatrix() {
 void Enemy_ShotPoint::Vanish() {
     if (*GetLife() == -1.0f && IsRemoveRequested()) return;
     ReturnToFactory();
-    SetAttackType(1);
+    ClearAttacks();
     m_life = -1.0f;
     RequestRemove(true);
     if (listSet) ReturnToListSet(listSet);

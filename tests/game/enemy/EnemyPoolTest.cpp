@@ -58,7 +58,7 @@ TEST_F(EnemyPools, AttackPatternsSkipShotsWhenTheBulletPoolIsExhausted) {
     // Recorded shots stay in flight: the pool runs dry after three.
     shots->SetMaxCount(3);
     TestEnemy* enemy = NewEnemy(100.0f, 1.0f);
-    enemy->SetAttackType(20);
+    enemy->SetAttackType(AttackNWay);
     for (int i = 0; i < 120; ++i) enemy->Update(1.0f / 60.0f);
     EXPECT_EQ(shots->log.records.size(), 3u);
     EXPECT_EQ(enemy->attacks.size(), 1u) << "the pattern goes on";
