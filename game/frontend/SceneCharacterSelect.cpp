@@ -27,6 +27,7 @@
 #include "game/world/CenterPosManager.h"
 #include "game/world/effects/LightObject.h"
 #include "game/world/effects/Smoke.h"
+#include "platform/dinput/dinput.h"
 
 using namespace Quorvex;
 
@@ -41,8 +42,8 @@ constexpr float kStartSpeed = 1000000.0f;
 
 // Left and right arrows with pad buttons 0 and 1; W and A up, S and D down.
 constexpr InputManager::KeyBinding kBindings[] = {
-    {"SelectNext", 0xCB, 4}, {"SelectBack", 0xCD, 5}, {"SelectUp", 0x11, -1},
-    {"SelectUp", 0x1E, -1},  {"SelectDown", 0x1F, -1}, {"SelectDown", 0x20, -1},
+    {"SelectNext", DIK_LEFT, 4}, {"SelectBack", DIK_RIGHT, 5}, {"SelectUp", DIK_W, -1},
+    {"SelectUp", DIK_A, -1},     {"SelectDown", DIK_S, -1},    {"SelectDown", DIK_D, -1},
 };
 
 D3DXVECTOR2 Pixels(float x, float y) { return D3DXVECTOR2(LayoutFromPixels(x), LayoutFromPixels(y)); }

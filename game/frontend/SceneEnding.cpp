@@ -35,13 +35,14 @@
 #include "game/world/terrain/AreaFactories.h"
 #include "game/world/terrain/GroundGenerator.h"
 #include "game/world/terrain/SkyDome.h"
+#include "platform/dinput/dinput.h"
 
 using namespace Quorvex;
 
 namespace {
 
 // Return; pad button 1.
-constexpr InputManager::KeyBinding kEventSkipBinding[] = {{"EventSkip", 28, 5}};
+constexpr InputManager::KeyBinding kEventSkipBinding[] = {{"EventSkip", DIK_RETURN, 5}};
 constexpr float kDegree = D3DX_PI / 180.0f;
 constexpr float kCreditLifetime = 5.5f;
 constexpr float kLongCreditLifetime = 15.0f;
