@@ -389,11 +389,7 @@ int RunBoss(EnemyGenerator_Derive* generator, int stage, Event_CreateEnemy*) {
         AddEnemiesAppeared(1);
         return 1;
     }
-    Enemy* boss = LaunchPooledBoss(generator, stage);
-    if (!boss) return -1;
-    // The pool and the object manager hold their own references; keeping the
-    // launch one would stop the pool from ever destroying the boss.
-    boss->Release();
+    if (!LaunchPooledBoss(generator, stage)) return -1;
     AddEnemiesAppeared(1);
     return 1;
 }
@@ -427,7 +423,6 @@ int SpawnFighter(EnemyGenerator_Derive* generator, const Offset* waypoints, floa
     D3DXVECTOR3 points[2];
     ToVectors(waypoints, 2, points);
     fighter->GetMoveParam()->SetPath(points, 2, speed);
-    fighter->Release();
     AddEnemiesAppeared(1);
     return 0;
 }
@@ -447,9 +442,6 @@ int SpawnStreamFighter(EnemyGenerator_Derive* generator) {
     D3DXVECTOR3 points[2];
     ToVectors(path, 2, points);
     fighter->GetMoveParam()->SetPath(points, 2, kPathSpeed);
-    // The pool and the object manager keep their own references; holding the
-    // launch one would keep every stream fighter alive past its pool.
-    fighter->Release();
     AddEnemiesAppeared(1);
     return 0;
 }

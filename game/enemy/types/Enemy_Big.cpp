@@ -117,7 +117,6 @@ Enemy_Big* Enemy_Big::LaunchSuccessor() {
     next->attacks.insert(thrown);
     next->chainCount = chainCount + 1;
     AddEnemiesAppeared(1);
-    next->Release();
     return next;
 }
 

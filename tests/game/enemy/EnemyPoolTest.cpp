@@ -91,7 +91,6 @@ TEST_F(EnemyPools, TheGeneratorMakesThePoolsOfTheClassesInTheGame) {
     ASSERT_NE(ketama, nullptr);
     EXPECT_GT(ketama->GetLifeValue(), 0.0f);
     EXPECT_TRUE(ketama->CheckGroupFlag(GroupSweptAtPhaseChange));
-    ketama->Release();
     // The stage-4 boss reads the stage's drift from its pool.
     auto* gralles = dynamic_cast<EnemyFactoryBase*>(generator->GetPool(G::PoolGralle));
     ASSERT_NE(gralles, nullptr);
