@@ -208,9 +208,13 @@ void Enemy_Fighter2::FireCrossVolleys(float dt) {
             } else {
                 if (!(shot.flags & AimTaken) && (Quorvex::RandomInt() & 1)) shot.flags |= Mirrored;
                 TakeAim(dt, 0.0f);
-                ShotSpawnParam record;
-                MakeShotSpawnParam(m_areaPos, shot.aim, record, this, shot.baseVelocity, level, GetManager(), 1.0f,
-                                   1);
+                ShotSpawnParam record({.owner = this,
+                                       .orientation = shot.aim,
+                                       .velocity = shot.baseVelocity,
+                                       .level = level,
+                                       .position = m_areaPos,
+                                       .speed = 1.0f,
+                                       .manager = GetManager()});
                 FireDiagonalStep(record, d, kCrossFan);
             }
         }
