@@ -24,7 +24,7 @@ protected:
 
     // A razer as the fire steps launch it: from the origin along +z.
     Bullet_Razer* LaunchRazer(float power, float size = 0.0f) {
-        ShotSpawnParam record({.level = size, .speed = power, .manager = manager});
+        ShotSpawnParam record({.level = size, .position = Quorvex::AreaPos(), .speed = power, .manager = manager});
         auto* shot = dynamic_cast<Bullet_Razer*>(razers->AcquireProduct(&record));
         if (shot) shot->Release();
         return shot;
