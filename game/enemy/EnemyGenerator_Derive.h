@@ -75,9 +75,9 @@ public:
     EnemyScript_Derive* CreateEnemyScript(const char* fileName);
 
     // Each returns the enemy in play, borrowed: the pool and the object
-    // manager hold it, so the caller neither releases it nor keeps it past
-    // the frame without taking a reference of its own. Null when the pool is
-    // exhausted (or not there): the caller skips the launch.
+    // manager hold it, so the caller does not release it, and takes a
+    // reference of its own to keep it. Null when the pool is exhausted (or
+    // not there): the caller skips the launch.
     Enemy_Fighter2* LaunchFighter2(const Quorvex::AreaPos& position);
     // A fairy at the generator's position plus the first point, flying the
     // path at that speed with that attack type. The caller counts it.

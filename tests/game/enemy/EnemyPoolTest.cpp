@@ -91,6 +91,12 @@ TEST_F(EnemyPools, TheGeneratorMakesThePoolsOfTheClassesInTheGame) {
     ASSERT_NE(ketama, nullptr);
     EXPECT_GT(ketama->GetLifeValue(), 0.0f);
     EXPECT_TRUE(ketama->CheckGroupFlag(GroupSweptAtPhaseChange));
+    // A launcher's enemy is borrowed: one reference fewer than the common
+    // body hands its caller for an enemy of the same pool.
+    Enemy* counted = generator->LaunchFromFactory(G::PoolKetama, at);
+    ASSERT_NE(counted, nullptr);
+    EXPECT_EQ(ketama->GetRefCount(), counted->GetRefCount() - 1);
+    counted->Release();
     // The stage-4 boss reads the stage's drift from its pool.
     auto* gralles = dynamic_cast<EnemyFactoryBase*>(generator->GetPool(G::PoolGralle));
     ASSERT_NE(gralles, nullptr);
