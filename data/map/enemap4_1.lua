@@ -4,6 +4,9 @@
 -- Offsets are from the enemy generator, which rides with the player:
 -- +z ahead, +y up, +x right. The first waypoint is the spawn point.
 
+-- Attack types (the names in game/enemy/AttackType.h): 0 none (a fairy: 2);
+-- for fairies only, 2 aimed bursts, 3 cross volleys; 20 n-way fan.
+
 local clock = 0
 local nextWave = 1
 

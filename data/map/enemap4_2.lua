@@ -2,6 +2,9 @@
 -- beside it. Lighter than the first map: pairs of fairies and an orb now and
 -- then, so that the boss stays the main threat.
 
+-- Attack types (the names in game/enemy/AttackType.h): 0 none (a fairy: 2);
+-- for fairies only, 2 aimed bursts, 3 cross volleys.
+
 local clock = 0
 local nextWave = 1
 

@@ -3,6 +3,10 @@
 -- the way ahead. The boss's own dolls share the fairy stock, so the waves
 -- here keep well below it.
 
+-- Attack types (the names in game/enemy/AttackType.h): 0 none (a fairy: 2);
+-- for fairies and dolls only, 2 aimed bursts, 3 cross volleys; 20 n-way fan,
+-- 21 n-way fan of even ways, 30 circle, 61 one shot.
+
 local clock = 0
 local nextWave = 1
 

@@ -2,6 +2,10 @@
 -- chains of large fairies that send a successor for every one shot down,
 -- and streams of homing orbs.
 
+-- Attack types (the names in game/enemy/AttackType.h): 0 none (a fairy: 2);
+-- for fairies only, 2 aimed bursts, 3 cross volleys; 22 n-way fan of odd
+-- ways, 27 thrown fan aimed ahead, 30 circle.
+
 local clock = 0
 local nextWave = 1
 

@@ -2,6 +2,11 @@
 -- before Toska returns. Fairies and dolls, orbs that release homing shots,
 -- vaders around the player, homing orbs and a chain of large fairies.
 
+-- Attack types (the names in game/enemy/AttackType.h): 0 none (a fairy: 2);
+-- for fairies and dolls only, 2 aimed bursts, 3 cross volleys; 20 n-way
+-- fan, 22 n-way fan of odd ways, 27 thrown fan aimed ahead, 30 circle, 61 one
+-- shot.
+
 local clock = 0
 local nextWave = 1
 

@@ -53,9 +53,13 @@ bool InVolleyRange(const EnemyEx* owner, float minDist, float maxDist) {
 }
 
 void FireOne(EnemyEx* owner, const D3DXQUATERNION& orientation, float level, float speed, int colour) {
-    ShotSpawnParam record;
-    MakeShotSpawnParam(owner->GetAreaPos(), orientation, record, owner, owner->GetTargetVelocity(), level,
-                       owner->GetManager(), speed, 1);
+    ShotSpawnParam record({.owner = owner,
+                           .orientation = orientation,
+                           .velocity = owner->GetTargetVelocity(),
+                           .level = level,
+                           .position = owner->GetAreaPos(),
+                           .speed = speed,
+                           .manager = owner->GetManager()});
     LaunchEnemyShot(owner, record, colour);
 }
 
@@ -200,9 +204,13 @@ void AttackParam_Fan::FireFans(float l, float dt, float sweep, float speed, int 
     if (side) sweep = -sweep;
     const D3DXQUATERNION volleyAim = sweep == 0.0f ? aim : Turned(aim, YawPitchRoll(sweep, 0.0f, 0.0f));
     for (int s = 0; s < shotsPerWay; ++s) {
-        ShotSpawnParam record;
-        MakeShotSpawnParam(owner->GetAreaPos(), volleyAim, record, owner, owner->GetTargetVelocity(), l,
-                           owner->GetManager(), speed + s * speedStep, 1);
+        ShotSpawnParam record({.owner = owner,
+                               .orientation = volleyAim,
+                               .velocity = owner->GetTargetVelocity(),
+                               .level = l,
+                               .position = owner->GetAreaPos(),
+                               .speed = speed + s * speedStep,
+                               .manager = owner->GetManager()});
         FireFan(step, side, record, n, volleyAim, colour);
     }
 }

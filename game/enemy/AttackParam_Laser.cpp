@@ -27,11 +27,11 @@ AttackParam_Laser::AttackParam_Laser(EnemyEx* owner_) : AttackParam(owner_) {
 AttackParam_Laser::~AttackParam_Laser() { DeleteRays(); }
 
 AttackParam_Laser* AttackParam_Laser::Create(EnemyEx* owner, int id) {
-    if (id < 10 || id > 13) return nullptr;
+    if (id < AttackLaser || id > AttackLaserAimed2) return nullptr;
     auto* attack = new AttackParam_Laser(owner);
     attack->Start();
     attack->followOwner = 1;
-    attack->aimed = (id == 11 || id == 13) ? 1 : 0;
+    attack->aimed = (id == AttackLaserAimed || id == AttackLaserAimed2) ? 1 : 0;
     return attack;
 }
 

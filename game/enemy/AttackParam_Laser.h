@@ -33,8 +33,9 @@ public:
     // Lets every held laser fade out, then deletes the rays.
     ~AttackParam_Laser() override;
 
-    // A started laser attack of an attack id: 10 and 12 use the fixed aim,
-    // 11 and 13 aim at the target; null for other ids.
+    // A started laser attack of an attack type: AttackLaser and AttackLaser2
+    // use the fixed aim, AttackLaserAimed and AttackLaserAimed2 aim at the
+    // target; null for other types.
     static AttackParam_Laser* Create(EnemyEx* owner, int id);
 
     // The defaults and two rays half a cycle apart.

@@ -62,18 +62,38 @@ struct AuraLook {
     int flag;
 };
 
-constexpr AuraLook kAura = {"matAura3", 0.1f, 0.07f, 0.99f, 15.0f, 1.0f, 0.5f, 0.5f, 0.75f, 0.25f, true,
-                            0.1f, 0.75f, 1.0f, 1.0f, 1.0f, 0, false, 64, 0.85f, 0.1f, 0.4f, 0.3f, 0.0f, 0.2f,
-                            2.0f, 2.0f, 2.0f, 12.0f, 12.0f, 3, 1};
-constexpr AuraLook kAura1 = {"matAura", 0.1f, 0.099f, 0.9f, 25.0f, 2.0f, 1.7f, 0.3f, 0.25f, 0.75f, false,
-                             0.25f, 0.25f, 1.0f, 5.0f, 10.0f, 0, true, 128, 0.9f, 0.1f, 0.8f, 0.2f, 0.7f, 0.3f,
-                             2.5f, 2.5f, 2.5f, 15.0f, 30.0f, -1, 1};
-constexpr AuraLook kAura3 = {"matAura", 0.1f, 0.09f, 0.75f, 15.0f, 1.0f, 0.5f, 0.5f, 0.75f, 0.25f, true,
-                             0.1f, 0.75f, 1.0f, 10.0f, 10.0f, 0, false, 32, 0.25f, 0.75f, 0.75f, 0.25f, 0.25f, 0.75f,
-                             3.5f, 3.5f, 3.5f, 20.0f, 20.0f, 3, 1};
-constexpr AuraLook kAura4 = {"matAura3", 0.1f, 0.05f, 1.0f, 15.0f, 1.0f, 0.5f, 0.5f, 0.75f, 0.25f, true,
-                             0.1f, 0.75f, 1.0f, -1.0f, -1.0f, 255, false, 32, 0.85f, 0.15f, 0.125f, 0.125f, 0.5f,
-                             0.25f, -1.0f, -1.0f, -1.0f, 80.0f, 80.0f, 3, 2};
+constexpr AuraLook kAura = {
+    .material = "matAura3", .intervalBase = 0.1f, .intervalSlope = 0.07f, .shift = 0.99f, .distanceBase = 15.0f,
+    .kBase = 1.0f, .kSlope = 0.5f, .kFloor = 0.5f, .kRand0 = 0.75f, .kRand1 = 0.25f, .clampK = true,
+    .size0 = 0.1f, .size1 = 0.75f, .size2 = 1.0f, .quad = 1.0f, .quadY = 1.0f,
+    .firstAlpha = 0, .firstFromSecond = false, .secondAlpha = 64,
+    .c0 = 0.85f, .c0r = 0.1f, .c1 = 0.4f, .c1r = 0.3f, .c2 = 0.0f, .c2r = 0.2f,
+    .life0 = 2.0f, .life1 = 2.0f, .life2 = 2.0f, .scaleFrom = 12.0f, .scaleTo = 12.0f, .blend = 3, .flag = 1,
+};
+constexpr AuraLook kAura1 = {
+    .material = "matAura", .intervalBase = 0.1f, .intervalSlope = 0.099f, .shift = 0.9f, .distanceBase = 25.0f,
+    .kBase = 2.0f, .kSlope = 1.7f, .kFloor = 0.3f, .kRand0 = 0.25f, .kRand1 = 0.75f, .clampK = false,
+    .size0 = 0.25f, .size1 = 0.25f, .size2 = 1.0f, .quad = 5.0f, .quadY = 10.0f,
+    .firstAlpha = 0, .firstFromSecond = true, .secondAlpha = 128,
+    .c0 = 0.9f, .c0r = 0.1f, .c1 = 0.8f, .c1r = 0.2f, .c2 = 0.7f, .c2r = 0.3f,
+    .life0 = 2.5f, .life1 = 2.5f, .life2 = 2.5f, .scaleFrom = 15.0f, .scaleTo = 30.0f, .blend = -1, .flag = 1,
+};
+constexpr AuraLook kAura3 = {
+    .material = "matAura", .intervalBase = 0.1f, .intervalSlope = 0.09f, .shift = 0.75f, .distanceBase = 15.0f,
+    .kBase = 1.0f, .kSlope = 0.5f, .kFloor = 0.5f, .kRand0 = 0.75f, .kRand1 = 0.25f, .clampK = true,
+    .size0 = 0.1f, .size1 = 0.75f, .size2 = 1.0f, .quad = 10.0f, .quadY = 10.0f,
+    .firstAlpha = 0, .firstFromSecond = false, .secondAlpha = 32,
+    .c0 = 0.25f, .c0r = 0.75f, .c1 = 0.75f, .c1r = 0.25f, .c2 = 0.25f, .c2r = 0.75f,
+    .life0 = 3.5f, .life1 = 3.5f, .life2 = 3.5f, .scaleFrom = 20.0f, .scaleTo = 20.0f, .blend = 3, .flag = 1,
+};
+constexpr AuraLook kAura4 = {
+    .material = "matAura3", .intervalBase = 0.1f, .intervalSlope = 0.05f, .shift = 1.0f, .distanceBase = 15.0f,
+    .kBase = 1.0f, .kSlope = 0.5f, .kFloor = 0.5f, .kRand0 = 0.75f, .kRand1 = 0.25f, .clampK = true,
+    .size0 = 0.1f, .size1 = 0.75f, .size2 = 1.0f, .quad = -1.0f, .quadY = -1.0f,
+    .firstAlpha = 255, .firstFromSecond = false, .secondAlpha = 32,
+    .c0 = 0.85f, .c0r = 0.15f, .c1 = 0.125f, .c1r = 0.125f, .c2 = 0.5f, .c2r = 0.25f,
+    .life0 = -1.0f, .life1 = -1.0f, .life2 = -1.0f, .scaleFrom = 80.0f, .scaleTo = 80.0f, .blend = 3, .flag = 2,
+};
 
 // The quad as two triangles: corners (-x, y), (x, y), (-x, -y), (x, -y).
 void SetQuad(Effect_GeneralPurpose* sprite, float x, float y) {

@@ -102,7 +102,7 @@ EnemyEx::EnemyEx(Quorvex::ObjectManager* objectManager, Quorvex::IAreaManager* a
       aimAtTarget(0.0f, 0.0f, 0.0f, 1.0f) {}
 
 EnemyEx::~EnemyEx() {
-    SetAttackType(1);
+    ClearAttacks();
     delete moveParam;
     moveParam = nullptr;
     SetTarget(nullptr);
@@ -121,7 +121,7 @@ float EnemyEx::GetDamage(Quorvex::Object* hitter) {
 }
 
 void EnemyEx::Vanish() {
-    SetAttackType(1);
+    ClearAttacks();
     Enemy::Vanish();
 }
 
@@ -259,21 +259,21 @@ AttackParam* EnemyEx::CreateAttack(int id) {
     };
     AttackParam* made = nullptr;
     switch (id) {
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25: {
+    case AttackNWay:
+    case AttackNWayEven:
+    case AttackNWayOdd:
+    case AttackNWayLead:
+    case AttackNWayEvenLead:
+    case AttackNWayOddLead: {
         auto* a = new AttackParam_nWay(this);
-        addVolley(a, id >= 23);
-        const int shape = (id - 20) % 3;
+        addVolley(a, id >= AttackNWayLead);
+        const int shape = (id - AttackNWay) % 3;
         if (shape == 1) a->wayMode = 1;
         if (shape == 2) a->wayMode = 2;
         made = a;
         break;
     }
-    case 26:
+    case AttackNWayThrowPair:
         for (int k = 0; k < 2; ++k) {
             auto* a = static_cast<AttackParam_nWayThrow*>(add(new AttackParam_nWayThrow(this)));
             D3DXQuaternionRotationYawPitchRoll(&a->aim, D3DX_PI + (k - 0.5f) * 0.17453294f, 0.0f, 0.0f);
@@ -281,31 +281,31 @@ AttackParam* EnemyEx::CreateAttack(int id) {
             attacks.insert(a);
         }
         return nullptr;
-    case 27:
+    case AttackNWayThrowLead:
         made = addVolley(new AttackParam_nWayThrow(this), true);
         break;
-    case 30:
+    case AttackCircle:
         made = add(new AttackParam_Circle(this));
         break;
-    case 40:
-    case 41:
-        made = addVolley(new AttackParam_Line(this), id == 41);
+    case AttackLine:
+    case AttackLineLead:
+        made = addVolley(new AttackParam_Line(this), id == AttackLineLead);
         break;
-    case 50:
-    case 51:
-        made = addVolley(new AttackParam_Single(this), id == 51);
+    case AttackSingle:
+    case AttackSingleLead:
+        made = addVolley(new AttackParam_Single(this), id == AttackSingleLead);
         break;
-    case 61:
+    case AttackOneShot:
         made = add(new AttackParam_OneShot(this));
         break;
-    case 71:
-    case 72:
-        made = addVolley(new AttackParam_ShotGun(this), id == 72);
+    case AttackShotGun:
+    case AttackShotGunLead:
+        made = addVolley(new AttackParam_ShotGun(this), id == AttackShotGunLead);
         break;
-    case 10:
-    case 11:
-    case 12:
-    case 13:
+    case AttackLaser:
+    case AttackLaserAimed:
+    case AttackLaser2:
+    case AttackLaserAimed2:
         made = AttackParam_Laser::Create(this, id);
         if (!made) return nullptr;
         break;

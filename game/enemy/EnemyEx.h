@@ -8,6 +8,7 @@
 
 #include <boost/function.hpp>
 
+#include "game/enemy/AttackType.h"
 #include "game/enemy/Enemy.h"
 
 class AttackParam;
@@ -82,7 +83,9 @@ public:
     void RecoverLifeGauge(float delta);
     void AwardScore();
 
-    // Attack set.
+    // Attack set. The id is an AttackType (any int: the maps pass theirs);
+    // SetAttackType replaces the set, CreateAttack adds to it and answers
+    // the pattern (null for none, and for the two-pattern pair).
     void SetAttackType(int id);
     AttackParam* CreateAttack(int id);
     void ClearAttacks();

@@ -155,8 +155,10 @@ Enemy* EnemyGenerator_Derive::LaunchFromFactory(PoolId id, const Quorvex::AreaPo
 
 namespace {
 
+// The launch reference goes: the pool and the object manager hold the enemy.
 template <class T>
-T* As(Enemy* enemy) {
+T* Borrowed(Enemy* enemy) {
+    if (enemy) enemy->Release();
     return static_cast<T*>(enemy);
 }
 
@@ -193,45 +195,45 @@ Enemy_ShotPoint* EnemyGenerator_Derive::LaunchShotPoint(const Quorvex::AreaPos& 
     record.position = position;
     record.manager = GetObjectManager();
     record.orientation = orientation;
-    return dynamic_cast<Enemy_ShotPoint*>(pool->AcquireProduct(&record));
+    return Borrowed<Enemy_ShotPoint>(dynamic_cast<Enemy_ShotPoint*>(pool->AcquireProduct(&record)));
 }
 
 Enemy_Fighter3* EnemyGenerator_Derive::LaunchFighter3(const Quorvex::AreaPos& p) {
-    return As<Enemy_Fighter3>(LaunchFromFactory(PoolFighter3, p));
+    return Borrowed<Enemy_Fighter3>(LaunchFromFactory(PoolFighter3, p));
 }
 Enemy_Fighter4* EnemyGenerator_Derive::LaunchFighter4(const Quorvex::AreaPos& p) {
-    return As<Enemy_Fighter4>(LaunchFromFactory(PoolFighter4, p));
+    return Borrowed<Enemy_Fighter4>(LaunchFromFactory(PoolFighter4, p));
 }
 Enemy_Big* EnemyGenerator_Derive::LaunchBig(const Quorvex::AreaPos& p) {
-    return As<Enemy_Big>(LaunchFromFactory(PoolBig, p));
+    return Borrowed<Enemy_Big>(LaunchFromFactory(PoolBig, p));
 }
 Enemy_Ketama* EnemyGenerator_Derive::LaunchKetama(const Quorvex::AreaPos& p) {
-    return As<Enemy_Ketama>(LaunchFromFactory(PoolKetama, p));
+    return Borrowed<Enemy_Ketama>(LaunchFromFactory(PoolKetama, p));
 }
 Enemy_Tama* EnemyGenerator_Derive::LaunchTama(const Quorvex::AreaPos& p) {
-    return As<Enemy_Tama>(LaunchFromFactory(PoolTama, p));
+    return Borrowed<Enemy_Tama>(LaunchFromFactory(PoolTama, p));
 }
 Enemy_Vader* EnemyGenerator_Derive::LaunchVader(const Quorvex::AreaPos& p) {
-    return As<Enemy_Vader>(LaunchFromFactory(PoolVader, p));
+    return Borrowed<Enemy_Vader>(LaunchFromFactory(PoolVader, p));
 }
 Enemy_Fesko* EnemyGenerator_Derive::LaunchFesko(const Quorvex::AreaPos& p) {
-    return As<Enemy_Fesko>(LaunchFromFactory(PoolFesko, p));
+    return Borrowed<Enemy_Fesko>(LaunchFromFactory(PoolFesko, p));
 }
 Enemy_Reidan* EnemyGenerator_Derive::LaunchReidan(const Quorvex::AreaPos& p) {
-    return As<Enemy_Reidan>(LaunchFromFactory(PoolReidan, p));
+    return Borrowed<Enemy_Reidan>(LaunchFromFactory(PoolReidan, p));
 }
 
 Enemy_Pentra* EnemyGenerator_Derive::LaunchPentra(const Quorvex::AreaPos& p) {
-    return As<Enemy_Pentra>(LaunchFromFactory(PoolPentra, p));
+    return Borrowed<Enemy_Pentra>(LaunchFromFactory(PoolPentra, p));
 }
 Enemy_Gralle* EnemyGenerator_Derive::LaunchGralle(const Quorvex::AreaPos& p) {
-    return As<Enemy_Gralle>(LaunchFromFactory(PoolGralle, p));
+    return Borrowed<Enemy_Gralle>(LaunchFromFactory(PoolGralle, p));
 }
 Enemy_Toska* EnemyGenerator_Derive::LaunchToska(const Quorvex::AreaPos& p) {
-    return As<Enemy_Toska>(LaunchFromFactory(PoolToska, p));
+    return Borrowed<Enemy_Toska>(LaunchFromFactory(PoolToska, p));
 }
 Enemy_Orsel* EnemyGenerator_Derive::LaunchOrsel(const Quorvex::AreaPos& p) {
-    return As<Enemy_Orsel>(LaunchFromFactory(PoolOrsel, p));
+    return Borrowed<Enemy_Orsel>(LaunchFromFactory(PoolOrsel, p));
 }
 
 Quorvex::FactoryAdapter* NukePoolOf(EnemyGenerator_Derive* generator) {

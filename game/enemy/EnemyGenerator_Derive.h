@@ -74,7 +74,9 @@ public:
     // map.
     EnemyScript_Derive* CreateEnemyScript(const char* fileName);
 
-    // Each returns the enemy in play, or null when its pool is exhausted (or
+    // Each returns the enemy in play, borrowed: the pool and the object
+    // manager hold it, so the caller does not release it, and takes a
+    // reference of its own to keep it. Null when the pool is exhausted (or
     // not there): the caller skips the launch.
     Enemy_Fighter2* LaunchFighter2(const Quorvex::AreaPos& position);
     // A fairy at the generator's position plus the first point, flying the
@@ -97,7 +99,7 @@ public:
 
     // The common body of the factory launchers: builds the spawn record,
     // acquires from the pool of that slot and answers the enemy, or null.
-    // The acquired reference is the caller's.
+    // Unlike the launchers, it hands the acquired reference to the caller.
     Enemy* LaunchFromFactory(PoolId id, const Quorvex::AreaPos& position);
 
     // The pool of that slot (not counted), or null.

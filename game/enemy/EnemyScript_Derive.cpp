@@ -38,7 +38,7 @@ int EnemyScript_Derive::LaunchFighter1() { return 0; }
 
 int EnemyScript_Derive::LaunchFairy(int look) {
     if (!owner || record.waypoints.empty()) return -1;
-    const int type = record.attackType == 0 ? Enemy_Fighter2::kAimedBursts : record.attackType;
+    const int type = record.attackType == 0 ? FairyAimedBursts : record.attackType;
     Enemy_Fighter2* fairy = owner->LaunchFighter2OnPath(record.waypoints.data(),
                                                         static_cast<int>(record.waypoints.size()), record.moveSpeed, type);
     if (!fairy) return -1;
@@ -59,7 +59,6 @@ int EnemyScript_Derive::LaunchLarge(bool chained) {
     ApplyPath(big);
     big->SetAttackType(record.attackType);
     if (chained) big->chainCount = 1;
-    big->Release();
     AddEnemiesAppeared(1);
     return 0;
 }
@@ -72,7 +71,6 @@ int EnemyScript_Derive::LaunchTama() {
     Enemy_Tama* tama = owner->LaunchTama(owner->GetAreaPos().Translated(record.waypoints.front()));
     if (!tama) return -1;
     ApplyLife(tama, record.lifeFactor);
-    tama->Release();
     AddEnemiesAppeared(1);
     return 0;
 }
@@ -83,7 +81,6 @@ int EnemyScript_Derive::LaunchVader() {
     if (!vader) return -1;
     ApplyLife(vader, record.lifeFactor);
     vader->SetAttackType(record.attackType);
-    vader->Release();
     AddEnemiesAppeared(1);
     return 0;
 }
@@ -96,7 +93,6 @@ int EnemyScript_Derive::LaunchKetama() {
     ApplyLife(ketama, 1.0f);
     ketama->ClearAttacks();
     ketama->velocity = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    ketama->Release();
     AddEnemiesAppeared(1);
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "game/world/CenterPosManager.h"
 #include "game/world/effects/LightObject.h"
 #include "game/world/effects/Smoke.h"
+#include "platform/dinput/dinput.h"
 
 using namespace Quorvex;
 
@@ -41,8 +42,8 @@ constexpr float kStartSpeed = 1000000.0f;
 
 // Left and right arrows with pad buttons 0 and 1; W and A up, S and D down.
 constexpr InputManager::KeyBinding kBindings[] = {
-    {"SelectNext", 0xCB, 4}, {"SelectBack", 0xCD, 5}, {"SelectUp", 0x11, -1},
-    {"SelectUp", 0x1E, -1},  {"SelectDown", 0x1F, -1}, {"SelectDown", 0x20, -1},
+    {"SelectNext", DIK_LEFT, 4}, {"SelectBack", DIK_RIGHT, 5}, {"SelectUp", DIK_W, -1},
+    {"SelectUp", DIK_A, -1},     {"SelectDown", DIK_S, -1},    {"SelectDown", DIK_D, -1},
 };
 
 D3DXVECTOR2 Pixels(float x, float y) { return D3DXVECTOR2(LayoutFromPixels(x), LayoutFromPixels(y)); }
@@ -100,36 +101,36 @@ struct EquipmentText {
 };
 
 const EquipmentText kVelrinStandard = {
-    L"12.7mm機銃\n",
-    L"扱いやすい標準の機銃。\n連射が速く弾切れもない。\n近距離の敵をまとめて落とせる。\n",
-    L"赤外線式誘導推進弾\n",
-    L"熱源を追って飛ぶ誘導弾。\n複数の目標に同時に撃てる。\n補給で弾数が回復する。\n",
-    L"素直な組み合わせだから\n初めてならこれがおすすめ！\n",
-    2,
+    .gunName = L"12.7mm機銃\n",
+    .gunText = L"扱いやすい標準の機銃。\n連射が速く弾切れもない。\n近距離の敵をまとめて落とせる。\n",
+    .missileName = L"赤外線式誘導推進弾\n",
+    .missileText = L"熱源を追って飛ぶ誘導弾。\n複数の目標に同時に撃てる。\n補給で弾数が回復する。\n",
+    .comment = L"素直な組み合わせだから\n初めてならこれがおすすめ！\n",
+    .missileType = 2,
 };
 const EquipmentText kVelrinHeavy = {
-    L"20.0mm機銃\n",
-    L"口径を上げた重機銃。\n一発が重いぶん連射は遅い。\n硬い敵にもよく効く。\n",
-    L"戦術核兵器\n",
-    L"広い範囲を焼き払う大型爆弾。\n弾数は少ないが威力は絶大。\n撃つ場所には気をつけて。\n",
-    L"重たい装備だから\n機体の動きも鈍くなるよ。\n使いこなせたら最強だけどね！\n",
-    3,
+    .gunName = L"20.0mm機銃\n",
+    .gunText = L"口径を上げた重機銃。\n一発が重いぶん連射は遅い。\n硬い敵にもよく効く。\n",
+    .missileName = L"戦術核兵器\n",
+    .missileText = L"広い範囲を焼き払う大型爆弾。\n弾数は少ないが威力は絶大。\n撃つ場所には気をつけて。\n",
+    .comment = L"重たい装備だから\n機体の動きも鈍くなるよ。\n使いこなせたら最強だけどね！\n",
+    .missileType = 3,
 };
 const EquipmentText kToskaSet = {
-    L"ニードルガン\n",
-    L"細い針を高速で撃ち出す。\n",
-    L"追尾の護符\n",
-    L"敵を自動で追いかける護符。\n",
-    L"トスカさんの装備は\nちょっと変わってるね…\n",
-    2,
+    .gunName = L"ニードルガン\n",
+    .gunText = L"細い針を高速で撃ち出す。\n",
+    .missileName = L"追尾の護符\n",
+    .missileText = L"敵を自動で追いかける護符。\n",
+    .comment = L"トスカさんの装備は\nちょっと変わってるね…\n",
+    .missileType = 2,
 };
 const EquipmentText kBramelSet = {
-    L"水鉄砲\n",
-    L"よく冷えた水を撃ち出す。\n",
-    L"ペットボトルロケット\n",
-    L"水圧でまっすぐ飛んでいく。\n",
-    L"手作りの装備だけど\n威力はちゃんとあるんだから！\n",
-    2,
+    .gunName = L"水鉄砲\n",
+    .gunText = L"よく冷えた水を撃ち出す。\n",
+    .missileName = L"ペットボトルロケット\n",
+    .missileText = L"水圧でまっすぐ飛んでいく。\n",
+    .comment = L"手作りの装備だけど\n威力はちゃんとあるんだから！\n",
+    .missileType = 2,
 };
 
 struct OutputText {

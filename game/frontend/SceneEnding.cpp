@@ -35,13 +35,14 @@
 #include "game/world/terrain/AreaFactories.h"
 #include "game/world/terrain/GroundGenerator.h"
 #include "game/world/terrain/SkyDome.h"
+#include "platform/dinput/dinput.h"
 
 using namespace Quorvex;
 
 namespace {
 
 // Return; pad button 1.
-constexpr InputManager::KeyBinding kEventSkipBinding[] = {{"EventSkip", 28, 5}};
+constexpr InputManager::KeyBinding kEventSkipBinding[] = {{"EventSkip", DIK_RETURN, 5}};
 constexpr float kDegree = D3DX_PI / 180.0f;
 constexpr float kCreditLifetime = 5.5f;
 constexpr float kLongCreditLifetime = 15.0f;
@@ -107,12 +108,14 @@ const Credit kStep11[] = {{"end_msg1", 200, 250},
 const float kFollowUp[SceneEnding::kStepCount] = {3.5f, 2.0f, 5.0f, 5.0f, 2.5f, 5.0f, 5.0f, 5.0f,
                                                   5.0f, 2.5f, 5.0f, 16.0f, 3.0f, 5.0f, 5.0f};
 
-const SceneEnding::Look kEndingLook = {2.0f,
-                                        4.5f,
-                                        0xFF080808,
-                                        {0.2f, 0.2f, 0.5f, 1.0f},
-                                        {0.1f, 0.1f, 0.2f, 1.0f},
-                                        {0.75f, 0.75f, 1.0f, 1.0f}};
+const SceneEnding::Look kEndingLook = {
+    .fogNear = 2.0f,
+    .fogFar = 4.5f,
+    .fogColor = 0xFF080808,
+    .ambient = {0.2f, 0.2f, 0.5f, 1.0f},
+    .diffuse = {0.1f, 0.1f, 0.2f, 1.0f},
+    .specular = {0.75f, 0.75f, 1.0f, 1.0f},
+};
 
 int ToByte(float value) { return static_cast<int>(std::clamp(std::lround(value * 255.0f), 0L, 255L)); }
 

@@ -7,6 +7,7 @@
 #include "engine/assets/devices/InputManager.h"
 #include "game/state/Environment2.h"
 #include "game/state/SceneRequests.h"
+#include "platform/dinput/dinput.h"
 
 using namespace Quorvex;
 
@@ -19,9 +20,9 @@ constexpr float kOriginDy = -256.0f;
 
 // Key and pad bindings of the panel's commands.
 constexpr PanelScene::Binding kBindings[] = {
-    {"opUp", 200, 1},      {"opUp", 17, -1},    {"opDown", 208, 3},   {"opDown", 31, -1},
-    {"opVolDown", 203, 0}, {"opVolDown", 30, -1}, {"opVolUp", 205, 2}, {"opVolUp", 32, -1},
-    {"opEnter", 28, 4},
+    {"opUp", DIK_UP, 1},       {"opUp", DIK_W, -1},        {"opDown", DIK_DOWN, 3},
+    {"opDown", DIK_S, -1},     {"opVolDown", DIK_LEFT, 0}, {"opVolDown", DIK_A, -1},
+    {"opVolUp", DIK_RIGHT, 2}, {"opVolUp", DIK_D, -1},     {"opEnter", DIK_RETURN, 4},
 };
 
 // Cut-outs on "matOption" in texels (x0, y0, x1, y1).

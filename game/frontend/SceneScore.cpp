@@ -9,6 +9,7 @@
 #include "game/frontend/SceneStageSelect.h"
 #include "game/state/Environment2.h"
 #include "game/state/SceneRequests.h"
+#include "platform/dinput/dinput.h"
 
 using namespace Quorvex;
 
@@ -21,8 +22,8 @@ constexpr float kOriginDy = -256.0f;
 constexpr float kFighterY = 314.0f;
 
 constexpr PanelScene::Binding kBindings[] = {
-    {"opUp", 0x11, 1},       {"opDown", 0x1F, 3},    {"opSelLeft", 0x1E, 0},    {"opSelRight", 0x20, 2},
-    {"opEnter", 0xCB, 4},    {"opEnter", 0x1C, -1},  {"opCancel", 0xCD, 5},     {"opCancel", 0x36, -1},
+    {"opUp", DIK_W, 1},       {"opDown", DIK_S, 3},        {"opSelLeft", DIK_A, 0},    {"opSelRight", DIK_D, 2},
+    {"opEnter", DIK_LEFT, 4}, {"opEnter", DIK_RETURN, -1}, {"opCancel", DIK_RIGHT, 5}, {"opCancel", DIK_RSHIFT, -1},
 };
 
 // Array index of a choice that the game state or the cursor holds: kept

@@ -7,6 +7,7 @@
 #include "engine/assets/devices/InputManager.h"
 #include "game/state/Environment2.h"
 #include "game/state/SceneRequests.h"
+#include "platform/dinput/dinput.h"
 
 using namespace Quorvex;
 
@@ -17,8 +18,8 @@ constexpr float kOriginDx = 192.0f;
 constexpr float kOriginDy = -256.0f;
 
 constexpr PanelScene::Binding kBindings[] = {
-    {"opUp", 0x11, 1},    {"opDown", 0x1F, 3},  {"opSelLeft", 0x1E, 0},
-    {"opSelRight", 0x20, 2}, {"opEnter", 0xCB, 4}, {"opEnter", 0x1C, -1},
+    {"opUp", DIK_W, 1},       {"opDown", DIK_S, 3},     {"opSelLeft", DIK_A, 0},
+    {"opSelRight", DIK_D, 2}, {"opEnter", DIK_LEFT, 4}, {"opEnter", DIK_RETURN, -1},
 };
 
 }  // namespace

@@ -39,12 +39,14 @@ constexpr int kSmokeBurst = 26;
 constexpr float kOpaqueBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr float kOpaqueWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
 
-const SceneEnding::Look kTitleLook = {3.5f,
-                                      4.0f,
-                                      0xFF4E65EA,
-                                      {0.4f, 0.4f, 0.4f, 1.0f},
-                                      {0.6f, 0.6f, 0.6f, 1.0f},
-                                      {1.5f, 1.5f, 1.5f, 1.0f}};
+const SceneEnding::Look kTitleLook = {
+    .fogNear = 3.5f,
+    .fogFar = 4.0f,
+    .fogColor = 0xFF4E65EA,
+    .ambient = {0.4f, 0.4f, 0.4f, 1.0f},
+    .diffuse = {0.6f, 0.6f, 0.6f, 1.0f},
+    .specular = {1.5f, 1.5f, 1.5f, 1.0f},
+};
 
 }  // namespace
 

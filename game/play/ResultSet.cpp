@@ -8,13 +8,14 @@
 #include "game/play/Result_Title.h"
 #include "game/state/Environment2.h"
 #include "game/state/SceneRequests.h"
+#include "platform/dinput/dinput.h"
 
 using namespace Quorvex;
 
 namespace {
 
 // Return; pad button 0.
-constexpr InputManager::KeyBinding kSkipBinding[] = {{"result_skip", 28, 4}};
+constexpr InputManager::KeyBinding kSkipBinding[] = {{"result_skip", DIK_RETURN, 4}};
 
 SceneRequests* Manager() { return g_pEnvironment2 ? g_pEnvironment2->gameManager : nullptr; }
 

@@ -35,6 +35,7 @@
 #include "game/world/effects/LightObject.h"
 #include "game/world/terrain/GroundGenerator.h"
 #include "game/world/terrain/SkyDome.h"
+#include "platform/dinput/dinput.h"
 
 using namespace Quorvex;
 
@@ -42,8 +43,8 @@ namespace {
 
 // The dialogue commands: left arrow and right arrow, pad buttons 0 and 1.
 constexpr InputManager::KeyBinding kDialogueBindings[] = {
-    {"NextSpeak", 203, 4},
-    {"NextSpeakSkip", 205, 5},
+    {"NextSpeak", DIK_LEFT, 4},
+    {"NextSpeakSkip", DIK_RIGHT, 5},
 };
 
 constexpr float kGaugeDrainPerSecond = 0.5f;

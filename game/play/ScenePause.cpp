@@ -11,13 +11,14 @@
 #include "game/screen/SceneObjectParam.h"
 #include "game/state/Environment2.h"
 #include "game/state/SceneRequests.h"
+#include "platform/dinput/dinput.h"
 
 using namespace Quorvex;
 
 namespace {
 
 // Escape; pad button 8.
-constexpr InputManager::KeyBinding kPauseBinding[] = {{"pause", 1, 12}};
+constexpr InputManager::KeyBinding kPauseBinding[] = {{"pause", DIK_ESCAPE, 12}};
 constexpr D3DCOLOR kClearColor = 0xFF646464;
 
 // Finalises a list the scene owns and lets it leave the object manager.

@@ -55,7 +55,15 @@ enum : uint32_t { DoneBossCall = 1, DoneMusic = 2, DoneForcedOut = 4 };
 }  // namespace
 
 const SceneStage6::Course SceneStage6::kCourse = {
-    true, 0, 13, -50.0f, 50.0f, 1, "./data/map/enemap6_1.lua", 3, &AddEvent_Stage6Boss,
+    .whiteFade = true,
+    .firstKind = 0,
+    .music = 13,
+    .firstGlide = -50.0f,
+    .mapDuration = 50.0f,
+    .mapKind = 1,
+    .map = "./data/map/enemap6_1.lua",
+    .lastKind = 3,
+    .bossEvent = &AddEvent_Stage6Boss,
 };
 
 SceneStage6::SceneStage6() : SceneStage6(kCourse) {}

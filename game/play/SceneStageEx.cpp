@@ -7,7 +7,15 @@
 #include "game/world/terrain/AreaFactories.h"
 
 const SceneStage6::Course SceneStageEx::kExCourse = {
-    false, 1, 15, -150.0f, 40.0f, 3, "./data/map/enemapex_1.lua", 4, &AddEvent_StageExBoss,
+    .whiteFade = false,
+    .firstKind = 1,
+    .music = 15,
+    .firstGlide = -150.0f,
+    .mapDuration = 40.0f,
+    .mapKind = 3,
+    .map = "./data/map/enemapex_1.lua",
+    .lastKind = 4,
+    .bossEvent = &AddEvent_StageExBoss,
 };
 
 SceneStageEx::SceneStageEx() : SceneStage6(kExCourse) {}

@@ -31,6 +31,7 @@
 #include "game/world/effects/EffectObject.h"
 #include "game/world/effects/FlashManager.h"
 #include "game/world/terrain/GroundPieces.h"
+#include "platform/dinput/dinput.h"
 
 using Quorvex::AreaPos;
 
@@ -403,10 +404,11 @@ void Player::ApplyMoveLimit() {
 void Player::BindDefaultKeys() {
     if (!m_inputManager) return;
     static constexpr Quorvex::InputManager::KeyBinding kKeys[] = {
-        {"PitchUp", 17, -1},      {"PitchDown", 31, -1},    {"RollUp", 30, -1},        {"RollDown", 32, -1},
-        {"YawUp", 57, -1},        {"YawDown", 42, -1},      {"Accel", 200, -1},        {"Brake", 208, -1},
-        {"Shot1", 205, -1},       {"Shot2", 203, -1},       {"Shot3", 82, -1},         {"LockMarkUp", 17, -1},
-        {"LockMarkDown", 31, -1}, {"LockMarkLeft", 30, -1}, {"LockMarkRight", 32, -1},
+        {"PitchUp", DIK_W, -1},      {"PitchDown", DIK_S, -1},    {"RollUp", DIK_A, -1},
+        {"RollDown", DIK_D, -1},     {"YawUp", DIK_SPACE, -1},    {"YawDown", DIK_LSHIFT, -1},
+        {"Accel", DIK_UP, -1},       {"Brake", DIK_DOWN, -1},     {"Shot1", DIK_RIGHT, -1},
+        {"Shot2", DIK_LEFT, -1},     {"Shot3", DIK_NUMPAD0, -1},  {"LockMarkUp", DIK_W, -1},
+        {"LockMarkDown", DIK_S, -1}, {"LockMarkLeft", DIK_A, -1}, {"LockMarkRight", DIK_D, -1},
     };
     m_inputManager->BindTable(kKeys);
 }

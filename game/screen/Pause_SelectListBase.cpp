@@ -5,6 +5,7 @@
 #include "engine/assets/devices/InputManager.h"
 #include "engine/core/render/ObjectManager.h"
 #include "game/screen/Pause_SelectUnit.h"
+#include "platform/dinput/dinput.h"
 
 using namespace Quorvex;
 
@@ -12,9 +13,10 @@ namespace {
 
 // DirectInput key codes and pad inputs of the menu commands.
 constexpr InputManager::KeyBinding kBindings[] = {
-    {"SelectUp", 200, 1},    {"SelectUp", 17, -1},    {"SelectDown", 208, 3},  {"SelectDown", 31, -1},
-    {"SelectLeft", 203, 0},  {"SelectLeft", 30, -1},  {"SelectRight", 205, 2}, {"SelectRight", 32, -1},
-    {"SelectEnter", 28, 4},  {"SelectCancel", 54, 5},
+    {"SelectUp", DIK_UP, 1},         {"SelectUp", DIK_W, -1},     {"SelectDown", DIK_DOWN, 3},
+    {"SelectDown", DIK_S, -1},       {"SelectLeft", DIK_LEFT, 0}, {"SelectLeft", DIK_A, -1},
+    {"SelectRight", DIK_RIGHT, 2},   {"SelectRight", DIK_D, -1},  {"SelectEnter", DIK_RETURN, 4},
+    {"SelectCancel", DIK_RSHIFT, 5},
 };
 
 }  // namespace

@@ -10,14 +10,20 @@
 #include "engine/core/render/RenderStage.h"
 #include "game/state/Environment2.h"
 #include "game/state/IPlayerView.h"
+#include "platform/dinput/dinput.h"
 
 using namespace Quorvex;
 
 namespace {
 
 constexpr InputManager::KeyBinding kViewKeys[] = {
-    {"ViewLeft", 30, -1},  {"ViewRight", 32, -1}, {"ViewUp", 16, -1},             {"ViewDown", 18, -1},
-    {"ViewFront", 17, -1}, {"ViewBack", 31, -1},  {"ViewFreeModeSwitch", 61, -1},
+    {"ViewLeft", DIK_A, -1},
+    {"ViewRight", DIK_D, -1},
+    {"ViewUp", DIK_Q, -1},
+    {"ViewDown", DIK_E, -1},
+    {"ViewFront", DIK_W, -1},
+    {"ViewBack", DIK_S, -1},
+    {"ViewFreeModeSwitch", DIK_F3, -1},
 };
 
 // Free mode speed, world units per second.

@@ -142,9 +142,13 @@ void BulletHoldSet::Clear() {
 bool BossFireRazer(EnemyEx* boss, const Quorvex::AreaPos& from, const D3DXQUATERNION& orientation, float speed,
                    int colour) {
     if (!boss) return false;
-    ShotSpawnParam record;
-    MakeShotSpawnParam(from, orientation, record, boss, boss->GetTargetVelocity(), boss->level, boss->GetManager(),
-                       speed, 1);
+    ShotSpawnParam record({.owner = boss,
+                           .orientation = orientation,
+                           .velocity = boss->GetTargetVelocity(),
+                           .level = boss->level,
+                           .position = from,
+                           .speed = speed,
+                           .manager = boss->GetManager()});
     return LaunchEnemyShot(boss, record, colour);
 }
 
@@ -153,8 +157,13 @@ Bullet_Razer* BossFireHeldRazer(EnemyEx* boss, const Quorvex::AreaPos& from, con
     Quorvex::FactoryAdapter* pool =
         boss && boss->generator ? boss->generator->GetPool(EnemyGenerator_Derive::PoolRazer) : nullptr;
     if (!pool) return nullptr;
-    ShotSpawnParam record;
-    MakeShotSpawnParam(from, orientation, record, boss, vector, boss->level, boss->GetManager(), speed, 1);
+    ShotSpawnParam record({.owner = boss,
+                           .orientation = orientation,
+                           .velocity = vector,
+                           .level = boss->level,
+                           .position = from,
+                           .speed = speed,
+                           .manager = boss->GetManager()});
     Quorvex::IFactoryProduct* shot = pool->AcquireProduct(&record);
     if (!shot) return nullptr;
     BossSetShotCell(shot, 1, 1);

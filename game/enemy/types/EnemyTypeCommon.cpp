@@ -35,9 +35,13 @@ int SetEnemyMesh(Enemy* enemy, const char* meshId) {
 
 bool FireRazer(EnemyEx* owner, const D3DXQUATERNION& orientation, const D3DXVECTOR3& baseVelocity, float speed) {
     if (!owner) return false;
-    ShotSpawnParam record;
-    MakeShotSpawnParam(owner->GetAreaPos(), orientation, record, owner, baseVelocity, owner->level,
-                       owner->GetManager(), speed, 1);
+    ShotSpawnParam record({.owner = owner,
+                           .orientation = orientation,
+                           .velocity = baseVelocity,
+                           .level = owner->level,
+                           .position = owner->GetAreaPos(),
+                           .speed = speed,
+                           .manager = owner->GetManager()});
     return LaunchEnemyShot(owner, record, -1);
 }
 

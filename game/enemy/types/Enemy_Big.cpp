@@ -110,14 +110,13 @@ Enemy_Big* Enemy_Big::LaunchSuccessor() {
     if (!next) return nullptr;
     next->SetLife(*GetGauge2());
     next->GetMoveParam()->SetPath(points, 3, kSuccessorSpeed);
-    next->SetAttackType(27);
+    next->SetAttackType(AttackNWayThrowLead);
     auto* thrown = new AttackParam_nWayThrow(next);
     thrown->Start();
     thrown->variant = 1;
     next->attacks.insert(thrown);
     next->chainCount = chainCount + 1;
     AddEnemiesAppeared(1);
-    next->Release();
     return next;
 }
 

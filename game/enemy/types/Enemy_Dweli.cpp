@@ -437,7 +437,10 @@ void Enemy_Dweli::Explode(float size, BYTE flags, const D3DXVECTOR3& offset) {
 void Enemy_Dweli::SpawnShotPoints(int count, int patternId) {
     ReleaseShotPoints();
     for (int i = 0; i < count && generator; ++i)
-        if (Enemy_ShotPoint* point = generator->LaunchShotPoint(m_areaPos, m_orientation)) shotPoints.push_back(point);
+        if (Enemy_ShotPoint* point = generator->LaunchShotPoint(m_areaPos, m_orientation)) {
+            point->AddRef();  // held until ReleaseShotPoints
+            shotPoints.push_back(point);
+        }
     for (Enemy_ShotPoint* point : shotPoints) point->SetPattern(patternId);
 }
 

@@ -76,7 +76,7 @@ Fighter2BehaviorParam* Enemy_Fighter2::GetBehavior() {
 void Enemy_Fighter2::Launch(const Quorvex::AreaPos& position, const D3DXQUATERNION& orientation,
                             Quorvex::ObjectManager* objectManager) {
     EnemyEx::Launch(orientation, objectManager, position, MoveModePath2, kLife, D3DXVECTOR3(314.0f, 314.0f, 471.0f));
-    attackType = kAimedBursts;
+    attackType = FairyAimedBursts;
     shot.Reset(level);
     shot.timer = -0.25f * (1.0f - level);
     SetLook(0);
@@ -130,8 +130,8 @@ void Enemy_Fighter2::Update(float dt) {
     const Quorvex::AreaPos before = m_areaPos;
     if (!UpdateInPlay(dt, kAgeLimit)) return;
 
-    if (attackType == kAimedBursts) FireAimedBursts(dt);
-    if (attackType == kCrossVolleys) FireCrossVolleys(dt);
+    if (attackType == FairyAimedBursts) FireAimedBursts(dt);
+    if (attackType == FairyCrossVolleys) FireCrossVolleys(dt);
 
     const D3DXVECTOR3 movement = Quorvex::AreaPos::Difference(m_areaPos, before);
     if (look == 1) {
@@ -208,9 +208,13 @@ void Enemy_Fighter2::FireCrossVolleys(float dt) {
             } else {
                 if (!(shot.flags & AimTaken) && (Quorvex::RandomInt() & 1)) shot.flags |= Mirrored;
                 TakeAim(dt, 0.0f);
-                ShotSpawnParam record;
-                MakeShotSpawnParam(m_areaPos, shot.aim, record, this, shot.baseVelocity, level, GetManager(), 1.0f,
-                                   1);
+                ShotSpawnParam record({.owner = this,
+                                       .orientation = shot.aim,
+                                       .velocity = shot.baseVelocity,
+                                       .level = level,
+                                       .position = m_areaPos,
+                                       .speed = 1.0f,
+                                       .manager = GetManager()});
                 FireDiagonalStep(record, d, kCrossFan);
             }
         }
@@ -297,7 +301,7 @@ void Enemy_Fighter2::Discard() {
 void Enemy_Fighter2::Vanish() {
     delete behavior;
     behavior = nullptr;
-    SetAttackType(1);
+    ClearAttacks();
     m_life = -1.0f;
     RequestRemove(true);
     if (listSet) ReturnToListSet(listSet);

@@ -17,9 +17,6 @@ public:
     static constexpr int64_t kScore = 12;
     static constexpr float kAgeLimit = 100.0f;
     static constexpr float kExplosionSize = 40.0f;
-    // The built-in fire steps (any other attack type is an EnemyEx pattern).
-    static constexpr int kAimedBursts = 2;
-    static constexpr int kCrossVolleys = 3;
 
     Enemy_Fighter2(Quorvex::ObjectManager* objectManager, Quorvex::IAreaManager* areaManager,
                    const Quorvex::AreaPos& position, EnemyGenerator_Derive* generator, EnemyListSet* listSet);
@@ -42,7 +39,7 @@ public:
     // TakeHit, and on the kill: explosion of size 40, score, Vanish.
     static void Hit(EnemyEx& enemy, Quorvex::Object* hitter);
 
-    // Path mode 4 with life 100, attack type 2, the shot record reset to the
+    // Path mode 4 with life 100, FairyAimedBursts, the shot record reset to the
     // level (the first shot waits 0.25 x (1 - level) s longer), the fairy
     // look, and a Vanish when the path is used up.
     void Launch(const Quorvex::AreaPos& position, const D3DXQUATERNION& orientation,
@@ -66,7 +63,9 @@ public:
     int32_t look = 0;
     int32_t colour = 0;
     Quorvex::AdditionalMaterial colourLayer;
-    int32_t attackType = kAimedBursts;
+    // Its own fire step, FairyAimedBursts or FairyCrossVolleys; with any
+    // other type it has none (the attack set's pattern fires instead).
+    int32_t attackType = FairyAimedBursts;
     // The built-in fire steps' state: level, timer, step counter, the aim,
     // the base velocity of the shots and the flags.
     struct ShotState {

@@ -163,8 +163,13 @@ void Enemy_ShotPoint::FireShot(const D3DXVECTOR3& angles, float speed, int colou
     if (!pool) return;
     D3DXQUATERNION orientation;
     D3DXQuaternionRotationYawPitchRoll(&orientation, angles.y, angles.x, angles.z);
-    ShotSpawnParam record;
-    MakeShotSpawnParam(m_areaPos, orientation, record, this, GetTargetVelocity(), level, GetManager(), speed, 1);
+    ShotSpawnParam record({.owner = this,
+                           .orientation = orientation,
+                           .velocity = GetTargetVelocity(),
+                           .level = level,
+                           .position = m_areaPos,
+                           .speed = speed,
+                           .manager = GetManager()});
     Quorvex::IFactoryProduct* shot = pool->AcquireProduct(&record);
     if (!shot) return;
     if (auto* razer = dynamic_cast<Bullet_Razer*>(shot)) {
@@ -292,7 +297,7 @@ void Enemy_ShotPoint::UpdateWorldMatrix() {
 void Enemy_ShotPoint::Vanish() {
     if (*GetLife() == -1.0f && IsRemoveRequested()) return;
     ReturnToFactory();
-    SetAttackType(1);
+    ClearAttacks();
     m_life = -1.0f;
     RequestRemove(true);
     if (listSet) ReturnToListSet(listSet);

@@ -56,7 +56,6 @@ void Enemy_Tama::ReleaseKetamas(float dt) {
             const float r2 = Quorvex::RandomFloat();
             ketama->velocity = D3DXVECTOR3((r2 - 0.5f) * 2.0f * kKetamaSpeed, (r1 - 0.5f) * 2.0f * kKetamaSpeed,
                                            kKetamaSpeed);
-            ketama->Release();
             AddEnemiesAppeared(1);
         }
         spawnTimer += kSpawnInterval;

@@ -731,7 +731,6 @@ void Enemy_Toska::LaunchReidanRing(float dt) {
                 const float roll = (((j + 1.0f) / n - 0.5f) * 360.0f + r * 360.0f / n) * kDeg;
                 orb->velocity =
                     Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 300.0f), Then(Pitch(-60.0f * kDeg), Roll(roll)));
-                orb->Release();
                 AddEnemiesAppeared(1);
             }
             Wrap(velkShuu.counter, velkShuu.overflow, 10000);

@@ -16,7 +16,7 @@ void PooledEnemy::Hit(Quorvex::Object* hitter) { Enemy_Fighter2::Hit(*this, hitt
 
 void PooledEnemy::Vanish() {
     if (m_life == -1.0f && IsRemoveRequested()) return;
-    SetAttackType(1);
+    ClearAttacks();
     m_life = -1.0f;
     RequestRemove(true);
     if (listSet) ReturnToListSet(listSet);

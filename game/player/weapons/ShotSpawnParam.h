@@ -11,7 +11,9 @@ class IObjectManager;
 class Object;
 }  // namespace Quorvex
 
-struct ShotSpawnParam : public Quorvex::IFactoryProduct::ISetParam {
+// The fields of a launch record, an aggregate so that a record is filled by
+// name: ShotSpawnParam record({.owner = this, .orientation = aim, ...}).
+struct ShotSpawnFields {
     Quorvex::Object* owner = nullptr;  // the firing enemy
     D3DXQUATERNION orientation{0.0f, 0.0f, 0.0f, 1.0f};
     int32_t reserved = 0;
@@ -21,6 +23,11 @@ struct ShotSpawnParam : public Quorvex::IFactoryProduct::ISetParam {
     float speed = 1.0f;
     int32_t kind = 1;
     Quorvex::IObjectManager* manager = nullptr;
+};
+
+struct ShotSpawnParam : public Quorvex::IFactoryProduct::ISetParam, public ShotSpawnFields {
+    ShotSpawnParam() = default;
+    explicit ShotSpawnParam(const ShotSpawnFields& fields) : ShotSpawnFields(fields) {}
 
     void Copy(const ShotSpawnParam& other);
 };

@@ -378,7 +378,7 @@ TEST_F(Bosses3, OrselOrbitDollLaunchAndDeparture) {
     EXPECT_EQ(game->enemiesAppeared, appeared + 1);
     EXPECT_EQ(doll->GetLifeValue(), 200.0f);
     EXPECT_EQ(doll->look, 1);
-    EXPECT_EQ(doll->attackType, 40);
+    EXPECT_EQ(doll->attackType, AttackLine);
     for (float t = 0.0f; t < 3.3f; t += kFrame) doll->Update(kFrame);
     EXPECT_FALSE(doll->IsRemoveRequested());
     for (float t = 0.0f; t < 0.3f; t += kFrame) doll->Update(kFrame);

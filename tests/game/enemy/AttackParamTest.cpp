@@ -37,7 +37,7 @@ TEST_F(AttackPatterns, AnNWayBurstFiresDiagonalFansSizedByLevel) {
         SCOPED_TRACE(c.level);
         shots->log.records.clear();
         TestEnemy* enemy = NewEnemy(100.0f, c.level);
-        enemy->SetAttackType(20);
+        enemy->SetAttackType(AttackNWay);
         auto* nway = OnlyAttack<AttackParam_nWay>(enemy);
         ASSERT_NE(nway, nullptr);
 
@@ -66,7 +66,7 @@ TEST_F(AttackPatterns, WayModesAndOddFans) {
         SCOPED_TRACE(c.ways * 10 + c.wayMode);
         shots->log.records.clear();
         TestEnemy* enemy = NewEnemy(100.0f, 0.0f);
-        enemy->SetAttackType(20);
+        enemy->SetAttackType(AttackNWay);
         auto* nway = OnlyAttack<AttackParam_nWay>(enemy);
         nway->ways = c.ways;
         nway->wayMode = c.wayMode;
@@ -77,12 +77,12 @@ TEST_F(AttackPatterns, WayModesAndOddFans) {
 
 TEST_F(AttackPatterns, SingleNeverFiresAtEasyAndFiresTwoVolleysAtVeryHard) {
     TestEnemy* easy = NewEnemy(100.0f, 0.0f);
-    easy->SetAttackType(50);
+    easy->SetAttackType(AttackSingle);
     for (int frame = 0; frame < 600; ++frame) easy->Update(kFrame);
     EXPECT_TRUE(shots->log.records.empty());
 
     TestEnemy* hard = NewEnemy(100.0f, 1.0f);
-    hard->SetAttackType(50);
+    hard->SetAttackType(AttackSingle);
     auto* single = OnlyAttack<AttackParam_Single>(hard);
     EXPECT_EQ(FirstBurst(hard, single, shots), 3u) << "one shot, then two";
     for (const ShotSpawnParam& shot : shots->log.records) EXPECT_FLOAT_EQ(shot.speed, 1.2f);
@@ -90,7 +90,7 @@ TEST_F(AttackPatterns, SingleNeverFiresAtEasyAndFiresTwoVolleysAtVeryHard) {
 
 TEST_F(AttackPatterns, OutOfRangeNothingMovesAndThePatternResumes) {
     TestEnemy* enemy = NewEnemy(100.0f, 1.0f);
-    enemy->SetAttackType(20);
+    enemy->SetAttackType(AttackNWay);
     auto* nway = OnlyAttack<AttackParam_nWay>(enemy);
     enemy->Update(kFrame);
     const size_t fired = shots->log.records.size();
@@ -111,7 +111,7 @@ TEST_F(AttackPatterns, OutOfRangeNothingMovesAndThePatternResumes) {
 TEST_F(AttackPatterns, TypeIdsMakeTheirPatterns) {
     TestEnemy* enemy = NewEnemy(100.0f, 0.45f);
 
-    enemy->SetAttackType(26);
+    enemy->SetAttackType(AttackNWayThrowPair);
     ASSERT_EQ(enemy->attacks.size(), 2u);
     std::vector<AttackParam_nWayThrow*> throws;
     for (AttackParam* a : enemy->attacks) throws.push_back(dynamic_cast<AttackParam_nWayThrow*>(a));
@@ -123,6 +123,7 @@ TEST_F(AttackPatterns, TypeIdsMakeTheirPatterns) {
     const D3DXVECTOR3 d1 = Forward(throws[1]->aim);
     EXPECT_NEAR(std::fabs(std::atan2(d0.x, -d0.z) - std::atan2(d1.x, -d1.z)), 0.17453294f, 1e-5f);
 
+    // By the maps' numbers, which never change.
     struct Case {
         int id;
         size_t count;
@@ -146,10 +147,10 @@ TEST_F(AttackPatterns, TypeIdsMakeTheirPatterns) {
 
 TEST_F(AttackPatterns, AFinishedAttackLeavesAfterTheWholeSetUpdated) {
     TestEnemy* enemy = NewEnemy(100.0f, 0.0f);
-    enemy->SetAttackType(20);
+    enemy->SetAttackType(AttackNWay);
     auto* first = OnlyAttack<AttackParam_nWay>(enemy);
     first->volleyLimit = 1;
-    auto* second = static_cast<AttackParam_nWay*>(enemy->CreateAttack(20));
+    auto* second = static_cast<AttackParam_nWay*>(enemy->CreateAttack(AttackNWay));
     enemy->UpdateAttacks(kFrame);
     EXPECT_EQ(enemy->attacks.size(), 1u) << "the one at its volley limit is gone";
     EXPECT_EQ(*enemy->attacks.begin(), second);
@@ -161,7 +162,7 @@ TEST_F(AttackPatterns, FansFlyAsColouredRazersFromTheGeneratorsPool) {
     generator->SetPool(EnemyGenerator_Derive::PoolRazer, razers);
     ASSERT_EQ(razers->Initialize(0), 0);
     TestEnemy* enemy = NewEnemy(100.0f, 0.0f);
-    enemy->SetAttackType(20);
+    enemy->SetAttackType(AttackNWay);
     enemy->Update(kFrame);
     EXPECT_EQ(razers->GetInUseCount(), 4);
     razers->ForEachInUse([](Quorvex::IFactoryProduct* product) {

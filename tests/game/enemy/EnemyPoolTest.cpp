@@ -58,7 +58,7 @@ TEST_F(EnemyPools, AttackPatternsSkipShotsWhenTheBulletPoolIsExhausted) {
     // Recorded shots stay in flight: the pool runs dry after three.
     shots->SetMaxCount(3);
     TestEnemy* enemy = NewEnemy(100.0f, 1.0f);
-    enemy->SetAttackType(20);
+    enemy->SetAttackType(AttackNWay);
     for (int i = 0; i < 120; ++i) enemy->Update(1.0f / 60.0f);
     EXPECT_EQ(shots->log.records.size(), 3u);
     EXPECT_EQ(enemy->attacks.size(), 1u) << "the pattern goes on";
@@ -91,7 +91,12 @@ TEST_F(EnemyPools, TheGeneratorMakesThePoolsOfTheClassesInTheGame) {
     ASSERT_NE(ketama, nullptr);
     EXPECT_GT(ketama->GetLifeValue(), 0.0f);
     EXPECT_TRUE(ketama->CheckGroupFlag(GroupSweptAtPhaseChange));
-    ketama->Release();
+    // A launcher's enemy is borrowed: one reference fewer than the common
+    // body hands its caller for an enemy of the same pool.
+    Enemy* counted = generator->LaunchFromFactory(G::PoolKetama, at);
+    ASSERT_NE(counted, nullptr);
+    EXPECT_EQ(ketama->GetRefCount(), counted->GetRefCount() - 1);
+    counted->Release();
     // The stage-4 boss reads the stage's drift from its pool.
     auto* gralles = dynamic_cast<EnemyFactoryBase*>(generator->GetPool(G::PoolGralle));
     ASSERT_NE(gralles, nullptr);

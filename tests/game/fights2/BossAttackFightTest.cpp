@@ -496,12 +496,12 @@ TEST_F(BossFight, AttackStepsFirstBursts) {
         std::vector<float> speeds;  // the speeds a burst uses
     };
     const Case cases[] = {
-        {"line, easy: 1, 2, 1", 40, 0.0f, 4, {1.2f}},
-        {"line, very hard: seven volleys", 40, 1.0f, 10, {1.2f}},
-        {"shotgun, easy: 3 layers of 4", 71, 0.0f, 12, {1.0f, 1.2f, 1.4f}},
-        {"shotgun, very hard: 4 volleys, 3 layers of 7", 71, 1.0f, 84, {1.0f, 1.2f, 1.4f}},
-        {"circle, easy: 3 rings of 8", 30, 0.0f, 24, {1.0f}},
-        {"circle, very hard: 7 rings of 8", 30, 1.0f, 56, {1.0f}},
+        {"line, easy: 1, 2, 1", AttackLine, 0.0f, 4, {1.2f}},
+        {"line, very hard: seven volleys", AttackLine, 1.0f, 10, {1.2f}},
+        {"shotgun, easy: 3 layers of 4", AttackShotGun, 0.0f, 12, {1.0f, 1.2f, 1.4f}},
+        {"shotgun, very hard: 4 volleys, 3 layers of 7", AttackShotGun, 1.0f, 84, {1.0f, 1.2f, 1.4f}},
+        {"circle, easy: 3 rings of 8", AttackCircle, 0.0f, 24, {1.0f}},
+        {"circle, very hard: 7 rings of 8", AttackCircle, 1.0f, 56, {1.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -520,12 +520,12 @@ TEST_F(BossFight, AttackStepsFirstBursts) {
         std::set<float> speeds;
         for (size_t i = 0; i < Shots(); ++i) speeds.insert(std::round(Shot(i).speed * 100.0f) / 100.0f);
         EXPECT_EQ(speeds, std::set<float>(c.speeds.begin(), c.speeds.end()));
-        if (c.type == 40) {
+        if (c.type == AttackLine) {
             // The second volley's pair, 2 degrees apart.
             const D3DXVECTOR3 a = Forward(Shot(1).orientation), b = Forward(Shot(2).orientation);
             EXPECT_NEAR(std::acos(std::min(D3DXVec3Dot(&a, &b), 1.0f)) / kDeg, 2.0f, 0.01f);
         }
-        if (c.type == 30) {
+        if (c.type == AttackCircle) {
             // Each ring stands on a cone of atan(0.05) around the aim at the player.
             for (size_t i = 0; i < 8; ++i)
                 EXPECT_NEAR(std::acos(-Forward(Shot(i).orientation).z) / kDeg, 2.862f, 0.01f) << "shot " << i;
@@ -541,7 +541,7 @@ TEST_F(BossFight, OneShotAndThrownFanTimings) {
     for (const auto& [level, interval] : {std::pair{0.0f, 5.0f}, std::pair{1.0f, 2.0f}}) {
         shots->log.records.clear();
         TestEnemy* enemy = NewEnemy(100.0f, level);
-        enemy->SetAttackType(61);
+        enemy->SetAttackType(AttackOneShot);
         enemy->Update(kFrame);
         ASSERT_EQ(Shots(), 1u) << level;
         EXPECT_FLOAT_EQ(Shot(0).speed, 1.2f);
@@ -555,7 +555,7 @@ TEST_F(BossFight, OneShotAndThrownFanTimings) {
 
     shots->log.records.clear();
     TestEnemy* enemy = NewEnemy(100.0f, 0.0f);
-    enemy->SetAttackType(27);
+    enemy->SetAttackType(AttackNWayThrowLead);
     float t = 0.0f;
     while (Shots() < 24 && t < 3.0f) {
         enemy->Update(kFrame);

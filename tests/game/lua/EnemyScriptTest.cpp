@@ -50,7 +50,7 @@ TEST_F(EnemyMaps, InitializeRunsOnceAndItsLaunchesGoThroughTheGenerator) {
     ASSERT_EQ(FairiesInPlay().size(), 1u);
     EXPECT_EQ(Appeared(), 1);
     auto* fairy = static_cast<Enemy_Fighter2*>(*FairiesInPlay().begin());
-    EXPECT_EQ(fairy->attackType, 2) << "attack type 0 becomes 2";
+    EXPECT_EQ(fairy->attackType, FairyAimedBursts) << "attack type 0 becomes the aimed bursts";
     EXPECT_FLOAT_EQ(fairy->GetLifeValue(), 50.0f);
     EXPECT_EQ(fairy->GetMoveParam()->waypoints.size(), 2u);
     const D3DXVECTOR3 at = Quorvex::AreaPos::Difference(fairy->GetAreaPos(), generator->GetAreaPos());
@@ -72,7 +72,7 @@ TEST_F(EnemyMaps, EachLaunchTypeSetsUpItsEnemy) {
         ASSERT_EQ(FairiesInPlay().size(), 1u);
         auto* doll = static_cast<Enemy_Fighter2*>(*FairiesInPlay().begin());
         EXPECT_EQ(doll->look, 1);
-        EXPECT_EQ(doll->attackType, 3);
+        EXPECT_EQ(doll->attackType, FairyCrossVolleys);
         EXPECT_EQ(Appeared(), 1) << "a doll counts once";
     }
     {

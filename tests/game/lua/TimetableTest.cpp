@@ -55,7 +55,7 @@ TEST_F(Timetables, AWaveTableRunsOneStepEvery1point2SecondsAndNeverTwoInOneFrame
     ASSERT_EQ(Appeared(), 1) << "step 0 after 1.2 s";
     ASSERT_EQ(FairiesInPlay().size(), 1u);
     auto* fairy = static_cast<Enemy_Fighter2*>(*FairiesInPlay().begin());
-    EXPECT_EQ(fairy->attackType, 2);
+    EXPECT_EQ(fairy->attackType, FairyAimedBursts);
     EXPECT_EQ(fairy->GetMoveParam()->waypoints.size(), 4u);
 
     Step(5.0f);

@@ -127,7 +127,7 @@ TEST_F(EnemyTypes, ACrossVolleyDrawsOneDiagonalFromTheCentreOutward) {
     Enemy_Fighter2* fairy = NewFairy(set);
     g_pEnvironment2->attackLevel = 1.0f;
     fairy->Launch(Quorvex::AreaPos(), FacingPlayer(), manager);
-    fairy->attackType = Enemy_Fighter2::kCrossVolleys;
+    fairy->attackType = FairyCrossVolleys;
     fairy->shot.timer = 0.0f;
 
     // Interval 0.02 s, a pause of trunc(0.25 / 0.02) = 12 steps, then 5 steps.

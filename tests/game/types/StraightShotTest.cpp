@@ -24,9 +24,7 @@ protected:
 
     // A razer as the fire steps launch it: from the origin along +z.
     Bullet_Razer* LaunchRazer(float power, float size = 0.0f) {
-        ShotSpawnParam record;
-        MakeShotSpawnParam(Quorvex::AreaPos(), D3DXQUATERNION(0, 0, 0, 1), record, nullptr, D3DXVECTOR3(0, 0, 0),
-                           size, manager, power, 1);
+        ShotSpawnParam record({.level = size, .position = Quorvex::AreaPos(), .speed = power, .manager = manager});
         auto* shot = dynamic_cast<Bullet_Razer*>(razers->AcquireProduct(&record));
         if (shot) shot->Release();
         return shot;

@@ -34,10 +34,9 @@ Object3D* NearestChaser(Player* player, const EnemyEx* boss, float reach) {
 
 bool ChaserWatch::Chasing(Object* o) const {
     // The homing doll is the one that carries the shotgun it fires as it bursts.
-    constexpr int kHomingAttack = 72;
     if (m_dolls) {
         auto* doll = dynamic_cast<Enemy_Fighter2*>(o);
-        return doll && doll->look == 1 && doll->attackType == kHomingAttack && doll->GetLifeValue() > 0.0f;
+        return doll && doll->look == 1 && doll->attackType == AttackShotGunLead && doll->GetLifeValue() > 0.0f;
     }
     auto* orb = dynamic_cast<Enemy_Reidan*>(o);
     return orb && orb->pursuing;
