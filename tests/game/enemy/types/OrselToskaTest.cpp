@@ -22,6 +22,7 @@ struct NextCase {
     int next;
     float life;
     int skips;
+    float limit;  // the next phase's time limit in seconds, -1 for none
 };
 
 TEST_F(Bosses3, ToskaLaunchEntersAsTheCurrentBoss) {
@@ -39,9 +40,10 @@ TEST_F(Bosses3, ToskaLaunchEntersAsTheCurrentBoss) {
 // stage is told to move on; every defeat pays the score once.
 TEST_F(Bosses3, ToskaNextPhaseRule) {
     const NextCase cases[] = {
-        {3, 4, 10000.0f, 0}, {4, 5, 4000.0f, 0},  {5, 7, 10000.0f, 0}, {7, 8, 4000.0f, 0},
-        {8, 9, 8000.0f, 0},  {9, 10, 4000.0f, 0}, {10, 11, 9000.0f, 0}, {11, 12, 12000.0f, 0},
-        {12, 2, 5000.0f, 1}, {2, 2, 0.0f, 0},      {6, 6, 0.0f, 0},
+        {3, 4, 10000.0f, 0, 90.0f},  {4, 5, 4000.0f, 0, 40.0f},    {5, 7, 10000.0f, 0, 90.0f},
+        {7, 8, 4000.0f, 0, 40.0f},   {8, 9, 8000.0f, 0, 120.0f},   {9, 10, 4000.0f, 0, 40.0f},
+        {10, 11, 9000.0f, 0, 120.0f}, {11, 12, 12000.0f, 0, 300.0f}, {12, 2, 5000.0f, 1, -1.0f},
+        {2, 2, 0.0f, 0, -1.0f},      {6, 6, 0.0f, 0, -1.0f},
     };
     auto* boss = NewBoss<Enemy_Toska>();
     for (const NextCase& c : cases) {
@@ -55,7 +57,8 @@ TEST_F(Bosses3, ToskaNextPhaseRule) {
         EXPECT_EQ(boss->GetLifeValue(), c.life);
         EXPECT_EQ(game->enemiesShotDown, shotDown + 1);
         EXPECT_EQ(scene.skips, c.skips);
-        EXPECT_EQ(boss->phaseCallback.empty(), Enemy_Toska::PhaseLimit(c.next) < 0.0f);
+        EXPECT_EQ(boss->phaseLimit, c.limit);
+        EXPECT_EQ(boss->phaseCallback.empty(), c.limit < 0.0f);
     }
     // Phase 6 (like 2, 13 and 14) has nothing after it: at 0 life further
     // hits pay nothing more.

@@ -1,6 +1,7 @@
 // Explosion composition, pool exhaustion, retirement, finish callbacks and the
 // world shift of the effect generator and its effects.
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "EffectsTestSupport.h"
@@ -13,6 +14,12 @@
 namespace {
 
 using K = EffectObject;
+
+// How many effects of each kind can be in play at once, in kind order: smoke,
+// flame, spark, spark 2, explosion ring, fire ball, line smoke, explosion,
+// general purpose.
+constexpr int kPoolSize[] = {4000, 7000, 12000, 5000, 100, 700, 5000, 1000, 3000};
+static_assert(std::size(kPoolSize) == K::KindCount);
 
 class EffectGeneratorTest : public effects_test::SceneFixture {
 protected:
@@ -95,22 +102,22 @@ TEST_F(EffectGeneratorTest, EveryEffectReturnsToItsPoolAndPoolsRefillCompletely)
     EXPECT_LT(RunOut(0.02f, 5000), 5000);
     for (int kind = 0; kind < K::KindCount; ++kind) {
         EXPECT_EQ(Live(kind), 0) << kind;
-        EXPECT_EQ(generator->GetFreeCount(kind), EffectGenerator::kPoolSizes[kind]) << kind;
+        EXPECT_EQ(generator->GetFreeCount(kind), kPoolSize[kind]) << kind;
     }
 }
 
 TEST_F(EffectGeneratorTest, ExhaustedPoolsFailAndBurstsStopAtTheFirstFailure) {
-    for (int i = 0; i < EffectGenerator::kPoolSizes[K::KindExpRing]; ++i)
+    for (int i = 0; i < kPoolSize[K::KindExpRing]; ++i)
         ASSERT_EQ(generator->SpawnExpRing(origin, D3DXVECTOR3(0, 1, 0), 10.0f), 0);
     EXPECT_EQ(generator->SpawnExpRing(origin, D3DXVECTOR3(0, 1, 0), 10.0f), -1);
 
-    const int sparks = EffectGenerator::kPoolSizes[K::KindSpark];
+    const int sparks = kPoolSize[K::KindSpark];
     for (int i = 0; i < sparks - 3; ++i) ASSERT_EQ(generator->SpawnSpark(origin, D3DXVECTOR3(0, 0, 1), 1.0f), 0);
     EXPECT_EQ(generator->SpawnSparkBurst(origin, 0.0f), -1);  // wants 8
     EXPECT_EQ(Live(K::KindSpark), sparks);
 
     // No free explosion: nothing at all happens, no other part, no sound.
-    for (int i = 0; i < EffectGenerator::kPoolSizes[K::KindExplosion]; ++i)
+    for (int i = 0; i < kPoolSize[K::KindExplosion]; ++i)
         ASSERT_NE(generator->CreateExplosion(origin, 0.0f, 0x7F), nullptr);
     const int flamesBefore = Live(K::KindFlame), smokeBefore = Live(K::KindSmoke);
     EXPECT_EQ(generator->CreateExplosion(origin, 40.0f, 0), nullptr);

@@ -1,5 +1,7 @@
 // Screen flash timing and choice, the blur's pass values, and the explosion
 // glow it takes from the strongest explosion.
+#include <functional>
+
 #include "EffectsTestSupport.h"
 #include "game/player/Player.h"
 #include "game/world/effects/BlurManager.h"
@@ -60,17 +62,25 @@ TEST_F(ScreenServicesTest, FlashRampsTwiceShowsExactlyTheMiddleColourAtT1AndEnds
     EXPECT_EQ(flashes->GetInUseCount(), 1);
 }
 
+// The flashes in use are kept in address order: of two of equal weight the
+// one at the lower address is shown, whichever started first.
 TEST_F(ScreenServicesTest, FlashesOfEqualWeightShowTheFirstInSetOrder) {
+    // The flash that the last start handed out.
+    Quorvex::IFactoryProduct* redFlash = nullptr;
+    const auto started = [&] {
+        Quorvex::IFactoryProduct* found = nullptr;
+        flashes->ForEachInUse([&](Quorvex::IFactoryProduct* product) {
+            if (product != redFlash) found = product;
+        });
+        return found;
+    };
     flashes->StartFlash(red, red, red, 1.0f, 2.0f, 0.5f);
+    redFlash = started();
     flashes->StartFlash(blue, blue, blue, 1.0f, 2.0f, 0.5f);
+    Quorvex::IFactoryProduct* blueFlash = started();
+    ASSERT_TRUE(redFlash && blueFlash);
     Frame(0.25f);
-    D3DXVECTOR4 first(0, 0, 0, 0);
-    bool seen = false;
-    flashes->ForEachInUse([&](Quorvex::IFactoryProduct* product) {
-        if (!seen) first = dynamic_cast<FlashObject*>(product)->GetColor();
-        seen = true;
-    });
-    ExpectColor(flashes->GetBestColor(), first);
+    ExpectColor(flashes->GetBestColor(), std::less<>()(redFlash, blueFlash) ? red : blue);
 }
 
 TEST_F(ScreenServicesTest, BlurPassValuesWithoutExplosionsFlashOverrideAndFixedMode) {

@@ -240,7 +240,7 @@ TEST_F(ScoreMarkerTest, LetsGoOfARemovedEnemyAndKeepsMovingWithTheCentre) {
 }
 
 TEST_F(ScoreMarkerTest, PoolHoldsAtMostOneHundredMarkers) {
-    for (int i = 0; i < ScoreMarkerFactory::kMaxCount; ++i) ASSERT_NE(Launch(nullptr, i), nullptr) << i;
+    for (int i = 0; i < 100; ++i) ASSERT_NE(Launch(nullptr, i), nullptr) << i;
     EXPECT_EQ(Launch(nullptr, 1), nullptr);
 }
 

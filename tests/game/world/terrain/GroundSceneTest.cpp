@@ -15,6 +15,9 @@ using terrain_test::Int3;
 
 namespace {
 
+constexpr int kMostTrees = 1500;      // trees in use at once
+constexpr int kSeaRectangles = 3000;  // water rectangles the sea holds
+
 class GroundScene : public terrain_test::SceneTest {
 protected:
     void SetUp() override {
@@ -167,10 +170,10 @@ TEST_F(GroundScene, ExhaustedTreePoolPlacesNothing) {
     std::vector<Ground_Tree*> trees;
     generator_->CreateTreeRow(at, &trees);
     while (Ground_Tree* tree = generator_->CreateTree(at)) trees.push_back(tree);
-    EXPECT_EQ(static_cast<int>(trees.size()), Ground_TreeFactory::kMaxCount);
+    EXPECT_EQ(static_cast<int>(trees.size()), kMostTrees);
     EXPECT_EQ(generator_->CreateSmallTree(at), nullptr);
     generator_->CreateTreeRow(at);
-    EXPECT_EQ(TreesInUse(), Ground_TreeFactory::kMaxCount);
+    EXPECT_EQ(TreesInUse(), kMostTrees);
 
     // A tree handed back is handed out again.
     trees.back()->ReturnToFactory();
@@ -278,9 +281,9 @@ TEST_F(GroundScene, FullSeaRefusesRectangles) {
     const AreaPos at = AreaPos::FromCell(Int3{0, 0, 0});
     while (sea->GetWaterParamCount() < sea->GetCapacity())
         ASSERT_NE(generator_->AddWaterParam(at, 1000.0f, 1000.0f), nullptr);
-    EXPECT_EQ(sea->GetCapacity(), GroundGenerator::kSeaCapacity);
+    EXPECT_EQ(sea->GetCapacity(), kSeaRectangles);
     EXPECT_EQ(generator_->AddWaterParam(at, 1000.0f, 1000.0f), nullptr);
-    EXPECT_EQ(sea->GetWaterParamCount(), GroundGenerator::kSeaCapacity);
+    EXPECT_EQ(sea->GetWaterParamCount(), kSeaRectangles);
 }
 
 // The sea uploads its rectangles on the main thread and draws them in one
