@@ -20,7 +20,7 @@
 #include "game/play/SceneStage4.h"
 #include "game/state/Environment2.h"
 #include "game/state/ParamManager2.h"
-#include "game/support/ProgramRun.h"
+#include "game/support/DrivingRoot.h"
 #include "platform/dsound/dsound.h"
 #include "platform/win32/window.h"
 
@@ -82,20 +82,18 @@ bool SoundPlaying(SoundManager* sounds, const wchar_t* id) {
            (status & DSBSTATUS_PLAYING);
 }
 
-class DrivingRoot : public SceneFirst {
+class PathsRoot : public game_test::DrivingRoot {
 public:
-    DrivingRoot() { BuildScript(); }
+    PathsRoot() { BuildScript(); }
 
-    void OnUpdate(float timeStep) override {
-        SceneFirst::OnUpdate(timeStep);
-        ++g_seen.frames;
-        m_key.Release(GetWindowRecord()->window);
+    void Drive() override {
+        g_seen.frames = Frames();
         if (m_cooldown > 0) {
             --m_cooldown;
+            m_wait = 0;  // a step's frames count from the end of the pause
             return;
         }
         if (g_seen.stepsDone == m_steps.size()) return Quit();
-        ++m_wait;
         if (m_steps[g_seen.stepsDone].run()) {
             ++g_seen.stepsDone;
             m_wait = 0;
@@ -115,18 +113,14 @@ private:
     void Add(const std::string& what, std::function<bool()> run) { m_steps.push_back({what, std::move(run)}); }
     void Key(int key, const std::string& what) {
         Add(what, [this, key] {
-            m_key.Press(GetWindowRecord()->window, key);
+            Press(key);
             return true;
         });
     }
-    void Quit() {
-        if (!m_quit) PostQuitMessage(0);
-        m_quit = true;
-    }
 
-    SceneTitle* Title() { return dynamic_cast<SceneTitle*>(GameManager::FindScene(this, "title")); }
-    SceneScore* Ranking() { return dynamic_cast<SceneScore*>(GameManager::FindScene(this, "stagescore")); }
-    bool Has(const char* name) { return GameManager::FindScene(this, name) != nullptr; }
+    SceneTitle* Title() { return dynamic_cast<SceneTitle*>(Find("title")); }
+    SceneScore* Ranking() { return dynamic_cast<SceneScore*>(Find("stagescore")); }
+    bool Has(const char* name) { return Find(name) != nullptr; }
 
     // Waits for the title menu to take input, then moves its cursor onto
     // the item (counted without the extra start) and chooses it.
@@ -139,7 +133,7 @@ private:
             Pause_SelectListTitle* menu = Title()->GetMenu();
             const int target = item + (menu->GetCount() == 6 && item > 0 ? 1 : 0);
             if (menu->GetCursor() == target) return true;
-            if (!m_key.Holding() && m_wait % 4 == 0) m_key.Press(GetWindowRecord()->window, kKeyS);
+            if (!Holding() && m_wait % 4 == 0) Press(kKeyS);
             return false;
         });
         Key(kKeyReturn, "choose " + what);
@@ -181,7 +175,7 @@ private:
         Key(kKeyS, "to the start row");
         Key(kKeyReturn, "start");
         Add("stage started", [this] {
-            SceneBase* action = GameManager::FindScene(this, "action");
+            SceneBase* action = Find("action");
             if (!action) return false;
             g_seen.stage4 = dynamic_cast<SceneStage4*>(action) != nullptr;
             g_seen.level = g_pEnvironment2->level;
@@ -262,17 +256,12 @@ private:
     }
 
     std::vector<Step> m_steps;
-    int m_wait = 0;
     int m_cooldown = 0;
-    game_test::KeyTap m_key;
-    bool m_quit = false;
 };
-
-SceneBase* MakeDrivingRoot() { return new DrivingRoot(); }
 
 TEST(FrontEndPaths, EveryScreenLetsThePlayerOutTheWayItShould) {
     orv::dsound::UseLoopbackDeviceForTests(44100);
-    const int exitCode = game_test::RunProgram(&MakeDrivingRoot);
+    const int exitCode = game_test::RunProgram(&game_test::MakeRoot<PathsRoot>);
     orv::dsound::UseLoopbackDeviceForTests(0);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(g_seen.stuckAt, "") << "after " << g_seen.frames << " frames";

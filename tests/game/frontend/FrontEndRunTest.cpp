@@ -14,7 +14,7 @@
 #include "game/frontend/SceneCharacterSelect.h"
 #include "game/frontend/SceneEnding.h"
 #include "game/state/Environment2.h"
-#include "game/support/ProgramRun.h"
+#include "game/support/DrivingRoot.h"
 #include "platform/dinput/dinput.h"
 #include "platform/win32/window.h"
 
@@ -39,17 +39,14 @@ struct Seen {
 };
 Seen g_seen;
 
-class DrivingRoot : public SceneFirst {
+class FrontEndRoot : public game_test::DrivingRoot {
 public:
-    void OnUpdate(float timeStep) override {
-        SceneFirst::OnUpdate(timeStep);
-        ++g_seen.frames;
-        m_key.Release(GetWindowRecord()->window);
-        ++m_wait;
-        auto* select = dynamic_cast<SceneCharacterSelect*>(GameManager::FindScene(this, "charaselect"));
-        switch (m_phase) {
+    void Drive() override {
+        g_seen.frames = Frames();
+        auto* select = dynamic_cast<SceneCharacterSelect*>(Find("charaselect"));
+        switch (m_step) {
             case 0:  // the title is up: a new game, as the title menu would start it
-                if (SceneBase* title = GameManager::FindScene(this, "title"); title && m_wait > 5) {
+                if (SceneBase* title = Find("title"); title && m_wait > 5) {
                     SubScene(title);
                     m_param = {GetGameManager(), 0};
                     g_pEnvironment2->playMode = 1;
@@ -61,34 +58,34 @@ public:
             case 2:
             case 3:  // each page: wait for the camera, then confirm
                 if (!select) break;
-                if (select->GetCameraState() == 2 + 3 * (m_phase - 1)) {
-                    g_seen.pagesReached[m_phase - 1] = true;
-                    if (m_phase == 3 && select->GetOutputCursor() == 2) {
+                if (select->GetCameraState() == 2 + 3 * (m_step - 1)) {
+                    g_seen.pagesReached[m_step - 1] = true;
+                    if (m_step == 3 && select->GetOutputCursor() == 2) {
                         Press(DIK_S);  // one output up: "出力 100%"
                         break;
                     }
                     if (m_wait > 10) {
                         Press(DIK_LEFT);
-                        Next(m_phase + 1);
+                        Next(m_step + 1);
                     }
                 }
                 break;
             case 4:  // the commit asked for stage 1, which replaced the select
-                if (SceneBase* action = GameManager::FindScene(this, "action"); action && m_wait > 10) {
+                if (SceneBase* action = Find("action"); action && m_wait > 10) {
                     g_seen.stageStarted = true;
                     g_seen.selectGone = select == nullptr;
                     g_seen.difficulty = g_pEnvironment2->difficulty;
                     g_seen.attackLevel = g_pEnvironment2->attackLevel;
                     g_seen.fighter = g_pEnvironment2->fighter;
                     // The way the game manager goes into the ending.
-                    while (SceneBase* stage = GameManager::FindScene(this, "action")) SubScene(stage);
+                    while (SceneBase* stage = Find("action")) SubScene(stage);
                     g_seen.endingResult = StartScene(new SceneEnding(), nullptr, nullptr);
                     Next(5);
                 }
                 if (m_wait > 600) Finish();
                 break;
             case 5:
-                if (auto* ending = dynamic_cast<SceneEnding*>(GameManager::FindScene(this, "ending"))) {
+                if (auto* ending = dynamic_cast<SceneEnding*>(Find("ending"))) {
                     g_seen.endingStep = ending->GetStep();
                     if (m_wait > 90) {
                         SubScene(ending);
@@ -101,7 +98,7 @@ public:
                 }
                 break;
             case 6:
-                if (auto* bonus = dynamic_cast<SceneBonus*>(GameManager::FindScene(this, "bonus"))) {
+                if (auto* bonus = dynamic_cast<SceneBonus*>(Find("bonus"))) {
                     if (bonus->GetStep() >= 2 && g_seen.bonusPictures == 0) {
                         g_seen.bonusPictures = bonus->GetPictures().size();
                         g_seen.finished = true;
@@ -113,30 +110,20 @@ public:
                 }
                 break;
         }
-        if (g_seen.frames > 6000) Finish();
+        if (Frames() > 6000) Finish();
     }
 
 private:
-    void Press(int key) { m_key.Press(GetWindowRecord()->window, key); }
-    void Next(int phase) {
-        m_phase = phase;
-        m_wait = 0;
-    }
     void Finish() {
         for (BYTE& flag : g_pEnvironment2->bonusFlags) flag = 0;
-        PostQuitMessage(0);
+        Quit();
     }
 
-    int m_phase = 0;
-    int m_wait = 0;
-    game_test::KeyTap m_key;
     GameManager::StartParam m_param;
 };
 
-SceneBase* MakeDrivingRoot() { return new DrivingRoot(); }
-
 TEST(FrontEndRun, CharacterSelectLeadsIntoStage1AndTheEndingScenesRun) {
-    const int exitCode = game_test::RunProgram(&MakeDrivingRoot);
+    const int exitCode = game_test::RunProgram(&game_test::MakeRoot<FrontEndRoot>);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(g_seen.selectResult, 0);
     EXPECT_TRUE(g_seen.pagesReached[0] && g_seen.pagesReached[1] && g_seen.pagesReached[2])

@@ -17,7 +17,7 @@
 #include "game/play/ScenePause.h"
 #include "game/play/SceneStage1.h"
 #include "game/state/Environment2.h"
-#include "game/support/ProgramRun.h"
+#include "game/support/DrivingRoot.h"
 #include "game/world/AreaManager.h"
 #include "game/world/effects/EffectGenerator.h"
 #include "platform/dinput/dinput.h"
@@ -59,22 +59,16 @@ struct Seen {
 };
 Seen g_seen;
 
-class DrivingRoot : public SceneFirst {
+class Stage1Root : public game_test::DrivingRoot {
 public:
-    void OnUpdate(float timeStep) override {
-        SceneFirst::OnUpdate(timeStep);
-        ++g_seen.frames;
-        if (m_release) {
-            orv::dinput::TestPushKeyCode(GetWindowRecord()->window, DIK_ESCAPE, false);
-            m_release = false;
-        }
+    void Drive() override {
+        g_seen.frames = Frames();
         GameManager* manager = GetGameManager();
         GameSceneRegistry& registry = GetGameSceneRegistry();
-        SceneBase* action = GameManager::FindScene(this, "action");
-        ++m_wait;
-        switch (m_phase) {
+        SceneBase* action = Find("action");
+        switch (m_step) {
             case 0:  // the title is up: start stage 1 as its menu would
-                if (GameManager::FindScene(this, "title") && m_wait > 5) {
+                if (Find("title") && m_wait > 5) {
                     manager->RequestStage1();
                     Next(1);
                 }
@@ -96,7 +90,7 @@ public:
                     // seen before the old one leaves.
                     manager->RequestStage1();
                     manager->RunPendingRequests();
-                    SceneBase* next = GameManager::FindScene(this, "action");
+                    SceneBase* next = Find("action");
                     g_seen.replaced = next && next != m_first;
                     g_seen.countDuringReplace = registry.actionSceneCount;
                     Next(2);
@@ -129,7 +123,7 @@ public:
                 break;
             case 3: {  // play, then "pause" while the centre follows the machine
                 const D3DXVECTOR3 push = g_pEnvironment2->centerInfo.move;
-                if (m_wait > 10 && D3DXVec3Length(&push) > 0.0f) Press(4);
+                if (m_wait > 10 && D3DXVec3Length(&push) > 0.0f) PressEscape(4);
                 break;
             }
             case 4:  // the menu is up: the enemy clock stands
@@ -158,39 +152,31 @@ public:
                 }
                 break;
             case 6:
-                if (registry.pauseScene.Get()->IsTilesDone() && m_wait > 3) Press(7);
+                if (registry.pauseScene.Get()->IsTilesDone() && m_wait > 3) PressEscape(7);
                 break;
             case 7:
                 if (m_wait > 8) {
                     g_seen.continueKept = registry.pauseScene.Get()->GetMode() == ScenePause::ModeContinue &&
                                           g_pEnvironment2->paused;
                     g_seen.finished = true;
-                    PostQuitMessage(0);
+                    Quit();
                 }
                 break;
         }
-        if (g_seen.frames > 3000) PostQuitMessage(0);
+        if (Frames() > 3000) Quit();
     }
 
     void Render() override {
         SceneFirst::Render();
-        if (m_phase >= 1 && GameManager::FindScene(this, "action")) ++g_seen.stageFramesDrawn;
+        if (m_step >= 1 && Find("action")) ++g_seen.stageFramesDrawn;
     }
 
 private:
-    void Press(int next) {
-        orv::dinput::TestPushKeyCode(GetWindowRecord()->window, DIK_ESCAPE, true);
-        m_release = true;
+    void PressEscape(int next) {
+        Press(DIK_ESCAPE);
         Next(next);
     }
-    void Next(int phase) {
-        m_phase = phase;
-        m_wait = 0;
-    }
 
-    int m_phase = 0;
-    int m_wait = 0;
-    bool m_release = false;
     SceneBase* m_first = nullptr;  // not counted: compared only
     ObjectManager* m_objects = nullptr;
     RenderGroup* m_group = nullptr;
@@ -201,10 +187,8 @@ private:
     D3DXVECTOR3 m_effectAt{0.0f, 0.0f, 0.0f};
 };
 
-SceneBase* MakeDrivingRoot() { return new DrivingRoot(); }
-
 TEST(StageRun, Stage1StartsSharesItsWorldWithTheNextStageAndPauses) {
-    const int exitCode = game_test::RunProgram(&MakeDrivingRoot);
+    const int exitCode = game_test::RunProgram(&game_test::MakeRoot<Stage1Root>);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(g_seen.finished) << "the script ran to its end after " << g_seen.frames << " frames";
     EXPECT_TRUE(g_seen.stageStarted);

@@ -21,7 +21,7 @@
 #include "game/play/SceneStage.h"
 #include "game/player/Player.h"
 #include "game/state/Environment2.h"
-#include "game/support/ProgramRun.h"
+#include "game/support/DrivingRoot.h"
 #include "platform/win32/window.h"
 
 using namespace Quorvex;
@@ -76,19 +76,17 @@ bool g_finished = false;
 
 EnemyEx* CurrentBoss() { return g_pEnvironment2 ? g_pEnvironment2->currentBoss : nullptr; }
 
-class BossDrivingRoot : public SceneFirst {
+class BossRoot : public game_test::DrivingRoot {
 public:
-    void OnUpdate(float timeStep) override {
-        SceneFirst::OnUpdate(timeStep);
-        ++g_frames;
-        ++m_wait;
-        if (g_frames > 20000) PostQuitMessage(0);
+    void Drive() override {
+        g_frames = Frames();
+        if (Frames() > 20000) Quit();
         GameManager* manager = GetGameManager();
         if (m_plan < 0) {
-            if (GameManager::FindScene(this, "title") && m_wait > 5) Next(manager);
+            if (Find("title") && m_wait > 5) NextPlan(manager);
             return;
         }
-        auto* stage = dynamic_cast<SceneStage*>(GameManager::FindScene(this, "action"));
+        auto* stage = dynamic_cast<SceneStage*>(Find("action"));
         if (!stage || stage != m_stage) {
             // The new stage replaces the old one once the manager runs it.
             if (stage && m_wait > 2 && stage != m_previous) {
@@ -119,7 +117,7 @@ public:
         if (index < plan.dialogue) {
             // Each opening entry runs once, then the next one.
             if (stage->IsEventEntered()) stage->SetSkip();
-            if (m_wait > 3000) Next(manager);  // the opening never ended
+            if (m_wait > 3000) NextPlan(manager);  // the opening never ended
         } else if (index == plan.dialogue) {
             // Every line is up long enough to advance at once.
             stage->GetSpeakParam().elapsed = kHeldLine;
@@ -128,7 +126,7 @@ public:
                 out.phaseAtEntry = plan.phaseOf(boss);
             }
             if (out.bossIn && stage->IsEventEntered()) stage->SetSkip();
-            if (m_wait > 3000) Next(manager);  // the boss never came
+            if (m_wait > 3000) NextPlan(manager);  // the boss never came
         } else if (out.phaseInFight < 0 || m_fightFrames <= kFightFrames) {
             if (EnemyEx* boss = CurrentBoss(); boss && stage->IsEventEntered() && out.phaseInFight < 0)
                 out.phaseInFight = plan.phaseOf(boss);
@@ -136,32 +134,32 @@ public:
             if (out.phaseInFight >= 0) ++m_fightFrames;
             if (EnemyEx* boss = CurrentBoss(); boss && m_fightFrames == kFightFrames)
                 out.bodyInWorld = boss->GetRigidBody() && boss->GetRigidBody()->getWorldArrayIndex() >= 0;
-            if (m_wait > 3000) Next(manager);
+            if (m_wait > 3000) NextPlan(manager);
         } else if (plan.farewell == 0) {
-            Next(manager);
+            NextPlan(manager);
         } else if (index < plan.farewell) {
             // The rest of the fight is cut short.
             out.upToFarewell = CurrentBoss() != nullptr;
             if (stage->IsEventEntered()) stage->SetSkip();
-            if (m_wait > 3000) Next(manager);
+            if (m_wait > 3000) NextPlan(manager);
         } else {
             // Lines held until the boss is gone stay held.
             SceneStage::SpeakParam& speak = stage->GetSpeakParam();
             if (speak.autoTime < kHeldLine) speak.elapsed = kHeldLine;
             if (index == plan.farewell && stage->IsEventEntered() && !CurrentBoss()) out.forcedOut = true;
-            if (out.forcedOut || m_wait > 3000) Next(manager);
+            if (out.forcedOut || m_wait > 3000) NextPlan(manager);
         }
     }
 
 private:
-    void Next(GameManager* manager) {
+    void NextPlan(GameManager* manager) {
         m_previous = m_stage;
         m_wait = 0;
         m_fightFrames = 0;
         m_counting = false;
         if (++m_plan >= static_cast<int>(kPlanCount)) {
             g_finished = true;
-            PostQuitMessage(0);
+            Quit();
             return;
         }
         // Through a local: GCC's bounds check misreads a member-function
@@ -171,7 +169,6 @@ private:
     }
 
     int m_plan = -1;
-    int m_wait = 0;
     int m_fightFrames = 0;
     bool m_counting = false;
     int32_t m_appearedBefore = 0;
@@ -179,10 +176,8 @@ private:
     SceneStage* m_previous = nullptr;  // not counted: compared only
 };
 
-SceneBase* MakeBossDrivingRoot() { return new BossDrivingRoot(); }
-
 TEST(StagesBossRun, EveryStageCallsItsOwnBossInAndStartsTheFight) {
-    const int exitCode = game_test::RunProgram(&MakeBossDrivingRoot);
+    const int exitCode = game_test::RunProgram(&game_test::MakeRoot<BossRoot>);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(g_finished) << "the run ended after " << g_frames << " frames";
     for (size_t i = 0; i < kPlanCount; ++i) {

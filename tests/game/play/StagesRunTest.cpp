@@ -19,7 +19,7 @@
 #include "game/play/SceneStage6.h"
 #include "game/play/SceneStageEx.h"
 #include "game/state/Environment2.h"
-#include "game/support/ProgramRun.h"
+#include "game/support/DrivingRoot.h"
 #include "platform/win32/window.h"
 
 using namespace Quorvex;
@@ -36,16 +36,14 @@ struct Seen {
 };
 Seen g_seen;
 
-class DrivingRoot : public SceneFirst {
+class StagesRoot : public game_test::DrivingRoot {
 public:
-    void OnUpdate(float timeStep) override {
-        SceneFirst::OnUpdate(timeStep);
-        ++g_seen.frames;
-        ++m_wait;
+    void Drive() override {
+        g_seen.frames = Frames();
         GameManager* manager = GetGameManager();
-        SceneBase* action = GameManager::FindScene(this, "action");
+        SceneBase* action = Find("action");
         if (m_step == 0) {
-            if (GameManager::FindScene(this, "title") && m_wait > 5) Request(manager);
+            if (Find("title") && m_wait > 5) Request(manager);
         } else if (action && action != m_current) {
             m_current = action;
             g_seen.started.push_back(typeid(*action).name());
@@ -59,12 +57,12 @@ public:
             if (m_step == 5) g_seen.noiseGoneAfter = !noise;
             if (m_step == 7) {
                 g_seen.finished = true;
-                PostQuitMessage(0);
+                Quit();
             } else {
                 Request(manager);
             }
         }
-        if (g_seen.frames > 3000) PostQuitMessage(0);
+        if (Frames() > 3000) Quit();
     }
 
     void Render() override {
@@ -86,15 +84,11 @@ private:
         m_wait = 0;
     }
 
-    int m_step = 0;
-    int m_wait = 0;
     SceneBase* m_current = nullptr;  // not counted: compared only
 };
 
-SceneBase* MakeDrivingRoot() { return new DrivingRoot(); }
-
 TEST(StagesRun, EveryStageStartsDrawsAndHandsOverToTheNext) {
-    const int exitCode = game_test::RunProgram(&MakeDrivingRoot);
+    const int exitCode = game_test::RunProgram(&game_test::MakeRoot<StagesRoot>);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(g_seen.finished) << "the run ended after " << g_seen.frames << " frames";
     const std::vector<std::string> expected = {typeid(SceneStage2).name(), typeid(SceneStage3).name(),
