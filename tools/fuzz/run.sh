@@ -40,7 +40,7 @@ seed wave "$game"/data/sound/*.wav
 seed xfile "$game"/data/model/*.x "$fixtures"/x/* "$fixtures"/scramble/*.x
 seed image "$game"/data/texture/*.png "$game"/data/texture/*.bmp "$fixtures"/image/*
 seed effect "$game"/data/fx/*
-seed luamap data/map/*.lua tests/game/lua/hostile/*.lua
+seed luamap data/map/*.lua tests/game/enemy/hostile/*.lua
 seed scrambled "$game"/data2/model/*.code "$game"/data2/texture/*.code "$game"/data2/sound/*.code \
   "$fixtures"/scramble/*.code
 mkdir -p build-fuzz/corpus/format

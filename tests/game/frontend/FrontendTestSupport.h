@@ -7,7 +7,7 @@
 #include "engine/assets/devices/InputManager.h"
 #include "engine/core/render/ObjectManager.h"
 #include "engine/render/RenderTestSupport.h"
-#include "game/flow/FlowTestSupport.h"
+#include "game/support/FlowTestSupport.h"
 #include "game/support/HeadlessWorld.h"
 
 namespace frontend_test {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "../world/WorldTestSupport.h"
+#include "game/world/WorldTestSupport.h"
 #include "engine/assets/MeshUnit.h"
 #include "engine/assets/ResourceManager.h"
 #include "engine/assets/devices/InputManager.h"

@@ -9,17 +9,6 @@
 
 inline constexpr float kPi = 3.14159265f;
 
-// Readable failure output (the types otherwise print as pointers).
-inline void PrintTo(const D3DXMATRIX& m, std::ostream* os) {
-    for (int r = 0; r < 4; ++r)
-        *os << (r ? " | " : "[") << m.m[r][0] << " " << m.m[r][1] << " " << m.m[r][2] << " " << m.m[r][3];
-    *os << "]";
-}
-inline void PrintTo(const D3DXVECTOR3& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
-inline void PrintTo(const D3DXQUATERNION& q, std::ostream* os) {
-    *os << "(" << q.x << ", " << q.y << ", " << q.z << ", " << q.w << ")";
-}
-
 inline ::testing::AssertionResult MatrixNear(const D3DXMATRIX& actual, const D3DXMATRIX& expected,
                                              float tolerance = 1e-5f) {
     for (int r = 0; r < 4; ++r)
