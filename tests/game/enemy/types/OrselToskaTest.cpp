@@ -22,7 +22,7 @@ struct NextCase {
     int next;
     float life;
     int skips;
-    float limit;  // the next phase's time limit in seconds, -1 for none
+    float limit = -1.0f;  // the next phase's time limit in seconds, -1 for none (checked for Toska only)
 };
 
 TEST_F(Bosses3, ToskaLaunchEntersAsTheCurrentBoss) {
