@@ -4,6 +4,7 @@
 # Debian 12's clang-format 14; other versions lay out some code differently.
 #   tools/check-format.sh [file ...]         names each file that differs; exit 1
 #   tools/check-format.sh --fix [file ...]   rewrites them in place
+# Files are named from the repository root; none named means all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,9 +33,14 @@ fi
 
 if [ $# -gt 0 ]; then
   files=("$@")
-else
+elif git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t files < <(git ls-files --cached --others --exclude-standard -- \
-    '*.h' '*.hpp' '*.cpp' '*.cc' '*.inl' | sort -u)
+    '*.h' '*.hpp' '*.cpp' '*.cc' '*.inl' | sort -u | while IFS= read -r f; do [ ! -f "$f" ] || echo "$f"; done)
+else
+  # A copy without git: the source folders, build folders left out.
+  mapfile -t files < <(find . -path './build*' -prune -o -type f \
+    \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.inl' \) -print |
+    sed 's|^\./||' | sort)
 fi
 if [ ${#files[@]} -eq 0 ]; then
   echo "format: no files to check"
