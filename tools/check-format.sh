@@ -62,20 +62,20 @@ export ORV_FORMAT_OUT=$out
 trap 'rm -rf "$out"' EXIT
 if ! printf '%s\0' "${files[@]}" | xargs -0 -n 50 -P "$jobs" sh -c \
   '"$0" --dry-run --style=file "$@" >"$(mktemp -p "$ORV_FORMAT_OUT")" 2>&1' "$tool"; then
-  cat "$out"/* | grep -v -e 'code should be clang-formatted' -e '^ ' | tail -n 20 >&2
+  cat "$out"/* | grep -v -e 'code should be clang-formatted' -e '^ ' | tail -n 20 >&2 || true
   echo "format: $tool failed (above); nothing was checked" >&2
   exit 1
 fi
-# One line a file: how many places and the first.
-report=$(cat "$out"/* | sed -n 's/^\([^ ]*\.[a-z]*\):\([0-9]*\):[0-9]*: warning: code should be clang-formatted.*/\1 \2/p' |
-  awk '{ if (!($1 in n)) { first[$1] = $2; order[++k] = $1 } n[$1]++ }
-       END { for (i = 1; i <= k; i++) { f = order[i]; printf "  %s: %d place(s), first at line %d\n", f, n[f], first[f] } }' |
-  sort)
-if [ -z "$report" ]; then
+if ! grep -q -s 'code should be clang-formatted' "$out"/*; then
   echo "format: ${#files[@]} files checked, all laid out as .clang-format says"
   exit 0
 fi
-count=$(printf '%s\n' "$report" | wc -l)
+# One line a file: how many places and the first.
+report=$(cat "$out"/* | sed -n 's/^\(.*\):\([0-9]*\):[0-9]*: warning: code should be clang-formatted.*/\1\t\2/p' |
+  awk -F '\t' '{ if (!($1 in n)) { first[$1] = $2; order[++k] = $1 } n[$1]++ }
+       END { for (i = 1; i <= k; i++) { f = order[i]; printf "  %s: %d place(s), first at line %d\n", f, n[f], first[f] } }' |
+  sort)
+count=$(printf '%s\n' "$report" | grep -c .)
 echo "format: $count of ${#files[@]} files are not laid out as .clang-format says:" >&2
 printf '%s\n' "$report" >&2
 echo "format: 'clang-format --dry-run FILE' shows each place; 'tools/check-format.sh --fix' rewrites them" >&2
