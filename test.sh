@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game and its tests, and runs every test:
-# first the check that includes point down the layers, then a plain build, the
-# whole game played in a real X window (its own Xvfb), and the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer in a second build folder.
+# first the checks that includes point down the layers and that the sources are
+# laid out as .clang-format says, then a plain build, the whole game played in a
+# real X window (its own Xvfb), and the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer in a second build folder.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
@@ -10,6 +11,9 @@ jobs=$(nproc)
 
 echo "test: include layering"
 python3 tools/check_floors.py
+
+echo "test: formatting"
+tools/check-format.sh
 
 echo "test: plain build"
 tools/build.sh build

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ninja-build ccache git python3
+  build-essential cmake pkg-config ninja-build ccache git python3 clang-format
   libsdl2-dev libgl-dev libopengl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libopenal-dev libassimp-dev libbullet-dev liblua5.2-dev libboost-dev
   libstb-dev libdeflate-dev libglm-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
