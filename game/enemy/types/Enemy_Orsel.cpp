@@ -150,18 +150,21 @@ void Enemy_Orsel::Hit(Quorvex::Object* hitter) {
 const BossPhase<Enemy_Orsel>* Enemy_Orsel::FindPhase(int n) {
     using Row = BossPhase<Enemy_Orsel>;
     static const Row kPhases[] = {
-        // phase, waypoints, step, spell attack, life, closes the spell, blast, next
-        {1, nullptr, nullptr, nullptr, -1.0f, false, 0.0f, 2},
-        {2, &EnemyEx::NextPosNear, nullptr, nullptr, 5000.0f, false, 0.0f, 0},
-        {3, &EnemyEx::NextPosScatter, &Enemy_Orsel::OrdinaryStep, nullptr, 4000.0f, false, 40.0f, 4},
-        {4, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep1, L"人形「スローイングドール」", 12000.0f, true, 60.0f, 5},
-        {5, &EnemyEx::NextPosFar, &Enemy_Orsel::OrdinaryStep, nullptr, 4000.0f, false, 40.0f, 7},
-        {7, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep2, L"人形「サークルダンス」", 10000.0f, true, 60.0f, 8},
-        {8, &EnemyEx::NextPosFar, &Enemy_Orsel::OrdinaryStep, nullptr, 2000.0f, false, 40.0f, 9},
+        // phase, waypoints, step, limit, spell attack, life, closes the spell, blast, next
+        {1, nullptr, nullptr, -1.0f, nullptr, -1.0f, false, 0.0f, 2},
+        {2, &EnemyEx::NextPosNear, nullptr, -1.0f, nullptr, 5000.0f, false, 0.0f, 0},
+        {3, &EnemyEx::NextPosScatter, &Enemy_Orsel::OrdinaryStep, kPhaseLimit, nullptr, 4000.0f, false, 40.0f, 4},
+        {4, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep1, kPhaseLimit, L"人形「スローイングドール」", 12000.0f,
+         true, 60.0f, 5},
+        {5, &EnemyEx::NextPosFar, &Enemy_Orsel::OrdinaryStep, kPhaseLimit, nullptr, 4000.0f, false, 40.0f, 7},
+        {7, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep2, kPhaseLimit, L"人形「サークルダンス」", 10000.0f,
+         true, 60.0f, 8},
+        {8, &EnemyEx::NextPosFar, &Enemy_Orsel::OrdinaryStep, kPhaseLimit, nullptr, 2000.0f, false, 40.0f, 9},
         // Its banner stays up until phase 11 opens its own.
-        {9, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep3, L"人形「クロスマリオネット」", 12000.0f, false, 60.0f, 11},
-        {11, &EnemyEx::NextPosFar, &Enemy_Orsel::SpellStep4, L"人形「ペンタグラムパレード」", 10000.0f, true, 60.0f,
-         Row::kStageMovesOn},
+        {9, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep3, kPhaseLimit, L"人形「クロスマリオネット」",
+         12000.0f, false, 60.0f, 11},
+        {11, &EnemyEx::NextPosFar, &Enemy_Orsel::SpellStep4, kPhaseLimit, L"人形「ペンタグラムパレード」",
+         10000.0f, true, 60.0f, Row::kStageMovesOn},
     };
     return FindBossPhase<Enemy_Orsel>(kPhases, n);
 }

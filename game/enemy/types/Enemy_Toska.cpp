@@ -204,20 +204,24 @@ void Enemy_Toska::ResetPatterns() {
 const BossPhase<Enemy_Toska>* Enemy_Toska::FindPhase(int n) {
     using Row = BossPhase<Enemy_Toska>;
     static const Row kPhases[] = {
-        // phase, waypoints, step, spell attack, life, closes the spell, blast, next
-        {1, nullptr, nullptr, nullptr, -1.0f, false, 0.0f, 2},
-        {2, &EnemyEx::NextPosNear, nullptr, nullptr, 5000.0f, false, 0.0f, 0},
-        {3, &Enemy_Toska::NextWidePos, &Enemy_Toska::StepOpening, nullptr, 4000.0f, false, 40.0f, 4},
-        {4, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell1, L"双符「ツインエミッター」", 10000.0f, true, 60.0f, 5},
-        {5, &EnemyEx::NextPosNear, &Enemy_Toska::StepMiddle, nullptr, 4000.0f, false, 40.0f, 7},
-        {6, &EnemyEx::NextPosScatter, nullptr, nullptr, 5000.0f, false, 10.0f, 0},
-        {7, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell2, L"輪符「ニジュウリング」", 10000.0f, true, 60.0f, 8},
-        {8, &EnemyEx::NextPosScatter, &Enemy_Toska::StepOpening, nullptr, 4000.0f, false, 40.0f, 9},
+        // phase, waypoints, step, limit, spell attack, life, closes the spell, blast, next
+        {1, nullptr, nullptr, -1.0f, nullptr, -1.0f, false, 0.0f, 2},
+        {2, &EnemyEx::NextPosNear, nullptr, -1.0f, nullptr, 5000.0f, false, 0.0f, 0},
+        {3, &Enemy_Toska::NextWidePos, &Enemy_Toska::StepOpening, 40.0f, nullptr, 4000.0f, false, 40.0f, 4},
+        {4, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell1, 90.0f, L"双符「ツインエミッター」", 10000.0f, true, 60.0f,
+         5},
+        {5, &EnemyEx::NextPosNear, &Enemy_Toska::StepMiddle, 40.0f, nullptr, 4000.0f, false, 40.0f, 7},
+        {6, &EnemyEx::NextPosScatter, nullptr, -1.0f, nullptr, 5000.0f, false, 10.0f, 0},
+        {7, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell2, 90.0f, L"輪符「ニジュウリング」", 10000.0f, true, 60.0f,
+         8},
+        {8, &EnemyEx::NextPosScatter, &Enemy_Toska::StepOpening, 40.0f, nullptr, 4000.0f, false, 40.0f, 9},
         // Its banner stays up until phase 11 opens its own.
-        {9, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell3, L"光符「ヴェルクサン」", 8000.0f, false, 60.0f, 10},
-        {10, &EnemyEx::NextPosNear, &Enemy_Toska::StepMiddle, nullptr, 4000.0f, false, 0.0f, 11},
-        {11, &Enemy_Toska::NextWidePos, &Enemy_Toska::StepSpell4, L"爆符「ヴェルクシュウ」", 9000.0f, true, 60.0f, 12},
-        {12, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell5, L"転符「テンセイ」", 12000.0f, true, 60.0f,
+        {9, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell3, 120.0f, L"光符「ヴェルクサン」", 8000.0f, false, 60.0f,
+         10},
+        {10, &EnemyEx::NextPosNear, &Enemy_Toska::StepMiddle, 40.0f, nullptr, 4000.0f, false, 0.0f, 11},
+        {11, &Enemy_Toska::NextWidePos, &Enemy_Toska::StepSpell4, 120.0f, L"爆符「ヴェルクシュウ」", 9000.0f, true,
+         60.0f, 12},
+        {12, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell5, 300.0f, L"転符「テンセイ」", 12000.0f, true, 60.0f,
          Row::kStageMovesOn},
     };
     return FindBossPhase<Enemy_Toska>(kPhases, n);
