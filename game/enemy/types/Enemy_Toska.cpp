@@ -127,13 +127,11 @@ void Enemy_Toska::Launch(const Quorvex::AreaPos& position, const D3DXQUATERNION&
     fanClock = fanTimer = 0.0f;
     fanRow = fanVolley = 0;
     fanAim = D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
-    m_areaPos = position;
-    SetPhase(1);
     blend = -1.0f;
     animState = 0;
     animStart = animTarget = animValue = 0.0;
     currentTrack = previousTrack = currentSet = -1;
-    if (g_pEnvironment2) g_pEnvironment2->currentBoss = this;
+    EnterFirstPhase(position);
 }
 
 void Enemy_Toska::Discard() {
@@ -167,13 +165,8 @@ void Enemy_Toska::Hit(Quorvex::Object* hitter) {
 // Phase machine
 
 float Enemy_Toska::PhaseLimit(int n) {
-    switch (n) {
-    case 3: case 5: case 8: case 10: return 40.0f;
-    case 4: case 7: return 90.0f;
-    case 9: case 11: return 120.0f;
-    case 12: return 300.0f;
-    default: return -1.0f;
-    }
+    const BossPhase<Enemy_Toska>* row = FindPhase(n);
+    return row ? row->limit : -1.0f;
 }
 
 void Enemy_Toska::ClearPhaseState() {
@@ -229,7 +222,6 @@ const BossPhase<Enemy_Toska>* Enemy_Toska::FindPhase(int n) {
 
 void Enemy_Toska::SetPhase(int n) {
     EnterPhase(n);
-    phaseLimit = PhaseLimit(n);
     boost::function<NextPos(MoveParam*)> next;
     bool vanishNow = false;
 
@@ -237,14 +229,9 @@ void Enemy_Toska::SetPhase(int n) {
     case 1:
         SetBossLongEntryPath(this, boost::bind(&Enemy_Toska::OnEntryPathEnd, this, _1));
         break;
-    case 13: {
-        const D3DXVECTOR3 points[3] = {Quorvex::AreaPos::Difference(m_areaPos, GeneratorPosition()),
-                                       D3DXVECTOR3(0.0f, 0.0f, 500.0f), D3DXVECTOR3(0.0f, 0.0f, -100.0f)};
-        MoveParam* mp = GetMoveParam();
-        mp->SetPath(points, 3, 200.0f);
-        mp->onPathEnd = boost::bind(&Enemy_Toska::VanishAtPathEnd, this, _1);
+    case 13:
+        SetBossFlyOffPath(this, D3DXVECTOR3(0.0f, 0.0f, 500.0f), D3DXVECTOR3(0.0f, 0.0f, -100.0f), 200.0f);
         break;
-    }
     case 14:
         Explode(120.0f);
         vanishNow = true;
@@ -279,7 +266,8 @@ void Enemy_Toska::Explode(float size) { BossExplode(this, size); }
 // ---------------------------------------------------------------------------
 // Phase steps
 
-bool Enemy_Toska::StepHead(float limit) {
+bool Enemy_Toska::StepHead() {
+    const float limit = PhaseLimit(phase);
     if (phaseClock >= limit) {
         // The last spell's time-out moves on without explosion or score.
         if (phase == 12)
@@ -295,13 +283,13 @@ bool Enemy_Toska::StepHead(float limit) {
 bool Enemy_Toska::PatternsActive() const { return target && phaseClock >= kOpeningPause; }
 
 void Enemy_Toska::StepOpening(float dt) {
-    if (!StepHead(PhaseLimit(phase))) return;
+    if (!StepHead()) return;
     if (PatternsActive()) FireFanBursts(dt);
     phaseClock += dt;
 }
 
 void Enemy_Toska::StepMiddle(float dt) {
-    if (!StepHead(PhaseLimit(phase))) return;
+    if (!StepHead()) return;
     if (PatternsActive()) {
         FireWaveArcs(dt);
         FireSideArcs(dt);
@@ -310,7 +298,7 @@ void Enemy_Toska::StepMiddle(float dt) {
 }
 
 void Enemy_Toska::StepSpell1(float dt) {
-    if (!StepHead(90.0f)) return;
+    if (!StepHead()) return;
     if (!spell1Started) {
         spell1Started = 1;
         PrepareSpell1();
@@ -324,7 +312,7 @@ void Enemy_Toska::StepSpell1(float dt) {
 }
 
 void Enemy_Toska::StepSpell2(float dt) {
-    if (!StepHead(90.0f)) return;
+    if (!StepHead()) return;
     if (!nijuu.started) {
         nijuu.started = 1;
         phaseClock = 0.0f;
@@ -337,7 +325,7 @@ void Enemy_Toska::StepSpell2(float dt) {
 }
 
 void Enemy_Toska::StepSpell3(float dt) {
-    if (!StepHead(120.0f)) return;
+    if (!StepHead()) return;
     if (PatternsActive()) {
         for (size_t i = 0; i < velkSan.orbs.size(); ++i) UpdateOrb(velkSan.orbs[i], static_cast<int>(i), dt);
         FireLaserFan(dt);
@@ -346,7 +334,7 @@ void Enemy_Toska::StepSpell3(float dt) {
 }
 
 void Enemy_Toska::StepSpell4(float dt) {
-    if (!StepHead(120.0f)) return;
+    if (!StepHead()) return;
     if (PatternsActive()) {
         for (size_t i = 0; i < velkShuu.orbs.size(); ++i) UpdateOrb(velkShuu.orbs[i], static_cast<int>(i), dt);
         LaunchReidanRing(dt);
@@ -355,7 +343,7 @@ void Enemy_Toska::StepSpell4(float dt) {
 }
 
 void Enemy_Toska::StepSpell5(float dt) {
-    if (!StepHead(300.0f)) return;
+    if (!StepHead()) return;
     if (PatternsActive())
         for (size_t i = 0; i < tensei.shots.size(); ++i) UpdateSpell5Shot(tensei.shots[i], static_cast<int>(i), dt);
     if (tensei.emitters.empty()) AddSpell5Emitter();
