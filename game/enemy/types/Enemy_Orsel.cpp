@@ -215,42 +215,24 @@ bool Enemy_Orsel::StepHead() {
 
 bool Enemy_Orsel::PatternsActive() const { return target && phaseTime >= kOpeningPause; }
 
+void Enemy_Orsel::StepPatterns(float dt, std::initializer_list<void (Enemy_Orsel::*)(float)> patterns) {
+    if (!StepHead()) return;
+    if (PatternsActive())
+        for (const auto pattern : patterns) (this->*pattern)(dt);
+    phaseTime += dt;
+}
+
 void Enemy_Orsel::OrdinaryStep(float dt) {
-    if (!StepHead()) return;
-    if (PatternsActive()) {
-        EmitterStreams(dt);
-        EmitterStreams2(dt);
-        DollTrios(dt);
-    }
-    phaseTime += dt;
+    StepPatterns(dt, {&Enemy_Orsel::EmitterStreams, &Enemy_Orsel::EmitterStreams2, &Enemy_Orsel::DollTrios});
 }
 
-void Enemy_Orsel::SpellStep1(float dt) {
-    if (!StepHead()) return;
-    if (PatternsActive()) DollFan(dt);
-    phaseTime += dt;
-}
+void Enemy_Orsel::SpellStep1(float dt) { StepPatterns(dt, {&Enemy_Orsel::DollFan}); }
 
-void Enemy_Orsel::SpellStep2(float dt) {
-    if (!StepHead()) return;
-    if (PatternsActive()) DollCircleBarrage(dt);
-    phaseTime += dt;
-}
+void Enemy_Orsel::SpellStep2(float dt) { StepPatterns(dt, {&Enemy_Orsel::DollCircleBarrage}); }
 
-void Enemy_Orsel::SpellStep3(float dt) {
-    if (!StepHead()) return;
-    if (PatternsActive()) DollCross(dt);
-    phaseTime += dt;
-}
+void Enemy_Orsel::SpellStep3(float dt) { StepPatterns(dt, {&Enemy_Orsel::DollCross}); }
 
-void Enemy_Orsel::SpellStep4(float dt) {
-    if (!StepHead()) return;
-    if (PatternsActive()) {
-        DollPentagon(dt);
-        DollFan2(dt);
-    }
-    phaseTime += dt;
-}
+void Enemy_Orsel::SpellStep4(float dt) { StepPatterns(dt, {&Enemy_Orsel::DollPentagon, &Enemy_Orsel::DollFan2}); }
 
 // ---------------------------------------------------------------------------
 // Emitter streams

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include <boost/function.hpp>
@@ -159,6 +160,9 @@ private:
     // false when the time-out moved the phase on (the step then stops).
     bool StepHead();
     bool PatternsActive() const;
+    // One frame of a phase step: the limit, then the patterns once the
+    // opening pause is over, then the phase clock.
+    void StepPatterns(float dt, std::initializer_list<void (Enemy_Orsel::*)(float)> patterns);
     // The fairy from the list set with the doll's life factor applied, given
     // its behaviour, in the doll look and counted as appeared.
     Enemy_Fighter2* LaunchDoll(const Quorvex::AreaPos& at, float lifeFactor,
