@@ -80,6 +80,13 @@ D3DXVECTOR3 BossOffsetFromGenerator(const EnemyEx* boss) {
     return Quorvex::AreaPos::Difference(boss->GetAreaPos(), GeneratorPositionOf(boss));
 }
 
+void SetBossFlyOffPath(EnemyEx* boss, const D3DXVECTOR3& via, const D3DXVECTOR3& to, float speed) {
+    const D3DXVECTOR3 points[3] = {BossOffsetFromGenerator(boss), via, to};
+    EnemyEx::MoveParam* mp = boss->GetMoveParam();
+    mp->SetPath(points, 3, speed);
+    mp->onPathEnd = [boss](EnemyEx::MoveParam*) { boss->Vanish(); };
+}
+
 void MoveBossBy(EnemyEx* boss, const D3DXVECTOR3& by, float seconds) {
     const D3DXVECTOR3 here = BossOffsetFromGenerator(boss);
     boss->GetMoveParam()->SetSegment(GeneratorPositionOf(boss), here, here + by, boss->age, boss->age + seconds);
@@ -302,6 +309,14 @@ void PhaseBoss::UpdateWorldMatrix() { EnemyUpdateWorldMatrix20(this); }
 
 void PhaseBoss::LaunchFrom(const EnemySpawnParam& record) {
     Launch(record.position, D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f), record.manager);
+}
+
+void PhaseBoss::EnterFirstPhase(const Quorvex::AreaPos& start) {
+    m_areaPos = start;
+    SetPhase(1);
+    phaseClock = 0.0f;
+    phaseLimit = -1.0f;
+    if (g_pEnvironment2) g_pEnvironment2->currentBoss = this;
 }
 
 void PhaseBoss::EnterPhase(int n) {

@@ -49,9 +49,15 @@ void SettleBossPhase(EnemyEx* boss, float holdSeconds,
 // The long entry path of the phase-table bosses, from 3000 ahead to 1500
 // ahead, ending in the given path-end callback.
 void SetBossLongEntryPath(EnemyEx* boss, const boost::function<void(EnemyEx::MoveParam*)>& onPathEnd);
+// The fly-off at the end of a fight: a path from where the boss is through
+// via to to (offsets from the enemy generator) at that speed, at whose end
+// the boss vanishes. It starts at the boss's own offset so that it does not
+// jump to the first point.
+void SetBossFlyOffPath(EnemyEx* boss, const D3DXVECTOR3& via, const D3DXVECTOR3& to, float speed);
 // The boss's offset from the enemy generator (from the centre without one).
 D3DXVECTOR3 BossOffsetFromGenerator(const EnemyEx* boss);
-// One row of a boss's phase table: what the phase sets up when it begins and
+// One row of a boss's phase table: what the phase sets up when it begins
+// (waypoints, spell attack, life), its time limit, its per-frame step, and
 // how it ends when the boss's life runs out in it.
 template <class Boss>
 struct BossPhase {
@@ -62,6 +68,7 @@ struct BossPhase {
     int phase;
     EnemyEx::NextPos (Boss::*move)(EnemyEx::MoveParam*);  // waypoints; null: none
     void (Boss::*step)(float);                            // per-frame step; null: none
+    float limit;                                          // seconds; < 0: none
     const wchar_t* spellTitle;                            // a spell attack; null: none
     float life;                                           // life and third gauge; < 0: kept
     bool closesSpell;                                     // life 0 closes the spell banner
@@ -77,8 +84,8 @@ const BossPhase<Boss>* FindBossPhase(std::span<const BossPhase<Boss>> table, int
 }
 
 // The start of the row's phase: its waypoints into next, its step into step,
-// its spell attack (banner texture spellKey) and its life. Nothing without a
-// row.
+// its spell attack (banner texture spellKey), its life and, for a boss that
+// keeps the limit itself, its time limit. Nothing without a row.
 template <class Boss>
 void BeginBossPhase(Boss* boss, const BossPhase<Boss>* row, const char* spellKey,
                     boost::function<EnemyEx::NextPos(EnemyEx::MoveParam*)>& next,
@@ -89,6 +96,7 @@ void BeginBossPhase(Boss* boss, const BossPhase<Boss>* row, const char* spellKey
     if (row->step) step = boost::bind(row->step, boss, _1);
     if (row->spellTitle) boss->StartSpellCard(spellKey, row->spellTitle);
     if (row->life >= 0.0f) *boss->GetLife() = *boss->GetGauge2() = row->life;
+    if constexpr (requires { boss->phaseLimit; }) boss->phaseLimit = row->limit;
 }
 
 // The boss's NextPhase: the phase after the row's through its SetPhase.
@@ -198,6 +206,9 @@ public:
 
     virtual void Launch(const Quorvex::AreaPos& start, const D3DXQUATERNION& orientation,
                         Quorvex::ObjectManager* objectManager) = 0;
+    // Enters phase n: its row of the boss's phase table, or the entry and
+    // fly-off paths.
+    virtual void SetPhase(int n) = 0;
     // The phase is spent: its life reached 0 or its time limit passed.
     virtual void EndPhase() = 0;
 
@@ -209,6 +220,9 @@ public:
 
 protected:
     void LaunchFrom(const EnemySpawnParam& record) override;
+    // The common end of a launch: the boss at start in phase 1, its clock
+    // and limit cleared, as the current boss.
+    void EnterFirstPhase(const Quorvex::AreaPos& start);
     // The common start of a phase change: no step, no limit, clock 0.
     void EnterPhase(int n);
     // The fixed entry path ending in the given path-end callback; its

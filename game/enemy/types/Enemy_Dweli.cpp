@@ -194,106 +194,53 @@ void Enemy_Dweli::SetPhase(int n) {
     SetUpPhase(n);
 }
 
-void Enemy_Dweli::SetUpPhase(int n) {
-    using Step = void (Enemy_Dweli::*)(float, EnemyEx::ShotParam1*);
-    boost::function<NextPos(MoveParam*)> next;
-    const auto random = boost::bind(&Enemy_Dweli::NextRandomPos, this, _1);
-    Step step = nullptr;
-    // Start delays of the new attack step (seconds, negative).
-    float rest = 0.0f;
-    float timer = 0.0f;
-    bool resetShots = false;
-    int spell = -1;
-
-    switch (n) {
-    case 0:
-    case 1:
-    case 9:
-    case 10:
-    case 12:
-    case 16:
-        next = random;
-        break;
-    case 2:
-    case 3:
-        break;
-    case 4:
-    case 8:
-    case 13:
-        next = random;
-        step = &Enemy_Dweli::FireAimedPattern;
-        resetShots = true;
-        rest = -4.0f;
-        SpawnShotPoints(0, 0);
-        phaseLimit = n == 13 ? 60.0f : 40.0f;
-        break;
-    case 5:
-        next = boost::bind(&EnemyEx::NextPosNear, this, _1);
-        SpawnShotPoints(0, 0);
-        break;
-    case 6:
-        next = boost::bind(&EnemyEx::NextPosScatter, this, _1);
-        SpawnShotPoints(0, 0);
-        break;
-    case 7: {
-        SpawnShotPoints(0, 0);
-        // The path starts where the boss is, as an offset from the path's
-        // reference (the generator), so it does not jump at the first point.
-        const D3DXVECTOR3 points[3] = {BossOffsetFromGenerator(this),
-                                       D3DXVECTOR3(200.0f, 200.0f, 1200.0f), D3DXVECTOR3(-400.0f, 0.0f, 2000.0f)};
-        MoveParam* mp = GetMoveParam();
-        mp->SetPath(points, 3, 250.0f);
-        mp->onPathEnd = boost::bind(&Enemy_Dweli::VanishAtPathEnd, this, _1);
-        break;
-    }
-    case 11:
-        next = random;
-        step = &Enemy_Dweli::FireWaveVolley;
-        resetShots = true;
-        rest = -2.0f;
-        SpawnShotPoints(0, 0);
-        phaseLimit = 60.0f;
-        break;
-    case 14:
-        spell = 0;
-        next = random;
-        step = &Enemy_Dweli::FireSweepRays;
-        resetShots = true;
-        timer = -4.0f;
-        SpawnShotPoints(4, 10);
-        phaseLimit = 90.0f;
-        break;
-    case 15:
-        spell = 1;
-        next = random;
-        step = &Enemy_Dweli::FireFanVolley;
-        resetShots = true;
-        timer = -2.0f;
-        SpawnShotPoints(2, 12);
+const Enemy_Dweli::PhaseRow* Enemy_Dweli::FindPhase(int n) {
+    const auto wander = &Enemy_Dweli::NextRandomPos;
+    static const PhaseRow kPhases[] = {
+        // phase, waypoints, step, limit, spell, rest, timer, emitters, their pattern
+        {0, wander, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
+        {1, wander, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
+        {2, nullptr, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
+        {3, nullptr, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
+        {4, wander, &Enemy_Dweli::FireAimedPattern, 40.0f, -1, -4.0f, 0.0f, 0, 0},
+        {5, &EnemyEx::NextPosNear, nullptr, -1.0f, -1, 0.0f, 0.0f, 0, 0},
+        {6, &EnemyEx::NextPosScatter, nullptr, -1.0f, -1, 0.0f, 0.0f, 0, 0},
+        // The fly-off path.
+        {7, nullptr, nullptr, -1.0f, -1, 0.0f, 0.0f, 0, 0},
+        {8, wander, &Enemy_Dweli::FireAimedPattern, 40.0f, -1, -4.0f, 0.0f, 0, 0},
+        {9, wander, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
+        {10, wander, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
+        {11, wander, &Enemy_Dweli::FireWaveVolley, 60.0f, -1, -2.0f, 0.0f, 0, 0},
+        {12, wander, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
+        {13, wander, &Enemy_Dweli::FireAimedPattern, 60.0f, -1, -4.0f, 0.0f, 0, 0},
+        {14, wander, &Enemy_Dweli::FireSweepRays, 90.0f, 0, 0.0f, -4.0f, 4, 10},
         // The second emitter starts 1.5 s sooner, so the two sweeps alternate.
-        if (shotPoints.size() >= 2) shotPoints[1]->shotState.rest += 1.5f;
-        phaseLimit = 90.0f;
-        break;
-    case 17:
-        spell = 2;
-        next = boost::bind(&Enemy_Dweli::NextWidePos, this, _1);
-        step = &Enemy_Dweli::FireShotPointRays;
-        resetShots = true;
-        timer = -5.0f;
-        SpawnShotPoints(6, 11);
-        phaseLimit = 90.0f;
-        break;
-    default:
-        break;
-    }
+        {15, wander, &Enemy_Dweli::FireFanVolley, 90.0f, 1, 0.0f, -2.0f, 2, 12},
+        {16, wander, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
+        {17, &Enemy_Dweli::NextWidePos, &Enemy_Dweli::FireShotPointRays, 90.0f, 2, 0.0f, -5.0f, 6, 11},
+    };
+    for (const PhaseRow& row : kPhases)
+        if (row.phase == n) return &row;
+    return nullptr;
+}
 
-    if (spell >= 0) StartSpellCard("spellDweli", kSpellTitles[spell]);
-    if (resetShots) {
-        shotState.Reset(level);
-        shotState.rest = rest;
-        shotState.timer = timer;
+void Enemy_Dweli::SetUpPhase(int n) {
+    boost::function<NextPos(MoveParam*)> next;
+    if (const PhaseRow* row = FindPhase(n)) {
+        if (row->move) next = boost::bind(row->move, this, _1);
+        if (row->emitters >= 0) SpawnShotPoints(row->emitters, row->emitterPattern);
+        if (n == 15 && shotPoints.size() >= 2) shotPoints[1]->shotState.rest += 1.5f;
+        if (n == 7)
+            SetBossFlyOffPath(this, D3DXVECTOR3(200.0f, 200.0f, 1200.0f), D3DXVECTOR3(-400.0f, 0.0f, 2000.0f), 250.0f);
+        phaseLimit = row->limit;
+        if (row->spell >= 0) StartSpellCard("spellDweli", kSpellTitles[row->spell]);
+        if (row->step) {
+            shotState.Reset(level);
+            shotState.rest = row->rest;
+            shotState.timer = row->timer;
+            patternCallback = boost::bind(row->step, this, _1, _2);
+        }
     }
-    if (step) patternCallback = boost::bind(step, this, _1, _2);
 
     SetBossTimeLimit(-1.0f);
     GetMoveParam()->nextPos = next;

@@ -154,13 +154,27 @@ public:
     Enemy_Dweli_Flare* flare = nullptr;  // counted
 
 private:
+    // One row of the boss's phase table: what the phase sets up when it
+    // begins, its time limit and its attack step.
+    struct PhaseRow {
+        int phase;
+        NextPos (Enemy_Dweli::*move)(MoveParam*);                 // waypoints; null: none
+        void (Enemy_Dweli::*step)(float, EnemyEx::ShotParam1*);  // attack step; null: none
+        float limit;                                             // seconds; < 0: none
+        int spell;                                               // spell title; -1: none
+        float rest;                                              // start delays of the step
+        float timer;                                             // (seconds, negative)
+        int emitters;                                            // emitters; -1: the held ones stay
+        int emitterPattern;
+    };
+    // The row of phase n, null for a phase with none.
+    static const PhaseRow* FindPhase(int n);
     // The phase's table row after the clearing step: waypoints, attack step,
     // shot record, emitters, limit, banner; then the countdown and phase.
     void SetUpPhase(int n);
     void Explode(float size, BYTE flags = 0, const D3DXVECTOR3& offset = D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     // A ray from the generator's ray pool at the boss, or null.
     Bullet_Ray* LaunchRay(float width);
-    void VanishAtPathEnd(MoveParam*) { Vanish(); }
     // One razer from the boss's position; false when none came.
     bool FireShot(const D3DXQUATERNION& orientation, float speed);
     // The volley clock shared by the wave and fan volleys: true when a volley is due.

@@ -243,82 +243,48 @@ void Enemy_Gralle::Launch(const Quorvex::AreaPos& start, const D3DXQUATERNION& o
     shotStateA.Reset(level);
     shotStateB.Reset(level);
     phase5Ends = 0;
-    m_areaPos = start;
-    SetPhase(1);
-    phaseClock = 0.0f;
-    phaseLimit = -1.0f;
-    if (g_pEnvironment2) g_pEnvironment2->currentBoss = this;
+    EnterFirstPhase(start);
 }
 
 float Enemy_Gralle::RestLimit(float level_) { return 3.0f + 6.0f * std::max(1.0f - level_, 0.0f); }
 
+// ---------------------------------------------------------------------------
+// Phase machine
+
+const BossPhase<Enemy_Gralle>* Enemy_Gralle::FindPhase(int n) {
+    using Row = BossPhase<Enemy_Gralle>;
+    static const Row kPhases[] = {
+        // phase, waypoints, step, limit, spell attack, life, closes the spell, blast, next
+        {1, nullptr, nullptr, -1.0f, nullptr, -1.0f, false, 0.0f, 2},
+        {2, &EnemyEx::NextPosNear, nullptr, -1.0f, nullptr, 1000.0f, false, 0.0f, 0},
+        {3, &EnemyEx::NextPosNear, &Enemy_Gralle::RunNuclearShots, 30.0f, nullptr, 6000.0f, false, 40.0f, 4},
+        {4, &EnemyEx::NextPosTargetDir, &Enemy_Gralle::RunFirstSpell, 120.0f, kFirstSpellTitle, 15000.0f, true, 60.0f,
+         Row::kStageMovesOn},
+        // Phases 5 and 6 take turns until the stage moves on.
+        {5, &EnemyEx::NextPosNear, &Enemy_Gralle::RunAimedNukes, 60.0f, nullptr, 2500.0f, false, 40.0f, 6},
+        // Its limit follows the level (RestLimit).
+        {6, &EnemyEx::NextPosNear, &Enemy_Gralle::RunRest, -1.0f, nullptr, 1000.0f, false, 10.0f, 5},
+        {7, &EnemyEx::NextPosNear, &Enemy_Gralle::RunSecondSpell, 120.0f, kSecondSpellTitle, 15000.0f, true, 60.0f, 8},
+        {8, &EnemyEx::NextPosNear, &Enemy_Gralle::RunNuclearShots, 30.0f, nullptr, 2000.0f, false, 40.0f, 9},
+        {9, &EnemyEx::NextPosNear, &Enemy_Gralle::RunThirdSpell, 30.0f, kThirdSpellTitle, 7000.0f, true, 60.0f,
+         Row::kStageMovesOn},
+    };
+    return FindBossPhase<Enemy_Gralle>(kPhases, n);
+}
+
 void Enemy_Gralle::SetPhase(int n) {
     EnterPhase(n);
     boost::function<NextPos(MoveParam*)> next;
-    MoveParam* mp = GetMoveParam();
-    const auto near = boost::bind(&EnemyEx::NextPosNear, this, _1);
-
     switch (n) {
     case 1:
         SetEntryPath(boost::bind(&Enemy_Gralle::NextPhase, this, _1));
         break;
-    case 2:
-        next = near;
-        RefillLife(1000.0f);
+    case 12:
+        SetBossFlyOffPath(this, D3DXVECTOR3(0.0f, 0.0f, 500.0f), D3DXVECTOR3(0.0f, 0.0f, -100.0f), 600.0f);
         break;
-    case 3:
-        next = near;
-        phaseCallback = boost::bind(&Enemy_Gralle::RunNuclearShots, this, _1);
-        RefillLife(6000.0f);
-        phaseLimit = 30.0f;
-        break;
-    case 4:
-        next = boost::bind(&EnemyEx::NextPosTargetDir, this, _1);
-        phaseCallback = boost::bind(&Enemy_Gralle::RunFirstSpell, this, _1);
-        RefillLife(15000.0f);
-        StartSpellCard("spellGralle", kFirstSpellTitle);
-        phaseLimit = 120.0f;
-        break;
-    case 5:
-        next = near;
-        phaseCallback = boost::bind(&Enemy_Gralle::RunAimedNukes, this, _1);
-        RefillLife(2500.0f);
-        phaseLimit = 60.0f;
-        break;
-    case 6:
-        next = near;
-        phaseCallback = boost::bind(&Enemy_Gralle::RunRest, this, _1);
-        RefillLife(1000.0f);
-        phaseLimit = RestLimit(level);
-        break;
-    case 7:
-        next = near;
-        phaseCallback = boost::bind(&Enemy_Gralle::RunSecondSpell, this, _1);
-        RefillLife(15000.0f);
-        StartSpellCard("spellGralle", kSecondSpellTitle);
-        phaseLimit = 120.0f;
-        break;
-    case 8:
-        next = near;
-        phaseCallback = boost::bind(&Enemy_Gralle::RunNuclearShots, this, _1);
-        RefillLife(2000.0f);
-        phaseLimit = 30.0f;
-        break;
-    case 9:
-        next = near;
-        phaseCallback = boost::bind(&Enemy_Gralle::RunThirdSpell, this, _1);
-        RefillLife(7000.0f);
-        StartSpellCard("spellGralle", kThirdSpellTitle);
-        phaseLimit = 30.0f;
-        break;
-    case 12: {
-        const D3DXVECTOR3 points[3] = {BossOffsetFromGenerator(this), D3DXVECTOR3(0.0f, 0.0f, 500.0f),
-                                       D3DXVECTOR3(0.0f, 0.0f, -100.0f)};
-        mp->SetPath(points, 3, 600.0f);
-        mp->onPathEnd = boost::bind(&Enemy_Gralle::VanishAtPathEnd, this, _1);
-        break;
-    }
     default:
+        BeginBossPhase(this, FindPhase(n), "spellGralle", next, phaseCallback);
+        if (n == 6) phaseLimit = RestLimit(level);
         break;
     }
 
@@ -333,56 +299,14 @@ void Enemy_Gralle::SetPhase(int n) {
 }
 
 void Enemy_Gralle::EndPhase() {
-    switch (phase) {
-    case 3:
-    case 8:
-        BossExplode(this, 40.0f);
-        break;
-    case 5:
-        BossExplode(this, 40.0f);
-        phase5Ends += 1;
-        break;
-    case 4:
-    case 7:
-    case 9:
-        EndSpellCard();
-        BossExplode(this, 60.0f);
-        break;
-    case 6:
-        BossExplode(this, 10.0f);
-        break;
-    default:
-        return;
-    }
-    AwardScore();
-    NextPhase();
+    const BossPhase<Enemy_Gralle>* row = FindPhase(phase);
+    // Only a fight phase ends.
+    if (!row || !row->step) return;
+    if (phase == 5) phase5Ends += 1;
+    EndBossPhaseByLife(this, row);
 }
 
-void Enemy_Gralle::NextPhase(EnemyEx::MoveParam*) {
-    switch (phase) {
-    case 1:
-        SetPhase(2);
-        break;
-    case 3:
-    case 7:
-    case 8:
-        SetPhase(phase + 1);
-        break;
-    case 4:
-    case 9:
-        BossSkipStage();
-        SetPhase(2);
-        break;
-    case 5:
-        SetPhase(6);
-        break;
-    case 6:
-        SetPhase(5);
-        break;
-    default:
-        break;
-    }
-}
+void Enemy_Gralle::NextPhase(EnemyEx::MoveParam*) { AdvanceBossPhase(this, FindPhase(phase)); }
 
 D3DXVECTOR3 Enemy_Gralle::PoolMotion() const {
     if (auto* pool = dynamic_cast<EnemyFactoryBase*>(GetFactory())) return pool->centerMotion;
@@ -430,6 +354,10 @@ void Enemy_Gralle::RunAimedNukes(float dt) { FireAimedRing(dt, shotStateA); }
 
 void Enemy_Gralle::RunRest(float dt) { shotStateA.clock += dt; }
 
+// A cycle on the spell's clock: held nukes launched for T seconds, then only
+// the held ones steered for a while, then a fan of nukes and one aimed,
+// after which the clock jumps to 100 for a short steering spell before it
+// starts again from 0.
 void Enemy_Gralle::RunSecondSpell(float dt) {
     float& c = shotStateA.clock;
     const float L = Clamp01(level);

@@ -84,9 +84,11 @@ public:
 
     void Launch(const Quorvex::AreaPos& start, const D3DXQUATERNION& orientation,
                 Quorvex::ObjectManager* objectManager) override;
-    void SetPhase(int n);
+    void SetPhase(int n) override;
+    // Life 0 or the time limit in a fight phase: banner, explosion, score,
+    // next phase.
     void EndPhase() override;
-    // The successor of the current phase (also the entry path's end).
+    // The phase after the current one (also the entry path's end).
     void NextPhase(EnemyEx::MoveParam* moveParam = nullptr);
 
     // Phase steps.
@@ -135,6 +137,8 @@ public:
     SpellParamNuclear heldNukes;
 
 private:
+    // The row of phase n in the boss's phase table, null for a phase with none.
+    static const BossPhase<Enemy_Gralle>* FindPhase(int n);
     void ReleaseHeldEffects();
     // The world centre's motion of the last frame, copied by the pool.
     D3DXVECTOR3 PoolMotion() const;

@@ -24,6 +24,10 @@ namespace {
 constexpr float kTwoPi = 6.2831853f;
 constexpr float kPi = 3.14159265f;
 
+// Fixed angles are written in degrees; turns counted out by an index or a
+// clock stay fractions of kPi and kTwoPi.
+constexpr float Degrees(float d) { return kPi * d / 180.0f; }
+
 D3DXQUATERNION Yaw(float a) { return Quorvex::YawPitchRollQuaternion(a, 0.0f, 0.0f); }
 
 float Frac(float x) { return x - std::floor(x); }
@@ -37,6 +41,11 @@ void MoveToward(Quorvex::Object3D* object, const Quorvex::AreaPos& goal, float f
 D3DXVECTOR3 TurnedZ(D3DXVECTOR3 v, float angle) {
     Quorvex::RotateZ(v, angle);
     return v;
+}
+
+// A laser attack of that colour on the owner.
+void AddLaser(EnemyEx* owner, int colour) {
+    if (auto* laser = dynamic_cast<AttackParam_Laser*>(owner->CreateAttack(13))) laser->colour = colour;
 }
 
 }  // namespace
@@ -150,18 +159,21 @@ void Enemy_Orsel::Hit(Quorvex::Object* hitter) {
 const BossPhase<Enemy_Orsel>* Enemy_Orsel::FindPhase(int n) {
     using Row = BossPhase<Enemy_Orsel>;
     static const Row kPhases[] = {
-        // phase, waypoints, step, spell attack, life, closes the spell, blast, next
-        {1, nullptr, nullptr, nullptr, -1.0f, false, 0.0f, 2},
-        {2, &EnemyEx::NextPosNear, nullptr, nullptr, 5000.0f, false, 0.0f, 0},
-        {3, &EnemyEx::NextPosScatter, &Enemy_Orsel::OrdinaryStep, nullptr, 4000.0f, false, 40.0f, 4},
-        {4, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep1, L"人形「スローイングドール」", 12000.0f, true, 60.0f, 5},
-        {5, &EnemyEx::NextPosFar, &Enemy_Orsel::OrdinaryStep, nullptr, 4000.0f, false, 40.0f, 7},
-        {7, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep2, L"人形「サークルダンス」", 10000.0f, true, 60.0f, 8},
-        {8, &EnemyEx::NextPosFar, &Enemy_Orsel::OrdinaryStep, nullptr, 2000.0f, false, 40.0f, 9},
+        // phase, waypoints, step, limit, spell attack, life, closes the spell, blast, next
+        {1, nullptr, nullptr, -1.0f, nullptr, -1.0f, false, 0.0f, 2},
+        {2, &EnemyEx::NextPosNear, nullptr, -1.0f, nullptr, 5000.0f, false, 0.0f, 0},
+        {3, &EnemyEx::NextPosScatter, &Enemy_Orsel::OrdinaryStep, kPhaseLimit, nullptr, 4000.0f, false, 40.0f, 4},
+        {4, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep1, kPhaseLimit, L"人形「スローイングドール」", 12000.0f,
+         true, 60.0f, 5},
+        {5, &EnemyEx::NextPosFar, &Enemy_Orsel::OrdinaryStep, kPhaseLimit, nullptr, 4000.0f, false, 40.0f, 7},
+        {7, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep2, kPhaseLimit, L"人形「サークルダンス」", 10000.0f,
+         true, 60.0f, 8},
+        {8, &EnemyEx::NextPosFar, &Enemy_Orsel::OrdinaryStep, kPhaseLimit, nullptr, 2000.0f, false, 40.0f, 9},
         // Its banner stays up until phase 11 opens its own.
-        {9, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep3, L"人形「クロスマリオネット」", 12000.0f, false, 60.0f, 11},
-        {11, &EnemyEx::NextPosFar, &Enemy_Orsel::SpellStep4, L"人形「ペンタグラムパレード」", 10000.0f, true, 60.0f,
-         Row::kStageMovesOn},
+        {9, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep3, kPhaseLimit, L"人形「クロスマリオネット」",
+         12000.0f, false, 60.0f, 11},
+        {11, &EnemyEx::NextPosFar, &Enemy_Orsel::SpellStep4, kPhaseLimit, L"人形「ペンタグラムパレード」",
+         10000.0f, true, 60.0f, Row::kStageMovesOn},
     };
     return FindBossPhase<Enemy_Orsel>(kPhases, n);
 }
@@ -191,52 +203,36 @@ void Enemy_Orsel::NextPhase() { AdvanceBossPhase(this, FindPhase(phase)); }
 // Phase steps
 
 bool Enemy_Orsel::StepHead() {
-    if (phaseTime >= kPhaseLimit) {
+    const BossPhase<Enemy_Orsel>* row = FindPhase(phase);
+    const float limit = row ? row->limit : -1.0f;
+    if (phaseTime >= limit) {
         NextPhase();
         return false;
     }
-    SetBossTimeLimit(std::max(kPhaseLimit - phaseTime, 0.0f));
+    SetBossTimeLimit(std::max(limit - phaseTime, 0.0f));
     return true;
 }
 
 bool Enemy_Orsel::PatternsActive() const { return target && phaseTime >= kOpeningPause; }
 
+void Enemy_Orsel::StepPatterns(float dt, std::initializer_list<void (Enemy_Orsel::*)(float)> patterns) {
+    if (!StepHead()) return;
+    if (PatternsActive())
+        for (const auto pattern : patterns) (this->*pattern)(dt);
+    phaseTime += dt;
+}
+
 void Enemy_Orsel::OrdinaryStep(float dt) {
-    if (!StepHead()) return;
-    if (PatternsActive()) {
-        EmitterStreams(dt);
-        EmitterStreams2(dt);
-        DollTrios(dt);
-    }
-    phaseTime += dt;
+    StepPatterns(dt, {&Enemy_Orsel::EmitterStreams, &Enemy_Orsel::EmitterStreams2, &Enemy_Orsel::DollTrios});
 }
 
-void Enemy_Orsel::SpellStep1(float dt) {
-    if (!StepHead()) return;
-    if (PatternsActive()) DollFan(dt);
-    phaseTime += dt;
-}
+void Enemy_Orsel::SpellStep1(float dt) { StepPatterns(dt, {&Enemy_Orsel::DollFan}); }
 
-void Enemy_Orsel::SpellStep2(float dt) {
-    if (!StepHead()) return;
-    if (PatternsActive()) DollCircleBarrage(dt);
-    phaseTime += dt;
-}
+void Enemy_Orsel::SpellStep2(float dt) { StepPatterns(dt, {&Enemy_Orsel::DollCircleBarrage}); }
 
-void Enemy_Orsel::SpellStep3(float dt) {
-    if (!StepHead()) return;
-    if (PatternsActive()) DollCross(dt);
-    phaseTime += dt;
-}
+void Enemy_Orsel::SpellStep3(float dt) { StepPatterns(dt, {&Enemy_Orsel::DollCross}); }
 
-void Enemy_Orsel::SpellStep4(float dt) {
-    if (!StepHead()) return;
-    if (PatternsActive()) {
-        DollPentagon(dt);
-        DollFan2(dt);
-    }
-    phaseTime += dt;
-}
+void Enemy_Orsel::SpellStep4(float dt) { StepPatterns(dt, {&Enemy_Orsel::DollPentagon, &Enemy_Orsel::DollFan2}); }
 
 // ---------------------------------------------------------------------------
 // Emitter streams
@@ -261,13 +257,13 @@ void Enemy_Orsel::EmitterStreamsCommon(ParamRecord& rec, bool second, float dt) 
     }
     rec.position.Add(Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 100.0f), rec.aim) * dt);
     if (CheckAttackRange(GetTargetPosition(), m_orientation, rec.position.ToWorld(), 150.0f + 200.0f * h,
-                         2500.0f - 500.0f * h, 1.9198622f, 1.7453293f) != 0)
+                         2500.0f - 500.0f * h, Degrees(110.0f), Degrees(100.0f)) != 0)
         return;
     const int n = static_cast<int>(1.0f + 2.5f * l);
     const int streams = second ? 3 : 4;
     while (rec.cooldown <= 0.0f) {
         for (int k = 0; k < streams; ++k) {
-            const float angle = second ? k * 2.0943952f - Frac(rec.age * 0.5f) * kTwoPi
+            const float angle = second ? k * Degrees(120.0f) - Frac(rec.age * 0.5f) * kTwoPi
                                        : Frac(rec.age / 3.0f) * kTwoPi + k * kPi / 2.0f;
             const Quorvex::AreaPos start = rec.position.Translated(Quorvex::RotateByQuaternion(
                 D3DXVECTOR3(60.0f * std::sin(angle), 60.0f * std::cos(angle), 120.0f), rec.aim));
@@ -349,22 +345,33 @@ void Enemy_Orsel::DollTrios(float dt) {
     s.time += dt;
 }
 
-void Enemy_Orsel::DollFan(float dt) {
+void Enemy_Orsel::LaunchDueDolls(StepRecord& s, float dt, int launches, float gap, float pause,
+                                 const std::function<void(int)>& launch) {
+    s.cooldown -= dt;
+    while (s.cooldown <= 0.0f) {
+        launch(s.index);
+        s.NextLaunch(launches, gap, pause);
+    }
+    s.time += dt;
+}
+
+void Enemy_Orsel::DollFanVolleys(float dt, const FanVolleys& shape, const std::function<void(int, int)>& launch) {
     StepRecord& s = steps[1];
     const float l = std::clamp(level, 0.0f, 1.0f);
-    s.cooldown -= dt;
     const float w = std::min(s.volleys, 10) / 10.0f;
-    const int n = static_cast<int>((1.0f + 0.05f * w) * (6.0f + 5.0f * l));
-    const float pause = std::max(1.0f + 2.5f * (1.0f - l) - w, 0.0f);
-    while (s.cooldown <= 0.0f) {
-        const float yaw = 1.7453293f + s.index * 2.792527f / n;
-        const float pitch = BossRandom() * 0.5235988f - 0.2617994f;
+    const int n = static_cast<int>((1.0f + 0.05f * w) * (shape.count + shape.countByLevel * l));
+    const float pause = std::max(shape.pause + shape.pauseByLevelLeft * (1.0f - l) - w, 0.0f);
+    LaunchDueDolls(s, dt, n, shape.gap, pause, [&launch, n](int index) { launch(index, n); });
+}
+
+void Enemy_Orsel::DollFan(float dt) {
+    DollFanVolleys(dt, {6.0f, 5.0f, 1.0f, 2.5f, 0.15f}, [this](int index, int n) {
+        const float yaw = Degrees(100.0f) + index * Degrees(160.0f) / n;
+        const float pitch = BossRandom() * Degrees(30.0f) - Degrees(15.0f);
         const D3DXQUATERNION q = Quorvex::YawPitchRollQuaternion(yaw, pitch, 0.0f);
         const D3DXVECTOR3 v = Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 100.0f + 200.0f * BossRandom()), q);
         LaunchThrownDoll(m_areaPos, q, v);
-        s.NextLaunch(n, 0.15f, pause);
-    }
-    s.time += dt;
+    });
 }
 
 void Enemy_Orsel::DollPentagon(float dt) {
@@ -372,31 +379,21 @@ void Enemy_Orsel::DollPentagon(float dt) {
     const float l = std::clamp(level, 0.0f, 1.0f);
     const float w = std::min(s.volleys, 10) / 10.0f;
     const float interval = 1.25f - 0.25f * w - 0.5f * l;
-    s.cooldown -= dt;
-    while (s.cooldown <= 0.0f) {
+    LaunchDueDolls(s, dt, 5, interval, interval, [this](int index) {
         const D3DXQUATERNION aim = MakeAimQuaternion(m_areaPos, target->GetAreaPos());
-        const float a = s.index * kTwoPi / 5.0f;
+        const float a = index * kTwoPi / 5.0f;
         LaunchHomingDoll(m_areaPos.Translated(
             Quorvex::RotateByQuaternion(D3DXVECTOR3(200.0f * std::sin(a), 200.0f * std::cos(a), 0.0f), aim)));
-        s.NextLaunch(5, interval, interval);
-    }
-    s.time += dt;
+    });
 }
 
 void Enemy_Orsel::DollFan2(float dt) {
-    StepRecord& s = steps[1];
-    const float l = std::clamp(level, 0.0f, 1.0f);
-    s.cooldown -= dt;
-    const float w = std::min(s.volleys, 10) / 10.0f;
-    const int n = static_cast<int>((1.0f + 0.05f * w) * (3.0f + 3.0f * l));
-    const float pause = std::max(1.5f + 1.5f * (1.0f - l) - w, 0.0f);
-    while (s.cooldown <= 0.0f) {
-        const D3DXQUATERNION q = Quorvex::YawPitchRollQuaternion(kPi / 2.0f + s.index * kPi / n, -kPi / 2.0f, 0.0f);
+    DollFanVolleys(dt, {3.0f, 3.0f, 1.5f, 1.5f, 0.25f}, [this](int index, int n) {
+        const D3DXQUATERNION q =
+            Quorvex::YawPitchRollQuaternion(Degrees(90.0f) + index * kPi / n, -Degrees(90.0f), 0.0f);
         const D3DXVECTOR3 v = Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 150.0f + 50.0f * BossRandom()), q);
         LaunchLaserDoll(m_areaPos, q, v);
-        s.NextLaunch(n, 0.25f, pause);
-    }
-    s.time += dt;
+    });
 }
 
 void Enemy_Orsel::DollCross(float dt) {
@@ -404,30 +401,28 @@ void Enemy_Orsel::DollCross(float dt) {
     const float l = std::clamp(level, 0.0f, 1.0f);
     const float w = std::min(s.volleys, 5) / 5.0f;
     const float interval = 2.0f - 0.75f * w - 0.75f * l;
-    s.cooldown -= dt;
-    while (s.cooldown <= 0.0f) {
-        const D3DXQUATERNION roll = Quorvex::YawPitchRollQuaternion(0.0f, 0.0f, s.index % 2 == 0 ? kPi / 2.0f : 0.0f);
+    LaunchDueDolls(s, dt, 2, interval, interval, [this](int index) {
+        const D3DXQUATERNION roll =
+            Quorvex::YawPitchRollQuaternion(0.0f, 0.0f, index % 2 == 0 ? Degrees(90.0f) : 0.0f);
         for (int k = 0; k < 4; ++k) {
             const float sx = k % 2 != 0 ? -1.0f : 1.0f;
             const float sy = k < 2 ? 1.0f : -1.0f;
+            const float yaw = sx * Degrees(10.0f);
+            const float pitch = sy * Degrees(7.0f);
             const D3DXQUATERNION flight =
-                BossTurn(Quorvex::YawPitchRollQuaternion(kPi + sx * 0.17453294f, sy * 0.122173056f, 0.0f), roll);
+                BossTurn(Quorvex::YawPitchRollQuaternion(Degrees(180.0f) + yaw, pitch, 0.0f), roll);
             const D3DXVECTOR3 v = Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 200.0f), flight);
             D3DXVECTOR3 start = Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 50.0f), flight);
             start.z = 0.0f;
             const D3DXQUATERNION facing =
-                BossTurn(Quorvex::YawPitchRollQuaternion(kPi - sx * 0.17453294f, -sy * 0.122173056f, 0.0f), roll);
+                BossTurn(Quorvex::YawPitchRollQuaternion(Degrees(180.0f) - yaw, -pitch, 0.0f), roll);
             LaunchCrossDoll(m_areaPos.Translated(start), facing, v, 0.1f * k);
         }
-        s.NextLaunch(2, interval, interval);
-    }
-    s.time += dt;
+    });
 }
 
 void Enemy_Orsel::DollCircleBarrage(float dt) {
     CircleRecord& c = circle;
-    const float l = std::clamp(level, 0.0f, 1.0f);
-    const float h = 1.0f - l;
     c.started = 1;
     if (c.doll && c.doll->IsRemoveRequested()) {
         c.Reset();
@@ -448,125 +443,158 @@ void Enemy_Orsel::DollCircleBarrage(float dt) {
         }
     }
 
-    Enemy_Fighter2* doll = c.doll;
-    const Quorvex::AreaPos start = m_areaPos;
-    const Quorvex::AreaPos m = GeneratorPosition().Translated(D3DXVECTOR3(0.0f, 0.0f, 600.0f));
-    const Quorvex::AreaPos bossPoint = m.Translated(D3DXVECTOR3(80.0f, 0.0f, 0.0f));
-    const Quorvex::AreaPos dollPoint = m.Translated(D3DXVECTOR3(-80.0f, 0.0f, 0.0f));
-    auto addLaser = [](EnemyEx* owner, int colour) {
-        if (auto* laser = dynamic_cast<AttackParam_Laser*>(owner->CreateAttack(13))) laser->colour = colour;
+    // The cycle of the held doll, window by window on its clock.
+    static const CircleWindow kWindows[] = {
+        // start, end, step
+        {0.0f, 0.5f, &Enemy_Orsel::CircleGather},
+        {0.5f, 7.5f, &Enemy_Orsel::CircleTwinOrbit},
+        {7.5f, 8.0f, &Enemy_Orsel::CircleDollRises},
+        {8.0f, 15.0f, &Enemy_Orsel::CircleDollOrbit},
+        {15.0f, 15.5f, &Enemy_Orsel::CircleRegroup},
     };
-
-    if (c.t < 0.5f) {
-        ClearAttacks();
-        doll->ClearAttacks();
-        const float f = c.t / 0.5f;
-        MoveToward(this, bossPoint, f);
-        MoveToward(doll, dollPoint, f);
-    } else if (c.t < 7.5f) {
-        const float a = (c.t - 0.5f) * kTwoPi / 3.0f;
-        SetAreaPos(m.Translated(TurnedZ(D3DXVECTOR3(80.0f, 0.0f, 0.0f), a)));
-        doll->SetAreaPos(m.Translated(TurnedZ(D3DXVECTOR3(-80.0f, 0.0f, 0.0f), a)));
-        if (!c.once[0]) {
-            c.once[0] = 1;
-            addLaser(this, 4);
-            addLaser(doll, 7);
-            c.cooldown = 0.0f;
-            c.volleys = 0;
+    const Quorvex::AreaPos before = m_areaPos;
+    const CircleWindow* window = nullptr;
+    for (const CircleWindow& w : kWindows)
+        if (c.t < w.end) {
+            window = &w;
+            break;
         }
-        const int n = static_cast<int>(2.0f + 2.5f * l);
-        while (c.cooldown <= 0.0f) {
-            EnemyEx* shooters[2] = {this, doll};
-            for (EnemyEx* shooter : shooters) {
-                const Quorvex::AreaPos from = shooter->GetAreaPos();
-                const D3DXQUATERNION aim = MakeAimQuaternion(from, target->GetAreaPos());
-                for (int i = 0; i < n; ++i)
-                    FireShot(from, BossTurn(Yaw(i * 0.2617994f / (n - 1) - 0.1308997f), aim), 1.0f,
-                             shooter == this ? 7 : 5);
-            }
-            c.cooldown += 0.1f;
-        }
-        c.cooldown -= dt;
-    } else if (c.t < 8.0f) {
-        ClearAttacks();
-        doll->ClearAttacks();
-        MoveToward(doll, m_areaPos.Translated(D3DXVECTOR3(0.0f, 80.0f, 0.0f)), (c.t - 7.5f) / 0.5f);
-    } else if (c.t < 15.0f) {
-        doll->SetAreaPos(m_areaPos.Translated(TurnedZ(D3DXVECTOR3(0.0f, 80.0f, 0.0f), (c.t - 8.0f) * kTwoPi / 3.0f)));
-        if (!c.once[1]) {
-            c.once[1] = 1;
-            addLaser(doll, 7);
-            doll->CreateAttack(30);
-            c.cooldown = 0.0f;
-            c.volleys = 0;
-        }
-        // Mirrored fans from either side.
-        const int series = static_cast<int>(7.0f + 7.0f * l);
-        const int m2 = static_cast<int>(2.0f + 4.0f * l);
-        while (c.cooldown <= 0.0f) {
-            const int volley = c.volleys;
-            for (int side = -1; side <= 1; side += 2) {
-                D3DXVECTOR3 out(80.0f * side, 0.0f, 0.0f);
-                Quorvex::RotateY(out, kPi);
-                const Quorvex::AreaPos origin = m_areaPos.Translated(out);
-                const D3DXQUATERNION aim = MakeAimQuaternion(origin, target->GetAreaPos());
-                for (int j = 0; j < m2; ++j) {
-                    const float turn = side * (static_cast<float>(m2 - 1 - j) / m2 * 0.05235988f - 0.02617994f +
-                                               volley * 0.2617994f / (series - 1) + 0.08726647f - 0.1308997f);
-                    FireShot(origin, BossTurn(Yaw(turn), aim), 0.5f + 0.2f * volley + 0.1f * j, volley % 7 + 1);
-                }
-            }
-            if (++c.volleys < series) {
-                c.cooldown += 0.1f;
-            } else {
-                c.volleys = 0;
-                c.cooldown += 0.3f * h;
-            }
-        }
-        c.cooldown -= dt;
-        // The backward spray.
-        const int spray = static_cast<int>(7.0f + 10.0f * l);
-        while (c.cooldown2 <= 0.0f) {
-            const D3DXVECTOR3 d = GetTargetPosition() - GetWorldPosition();
-            const float p = std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z));
-            for (int j = 0; j < spray; ++j) {
-                D3DXVECTOR3 v(0.0f, 0.0f, 1.0f);
-                Quorvex::RotateX(v, p + (BossRandom() - 0.5f) * 0.08726647f);
-                Quorvex::RotateY(v, kPi - 0.2617994f + j * 0.5235988f / spray);
-                const D3DXVECTOR3 angles = Quorvex::DirectionToAngles(v);
-                ShotSpawnParam record;
-                MakeShotSpawnParam(m_areaPos, Quorvex::YawPitchRollQuaternion(angles.y, angles.x, 0.0f), record, this,
-                                   GetTargetVelocity(), level, GetManager(), 0.6f + 0.2f * l, 1);
-                Quorvex::FactoryAdapter* pool = generator ? generator->GetPool(EnemyGenerator_Derive::PoolRazer) : nullptr;
-                if (Quorvex::IFactoryProduct* shot = pool ? pool->AcquireProduct(&record) : nullptr) {
-                    BossSetShotCell(shot, 3, 0);
-                    shot->Release();
-                }
-            }
-            c.cooldown2 += 0.2f + 0.2f * h;
-        }
-        c.cooldown2 -= dt;
-    } else if (c.t < 15.5f) {
-        if (!c.once[2]) {
-            c.once[2] = 1;
-            ClearAttacks();
-            doll->ClearAttacks();
-            EnemyEx* owners[2] = {this, doll};
-            for (EnemyEx* owner : owners) {
-                addLaser(owner, owner == this ? 5 : 7);
-                if (auto* fan = dynamic_cast<AttackParam_nWay*>(owner->CreateAttack(25))) fan->restScale = 0.2f;
-            }
-        }
-        const float f = (c.t - 15.0f) / 0.5f;
-        MoveToward(this, bossPoint, f);
-        MoveToward(doll, dollPoint, f);
+    if (window) {
+        (this->*window->step)(c.doll, c.t - window->start, dt);
     } else {
         // The doll is let go where it is, with the return window's attacks.
         c.Reset();
         c.t = 0.5f;
     }
-    if (dt > 0.0f) velocity = Quorvex::AreaPos::Difference(m_areaPos, start) / dt;
+    if (dt > 0.0f) velocity = Quorvex::AreaPos::Difference(m_areaPos, before) / dt;
     c.t += dt;
+}
+
+Quorvex::AreaPos Enemy_Orsel::CircleCentre() const {
+    return GeneratorPosition().Translated(D3DXVECTOR3(0.0f, 0.0f, 600.0f));
+}
+
+void Enemy_Orsel::CircleCloseIn(Enemy_Fighter2* doll, float f) {
+    const Quorvex::AreaPos m = CircleCentre();
+    MoveToward(this, m.Translated(D3DXVECTOR3(80.0f, 0.0f, 0.0f)), f);
+    MoveToward(doll, m.Translated(D3DXVECTOR3(-80.0f, 0.0f, 0.0f)), f);
+}
+
+void Enemy_Orsel::CircleGather(Enemy_Fighter2* doll, float since, float) {
+    ClearAttacks();
+    doll->ClearAttacks();
+    CircleCloseIn(doll, since / 0.5f);
+}
+
+void Enemy_Orsel::CircleTwinOrbit(Enemy_Fighter2* doll, float since, float dt) {
+    CircleRecord& c = circle;
+    const Quorvex::AreaPos m = CircleCentre();
+    const float a = since * kTwoPi / 3.0f;
+    SetAreaPos(m.Translated(TurnedZ(D3DXVECTOR3(80.0f, 0.0f, 0.0f), a)));
+    doll->SetAreaPos(m.Translated(TurnedZ(D3DXVECTOR3(-80.0f, 0.0f, 0.0f), a)));
+    if (!c.once[0]) {
+        c.once[0] = 1;
+        AddLaser(this, 4);
+        AddLaser(doll, 7);
+        c.cooldown = 0.0f;
+        c.volleys = 0;
+    }
+    const float l = std::clamp(level, 0.0f, 1.0f);
+    const int n = static_cast<int>(2.0f + 2.5f * l);
+    while (c.cooldown <= 0.0f) {
+        EnemyEx* shooters[2] = {this, doll};
+        for (EnemyEx* shooter : shooters) {
+            const Quorvex::AreaPos from = shooter->GetAreaPos();
+            const D3DXQUATERNION aim = MakeAimQuaternion(from, target->GetAreaPos());
+            for (int i = 0; i < n; ++i)
+                FireShot(from, BossTurn(Yaw(i * Degrees(15.0f) / (n - 1) - Degrees(7.5f)), aim), 1.0f,
+                         shooter == this ? 7 : 5);
+        }
+        c.cooldown += 0.1f;
+    }
+    c.cooldown -= dt;
+}
+
+void Enemy_Orsel::CircleDollRises(Enemy_Fighter2* doll, float since, float) {
+    ClearAttacks();
+    doll->ClearAttacks();
+    MoveToward(doll, m_areaPos.Translated(D3DXVECTOR3(0.0f, 80.0f, 0.0f)), since / 0.5f);
+}
+
+void Enemy_Orsel::CircleDollOrbit(Enemy_Fighter2* doll, float since, float dt) {
+    CircleRecord& c = circle;
+    const float l = std::clamp(level, 0.0f, 1.0f);
+    const float h = 1.0f - l;
+    doll->SetAreaPos(m_areaPos.Translated(TurnedZ(D3DXVECTOR3(0.0f, 80.0f, 0.0f), since * kTwoPi / 3.0f)));
+    if (!c.once[1]) {
+        c.once[1] = 1;
+        AddLaser(doll, 7);
+        doll->CreateAttack(30);
+        c.cooldown = 0.0f;
+        c.volleys = 0;
+    }
+    // Mirrored fans from either side.
+    const int series = static_cast<int>(7.0f + 7.0f * l);
+    const int m2 = static_cast<int>(2.0f + 4.0f * l);
+    while (c.cooldown <= 0.0f) {
+        const int volley = c.volleys;
+        for (int side = -1; side <= 1; side += 2) {
+            D3DXVECTOR3 out(80.0f * side, 0.0f, 0.0f);
+            Quorvex::RotateY(out, Degrees(180.0f));
+            const Quorvex::AreaPos origin = m_areaPos.Translated(out);
+            const D3DXQUATERNION aim = MakeAimQuaternion(origin, target->GetAreaPos());
+            for (int j = 0; j < m2; ++j) {
+                const float turn = side * (static_cast<float>(m2 - 1 - j) / m2 * Degrees(3.0f) - Degrees(1.5f) +
+                                           volley * Degrees(15.0f) / (series - 1) + Degrees(5.0f) - Degrees(7.5f));
+                FireShot(origin, BossTurn(Yaw(turn), aim), 0.5f + 0.2f * volley + 0.1f * j, volley % 7 + 1);
+            }
+        }
+        if (++c.volleys < series) {
+            c.cooldown += 0.1f;
+        } else {
+            c.volleys = 0;
+            c.cooldown += 0.3f * h;
+        }
+    }
+    c.cooldown -= dt;
+    // The backward spray.
+    const int spray = static_cast<int>(7.0f + 10.0f * l);
+    while (c.cooldown2 <= 0.0f) {
+        const D3DXVECTOR3 d = GetTargetPosition() - GetWorldPosition();
+        const float p = std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z));
+        for (int j = 0; j < spray; ++j) {
+            D3DXVECTOR3 v(0.0f, 0.0f, 1.0f);
+            Quorvex::RotateX(v, p + (BossRandom() - 0.5f) * Degrees(5.0f));
+            Quorvex::RotateY(v, Degrees(180.0f) - Degrees(15.0f) + j * Degrees(30.0f) / spray);
+            const D3DXVECTOR3 angles = Quorvex::DirectionToAngles(v);
+            ShotSpawnParam record;
+            MakeShotSpawnParam(m_areaPos, Quorvex::YawPitchRollQuaternion(angles.y, angles.x, 0.0f), record, this,
+                               GetTargetVelocity(), level, GetManager(), 0.6f + 0.2f * l, 1);
+            Quorvex::FactoryAdapter* pool =
+                generator ? generator->GetPool(EnemyGenerator_Derive::PoolRazer) : nullptr;
+            if (Quorvex::IFactoryProduct* shot = pool ? pool->AcquireProduct(&record) : nullptr) {
+                BossSetShotCell(shot, 3, 0);
+                shot->Release();
+            }
+        }
+        c.cooldown2 += 0.2f + 0.2f * h;
+    }
+    c.cooldown2 -= dt;
+}
+
+void Enemy_Orsel::CircleRegroup(Enemy_Fighter2* doll, float since, float) {
+    CircleRecord& c = circle;
+    if (!c.once[2]) {
+        c.once[2] = 1;
+        ClearAttacks();
+        doll->ClearAttacks();
+        EnemyEx* owners[2] = {this, doll};
+        for (EnemyEx* owner : owners) {
+            AddLaser(owner, owner == this ? 5 : 7);
+            if (auto* fan = dynamic_cast<AttackParam_nWay*>(owner->CreateAttack(25))) fan->restScale = 0.2f;
+        }
+    }
+    CircleCloseIn(doll, since / 0.5f);
 }
 
 // ---------------------------------------------------------------------------

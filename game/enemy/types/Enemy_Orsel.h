@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include <boost/function.hpp>
@@ -145,16 +146,58 @@ protected:
     int PlayTurnSet(int state) override;
 
 private:
-    // The phase timer at the head of every step: false when the time-out
-    // moved the phase on (the step then stops).
+    // One window of the circle barrage's cycle: from start to end on its
+    // clock, a step run with the held doll, the seconds since start and dt.
+    struct CircleWindow {
+        float start;
+        float end;
+        void (Enemy_Orsel::*step)(Enemy_Fighter2* doll, float since, float dt);
+    };
+
     // The row of phase n in the boss's phase table, null for a phase with none.
     static const BossPhase<Enemy_Orsel>* FindPhase(int n);
+    // The phase timer at the head of every step, against the phase's limit:
+    // false when the time-out moved the phase on (the step then stops).
     bool StepHead();
     bool PatternsActive() const;
+    // One frame of a phase step: the limit, then the patterns once the
+    // opening pause is over, then the phase clock.
+    void StepPatterns(float dt, std::initializer_list<void (Enemy_Orsel::*)(float)> patterns);
     // The fairy from the list set with the doll's life factor applied, given
     // its behaviour, in the doll look and counted as appeared.
     Enemy_Fighter2* LaunchDoll(const Quorvex::AreaPos& at, float lifeFactor,
                                const std::function<void(Enemy_Fighter2*)>& behave);
     void EmitterStreamsCommon(ParamRecord& record, bool second, float dt);
+    // The launches due on the step record's cooldown after dt: volleys of
+    // launches gap apart with pause between volleys; launch(index) makes the
+    // launch of that index within its volley.
+    void LaunchDueDolls(StepRecord& s, float dt, int launches, float gap, float pause,
+                        const std::function<void(int)>& launch);
+    // The doll fans of the spells: volleys of n = (count + countByLevel x
+    // level) launches, up to 5% more over the first ten volleys, gap apart;
+    // after each volley a pause of pause + pauseByLevelLeft x (1 - level),
+    // shortened by up to 1 s over the first ten volleys. launch(index, n)
+    // makes one launch.
+    struct FanVolleys {
+        float count;
+        float countByLevel;
+        float pause;
+        float pauseByLevelLeft;
+        float gap;
+    };
+    void DollFanVolleys(float dt, const FanVolleys& shape, const std::function<void(int, int)>& launch);
     void FireShot(const Quorvex::AreaPos& from, const D3DXQUATERNION& orientation, float speed, int colour);
+
+    // The circle barrage's windows: boss and doll close in on either side of
+    // the circle's centre, circle it together firing fans, the doll rises
+    // above the boss and circles it with mirrored fans and a backward spray,
+    // then both close in again with the return's attacks.
+    Quorvex::AreaPos CircleCentre() const;
+    // Boss and doll that fraction of the way to their places beside the centre.
+    void CircleCloseIn(Enemy_Fighter2* doll, float f);
+    void CircleGather(Enemy_Fighter2* doll, float since, float dt);
+    void CircleTwinOrbit(Enemy_Fighter2* doll, float since, float dt);
+    void CircleDollRises(Enemy_Fighter2* doll, float since, float dt);
+    void CircleDollOrbit(Enemy_Fighter2* doll, float since, float dt);
+    void CircleRegroup(Enemy_Fighter2* doll, float since, float dt);
 };

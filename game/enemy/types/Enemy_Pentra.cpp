@@ -52,57 +52,41 @@ void Enemy_Pentra::Launch(const Quorvex::AreaPos& start, const D3DXQUATERNION& o
     hitGuard = 0.0f;
     shotStateA.Reset(level);
     shotStateB.Reset(level);
-    m_areaPos = start;
-    SetPhase(1);
-    phaseClock = 0.0f;
-    phaseLimit = -1.0f;
-    if (g_pEnvironment2) g_pEnvironment2->currentBoss = this;
+    EnterFirstPhase(start);
+}
+
+// ---------------------------------------------------------------------------
+// Phase machine
+
+const BossPhase<Enemy_Pentra>* Enemy_Pentra::FindPhase(int n) {
+    using Row = BossPhase<Enemy_Pentra>;
+    static const Row kPhases[] = {
+        // phase, waypoints, step, limit, spell attack, life, closes the spell, blast, next
+        {1, nullptr, nullptr, -1.0f, nullptr, -1.0f, false, 0.0f, 2},
+        {2, &EnemyEx::NextPosNear, nullptr, -1.0f, nullptr, -1.0f, false, 0.0f, 0},
+        // The fight opens with what is left of the launch life.
+        {3, &EnemyEx::NextPosNear, &Enemy_Pentra::RunPhaseA, 90.0f, nullptr, -1.0f, false, 40.0f, 4},
+        {4, &EnemyEx::NextPosTargetDir, &Enemy_Pentra::RunFirstSpell, 120.0f, kFirstSpellTitle, kSpellLife, true,
+         60.0f, 5},
+        {5, &EnemyEx::NextPosNear, &Enemy_Pentra::RunPatternPair, 90.0f, nullptr, kLaunchLife, false, 40.0f, 6},
+        {6, &EnemyEx::NextPosNear, &Enemy_Pentra::RunSecondSpell, 120.0f, kSecondSpellTitle, kSpellLife, true, 60.0f,
+         Row::kStageMovesOn},
+    };
+    return FindBossPhase<Enemy_Pentra>(kPhases, n);
 }
 
 void Enemy_Pentra::SetPhase(int n) {
     EnterPhase(n);
     boost::function<NextPos(MoveParam*)> next;
-    MoveParam* mp = GetMoveParam();
-    const auto near = boost::bind(&EnemyEx::NextPosNear, this, _1);
-
     switch (n) {
     case 1:
         SetEntryPath(boost::bind(&Enemy_Pentra::NextPhase, this, _1));
         break;
-    case 2:
-        next = near;
+    case 11:
+        SetBossFlyOffPath(this, D3DXVECTOR3(200.0f, 200.0f, 1200.0f), D3DXVECTOR3(-400.0f, 0.0f, 2000.0f), 500.0f);
         break;
-    case 3:
-        next = near;
-        phaseCallback = boost::bind(&Enemy_Pentra::RunPhaseA, this, _1);
-        phaseLimit = 90.0f;
-        break;
-    case 4:
-        next = boost::bind(&EnemyEx::NextPosTargetDir, this, _1);
-        phaseCallback = boost::bind(&Enemy_Pentra::RunFirstSpell, this, _1);
-        StartSpellCard("spellPentra", kFirstSpellTitle);
-        phaseLimit = 120.0f;
-        break;
-    case 5:
-        next = near;
-        phaseCallback = boost::bind(&Enemy_Pentra::RunPatternPair, this, _1);
-        phaseLimit = 90.0f;
-        break;
-    case 6:
-        next = near;
-        phaseCallback = boost::bind(&Enemy_Pentra::RunSecondSpell, this, _1);
-        StartSpellCard("spellPentra", kSecondSpellTitle);
-        phaseLimit = 120.0f;
-        break;
-    case 11: {
-        // From where the boss is, as an offset from the path's reference.
-        const D3DXVECTOR3 points[3] = {BossOffsetFromGenerator(this), D3DXVECTOR3(200.0f, 200.0f, 1200.0f),
-                                       D3DXVECTOR3(-400.0f, 0.0f, 2000.0f)};
-        mp->SetPath(points, 3, 500.0f);
-        mp->onPathEnd = boost::bind(&Enemy_Pentra::VanishAtPathEnd, this, _1);
-        break;
-    }
     default:
+        BeginBossPhase(this, FindPhase(n), "spellPentra", next, phaseCallback);
         break;
     }
 
@@ -115,54 +99,14 @@ void Enemy_Pentra::SetPhase(int n) {
 }
 
 void Enemy_Pentra::EndPhase() {
-    switch (phase) {
-    case 3:
-        BossExplode(this, 40.0f);
-        RefillLife(kSpellLife);
-        AwardScore();
-        SetPhase(4);
-        break;
-    case 4:
-        EndSpellCard();
-        BossExplode(this, 60.0f);
-        RefillLife(kLaunchLife);
-        AwardScore();
-        SetPhase(5);
-        break;
-    case 5:
-        BossExplode(this, 40.0f);
-        RefillLife(kSpellLife);
-        AwardScore();
-        SetPhase(6);
-        break;
-    case 6:
-        EndSpellCard();
-        BossExplode(this, 60.0f);
-        RefillLife(kLaunchLife);
-        AwardScore();
-        SetPhase(2);
-        BossSkipStage();
-        break;
-    default:
-        break;
-    }
+    const BossPhase<Enemy_Pentra>* row = FindPhase(phase);
+    // Only a fight phase ends.
+    if (!row || !row->step) return;
+    if (row->next == BossPhase<Enemy_Pentra>::kStageMovesOn) RefillLife(kLaunchLife);
+    EndBossPhaseByLife(this, row);
 }
 
-void Enemy_Pentra::NextPhase(EnemyEx::MoveParam*) {
-    switch (phase) {
-    case 1:
-    case 6:
-        SetPhase(2);
-        break;
-    case 3:
-    case 4:
-    case 5:
-        SetPhase(phase + 1);
-        break;
-    default:
-        break;
-    }
-}
+void Enemy_Pentra::NextPhase(EnemyEx::MoveParam*) { AdvanceBossPhase(this, FindPhase(phase)); }
 
 void Enemy_Pentra::Update(float dt) {
     const Quorvex::AreaPos before = m_areaPos;

@@ -28,9 +28,12 @@ public:
 
     void Launch(const Quorvex::AreaPos& start, const D3DXQUATERNION& orientation,
                 Quorvex::ObjectManager* objectManager) override;
-    void SetPhase(int n);
+    void SetPhase(int n) override;
+    // Life 0 or the time limit in a fight phase: banner, explosion, score,
+    // next phase; the boss hovers after its last spell with the launch life.
     void EndPhase() override;
-    // Path end of the entry path (phase 1 leads to the hover).
+    // The phase after the current one (the entry path's end leads to the
+    // hover).
     void NextPhase(EnemyEx::MoveParam* moveParam = nullptr);
 
     // Phase steps, each running its fire steps on the shot states.
@@ -59,6 +62,8 @@ public:
     int32_t laserCount = 0;
 
 private:
+    // The row of phase n in the boss's phase table, null for a phase with none.
+    static const BossPhase<Enemy_Pentra>* FindPhase(int n);
     // The aimed fan of the spells: n shots step apart around -z, swaying by
     // sweep, each pitched toward the target with an alternating tilt and a
     // small jitter; colour types 1 .. n, or all in the blue cell.

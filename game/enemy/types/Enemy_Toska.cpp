@@ -127,13 +127,11 @@ void Enemy_Toska::Launch(const Quorvex::AreaPos& position, const D3DXQUATERNION&
     fanClock = fanTimer = 0.0f;
     fanRow = fanVolley = 0;
     fanAim = D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
-    m_areaPos = position;
-    SetPhase(1);
     blend = -1.0f;
     animState = 0;
     animStart = animTarget = animValue = 0.0;
     currentTrack = previousTrack = currentSet = -1;
-    if (g_pEnvironment2) g_pEnvironment2->currentBoss = this;
+    EnterFirstPhase(position);
 }
 
 void Enemy_Toska::Discard() {
@@ -167,13 +165,8 @@ void Enemy_Toska::Hit(Quorvex::Object* hitter) {
 // Phase machine
 
 float Enemy_Toska::PhaseLimit(int n) {
-    switch (n) {
-    case 3: case 5: case 8: case 10: return 40.0f;
-    case 4: case 7: return 90.0f;
-    case 9: case 11: return 120.0f;
-    case 12: return 300.0f;
-    default: return -1.0f;
-    }
+    const BossPhase<Enemy_Toska>* row = FindPhase(n);
+    return row ? row->limit : -1.0f;
 }
 
 void Enemy_Toska::ClearPhaseState() {
@@ -204,20 +197,24 @@ void Enemy_Toska::ResetPatterns() {
 const BossPhase<Enemy_Toska>* Enemy_Toska::FindPhase(int n) {
     using Row = BossPhase<Enemy_Toska>;
     static const Row kPhases[] = {
-        // phase, waypoints, step, spell attack, life, closes the spell, blast, next
-        {1, nullptr, nullptr, nullptr, -1.0f, false, 0.0f, 2},
-        {2, &EnemyEx::NextPosNear, nullptr, nullptr, 5000.0f, false, 0.0f, 0},
-        {3, &Enemy_Toska::NextWidePos, &Enemy_Toska::StepOpening, nullptr, 4000.0f, false, 40.0f, 4},
-        {4, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell1, L"双符「ツインエミッター」", 10000.0f, true, 60.0f, 5},
-        {5, &EnemyEx::NextPosNear, &Enemy_Toska::StepMiddle, nullptr, 4000.0f, false, 40.0f, 7},
-        {6, &EnemyEx::NextPosScatter, nullptr, nullptr, 5000.0f, false, 10.0f, 0},
-        {7, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell2, L"輪符「ニジュウリング」", 10000.0f, true, 60.0f, 8},
-        {8, &EnemyEx::NextPosScatter, &Enemy_Toska::StepOpening, nullptr, 4000.0f, false, 40.0f, 9},
+        // phase, waypoints, step, limit, spell attack, life, closes the spell, blast, next
+        {1, nullptr, nullptr, -1.0f, nullptr, -1.0f, false, 0.0f, 2},
+        {2, &EnemyEx::NextPosNear, nullptr, -1.0f, nullptr, 5000.0f, false, 0.0f, 0},
+        {3, &Enemy_Toska::NextWidePos, &Enemy_Toska::StepOpening, 40.0f, nullptr, 4000.0f, false, 40.0f, 4},
+        {4, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell1, 90.0f, L"双符「ツインエミッター」", 10000.0f, true, 60.0f,
+         5},
+        {5, &EnemyEx::NextPosNear, &Enemy_Toska::StepMiddle, 40.0f, nullptr, 4000.0f, false, 40.0f, 7},
+        {6, &EnemyEx::NextPosScatter, nullptr, -1.0f, nullptr, 5000.0f, false, 10.0f, 0},
+        {7, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell2, 90.0f, L"輪符「ニジュウリング」", 10000.0f, true, 60.0f,
+         8},
+        {8, &EnemyEx::NextPosScatter, &Enemy_Toska::StepOpening, 40.0f, nullptr, 4000.0f, false, 40.0f, 9},
         // Its banner stays up until phase 11 opens its own.
-        {9, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell3, L"光符「ヴェルクサン」", 8000.0f, false, 60.0f, 10},
-        {10, &EnemyEx::NextPosNear, &Enemy_Toska::StepMiddle, nullptr, 4000.0f, false, 0.0f, 11},
-        {11, &Enemy_Toska::NextWidePos, &Enemy_Toska::StepSpell4, L"爆符「ヴェルクシュウ」", 9000.0f, true, 60.0f, 12},
-        {12, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell5, L"転符「テンセイ」", 12000.0f, true, 60.0f,
+        {9, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell3, 120.0f, L"光符「ヴェルクサン」", 8000.0f, false, 60.0f,
+         10},
+        {10, &EnemyEx::NextPosNear, &Enemy_Toska::StepMiddle, 40.0f, nullptr, 4000.0f, false, 0.0f, 11},
+        {11, &Enemy_Toska::NextWidePos, &Enemy_Toska::StepSpell4, 120.0f, L"爆符「ヴェルクシュウ」", 9000.0f, true,
+         60.0f, 12},
+        {12, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell5, 300.0f, L"転符「テンセイ」", 12000.0f, true, 60.0f,
          Row::kStageMovesOn},
     };
     return FindBossPhase<Enemy_Toska>(kPhases, n);
@@ -225,7 +222,6 @@ const BossPhase<Enemy_Toska>* Enemy_Toska::FindPhase(int n) {
 
 void Enemy_Toska::SetPhase(int n) {
     EnterPhase(n);
-    phaseLimit = PhaseLimit(n);
     boost::function<NextPos(MoveParam*)> next;
     bool vanishNow = false;
 
@@ -233,14 +229,9 @@ void Enemy_Toska::SetPhase(int n) {
     case 1:
         SetBossLongEntryPath(this, boost::bind(&Enemy_Toska::OnEntryPathEnd, this, _1));
         break;
-    case 13: {
-        const D3DXVECTOR3 points[3] = {Quorvex::AreaPos::Difference(m_areaPos, GeneratorPosition()),
-                                       D3DXVECTOR3(0.0f, 0.0f, 500.0f), D3DXVECTOR3(0.0f, 0.0f, -100.0f)};
-        MoveParam* mp = GetMoveParam();
-        mp->SetPath(points, 3, 200.0f);
-        mp->onPathEnd = boost::bind(&Enemy_Toska::VanishAtPathEnd, this, _1);
+    case 13:
+        SetBossFlyOffPath(this, D3DXVECTOR3(0.0f, 0.0f, 500.0f), D3DXVECTOR3(0.0f, 0.0f, -100.0f), 200.0f);
         break;
-    }
     case 14:
         Explode(120.0f);
         vanishNow = true;
@@ -275,7 +266,8 @@ void Enemy_Toska::Explode(float size) { BossExplode(this, size); }
 // ---------------------------------------------------------------------------
 // Phase steps
 
-bool Enemy_Toska::StepHead(float limit) {
+bool Enemy_Toska::StepHead() {
+    const float limit = PhaseLimit(phase);
     if (phaseClock >= limit) {
         // The last spell's time-out moves on without explosion or score.
         if (phase == 12)
@@ -291,13 +283,13 @@ bool Enemy_Toska::StepHead(float limit) {
 bool Enemy_Toska::PatternsActive() const { return target && phaseClock >= kOpeningPause; }
 
 void Enemy_Toska::StepOpening(float dt) {
-    if (!StepHead(PhaseLimit(phase))) return;
+    if (!StepHead()) return;
     if (PatternsActive()) FireFanBursts(dt);
     phaseClock += dt;
 }
 
 void Enemy_Toska::StepMiddle(float dt) {
-    if (!StepHead(PhaseLimit(phase))) return;
+    if (!StepHead()) return;
     if (PatternsActive()) {
         FireWaveArcs(dt);
         FireSideArcs(dt);
@@ -306,7 +298,7 @@ void Enemy_Toska::StepMiddle(float dt) {
 }
 
 void Enemy_Toska::StepSpell1(float dt) {
-    if (!StepHead(90.0f)) return;
+    if (!StepHead()) return;
     if (!spell1Started) {
         spell1Started = 1;
         PrepareSpell1();
@@ -320,7 +312,7 @@ void Enemy_Toska::StepSpell1(float dt) {
 }
 
 void Enemy_Toska::StepSpell2(float dt) {
-    if (!StepHead(90.0f)) return;
+    if (!StepHead()) return;
     if (!nijuu.started) {
         nijuu.started = 1;
         phaseClock = 0.0f;
@@ -333,7 +325,7 @@ void Enemy_Toska::StepSpell2(float dt) {
 }
 
 void Enemy_Toska::StepSpell3(float dt) {
-    if (!StepHead(120.0f)) return;
+    if (!StepHead()) return;
     if (PatternsActive()) {
         for (size_t i = 0; i < velkSan.orbs.size(); ++i) UpdateOrb(velkSan.orbs[i], static_cast<int>(i), dt);
         FireLaserFan(dt);
@@ -342,7 +334,7 @@ void Enemy_Toska::StepSpell3(float dt) {
 }
 
 void Enemy_Toska::StepSpell4(float dt) {
-    if (!StepHead(120.0f)) return;
+    if (!StepHead()) return;
     if (PatternsActive()) {
         for (size_t i = 0; i < velkShuu.orbs.size(); ++i) UpdateOrb(velkShuu.orbs[i], static_cast<int>(i), dt);
         LaunchReidanRing(dt);
@@ -351,7 +343,7 @@ void Enemy_Toska::StepSpell4(float dt) {
 }
 
 void Enemy_Toska::StepSpell5(float dt) {
-    if (!StepHead(300.0f)) return;
+    if (!StepHead()) return;
     if (PatternsActive())
         for (size_t i = 0; i < tensei.shots.size(); ++i) UpdateSpell5Shot(tensei.shots[i], static_cast<int>(i), dt);
     if (tensei.emitters.empty()) AddSpell5Emitter();

@@ -163,7 +163,7 @@ public:
     void Launch(const Quorvex::AreaPos& position, const D3DXQUATERNION& orientation,
                 Quorvex::ObjectManager* objectManager) override;
     void Launch(const Quorvex::AreaPos& position);
-    void SetPhase(int n);
+    void SetPhase(int n) override;
     // Every attack and pattern record back to its start, the phase-5/10
     // state and the spell records included: a forced exit leaves nothing of
     // the fight for the next launch from the pool.
@@ -205,7 +205,8 @@ public:
     void UpdateAnimation(float dt);
     int PlayAnimationSet(int state);
 
-    // The time limit of a phase's step, or -1 for a phase without one.
+    // The time limit of phase n (its row in the phase table), or -1 for a
+    // phase without one.
     static float PhaseLimit(int n);
 
     // Members after the phase boss's (phase, phaseCallback, hitGuard: the
@@ -256,9 +257,10 @@ public:
 private:
     // The row of phase n in the boss's phase table, null for a phase with none.
     static const BossPhase<Enemy_Toska>* FindPhase(int n);
-    // The common head of a phase step: false when the limit ended the phase
-    // (the step then stops: the new phase starts its own next frame).
-    bool StepHead(float limit);
+    // The common head of a phase step against the phase's limit: false when
+    // the limit ended the phase (the step then stops: the new phase starts
+    // its own next frame).
+    bool StepHead();
     // Target present and the opening pause over.
     bool PatternsActive() const;
     D3DXQUATERNION Aim() const;
