@@ -168,7 +168,7 @@ void Enemy_Dweli::Launch(const Quorvex::AreaPos& start) {
 void Enemy_Dweli::Vanish() {
     if (g_pEnvironment2 && g_pEnvironment2->currentBoss == this) g_pEnvironment2->currentBoss = nullptr;
     ReleaseShotPoints();
-    SetAttackType(1);
+    ClearAttacks();
     m_life = -1.0f;
     RequestRemove(true);
     if (listSet) ReturnToListSet(listSet);

@@ -45,7 +45,7 @@ D3DXVECTOR3 TurnedZ(D3DXVECTOR3 v, float angle) {
 
 // A laser attack of that colour on the owner.
 void AddLaser(EnemyEx* owner, int colour) {
-    if (auto* laser = dynamic_cast<AttackParam_Laser*>(owner->CreateAttack(13))) laser->colour = colour;
+    if (auto* laser = dynamic_cast<AttackParam_Laser*>(owner->CreateAttack(AttackLaserAimed2))) laser->colour = colour;
 }
 
 }  // namespace
@@ -529,7 +529,7 @@ void Enemy_Orsel::CircleDollOrbit(Enemy_Fighter2* doll, float since, float dt) {
     if (!c.once[1]) {
         c.once[1] = 1;
         AddLaser(doll, 7);
-        doll->CreateAttack(30);
+        doll->CreateAttack(AttackCircle);
         c.cooldown = 0.0f;
         c.volleys = 0;
     }
@@ -567,9 +567,14 @@ void Enemy_Orsel::CircleDollOrbit(Enemy_Fighter2* doll, float since, float dt) {
             Quorvex::RotateX(v, p + (BossRandom() - 0.5f) * Degrees(5.0f));
             Quorvex::RotateY(v, Degrees(180.0f) - Degrees(15.0f) + j * Degrees(30.0f) / spray);
             const D3DXVECTOR3 angles = Quorvex::DirectionToAngles(v);
-            ShotSpawnParam record;
-            MakeShotSpawnParam(m_areaPos, Quorvex::YawPitchRollQuaternion(angles.y, angles.x, 0.0f), record, this,
-                               GetTargetVelocity(), level, GetManager(), 0.6f + 0.2f * l, 1);
+            ShotSpawnParam record({.owner = this,
+                                   .orientation = Quorvex::YawPitchRollQuaternion(angles.y, angles.x, 0.0f),
+                                   .velocity = GetTargetVelocity(),
+                                   .level = level,
+                                   .position = m_areaPos,
+                                   .speed = 0.6f + 0.2f * l,
+                                   .kind = 1,
+                                   .manager = GetManager()});
             Quorvex::FactoryAdapter* pool =
                 generator ? generator->GetPool(EnemyGenerator_Derive::PoolRazer) : nullptr;
             if (Quorvex::IFactoryProduct* shot = pool ? pool->AcquireProduct(&record) : nullptr) {
@@ -591,7 +596,7 @@ void Enemy_Orsel::CircleRegroup(Enemy_Fighter2* doll, float since, float) {
         EnemyEx* owners[2] = {this, doll};
         for (EnemyEx* owner : owners) {
             AddLaser(owner, owner == this ? 5 : 7);
-            if (auto* fan = dynamic_cast<AttackParam_nWay*>(owner->CreateAttack(25))) fan->restScale = 0.2f;
+            if (auto* fan = dynamic_cast<AttackParam_nWay*>(owner->CreateAttack(AttackNWayOddLead))) fan->restScale = 0.2f;
         }
     }
     CircleCloseIn(doll, since / 0.5f);

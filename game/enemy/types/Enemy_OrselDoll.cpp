@@ -72,7 +72,7 @@ D3DXQUATERNION AimFromDoll(const Enemy_Fighter2* doll) {
 
 // A one-volley fan of the dolls' kind (variant on, odd ways).
 AttackParam_nWay* AddFan(Enemy_Fighter2* doll, float spread, float speed, int shotsPerWay) {
-    auto* fan = dynamic_cast<AttackParam_nWay*>(doll->CreateAttack(25));
+    auto* fan = dynamic_cast<AttackParam_nWay*>(doll->CreateAttack(AttackNWayOddLead));
     if (!fan) return nullptr;
     fan->spread = spread;
     fan->restScale = 0.0f;
@@ -84,7 +84,7 @@ AttackParam_nWay* AddFan(Enemy_Fighter2* doll, float spread, float speed, int sh
 }
 
 AttackParam_ShotGun* AddShotGun(Enemy_Fighter2* doll, bool variant) {
-    return dynamic_cast<AttackParam_ShotGun*>(doll->CreateAttack(variant ? 72 : 71));
+    return dynamic_cast<AttackParam_ShotGun*>(doll->CreateAttack(variant ? AttackShotGunLead : AttackShotGun));
 }
 
 // A doll's parting shot: one shotgun volley (variant on) fired at once.
@@ -155,9 +155,9 @@ void ThrownStep(Enemy_Fighter2* doll, std::shared_ptr<ThrownState> st, float dt)
         if (fan && st->laserOnly) fan->ways = 4;
         AttackParam_Laser* laser = nullptr;
         if (st->laserOnly) {
-            laser = dynamic_cast<AttackParam_Laser*>(doll->CreateAttack(13));
+            laser = dynamic_cast<AttackParam_Laser*>(doll->CreateAttack(AttackLaserAimed2));
         } else {
-            laser = dynamic_cast<AttackParam_Laser*>(doll->CreateAttack(12));
+            laser = dynamic_cast<AttackParam_Laser*>(doll->CreateAttack(AttackLaser2));
             if (laser) {
                 D3DXQUATERNION aim;
                 const D3DXQUATERNION toPlayer = AimFromDoll(doll);
@@ -226,7 +226,7 @@ void HeldStep(Enemy_Fighter2* doll, float) { doll->GetBehavior()->flag = 1; }
 void PrepareDoll(Enemy_Fighter2* doll) {
     doll->GetBehavior();
     doll->ClearAttacks();
-    doll->attackType = 0;
+    doll->attackType = AttackNone;
 }
 
 // The thrown and the laser doll share their flight and their state.
@@ -251,8 +251,8 @@ void Enemy_OrselDoll::SetOrbitBehavior(Enemy_Fighter2* doll, const D3DXQUATERNIO
     if (!doll) return;
     PrepareDoll(doll);
     doll->GetBehavior()->ResetBlock1();
-    doll->SetAttackType(40);
-    doll->attackType = 40;
+    doll->SetAttackType(AttackLine);
+    doll->attackType = AttackLine;
     auto st = std::make_shared<OrbitState>();
     st->orientation = orientation;
     st->velocity = velocity;
@@ -269,8 +269,8 @@ void Enemy_OrselDoll::SetHomingBehavior(Enemy_Fighter2* doll) {
     if (!doll) return;
     PrepareDoll(doll);
     doll->GetBehavior()->ResetBlock3();
-    doll->SetAttackType(72);
-    doll->attackType = 72;
+    doll->SetAttackType(AttackShotGunLead);
+    doll->attackType = AttackShotGunLead;
     for (AttackParam* attack : doll->attacks)
         if (auto* gun = dynamic_cast<AttackParam_ShotGun*>(attack)) gun->intervalScale = 0.5f;
     doll->onFrame = boost::bind(&HomingStep, doll, std::make_shared<HomingState>(), _1);
@@ -287,8 +287,8 @@ void Enemy_OrselDoll::SetCrossBehavior(Enemy_Fighter2* doll, const D3DXQUATERNIO
     PrepareDoll(doll);
     doll->GetBehavior()->ResetBlock4();
     doll->SetOrientation(orientation);
-    doll->SetAttackType(71);
-    doll->attackType = 71;
+    doll->SetAttackType(AttackShotGun);
+    doll->attackType = AttackShotGun;
     const float h = 1.0f - Level(doll);
     for (AttackParam* attack : doll->attacks)
         if (auto* gun = dynamic_cast<AttackParam_ShotGun*>(attack)) {

@@ -367,8 +367,14 @@ bool Enemy_Toska::FireShot(const Quorvex::AreaPos& from, const D3DXQUATERNION& o
     if (keep) *keep = nullptr;
     Quorvex::FactoryAdapter* pool = generator ? generator->GetPool(EnemyGenerator_Derive::PoolRazer) : nullptr;
     if (!pool) return false;
-    ShotSpawnParam record;
-    MakeShotSpawnParam(from, orientation, record, this, GetTargetVelocity(), level, GetManager(), speed, kind);
+    ShotSpawnParam record({.owner = this,
+                           .orientation = orientation,
+                           .velocity = GetTargetVelocity(),
+                           .level = level,
+                           .position = from,
+                           .speed = speed,
+                           .kind = kind,
+                           .manager = GetManager()});
     Quorvex::IFactoryProduct* shot = pool->AcquireProduct(&record);
     if (!shot) return false;
     if (auto* coloured = dynamic_cast<IAtlasColoredShot*>(shot)) SetBulletAtlasCell(coloured->GetAtlasSprite(), colour);

@@ -31,7 +31,3 @@ struct ShotSpawnParam : public Quorvex::IFactoryProduct::ISetParam, public ShotS
 
     void Copy(const ShotSpawnParam& other);
 };
-
-void MakeShotSpawnParam(const Quorvex::AreaPos& position, const D3DXQUATERNION& orientation, ShotSpawnParam& out,
-                        Quorvex::Object* owner, const D3DXVECTOR3& velocity, float level,
-                        Quorvex::IObjectManager* manager, float speed, int kind);
