@@ -3,7 +3,8 @@
 # first the checks that includes point down the layers and that the sources are
 # laid out as .clang-format says, then a plain build, the whole game played in a
 # real X window (its own Xvfb), and the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer in a second build folder.
+# UndefinedBehaviorSanitizer in a second build folder. Both builds treat
+# compiler warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
@@ -16,14 +17,14 @@ echo "test: formatting"
 tools/check-format.sh
 
 echo "test: plain build"
-tools/build.sh build
+tools/build.sh build -DORV_WERROR=ON
 (cd build && ctest --output-on-failure -j "$jobs")
 
 echo "test: the game in a real X window"
 python3 tests/desktop/real_window.py build/game
 
 echo "test: sanitizer build (address, undefined)"
-tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF
+tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF -DORV_WERROR=ON
 log=build-asan/ctest-output.log
 if ! (cd build-asan && ctest --output-on-failure -j "$jobs") 2>&1 | tee "$log"; then
   # LeakSanitizer's own tracer now and then crashes while it stops the threads

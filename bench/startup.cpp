@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "engine/core/WinMain.h"
+#include "game/app/SceneFirst.h"
 #include "platform/d3d9/memory_use.h"
 #include "platform/win32/large_pages.h"
 #include "platform/win32/phase_timer.h"

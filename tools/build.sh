@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one build folder: tools/build.sh <folder> [cmake options...]
+# Options given are applied to a folder configured before too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$1; shift
@@ -7,6 +8,8 @@ export CCACHE_BASEDIR=$PWD
 if [ ! -f "$dir/build.ninja" ]; then
   echo "build: configuring $dir"
   cmake -S . -B "$dir" -G Ninja "$@"
+elif [ $# -gt 0 ]; then
+  cmake "$dir" "$@" >/dev/null
 fi
 echo "build: building $dir"
 cmake --build "$dir" -j "${ORV_JOBS:-$(nproc)}"

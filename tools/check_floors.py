@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks that includes point down the layers and never in a circle.
 
-The source tree is layered: platform/ < engine/ < game/, and game/ in floors
-of its own. A file may include its own folder and anything on a lower layer or
-floor; it may not include upwards, and no two folders may include each other.
+The source tree is layered: platform/ < engine/ < game/, and engine/ and
+game/ each in floors of their own. A file may include its own folder and
+anything on a lower layer or floor; it may not include upwards, and no two
+folders may include each other.
 Only platform/ includes the system's graphics, window, sound, model, image and
 font libraries. Prints each offence and exits with 1 when there is any.
 
@@ -13,9 +14,11 @@ import os
 import re
 import sys
 
-# Lowest first. A sub-folder (enemy/types/, player/weapons/, world/effects/,
-# world/terrain/) belongs to the floor of its parent.
+# Lowest first. A sub-folder (core/render/, assets/shaders/, enemy/types/,
+# player/weapons/, world/terrain/ ...) belongs to the floor of its parent.
+ENGINE_FLOORS = ["core", "assets"]
 GAME_FLOORS = ["state", "world", "screen", "player", "enemy", "play", "frontend", "app"]
+FLOORS = {"engine": ENGINE_FLOORS, "game": GAME_FLOORS}
 
 # Headers only platform/ may include.
 PLATFORM_ONLY = re.compile(r"^(SDL2?/|SDL[_.]|GL/|GLES|glad/|KHR/|AL/|assimp/|stb_|stb/|ft2build\.h|freetype/|"
@@ -26,10 +29,10 @@ SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".inl")
 
 
 def folder_of(path):
-    """The folder key of a repository path: 'platform', 'engine' or 'game/<floor>'."""
+    """The folder key of a repository path: 'platform', 'engine/<floor>' or 'game/<floor>'."""
     parts = path.split("/")
-    if parts[0] == "game":
-        return "game/" + parts[1] if len(parts) > 2 else "game"
+    if parts[0] in FLOORS:
+        return parts[0] + "/" + parts[1] if len(parts) > 2 else parts[0]
     return parts[0]
 
 
@@ -37,12 +40,12 @@ def rank_of(folder):
     """Position in the whole order, or None for a folder outside it."""
     if folder == "platform":
         return 0
-    if folder == "engine":
-        return 1
-    if folder.startswith("game/"):
-        floor = folder[len("game/"):]
-        if floor in GAME_FLOORS:
-            return 2 + GAME_FLOORS.index(floor)
+    rank = 1
+    for top, floors in FLOORS.items():
+        floor = folder[len(top) + 1:] if folder.startswith(top + "/") else None
+        if floor in floors:
+            return rank + floors.index(floor)
+        rank += len(floors)
     return None
 
 
@@ -80,8 +83,8 @@ def check(root):
     for top in ("platform", "engine", "game"):
         for relative in source_files(root, top):
             here = folder_of(relative)
-            if top == "game" and rank_of(here) is None:
-                problems.append(f"{relative}: folder '{here}' is not a floor (known: {', '.join(GAME_FLOORS)})")
+            if top in FLOORS and rank_of(here) is None:
+                problems.append(f"{relative}: folder '{here}' is not a floor (known: {', '.join(FLOORS[top])})")
                 continue
             for number, delimiter, target in read_includes(root, relative):
                 where = f"{relative}:{number}"
@@ -113,7 +116,7 @@ def main(argv):
     problems = check(root)
     if problems:
         print(f"check_floors: {len(problems)} include(s) break the layering "
-              f"(platform < engine < game/{' < '.join(GAME_FLOORS)}):")
+              f"(platform < engine/{' < '.join(ENGINE_FLOORS)} < game/{' < '.join(GAME_FLOORS)}):")
         for problem in problems:
             print("  " + problem)
         return 1

@@ -5,9 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR=$PWD
 dir=build-tsan
+options=(-DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_BENCH=OFF -DORV_WERROR=ON)
 if [ ! -f "$dir/build.ninja" ]; then
   echo "tsan: configuring $dir"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORV_TSAN=ON -DORV_BENCH=OFF
+  cmake -S . -B "$dir" -G Ninja "${options[@]}"
+else
+  cmake "$dir" "${options[@]}" >/dev/null
 fi
 echo "tsan: building the object-manager tests"
 cmake --build "$dir" -j "${ORV_JOBS:-$(nproc)}" --target orv_tests_engine_render

@@ -6,6 +6,7 @@
 #include "engine/assets/devices/InputManager.h"
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/AreaPos.h"
+#include "engine/core/ReferCounter.h"
 #include "engine/core/render/ObjectManager.h"
 #include "engine/core/render/RenderParameter.h"
 
@@ -33,15 +34,6 @@ void LinearSampler0(IDirect3DDevice9* device) {
 RenderParameter* RenderParametersOf(ObjectManager* manager) {
     IResourceManager* resources = manager ? manager->GetResourceManager() : nullptr;
     return resources ? resources->GetRenderParameter() : nullptr;
-}
-
-// Replaces a counted device object.
-template <class T>
-void Install(T*& slot, T* value) {
-    if (value) value->AddRef();
-    T* old = slot;
-    slot = value;
-    if (old) old->Release();
 }
 
 }  // namespace
@@ -158,9 +150,9 @@ int RenderGroupStandard::Prepare(int) {
             m_pDepthStencil = nullptr;
     }
     if (RenderParameter* parameters = RenderParametersOf(GetObjectManager())) {
-        Install(parameters->m_shadowTexture, m_pSaveTexture);
-        Install(parameters->m_shadowSurface, m_pSaveSurface);
-        Install(parameters->m_shadowDepth, m_pDepthStencil);
+        HoldReference(parameters->m_shadowTexture, m_pSaveTexture);
+        HoldReference(parameters->m_shadowSurface, m_pSaveSurface);
+        HoldReference(parameters->m_shadowDepth, m_pDepthStencil);
     }
     if (ObjectManager* manager = GetObjectManager()) {
         if (InputManager* input = manager->GetInputManager()) input->BindKey(SaveTextureKey, "SaveTexture");

@@ -30,6 +30,22 @@ private:
     std::atomic<LONG> m_refCount{0};
 };
 
+// Replaces a counted reference: the new object referenced first, then the old
+// one released, so holding the same object again is safe.
+template <class T>
+void HoldReference(T*& slot, T* value) {
+    if (value) value->AddRef();
+    T* old = slot;
+    slot = value;
+    if (old) old->Release();
+}
+
+// Empties a counted reference, releasing what it held.
+template <class T>
+void DropReference(T*& slot) {
+    HoldReference(slot, static_cast<T*>(nullptr));
+}
+
 }  // namespace Quorvex
 
 // The three IUnknown operations of a class deriving from ReferCounter.

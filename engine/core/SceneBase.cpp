@@ -5,14 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <typeinfo>
 
-#include "engine/assets/FontManager.h"
-#include "engine/assets/ResourceManager.h"
-#include "engine/assets/devices/InputManager.h"
-#include "engine/assets/devices/SoundManager.h"
-#include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/AreaPos.h"
 #include "engine/core/DeviceSetup.h"
 #include "engine/core/Environment.h"
@@ -29,22 +23,6 @@ namespace {
 const AreaManagerService* g_areaManagerService = nullptr;
 
 constexpr const wchar_t* kInitializeSource = L"SceneBase::Initialize";
-
-// Replaces a counted reference: the new one is referenced, the old released.
-template <class T>
-void Hold(T*& slot, T* value) {
-    if (value) value->AddRef();
-    T* old = slot;
-    slot = value;
-    if (old) old->Release();
-}
-
-template <class T>
-void Drop(T*& slot) {
-    T* old = slot;
-    slot = nullptr;
-    if (old) old->Release();
-}
 
 // Area managers are counted through the world layer's service; without one no
 // area manager can exist.
@@ -95,18 +73,14 @@ int SceneBase::Initialize(SceneBase* parent, WindowRecord* windowRecord, IDirect
 
     m_pParent = parent;
     m_pWindowRecord = windowRecord;
-    Hold(m_pDirect3D, direct3D);
-    Hold(m_pDevice, device);
+    HoldReference(m_pDirect3D, direct3D);
+    HoldReference(m_pDevice, device);
     if (presentParameters) m_presentParameters = *presentParameters;
-    Hold(m_pInputManager, inputManager);
-    Hold(m_pParamManager, paramManager);
-    Hold(m_pFontManager, fontManager);
-    Hold(m_pFpsManager, fpsManager);
-    Hold(m_pObjectManager, objectManager);
+    HoldAssetServices(inputManager, fontManager, shaderManager, resourceManager, soundManager);
+    HoldReference(m_pParamManager, paramManager);
+    HoldReference(m_pFpsManager, fpsManager);
+    HoldReference(m_pObjectManager, objectManager);
     HoldAreaManager(m_pAreaManager, areaManager);
-    Hold(m_pShaderManager, shaderManager);
-    Hold(m_pResourceManager, resourceManager);
-    Hold(m_pSoundManager, soundManager);
 
     MessageTable::Log(13, kInitializeSource);
 
@@ -160,7 +134,7 @@ SceneBase::DisplaySettings SceneBase::ReadDisplaySettings() const {
 
 bool SceneBase::CreateParamManager() {
     if (m_pParamManager) return true;
-    Hold(m_pParamManager, new ParamManager());
+    HoldReference(m_pParamManager, new ParamManager());
     m_owned.insert(m_pParamManager);
     if (m_pParamManager->Initialize() < 0) {
         MessageTable::Log(14, L"Error");
@@ -193,10 +167,10 @@ bool SceneBase::CreateWindowAndRecord() {
 
 bool SceneBase::CreateDirect3DDevice() {
     if (m_pDevice) return true;
-    Drop(m_pDirect3D);
+    DropReference(m_pDirect3D);
     const DisplaySettings settings = ReadDisplaySettings();
     if (CreateDevice(this, settings.clientWidth, settings.clientHeight, settings.fullScreen) < 0) return false;
-    Hold(m_pDevice, DXUTGetD3D9Device());
+    HoldReference(m_pDevice, DXUTGetD3D9Device());
     if (!m_pDevice) return false;
     m_owned.insert(m_pDevice);
     MessageTable::Log(16, kInitializeSource);
@@ -218,25 +192,9 @@ bool SceneBase::CreateDirect3DDevice() {
     return true;
 }
 
-bool SceneBase::CreateInputManager() {
-    if (m_pInputManager) return true;
-    InputManager* manager = new (std::nothrow) InputManager();
-    if (!manager) return false;
-    Hold(m_pInputManager, manager);
-    m_owned.insert(m_pInputManager);
-    const WinMainParam* start = g_pEnvironment->GetWinMainParam();
-    const HWND window = m_pWindowRecord ? m_pWindowRecord->window : nullptr;
-    if (m_pInputManager->Initialize(window, start ? start->instance : nullptr) < 0) {
-        MessageTable::Log(47, kInitializeSource);
-        Drop(m_pInputManager);
-        return false;
-    }
-    return true;
-}
-
 bool SceneBase::CreateFpsManager() {
     if (m_pFpsManager || !g_pEnvironment->IsFrameLimit()) return true;
-    Hold(m_pFpsManager, new FpsManager());
+    HoldReference(m_pFpsManager, new FpsManager());
     m_owned.insert(m_pFpsManager);
     const HWND window = m_pWindowRecord ? m_pWindowRecord->window : nullptr;
     const wchar_t* title = m_pWindowRecord ? m_pWindowRecord->title.c_str() : L"";
@@ -248,51 +206,22 @@ bool SceneBase::CreateFpsManager() {
     return true;
 }
 
-bool SceneBase::CreateSoundManager() {
-    if (m_pSoundManager || !g_pEnvironment->IsCreateSoundManager()) return true;
-    Hold(m_pSoundManager, new SoundManager());
-    m_owned.insert(m_pSoundManager);
-    return SUCCEEDED(m_pSoundManager->Initialize(g_pEnvironment->GetWindow()));
-}
-
-bool SceneBase::CreateShaderManager() {
-    if (m_pShaderManager || !g_pEnvironment->IsCreateShaderManager()) return true;
-    Hold(m_pShaderManager, new ShaderManager());
-    m_owned.insert(m_pShaderManager);
-    m_pShaderManager->SetDevice(m_pDevice);
-    if (m_pShaderManager->LoadShader_Water() < 0 || m_pShaderManager->LoadShader_CopyTexture() < 0) {
-        MessageTable::Log(35, kInitializeSource);
-        return false;
-    }
-    MessageTable::Log(38, kInitializeSource);
-    return true;
-}
-
-bool SceneBase::CreateResourceManager() {
-    if (m_pResourceManager || !g_pEnvironment->IsCreateResourceManager()) return true;
-    Hold(m_pResourceManager, new ResourceManager());
-    m_owned.insert(m_pResourceManager);
-    return m_pResourceManager->Initialize(m_pDevice, m_pShaderManager) >= 0;
-}
-
 bool SceneBase::CreateObjectManager() {
     if (m_objectManagerCreation == CreateNone) {
-        Drop(m_pObjectManager);
+        DropReference(m_pObjectManager);
         return true;
     }
     if (!((!m_pObjectManager && g_pEnvironment->IsCreateObjectManager()) || m_objectManagerCreation == CreateOwn))
         return true;
-    Drop(m_pObjectManager);
+    DropReference(m_pObjectManager);
     // JobThreadCnt counts only for a scene that leaves the job count at its default.
     const int jobThreadCnt = m_objectManagerParam.jobCount < 0 && m_pParamManager
                                  ? m_pParamManager->GetInt(GameSetting::JobThreadCnt)
                                  : 0;
     m_objectManagerParam = ObjectManager::DefaultParam(m_objectManagerParam, jobThreadCnt);
     m_objectManagerParam.device = m_pDevice;
-    m_objectManagerParam.inputManager = m_pInputManager;
-    m_objectManagerParam.resourceManager = m_pResourceManager;
-    m_objectManagerParam.shaderManager = m_pShaderManager;
-    Hold(m_pObjectManager, new ObjectManager());
+    LendAssetServices(m_objectManagerParam);
+    HoldReference(m_pObjectManager, new ObjectManager());
     m_owned.insert(m_pObjectManager);
     return m_pObjectManager->Initialize(m_objectManagerParam) >= 0;
 }
@@ -312,19 +241,6 @@ bool SceneBase::CreateAreaManager() {
     return true;
 }
 
-bool SceneBase::CreateFontManager() {
-    if (m_pFontManager) return true;
-    Hold(m_pFontManager, new FontManager());
-    m_owned.insert(m_pFontManager);
-    if (m_pFontManager->CreateFont(m_pDevice, 12, 2) < 0) {
-        MessageTable::Log(46, kInitializeSource);
-        Drop(m_pFontManager);
-        return false;
-    }
-    SetGlobalFontManager(m_pFontManager);
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // Teardown
 
@@ -335,28 +251,23 @@ void SceneBase::Destroy() {
     m_pendingRemovals.clear();
     m_pParent = nullptr;
 
-    if (IsOwned(m_pFontManager) && GetGlobalFontManager() == m_pFontManager) SetGlobalFontManager(nullptr);
     Environment* environment = g_pEnvironment;
     if (environment && m_pObjectManager && environment->GetObjectManager() == m_pObjectManager)
         environment->SetObjectManager(nullptr);
 
     DropAreaManager(m_pAreaManager);
-    Drop(m_pObjectManager);
-    Drop(m_pResourceManager);
-    Drop(m_pShaderManager);
-    Drop(m_pFpsManager);
-    Drop(m_pFontManager);
-    Drop(m_pInputManager);
-    Drop(m_pSoundManager);
-    Drop(m_pParamManager);
+    DropReference(m_pObjectManager);
+    DropAssetServices();
+    DropReference(m_pFpsManager);
+    DropReference(m_pParamManager);
 
     // The device goes with the window it draws into: nothing may hold it
     // past this point, the environment included.
     const bool ownsDevice = IsOwned(m_pDevice) || IsOwned(m_pDirect3D);
     if (ownsDevice && environment && m_pDevice && environment->GetDevice() == m_pDevice)
         environment->SetDevice(nullptr);
-    Drop(m_pDevice);
-    Drop(m_pDirect3D);
+    DropReference(m_pDevice);
+    DropReference(m_pDirect3D);
     // A failed set-up has said why: no screenshot report adds a wrong cause.
     if (ownsDevice) DXUTShutdown(m_failed ? 1 : 0);
 
@@ -389,8 +300,7 @@ int SceneBase::Frame() {
     Update(timeStep);
     // Input is sampled after the tree's update, so a frame's logic reads what
     // was sampled at the end of the previous frame.
-    if (m_pInputManager) m_pInputManager->Update();
-    if (m_pSoundManager) m_pSoundManager->UpdateListener();
+    UpdateDevices();
 
     if (m_skipFrame > 0) {
         --m_skipFrame;
@@ -486,8 +396,7 @@ void SceneBase::Render() {
 
     if (!m_pParent && environment->IsShowSystemInfo()) {
         AppendSystemInfo(m_scaledFrameTime);
-        if (FontManager* font = GetGlobalFontManager())
-            font->DrawText(0, 0, environment->GetInfoText(), 0xFFFFFFFF);
+        DrawOverlayText(environment->GetInfoText());
         environment->ClearInfoText();
     }
 }

@@ -184,6 +184,18 @@ private:
     bool CreateObjectManager();
     bool CreateAreaManager();
     bool CreateFontManager();
+    // The asset side's part, in engine/assets/SceneServices.cpp so that this
+    // floor names those classes only by declaration: the five Create steps of
+    // input, sound, shaders, resources and font above, holding the managers
+    // handed down, dropping them in Destroy, lending them to a new object
+    // manager, the frame's input and listener update, and the statistics
+    // overlay's text in the global font.
+    void HoldAssetServices(InputManager* input, FontManager* font, ShaderManager* shaders,
+                           ResourceManager* resources, SoundManager* sound);
+    void DropAssetServices();
+    void LendAssetServices(ObjectManager::InitParam& param) const;
+    void UpdateDevices();
+    static void DrawOverlayText(const wchar_t* text);
     // The window and device keys of the parameter file with the framework's
     // command-line switches applied.
     struct DisplaySettings {

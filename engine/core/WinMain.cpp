@@ -223,7 +223,3 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
 }
 
 }  // namespace Quorvex
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE prevInstance, LPWSTR cmdLine, int showCmd) {
-    return Quorvex::RunWinMain(CreateRootScene, instance, prevInstance, cmdLine, showCmd);
-}

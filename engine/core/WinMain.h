@@ -1,16 +1,13 @@
-// The program's entry: start-up of the process-wide services, the root scene,
-// the message pump that runs one frame whenever no message is waiting, and the
-// ordered shutdown. Also the main window's procedure.
+// The main loop the program's entry hands its root scene to: start-up of the
+// process-wide services, the root scene, the message pump that runs one frame
+// whenever no message is waiting, and the ordered shutdown. Also the main
+// window's procedure.
 #pragma once
 #include "platform/win32/win32.h"
 
 namespace Quorvex {
 class SceneBase;
 }
-
-// The game's root scene, made by the game; the entry point takes one reference
-// and initialises it.
-Quorvex::SceneBase* CreateRootScene();
 
 namespace Quorvex {
 
@@ -22,9 +19,10 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 // shutdown.
 SceneBase* GetRootScene();
 
-// The whole run with the root scene made by createRoot (wWinMain passes
-// CreateRootScene): the exit code, the wParam of the WM_QUIT that ended the
-// loop, or of the last message taken when an exception ended it.
+// The whole run with the root scene made by createRoot, which the program's
+// wWinMain passes; the loop takes one reference and initialises it. Answers
+// the exit code: the wParam of the WM_QUIT that ended the loop, or of the last
+// message taken when an exception ended it.
 int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevInstance, LPWSTR cmdLine,
                int showCmd);
 

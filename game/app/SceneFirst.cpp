@@ -14,7 +14,6 @@
 #include "engine/core/FpsManager.h"
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/MessageTable.h"
-#include "engine/core/WinMain.h"
 #include "engine/core/render/ObjectManager.h"
 #include "game/app/FirstFrameWarmUp.h"
 #include "game/app/GameManager.h"

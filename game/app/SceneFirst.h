@@ -9,6 +9,10 @@
 class GameManager;
 class ParamManager2;
 
+// The root scene the program's entry hands the main loop (game/app/Entry.cpp);
+// null, after saying why, when the data folder is missing.
+Quorvex::SceneBase* CreateRootScene();
+
 class SceneFirst : public Quorvex::SceneBase, public IRootScene {
 public:
     // Named "first"; one job record and small draw buffers for its own object

@@ -1,6 +1,6 @@
 #include "game/enemy/Enemy.h"
 
-#include "engine/core/render/DrawMeshInfo.h"
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/core/render/ObjectManager.h"
 #include "engine/core/render/RenderStage.h"
 #include "game/enemy/EnemyListSet.h"

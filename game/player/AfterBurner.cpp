@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshUnit.h"
 #include "engine/core/Utility.h"
 #include "engine/core/render/DrawBuilders.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "game/player/PlayerResources.h"
 
 AfterBurner::AfterBurner(Quorvex::IObjectManager* manager) : Quorvex::RenderObject(manager, 0) {}

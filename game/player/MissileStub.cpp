@@ -1,7 +1,7 @@
 #include "game/player/MissileStub.h"
 
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/core/render/DrawBuilders.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "game/player/PlayerResources.h"
 
 using Quorvex::AreaPos;

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshUnit.h"
 #include "engine/assets/devices/InputManager.h"
 #include "engine/assets/devices/SoundUnit.h"
 #include "engine/core/Environment.h"
 #include "engine/core/Utility.h"
 #include "engine/core/render/DrawBuilders.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "game/player/AfterBurner.h"
 #include "game/player/GunFactory.h"
 #include "game/player/OverTheSonic.h"

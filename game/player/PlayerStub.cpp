@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshUnit.h"
 #include "engine/assets/devices/SoundUnit.h"
 #include "engine/core/render/DrawBuilders.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "game/player/AfterBurner.h"
 #include "game/player/PlayerResources.h"
 

@@ -1,9 +1,9 @@
 #include "game/player/SpellBg.h"
 
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshUnit.h"
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/render/DrawBuilders.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "game/player/PlayerResources.h"
 
 SpellBg::SpellBg(Quorvex::IObjectManager* manager) : Quorvex::RenderObject(manager, 0) {}

@@ -24,7 +24,7 @@
 // ---------------------------------------------------------------------------
 // Entry point
 
-// Defined by the engine; main() calls it with the program's arguments joined
+// Defined by the program's entry (above the platform); main() calls it with the program's arguments joined
 // into one command line.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE prevInstance, LPWSTR cmdLine, int showCmd);
 

@@ -3,6 +3,7 @@
 // slots they hold their sources in.
 #pragma once
 #include "engine/assets/shaders/FullScreenQuad.h"
+#include "engine/core/ReferCounter.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win32/win32.h"
@@ -37,15 +38,5 @@ void RestoreRenderTarget(IDirect3DDevice9* device, IDirect3DSurface9*& saved);
 // Begins the effect's current technique without state saving and draws the
 // quad once in every pass; the caller ends the technique.
 void DrawQuadInEveryPass(ID3DXEffect* effect, FullScreenQuad& quad, IDirect3DDevice9* device);
-
-// Replaces a counted reference: the new object referenced first, then the old
-// one released, so holding the same object again is safe.
-template <class T>
-void HoldReference(T*& slot, T* value) {
-    if (value) value->AddRef();
-    T* old = slot;
-    slot = value;
-    if (old) old->Release();
-}
 
 }  // namespace Quorvex

@@ -1,7 +1,8 @@
 // What the render pipeline asks of the asset side (resource manager, shader
 // manager, shaders, materials), gathered in one place. The pipeline holds
 // those objects by pointer only; every call that needs their definitions goes
-// through these functions.
+// through these functions, which the asset side defines
+// (engine/assets/RenderAssets.cpp).
 #pragma once
 #include "platform/d3dx9/d3dx9.h"
 

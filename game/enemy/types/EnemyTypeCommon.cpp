@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshUnit.h"
 #include "engine/assets/ResourceManager.h"
 #include "engine/core/Utility.h"
 #include "engine/core/render/DrawBuilders.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "game/enemy/AttackParam.h"
 #include "game/enemy/EnemyGenerator_Derive.h"
 #include "game/player/weapons/Bullet_Nuke.h"

@@ -5,9 +5,9 @@
 
 #include <boost/bind/bind.hpp>
 
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshUnit.h"
 #include "engine/core/Utility.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "game/enemy/AttackParam.h"
 #include "game/enemy/EnemyGenerator_Derive.h"
 #include "game/enemy/types/EnemyTypeCommon.h"

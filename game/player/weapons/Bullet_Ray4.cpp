@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshUnit.h"
 #include "engine/assets/devices/SoundUnit.h"
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/Utility.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "game/player/PlayerResources.h"
 #include "game/world/CollisionShapeSet.h"
 

@@ -2,10 +2,10 @@
 
 #include <boost/bind/bind.hpp>
 
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshUnit.h"
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/Utility.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "game/state/Environment2.h"
 #include "game/world/effects/EffectGenerator.h"
 #include "game/world/effects/EffectObject.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/core/render/DrawBuilders.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "game/player/Player.h"
 #include "game/player/PlayerResources.h"
 #include "game/state/Environment2.h"

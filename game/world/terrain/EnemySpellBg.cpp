@@ -1,10 +1,10 @@
 #include "game/world/terrain/EnemySpellBg.h"
 
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshUnit.h"
 #include "engine/assets/ResourceManager.h"
 #include "engine/core/Environment.h"
 #include "engine/core/render/DrawBuilders.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "engine/core/render/RenderStage.h"
 #include "game/world/terrain/TerrainResources.h"
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshUnit.h"
 #include "engine/assets/ResourceManager.h"
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/Environment.h"
 #include "engine/core/Utility.h"
 #include "engine/core/render/DrawBuilders.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "engine/core/render/RenderStage.h"
 #include "game/world/Area.h"
 #include "game/world/CollisionShapeSet.h"

@@ -5,9 +5,9 @@
 
 #include <typeinfo>
 
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshInfo.h"
 #include "engine/assets/shaders/Shader_Sprite3D.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "engine/resources/ResourceTestSupport.h"
 #include "game/app/LoadTaskFactory.h"
 #include "game/app/LoadTasks.h"

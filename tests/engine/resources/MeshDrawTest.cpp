@@ -6,10 +6,10 @@
 
 #include <cmath>
 
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshInfo.h"
 #include "engine/assets/MeshUnit_CalcData.h"
 #include "engine/assets/shaders/MeshShader.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "engine/resources/ResourceTestSupport.h"
 
 using namespace Quorvex;

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "engine/assets/CAllocateHierarchy.h"
+#include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshInfo.h"
 #include "engine/assets/shaders/Shader_Sprite3D.h"
-#include "engine/core/render/DrawMeshInfo.h"
 #include "engine/resources/ResourceTestSupport.h"
 #include "game/app/LoadTaskFactory.h"
 #include "game/app/LoadTasks.h"

@@ -91,7 +91,9 @@ TEST(FastPng, FilesItIsNotSureOfAreLeftToStb) {
         int sw = 0, sh = 0;
         EXPECT_TRUE(Fast(c.file, w, h).empty());
         const std::vector<uint8_t> stb = Stb(c.file, sw, sh);
-        if (c.stbDecodes >= 0) EXPECT_EQ(!stb.empty(), c.stbDecodes == 1);
+        if (c.stbDecodes >= 0) {
+            EXPECT_EQ(!stb.empty(), c.stbDecodes == 1);
+        }
     }
 }
 

@@ -75,7 +75,9 @@ TEST(DxutSwitches, ParsesTheStandardSwitches) {
         EXPECT_EQ(s.quitAfterFrame, c.expected.quitAfterFrame);
         EXPECT_EQ(s.screenshot, c.expected.screenshot);
         EXPECT_EQ(!err.empty(), c.warns) << err;
-        if (c.warns) EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << err;
+        if (c.warns) {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << err;
+        }
     }
     DXUTParseCommandLine(L"");
 }

@@ -1,4 +1,4 @@
-#include "engine/core/render/DrawMeshInfo.h"
+#include "engine/assets/DrawMeshInfo.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,28 +1,18 @@
+// The asset side of engine/core/render/RenderAssets.h: what the render
+// pipeline asks of the resource manager, the shader manager and the shaders.
 #include "engine/core/render/RenderAssets.h"
 
-#include "engine/core/MessageLogManager.h"
-#include "engine/core/MessageTable.h"
-#include "engine/core/render/RenderStage.h"
-
-// The asset side is linked in when its headers are present; until then the
-// pipeline runs without effects: batches are gathered and counted but no
-// effect draws them.
-#if __has_include("engine/assets/shaders/ShaderManager.h") && __has_include("engine/assets/ResourceManager.h")
-#define ORV_RENDER_ASSETS 1
 #include "engine/assets/MaterialUnit.h"
 #include "engine/assets/Primitive.h"
 #include "engine/assets/ResourceManager.h"
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/assets/shaders/Shader_Sprite2D.h"
 #include "engine/assets/shaders/Shader_Sprite3D.h"
-#else
-#define ORV_RENDER_ASSETS 0
-#endif
+#include "engine/core/MessageTable.h"
+#include "engine/core/render/RenderStage.h"
 
 namespace Quorvex {
 namespace RenderAssets {
-
-#if ORV_RENDER_ASSETS
 
 namespace {
 
@@ -120,38 +110,6 @@ void BindTextures(IDirect3DDevice9* device, MaterialUnit* textureSet) {
     const int slots = textureSet->GetTextureSlots();
     for (int i = 0; i < slots; ++i) device->SetTexture(static_cast<DWORD>(i), textureSet->GetTexture(i));
 }
-
-#else
-
-void AddRef(IResourceManager*) {}
-void Release(IResourceManager*) {}
-void AddRef(ShaderManager*) {}
-void Release(ShaderManager*) {}
-void AddRef(IShader*) {}
-void Release(IShader*) {}
-
-void CreateSpriteShaders(ShaderManager*, IResourceManager*) {
-    MessageLogManager::Instance().Log(L"ObjectManager", L"built without the shader manager: sprites are not drawn");
-}
-
-IShader* FindShader(ShaderManager*, const char*) { return nullptr; }
-
-void FindBatchEffects(ShaderManager*, IShader** sprite3D, IShader** sprite2D, IShader** mesh,
-                      IDirect3DVertexDeclaration9** sprite2DDeclaration) {
-    *sprite3D = nullptr;
-    *sprite2D = nullptr;
-    *mesh = nullptr;
-    *sprite2DDeclaration = nullptr;
-}
-
-bool IsShaderInUse(ShaderManager*) { return false; }
-void SetShaderInUse(ShaderManager*, bool) {}
-void SetBlendMode(ShaderManager*, int) {}
-void SetCameraParameters(IResourceManager*, const D3DXMATRIX&, const D3DXMATRIX&, const D3DXVECTOR3&) {}
-void DrawBatch(IShader*, RenderStage*, MaterialUnit*) {}
-void BindTextures(IDirect3DDevice9*, MaterialUnit*) {}
-
-#endif
 
 }  // namespace RenderAssets
 }  // namespace Quorvex
