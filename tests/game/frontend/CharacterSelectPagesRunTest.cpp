@@ -8,16 +8,11 @@
 
 #include <iterator>
 
-#include "engine/core/DeviceSetup.h"
 #include "engine/core/Environment.h"
-#include "engine/core/SceneBase.h"
-#include "game/app/GameManager.h"
-#include "game/app/SceneFirst.h"
 #include "game/frontend/SceneCharacterSelect.h"
 #include "game/state/Environment2.h"
-#include "game/support/ProgramRun.h"
+#include "game/support/DrivingRoot.h"
 #include "platform/dinput/dinput.h"
-#include "platform/win32/window.h"
 
 using namespace Quorvex;
 
@@ -34,19 +29,14 @@ struct Seen {
 };
 Seen g_seen;
 
-class PagesRoot : public SceneFirst {
-public:
-    void OnUpdate(float timeStep) override {
-        SceneFirst::OnUpdate(timeStep);
-        ++g_seen.frames;
-        if (g_seen.frames > 9000) PostQuitMessage(0);
-        HWND window = GetWindowRecord()->window;
-        m_key.Release(window);
-        ++m_wait;
-        auto* select = dynamic_cast<SceneCharacterSelect*>(GameManager::FindScene(this, "charaselect"));
-        switch (m_phase) {
+class PagesRoot : public game_test::DrivingRoot {
+    void Drive() override {
+        g_seen.frames = Frames();
+        if (g_seen.frames > 9000) Quit();
+        auto* select = dynamic_cast<SceneCharacterSelect*>(Find("charaselect"));
+        switch (m_step) {
             case 0:  // both Velrin sets are unlocked, as a saved game would say
-                if (GameManager::FindScene(this, "title") && m_wait > 5) {
+                if (Find("title") && m_wait > 5) {
                     static_cast<Environment*>(g_pEnvironment)->SetFrameLimit(false);
                     g_pEnvironment2->active_velrin_b = 1;
                     GetGameManager()->RequestNewGame();
@@ -56,17 +46,17 @@ public:
             case 1:  // rounds of: on to the equipment, change it, back, on again
                 if (!select || m_wait < 6) break;
                 if (select->GetCameraState() == SceneCharacterSelect::kCameraEquipment) ++g_seen.equipmentPages;
-                m_key.Press(window, kRound[m_step]);
+                Press(kRound[m_roundKey]);
                 m_wait = 0;
-                if (++m_step == static_cast<int>(std::size(kRound))) {
-                    m_step = 0;
+                if (++m_roundKey == static_cast<int>(std::size(kRound))) {
+                    m_roundKey = 0;
                     if (++g_seen.rounds == kRounds) Next(2);
                 }
                 break;
             case 2:  // settle on a page, then on to the equipment page
                 if (!select || m_wait < 30) break;
                 if (select->GetCameraState() == SceneCharacterSelect::kCameraCharacter) {
-                    m_key.Press(window, DIK_LEFT);
+                    Press(DIK_LEFT);
                     Next(3);
                 } else if (select->GetCameraState() == SceneCharacterSelect::kCameraEquipment) {
                     Next(3);
@@ -74,49 +64,38 @@ public:
                 break;
             case 3:
                 if (select && select->GetCameraState() == SceneCharacterSelect::kCameraEquipment && m_wait > 10) {
-                    m_key.Press(window, DIK_S);  // the other set
+                    Press(DIK_S);  // the other set
                     Next(4);
                 }
                 break;
             case 4:  // on to the output page, and confirm it
             case 5: {
                 const int page =
-                    m_phase == 4 ? SceneCharacterSelect::kCameraEquipment : SceneCharacterSelect::kCameraOutput;
+                    m_step == 4 ? SceneCharacterSelect::kCameraEquipment : SceneCharacterSelect::kCameraOutput;
                 if (select && select->GetCameraState() == page && m_wait > 10) {
-                    m_key.Press(window, DIK_LEFT);
-                    Next(m_phase + 1);
+                    Press(DIK_LEFT);
+                    Next(m_step + 1);
                 }
                 break;
             }
             case 6:
-                if (GameManager::FindScene(this, "action") && m_wait > 10) {
+                if (Find("action") && m_wait > 10) {
                     g_seen.stageStarted = true;
                     g_seen.fighter = g_pEnvironment2->fighter;
-                    PostQuitMessage(0);
+                    Quit();
                 }
                 break;
         }
     }
 
-private:
     // Next page, equipment down, up, down, back a page, next page, back.
     static constexpr int kRound[] = {DIK_LEFT, DIK_S, DIK_W, DIK_S, DIK_RIGHT, DIK_LEFT, DIK_RIGHT};
 
-    void Next(int phase) {
-        m_phase = phase;
-        m_wait = 0;
-    }
-
-    int m_phase = 0;
-    int m_wait = 0;
-    int m_step = 0;
-    game_test::KeyTap m_key;
+    int m_roundKey = 0;  // the key of the round pressed next
 };
 
-SceneBase* MakePagesRoot() { return new PagesRoot(); }
-
 TEST(CharacterSelectPagesRun, ManyPageAndEquipmentChangesThenTheRunStarts) {
-    EXPECT_EQ(game_test::RunProgram(&MakePagesRoot), 0);
+    EXPECT_EQ(game_test::RunProgram(&game_test::MakeRoot<PagesRoot>), 0);
     EXPECT_EQ(g_seen.rounds, kRounds);
     EXPECT_GT(g_seen.equipmentPages, 0) << "the equipment page was never reached";
     ASSERT_TRUE(g_seen.stageStarted) << "after " << g_seen.frames << " frames";

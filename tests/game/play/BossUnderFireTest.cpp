@@ -4,19 +4,14 @@
 // and again. Each takes life off the boss.
 #include <gtest/gtest.h>
 
-#include "engine/core/DeviceSetup.h"
-#include "engine/core/SceneBase.h"
 #include "engine/core/render/ObjectManager.h"
-#include "game/app/GameManager.h"
-#include "game/app/SceneFirst.h"
 #include "game/enemy/types/Enemy_Dweli.h"
 #include "game/play/SceneStage1.h"
 #include "game/player/Player.h"
 #include "game/state/Environment2.h"
-#include "game/support/ProgramRun.h"
+#include "game/support/DrivingRoot.h"
 #include "game/support/TitleStart.h"
 #include "platform/dinput/dinput.h"
-#include "platform/win32/window.h"
 
 using namespace Quorvex;
 
@@ -37,16 +32,13 @@ struct Seen {
 };
 Seen g_seen;
 
-class FireRoot : public SceneFirst {
-public:
-    void OnUpdate(float timeStep) override {
-        SceneFirst::OnUpdate(timeStep);
-        ++g_seen.frames;
-        if (g_seen.frames > 8000) PostQuitMessage(0);
+class FireRoot : public game_test::DrivingRoot {
+    void Drive() override {
+        g_seen.frames = Frames();
+        if (g_seen.frames > 8000) Quit();
         HWND window = GetWindowRecord()->window;
-        m_tap.Release(window);
         if (!m_start.Step(this)) return;
-        auto* stage = dynamic_cast<SceneStage1*>(GameManager::FindScene(this, "action"));
+        auto* stage = dynamic_cast<SceneStage1*>(Find("action"));
         Player* player = g_pEnvironment2->player;
         if (!stage || !player) return;
         player->SetInvulnerableTime(10.0f);
@@ -78,11 +70,11 @@ public:
             Hold(window, DIK_LEFT, false);
             g_seen.lifeAfterGun = *boss->GetLife();
         } else if (m_fight > kSettle + kVolley && m_fight < kSettle + 2 * kVolley) {
-            if (m_fight % 20 == 0) m_tap.Press(window, DIK_RIGHT);
+            if (m_fight % 20 == 0) Press(DIK_RIGHT);
         } else if (m_fight == kSettle + 2 * kVolley) {
             g_seen.lifeAfterSpecial = *boss->GetLife();
             g_seen.samePhase = true;
-            PostQuitMessage(0);
+            Quit();
         }
     }
 
@@ -96,13 +88,10 @@ private:
     bool m_held[256] = {};
     game_test::TitleStart m_start{&GameManager::RequestStage1};
     int m_fight = 0;
-    game_test::KeyTap m_tap;
 };
 
-SceneBase* MakeFireRoot() { return new FireRoot(); }
-
 TEST(BossUnderFire, TheGunAndTheSpecialWeaponHurtTheFirstBoss) {
-    EXPECT_EQ(game_test::RunProgram(&MakeFireRoot), 0);
+    EXPECT_EQ(game_test::RunProgram(&game_test::MakeRoot<FireRoot>), 0);
     ASSERT_TRUE(g_seen.samePhase) << "the fight did not run its course in " << g_seen.frames << " frames";
     EXPECT_LT(g_seen.lifeAfterGun, g_seen.lifeBefore) << "the gun";
     EXPECT_LT(g_seen.lifeAfterSpecial, g_seen.lifeAfterGun) << "the special weapon";

@@ -7,17 +7,12 @@
 #include <vector>
 
 #include "engine/assets/devices/InputManager.h"
-#include "engine/core/DeviceSetup.h"
-#include "engine/core/SceneBase.h"
-#include "game/app/GameManager.h"
-#include "game/app/SceneFirst.h"
 #include "game/play/SceneStage1.h"
 #include "game/player/Player.h"
 #include "game/screen/GraphicManager.h"
 #include "game/state/Environment2.h"
-#include "game/support/ProgramRun.h"
+#include "game/support/DrivingRoot.h"
 #include "platform/dinput/dinput.h"
-#include "platform/win32/window.h"
 
 using namespace Quorvex;
 
@@ -64,20 +59,15 @@ Outcome g_outcome[kProbeCount];
 bool g_finished = false;
 int g_frames = 0;
 
-class DialogueRoot : public SceneFirst {
-public:
-    void OnUpdate(float timeStep) override {
-        SceneFirst::OnUpdate(timeStep);
-        ++g_frames;
-        ++m_wait;
-        if (g_frames > 20000) Quit();
-        GameManager* manager = GetGameManager();
-        auto* stage = dynamic_cast<SceneStage1*>(GameManager::FindScene(this, "action"));
+class DialogueRoot : public game_test::DrivingRoot {
+    void Drive() override {
+        g_frames = Frames();
+        if (g_frames > 20000) Stop();
+        auto* stage = dynamic_cast<SceneStage1*>(Find("action"));
         if (m_step == 0) {
-            if (GameManager::FindScene(this, "title") && m_wait > 5) {
-                manager->RequestStage1();
-                m_step = 1;
-                m_wait = 0;
+            if (Find("title") && m_wait > 5) {
+                GetGameManager()->RequestStage1();
+                Next(1);
             }
             return;
         }
@@ -85,7 +75,7 @@ public:
         if (Player* player = g_pEnvironment2 ? g_pEnvironment2->player : nullptr) player->SetInvulnerableTime(10.0f);
         if (m_probe >= kProbeCount) {
             g_finished = true;
-            Quit();
+            Stop();
             return;
         }
         const Probe& probe = kProbes[m_probe];
@@ -122,7 +112,7 @@ public:
             case SkipHeld: ready = skip && !next; break;
             }
             if (!ready) {
-                if (m_wait > 600) Quit();
+                if (m_wait > 600) Stop();
                 return;
             }
             if (probe.dialogue == 0) {
@@ -145,7 +135,6 @@ public:
         }
     }
 
-private:
     void Judge(int lineIndex) {
         g_outcome[m_probe].judged = true;
         g_outcome[m_probe].advanced = lineIndex == 1;
@@ -157,22 +146,18 @@ private:
         orv::dinput::TestPushKeyCode(window, kNextSpeakKey, next);
         orv::dinput::TestPushKeyCode(window, kNextSpeakSkipKey, skip);
     }
-    void Quit() {
+    void Stop() {
         Keys(GetWindowRecord() ? GetWindowRecord()->window : nullptr, false, false);
-        PostQuitMessage(0);
+        Quit();
     }
 
-    int m_step = 0;
-    int m_wait = 0;
     int m_probe = 0;
     int m_phase = 0;
     int m_held = 0;
 };
 
-SceneBase* MakeDialogueRoot() { return new DialogueRoot(); }
-
 TEST(DialogueInput, LinesAdvanceOnTheKeysEachConversationTakes) {
-    const int exitCode = game_test::RunProgram(&MakeDialogueRoot);
+    const int exitCode = game_test::RunProgram(&game_test::MakeRoot<DialogueRoot>);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(g_finished) << "stopped after " << g_frames << " frames";
     for (int i = 0; i < kProbeCount; ++i) {

@@ -12,9 +12,6 @@
 #include <map>
 
 #include "engine/core/Environment.h"
-#include "engine/core/SceneBase.h"
-#include "game/app/GameManager.h"
-#include "game/app/SceneFirst.h"
 #include "game/enemy/EnemyGenerator_Derive.h"
 #include "game/enemy/types/Enemy_Dweli.h"
 #include "game/play/GameSceneRegistry.h"
@@ -22,8 +19,7 @@
 #include "game/play/SceneStage2.h"
 #include "game/player/Player.h"
 #include "game/state/Environment2.h"
-#include "game/support/ProgramRun.h"
-#include "platform/win32/window.h"
+#include "game/support/DrivingRoot.h"
 
 using namespace Quorvex;
 
@@ -63,14 +59,12 @@ void RunOut(Enemy_Dweli* boss, int framesInPhase) {
     if (boss && boss->phaseLimit >= 0.0f && framesInPhase > 30) boss->phaseClock = boss->phaseLimit;
 }
 
-class CourseRoot : public SceneFirst {
-public:
-    void OnUpdate(float timeStep) override {
-        SceneFirst::OnUpdate(timeStep);
-        ++g_seen.frames;
+class CourseRoot : public game_test::DrivingRoot {
+    void Drive() override {
+        g_seen.frames = Frames();
         GameManager* manager = GetGameManager();
         GameSceneRegistry& registry = GetGameSceneRegistry();
-        SceneBase* action = GameManager::FindScene(this, "action");
+        SceneBase* action = Find("action");
         auto* stage = dynamic_cast<SceneStage1*>(action);
         if (Player* player = g_pEnvironment2 ? g_pEnvironment2->player : nullptr) player->SetInvulnerableTime(10.0f);
         Enemy_Dweli* boss = CurrentBoss();
@@ -86,11 +80,10 @@ public:
         }
         const int window = stage ? stage->GetWindowIndex() : -1;
         if (stage) g_seen.lastWindow = window;
-        ++m_wait;
 
-        switch (m_phase) {
+        switch (m_step) {
         case 0:
-            if (GameManager::FindScene(this, "title") && m_wait > 5) {
+            if (Find("title") && m_wait > 5) {
                 // Frames run as fast as they draw, each a nominal 1/60 s.
                 static_cast<Environment*>(g_pEnvironment)->SetFrameLimit(false);
                 manager->RequestStage1();
@@ -194,7 +187,7 @@ public:
                     stage->SetSkip();
             } else if (dynamic_cast<SceneStage2*>(action)) {
                 g_seen.stage2Started = true;
-                PostQuitMessage(0);
+                Quit();
             }
             if (m_wait > 3000) Fail();
             break;
@@ -202,15 +195,9 @@ public:
         if (g_seen.frames > 20000) Fail();
     }
 
-private:
-    void Next(int phase) {
-        m_phase = phase;
-        m_wait = 0;
-    }
-    void Fail() { PostQuitMessage(0); }
+    // Ends the run early; the assertions say what was missed.
+    void Fail() { Quit(); }
 
-    int m_phase = 0;
-    int m_wait = 0;
     int32_t m_appeared = 0;
     int m_arrivals = 0;
     Enemy_Dweli* m_lastBoss = nullptr;  // not counted: compared only
@@ -218,10 +205,8 @@ private:
     int m_framesInPhase = 0;
 };
 
-SceneBase* MakeCourseRoot() { return new CourseRoot(); }
-
 TEST(Stage1Course, WavesBossVisitsAndTheRequestForStage2) {
-    const int exitCode = game_test::RunProgram(&MakeCourseRoot);
+    const int exitCode = game_test::RunProgram(&game_test::MakeRoot<CourseRoot>);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(g_seen.ownerSet) << "the waves' owner scene is the stage";
     EXPECT_TRUE(g_seen.firstWaveUp);

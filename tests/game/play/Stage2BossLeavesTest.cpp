@@ -4,16 +4,12 @@
 // seen whole before its exit path (phase 11) begins, during the dialogue.
 #include <gtest/gtest.h>
 
-#include "engine/core/SceneBase.h"
-#include "game/app/GameManager.h"
-#include "game/app/SceneFirst.h"
 #include "game/enemy/types/Enemy_Fesko.h"
 #include "game/play/SceneStage2.h"
 #include "game/player/Player.h"
 #include "game/state/Environment2.h"
-#include "game/support/ProgramRun.h"
+#include "game/support/DrivingRoot.h"
 #include "game/support/TitleStart.h"
-#include "platform/win32/window.h"
 
 using namespace Quorvex;
 
@@ -40,14 +36,12 @@ Enemy_Fesko* CurrentBoss() {
     return g_pEnvironment2 ? dynamic_cast<Enemy_Fesko*>(g_pEnvironment2->currentBoss) : nullptr;
 }
 
-class LeaveRoot : public SceneFirst {
-public:
-    void OnUpdate(float timeStep) override {
-        SceneFirst::OnUpdate(timeStep);
-        ++g_seen.frames;
-        if (g_seen.frames > 12000) PostQuitMessage(0);
+class LeaveRoot : public game_test::DrivingRoot {
+    void Drive() override {
+        g_seen.frames = Frames();
+        if (g_seen.frames > 12000) Quit();
         if (!m_title.Step(this)) return;
-        auto* stage = dynamic_cast<SceneStage2*>(GameManager::FindScene(this, "action"));
+        auto* stage = dynamic_cast<SceneStage2*>(Find("action"));
         if (!stage) return;
         if (Player* player = g_pEnvironment2->player) player->SetInvulnerableTime(10.0f);
         Enemy_Fesko* boss = CurrentBoss();
@@ -80,23 +74,20 @@ public:
                     g_seen.exitPathInDialogue = true;
                     // The exit path begins with a hold where the boss is.
                     g_seen.movedBeforeExit = boss->GetMoveParam()->startOffset - m_start;
-                    PostQuitMessage(0);
+                    Quit();
                 }
             }
         } else if (index > kDialogue) {
-            PostQuitMessage(0);
+            Quit();
         }
     }
 
-private:
     game_test::TitleStart m_title{&GameManager::RequestStage2};
     D3DXVECTOR3 m_start{0.0f, 0.0f, 0.0f};
 };
 
-SceneBase* MakeLeaveRoot() { return new LeaveRoot(); }
-
 TEST(Stage2BossLeaves, TheSendOffMoveIsSeenWholeThenTheExitPathStartsInTheDialogue) {
-    const int exitCode = game_test::RunProgram(&MakeLeaveRoot);
+    const int exitCode = game_test::RunProgram(&game_test::MakeRoot<LeaveRoot>);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(g_seen.fightStarted);
     EXPECT_TRUE(g_seen.sentOff) << "stopped in entry " << g_seen.lastIndex << " with the boss in phase "

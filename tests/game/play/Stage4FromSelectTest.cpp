@@ -7,18 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
-#include "engine/core/DeviceSetup.h"
 #include "engine/core/Environment.h"
-#include "engine/core/SceneBase.h"
-#include "game/app/GameManager.h"
-#include "game/app/SceneFirst.h"
 #include "game/play/SceneStage4.h"
 #include "game/player/Player.h"
 #include "game/state/Environment2.h"
-#include "game/support/ProgramRun.h"
-#include "platform/dinput/dinput.h"
-#include "platform/win32/window.h"
+#include "game/support/DrivingRoot.h"
+#include "game/support/StageSelectKeys.h"
 
 using namespace Quorvex;
 
@@ -42,35 +38,29 @@ struct Seen {
 };
 Seen g_seen;
 
-class SelectRoot : public SceneFirst {
-public:
-    void OnUpdate(float timeStep) override {
-        SceneFirst::OnUpdate(timeStep);
-        ++g_seen.frames;
-        ++m_wait;
-        HWND window = GetWindowRecord()->window;
-        m_tap.Release(window);
-        GameManager* manager = GetGameManager();
-        SceneBase* action = GameManager::FindScene(this, "action");
-        switch (m_phase) {
+class SelectRoot : public game_test::DrivingRoot {
+    void Drive() override {
+        g_seen.frames = Frames();
+        SceneBase* action = Find("action");
+        switch (m_step) {
             case 0:  // the title: easy has reached level 3, as a saved game would say
-                if (GameManager::FindScene(this, "title") && m_wait > 5) {
+                if (Find("title") && m_wait > 5) {
                     static_cast<Environment*>(g_pEnvironment)->SetFrameLimit(false);
                     g_pEnvironment2->activeStage[0] = 3;
-                    manager->RequestStageSelect();
+                    GetGameManager()->RequestStageSelect();
                     Next(1);
                 }
                 break;
             case 1:  // the panel: easy, level 3, start
-                if (!GameManager::FindScene(this, "stageselect")) break;
+                if (!Find("stageselect")) break;
                 g_seen.selectOpened = true;
-                if (m_wait % 4 != 0 || m_key >= std::size(kKeys)) break;
-                m_tap.Press(window, kKeys[m_key++]);
-                if (m_key == std::size(kKeys)) Next(2);
+                if (m_wait % 4 != 0 || m_key >= m_keys.size()) break;
+                Press(m_keys[m_key++]);
+                if (m_key == m_keys.size()) Next(2);
                 break;
             case 2:  // stage 4, left alone
                 if (!dynamic_cast<SceneStage4*>(action)) {
-                    if (m_wait > 600) Finish();
+                    if (m_wait > 600) Quit();
                     break;
                 }
                 if (!g_seen.stage4Started) {
@@ -88,33 +78,19 @@ public:
                 }
                 if (++g_seen.stageFrames >= kLiveFrames) {
                     g_seen.finished = true;
-                    Finish();
+                    Quit();
                 }
                 break;
         }
-        if (g_seen.frames > 6000) Finish();
+        if (Frames() > 6000) Quit();
     }
 
-private:
-    // Row 1 left (easy), down, right twice (level 3), down twice, Return.
-    static constexpr int kKeys[] = {DIK_A, DIK_S, DIK_D, DIK_D, DIK_S, DIK_S, DIK_RETURN};
-
-    void Next(int phase) {
-        m_phase = phase;
-        m_wait = 0;
-    }
-    void Finish() { PostQuitMessage(0); }
-
-    int m_phase = 0;
-    int m_wait = 0;
+    const std::vector<int> m_keys = game_test::StageSelectKeys(3);
     size_t m_key = 0;
-    game_test::KeyTap m_tap;
 };
 
-SceneBase* MakeSelectRoot() { return new SelectRoot(); }
-
 TEST(Stage4FromSelect, TheMachineCruisesTenSecondsWithNoInput) {
-    const int exitCode = game_test::RunProgram(&MakeSelectRoot);
+    const int exitCode = game_test::RunProgram(&game_test::MakeRoot<SelectRoot>);
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(g_seen.selectOpened);
     ASSERT_TRUE(g_seen.stage4Started) << "stage select started no stage 4 after " << g_seen.frames << " frames";

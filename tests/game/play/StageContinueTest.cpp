@@ -9,20 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/DeviceSetup.h"
-#include "engine/core/Environment.h"
-#include "engine/core/SceneBase.h"
-#include "game/app/GameManager.h"
-#include "game/app/SceneFirst.h"
 #include "game/play/SceneStage4.h"
 #include "game/play/SceneStage5.h"
 #include "game/play/StageScript.h"
 #include "game/state/Environment2.h"
-#include "game/support/ProgramRun.h"
+#include "game/support/DrivingRoot.h"
+#include "game/support/StageSelectKeys.h"
 #include "game/support/TitleStart.h"
 #include "game/world/terrain/AreaFactories.h"
-#include "platform/dinput/dinput.h"
-#include "platform/win32/window.h"
 
 using namespace Quorvex;
 
@@ -55,29 +49,19 @@ bool IsTheStage(SceneBase* action) {
                              : dynamic_cast<SceneStage5*>(action) != nullptr;
 }
 
-class ContinueRoot : public SceneFirst {
-public:
-    void OnUpdate(float timeStep) override {
-        SceneFirst::OnUpdate(timeStep);
-        ++m_frames;
-        ++m_wait;
-        HWND window = GetWindowRecord()->window;
-        m_tap.Release(window);
-        GameManager* manager = GetGameManager();
-        SceneBase* action = GameManager::FindScene(this, "action");
-        switch (m_phase) {
+class ContinueRoot : public game_test::DrivingRoot {
+    void Drive() override {
+        SceneBase* action = Find("action");
+        switch (m_step) {
             case 0:  // easy has reached the level, as a saved game would say
                 g_pEnvironment2->activeStage[0] = g_case.level;
                 if (m_start.Step(this)) Next(1);
                 break;
             case 1: {
-                if (!GameManager::FindScene(this, "stageselect")) break;
-                // Row 1 left (easy), down, right to the level, down twice, Return.
-                std::vector<int> keys{DIK_A, DIK_S};
-                keys.insert(keys.end(), g_case.level - 1, DIK_D);
-                keys.insert(keys.end(), {DIK_S, DIK_S, DIK_RETURN});
+                if (!Find("stageselect")) break;
+                const std::vector<int> keys = game_test::StageSelectKeys(g_case.level);
                 if (m_wait % 4 != 0 || m_key >= keys.size()) break;
-                m_tap.Press(window, keys[m_key++]);
+                Press(keys[m_key++]);
                 if (m_key == keys.size()) Next(2);
                 break;
             }
@@ -86,7 +70,7 @@ public:
                 g_seen.firstStage = action;
                 g_seen.oldCentre = action->GetAreaManager()->GetCentralPoint();
                 if (m_wait > 5 * 60 && g_seen.oldCentre.z > g_case.flyCells) {
-                    manager->RequestContinue();
+                    GetGameManager()->RequestContinue();
                     Next(3);
                 }
                 break;
@@ -104,36 +88,22 @@ public:
                         g_seen.newStart = Int3{start->x.cell, start->y.cell, start->z.cell};
                 }
                 if ((g_seen.newKind >= g_case.passedKind && g_seen.newEvent >= g_case.passedEvent) || m_wait > 20 * 60)
-                    Finish();
+                    Quit();
                 break;
         }
-        if (m_frames > 9000) Finish();
+        if (Frames() > 9000) Quit();
     }
 
-private:
-
-    void Next(int phase) {
-        m_phase = phase;
-        m_wait = 0;
-    }
-    void Finish() { PostQuitMessage(0); }
-
-    int m_phase = 0;
-    int m_wait = 0;
-    int m_frames = 0;
     size_t m_key = 0;
-    game_test::KeyTap m_tap;
     game_test::TitleStart m_start{&GameManager::RequestStageSelect};
 };
-
-SceneBase* MakeContinueRoot() { return new ContinueRoot(); }
 
 class StageContinue : public testing::TestWithParam<Case> {};
 
 TEST_P(StageContinue, TheNewWorldLaysItsCourseFromItsOwnStart) {
     g_case = GetParam();
     g_seen = Seen();
-    EXPECT_EQ(game_test::RunProgram(&MakeContinueRoot), 0);
+    EXPECT_EQ(game_test::RunProgram(&game_test::MakeRoot<ContinueRoot>), 0);
     ASSERT_NE(g_seen.firstStage, nullptr);
     EXPECT_GT(g_seen.oldCentre.z, g_case.flyCells);
     ASSERT_TRUE(g_seen.restarted);
