@@ -35,8 +35,8 @@ using namespace Quorvex;
 namespace {
 
 enum Kind { kAll, kMaterials, kMeshes, kSpriteMeshes, kGroundMeshes, kPlayerMeshes, kKindCount };
-const char* const kKindNames[kKindCount] = {"all", "materials", "meshes", "sprite_meshes", "ground_meshes",
-                                            "player_meshes"};
+const char* const kKindNames[kKindCount] = {"all",           "materials",     "meshes",
+                                            "sprite_meshes", "ground_meshes", "player_meshes"};
 
 Kind KindOf(ILoadTask* task) {
     const std::type_info& type = typeid(*task);
@@ -137,11 +137,7 @@ void BM_AssetLoad(benchmark::State& state) {
     if (environment) environment->Release();
 }
 
-BENCHMARK(BM_AssetLoad)
-    ->DenseRange(kAll, kPlayerMeshes)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
+BENCHMARK(BM_AssetLoad)->DenseRange(kAll, kPlayerMeshes)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -47,8 +47,8 @@ public:
     Sprite(ObjectManager* manager, int i, Quorvex::MaterialUnit* material, float size)
         : RenderObject(manager, CreateRegister) {
         sprite.material = material;
-        sprite.position = D3DXVECTOR3(static_cast<float>(i % 60) / 30.0f - 1.0f,
-                                      static_cast<float>(i / 60) / 25.0f - 1.0f, 0.5f);
+        sprite.position =
+            D3DXVECTOR3(static_cast<float>(i % 60) / 30.0f - 1.0f, static_cast<float>(i / 60) / 25.0f - 1.0f, 0.5f);
         sprite.width = sprite.height = size;
         sprite.color = 0xC0FFFFFF;
         velocity = D3DXVECTOR3(0.01f * (i % 7 - 3), 0.01f * (i % 5 - 2), 0.0f);
@@ -213,9 +213,10 @@ int main(int argc, char** argv) {
         const auto alone = g_results.find({w, h, kChainAlone});
         if (without == g_results.end() || with == g_results.end()) continue;
         const double chain = with->second - without->second;
-        std::printf("%dx%d: frame %.2f ms with the chain, %.2f ms without; the chain %.2f ms per frame "
-                    "(%.0f %% of the frame)",
-                    w, h, with->second, without->second, chain, with->second > 0 ? 100.0 * chain / with->second : 0.0);
+        std::printf(
+            "%dx%d: frame %.2f ms with the chain, %.2f ms without; the chain %.2f ms per frame "
+            "(%.0f %% of the frame)",
+            w, h, with->second, without->second, chain, with->second > 0 ? 100.0 * chain / with->second : 0.0);
         if (alone != g_results.end()) std::printf("; the chain alone %.2f ms", alone->second);
         std::printf("\n");
     }

@@ -11,7 +11,8 @@ inline Quorvex::MaterialUnit* MakeSpriteMaterial(IDirect3DDevice9* device, const
     auto* material = new Quorvex::MaterialUnit(id);
     material->AddRef();
     IDirect3DTexture9* texture = nullptr;
-    if (device && SUCCEEDED(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) {
+    if (device &&
+        SUCCEEDED(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) {
         D3DLOCKED_RECT rect;
         if (SUCCEEDED(texture->LockRect(0, &rect, nullptr, 0))) {
             for (int y = 0; y < 16; ++y)

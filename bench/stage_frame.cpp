@@ -90,7 +90,8 @@ double ProcessCpuSeconds() {
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0.0;
     std::sort(values.begin(), values.end());
-    const size_t i = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5));
+    const size_t i =
+        std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size() - 1) + 0.5));
     return values[i];
 }
 
@@ -203,37 +204,37 @@ public:
         ++m_wait;
         if (++m_frames > g_options.warmup + g_options.frames + 5000) Finish(false);
         switch (m_phase) {
-            case 0:  // the title is up: start stage 1 as its menu would
-                if (GameManager::FindScene(this, "title") && m_wait > 5) {
-                    g_results.titlePeakKb = PeakResidentKb();
-                    GetGameManager()->RequestStage1();
-                    Next(1);
-                }
+        case 0:  // the title is up: start stage 1 as its menu would
+            if (GameManager::FindScene(this, "title") && m_wait > 5) {
+                g_results.titlePeakKb = PeakResidentKb();
+                GetGameManager()->RequestStage1();
+                Next(1);
+            }
+            break;
+        case 1:  // the stage settles
+            if (!dynamic_cast<SceneStage1*>(GameManager::FindScene(this, "action"))) {
+                m_wait = 0;
                 break;
-            case 1:  // the stage settles
-                if (!dynamic_cast<SceneStage1*>(GameManager::FindScene(this, "action"))) {
-                    m_wait = 0;
-                    break;
-                }
-                if (m_wait >= g_options.warmup) {
-                    g_results.cpuSeconds = -ProcessCpuSeconds();
-                    m_timing = true;
-                    g_profile.counting = true;
-                    Next(2);
-                }
-                break;
-            case 2:  // timed frames, three of which may be saved
-                if (!g_options.shot.empty() &&
-                    (m_wait == 1 || m_wait == g_options.frames / 2 || m_wait == g_options.frames))
-                    m_shotNext = true;
-                if (m_wait >= g_options.frames) {
-                    g_results.cpuSeconds += ProcessCpuSeconds();
-                    m_timing = false;
-                    g_profile.counting = false;
-                    g_results.endPeakKb = PeakResidentKb();
-                    Finish(true);
-                }
-                break;
+            }
+            if (m_wait >= g_options.warmup) {
+                g_results.cpuSeconds = -ProcessCpuSeconds();
+                m_timing = true;
+                g_profile.counting = true;
+                Next(2);
+            }
+            break;
+        case 2:  // timed frames, three of which may be saved
+            if (!g_options.shot.empty() &&
+                (m_wait == 1 || m_wait == g_options.frames / 2 || m_wait == g_options.frames))
+                m_shotNext = true;
+            if (m_wait >= g_options.frames) {
+                g_results.cpuSeconds += ProcessCpuSeconds();
+                m_timing = false;
+                g_profile.counting = false;
+                g_results.endPeakKb = PeakResidentKb();
+                Finish(true);
+            }
+            break;
         }
     }
 
@@ -315,11 +316,8 @@ int RunChild() {
             const char* name;
             double Sample::*field;
         } parts[] = {
-            {"update", &Sample::update},
-            {"command writing", &Sample::write},
-            {"replay", &Sample::replay},
-            {"rest of render", &Sample::render},
-            {"present", &Sample::present},
+            {"update", &Sample::update},         {"command writing", &Sample::write}, {"replay", &Sample::replay},
+            {"rest of render", &Sample::render}, {"present", &Sample::present},
         };
         for (const auto& part : parts) {
             const std::vector<double> values = column(part.field);
@@ -331,21 +329,21 @@ int RunChild() {
         std::printf("  processor time %7.2f ms per frame over all threads (/ %d render threads: %.2f ms)\n",
                     root->cpuSeconds * ms / n, g_renderThreads, root->cpuSeconds * ms / n / g_renderThreads);
         std::printf("  peak resident  %ld MB when stage 1 was asked for, %ld MB after the run (+%ld MB)\n",
-                    root->titlePeakKb / 1024, root->endPeakKb / 1024,
-                    (root->endPeakKb - root->titlePeakKb) / 1024);
+                    root->titlePeakKb / 1024, root->endPeakKb / 1024, (root->endPeakKb - root->titlePeakKb) / 1024);
     } else {
         std::vector<std::pair<std::string, Profile::Group>> groups(g_profile.groups.begin(), g_profile.groups.end());
         std::stable_sort(groups.begin(), groups.end(),
                          [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
         double total = 0.0;
         for (const Sample& s : root->samples) total += s.frame;
-        std::printf("  profiling pass (device waits around each group), mean per frame, frame %.2f ms"
-                    " (processor time of all threads in brackets):\n",
-                    total * ms / n);
+        std::printf(
+            "  profiling pass (device waits around each group), mean per frame, frame %.2f ms"
+            " (processor time of all threads in brackets):\n",
+            total * ms / n);
         double groupSum = 0.0;
         for (const auto& [name, group] : groups) {
-            std::printf("    %-14s key %5d  %7.2f ms  (%7.2f ms)\n", name.c_str(), group.order, group.seconds * ms / n,
-                        group.cpuSeconds * ms / n);
+            std::printf("    %-14s key %5d  %7.2f ms  (%7.2f ms)\n", name.c_str(), group.order,
+                        group.seconds * ms / n, group.cpuSeconds * ms / n);
             if (name == "End")
                 for (const auto& [pass, timing] : g_profile.passes)
                     std::printf("      %-20s %7.2f ms  (%7.2f ms)\n", pass.c_str(), timing.seconds * ms / n,
@@ -474,15 +472,18 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
-        if (a == "--frames") g_options.frames = std::max(1, std::atoi(next().c_str()));
-        else if (a == "--warmup") g_options.warmup = std::max(1, std::atoi(next().c_str()));
-        else if (a == "--size") g_options.onlySize = next();
-        else if (a == "--shot") g_options.shot = std::filesystem::absolute(next()).string();
+        if (a == "--frames")
+            g_options.frames = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--warmup")
+            g_options.warmup = std::max(1, std::atoi(next().c_str()));
+        else if (a == "--size")
+            g_options.onlySize = next();
+        else if (a == "--shot")
+            g_options.shot = std::filesystem::absolute(next()).string();
         else if (a == "--compare" && i + 2 < argc) {
             const std::string first = argv[++i];
             return ComparePictures(first, argv[++i]);
-        }
-        else if (a == "--child" && i + 3 < argc) {
+        } else if (a == "--child" && i + 3 < argc) {
             g_options.width = std::atoi(argv[++i]);
             g_options.height = std::atoi(argv[++i]);
             g_options.profile = std::atoi(argv[++i]) != 0;
@@ -497,7 +498,8 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::current_path(GameDir(), error);
     if (error) {
-        std::fprintf(stderr, "the game folder %s cannot be entered: %s\n", GameDir().c_str(), error.message().c_str());
+        std::fprintf(stderr, "the game folder %s cannot be entered: %s\n", GameDir().c_str(),
+                     error.message().c_str());
         return 1;
     }
     if (g_options.width > 0) return RunChild();

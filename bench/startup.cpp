@@ -55,22 +55,22 @@ namespace {
 
 constexpr int kReportFd = 3;  // where a child writes its figures
 
-const char* const kPhaseNames[] = {"files read",
-                                   "descrambling",
-                                   "image decode",
-                                   "mesh import",
-                                   "sound registration",
-                                   "shader and effect compilation",
-                                   "first frame",
-                                   "waiting for the loader thread",
+const char* const kPhaseNames[] = {"files read",         "descrambling",
+                                   "image decode",       "mesh import",
+                                   "sound registration", "shader and effect compilation",
+                                   "first frame",        "waiting for the loader thread",
                                    "title set-up"};
 // Spans of start-up, each ending at a moment the game marks; the last ends
 // when the process has exited. The sounds are made while the loader works:
 // their span is what is left of that after the loads.
-const char* const kSpanNames[] = {"launch to device",          "loads issued",
-                                  "loader's start-up sleep left", "loader work",
-                                  "sound registration left",   "title set-up",
-                                  "first frame",               "exit"};
+const char* const kSpanNames[] = {"launch to device",
+                                  "loads issued",
+                                  "loader's start-up sleep left",
+                                  "loader work",
+                                  "sound registration left",
+                                  "title set-up",
+                                  "first frame",
+                                  "exit"};
 constexpr size_t kSpans = std::size(kSpanNames);
 static_assert(kSpans == static_cast<size_t>(orv::Moment::Count) + 1);
 
@@ -168,8 +168,8 @@ int RunFloor() {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_Window* window = SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                          SDL_WINDOW_OPENGL);
+    SDL_Window* window =
+        SDL_CreateWindow("floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_OPENGL);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!context) return 1;
 
@@ -244,14 +244,16 @@ struct Run {
 // its predecessor, so its span is 0.
 void ToSpans(Run& run, const std::array<double, static_cast<size_t>(orv::Moment::Count)>& moments, double startNs) {
     using M = orv::Moment;
-    auto at = [&](M m) { return moments[static_cast<size_t>(m)] > 0 ? (moments[static_cast<size_t>(m)] - startNs) / 1e6 : 0.0; };
+    auto at = [&](M m) {
+        return moments[static_cast<size_t>(m)] > 0 ? (moments[static_cast<size_t>(m)] - startNs) / 1e6 : 0.0;
+    };
     const double device = at(M::DeviceReady), issued = std::max(device, at(M::LoadsIssued));
     const double awake = at(M::LoaderAwake), done = std::max(issued, at(M::LoadsDone));
     const double sounds = std::max(done, at(M::SoundsRegistered)), title = std::max(sounds, at(M::TitleReady));
     const double frame = std::max(title, at(M::FirstFrameDrawn));
     const double sleepLeft = std::clamp(awake - issued, 0.0, done - issued);
-    run.spanMilliseconds = {device, issued - device, sleepLeft, done - issued - sleepLeft,
-                            sounds - done, title - sounds, frame - title, std::max(0.0, run.milliseconds - frame)};
+    run.spanMilliseconds = {device,        issued - device, sleepLeft,     done - issued - sleepLeft,
+                            sounds - done, title - sounds,  frame - title, std::max(0.0, run.milliseconds - frame)};
 }
 
 // Starts this program in `mode` inside `folder` and waits for it.
@@ -377,7 +379,8 @@ int RunParent(int runs) {
     const double floorMs = Median(column(floors, [](const Run& r) { return r.milliseconds; }));
     const double gamePeak = Median(column(games, [](const Run& r) { return r.peakBytes; }));
     const double floorPeak = Median(column(floors, [](const Run& r) { return r.peakBytes; }));
-    const double sound = static_cast<double>(FolderBytes(game / "data2" / "sound") + FolderBytes(game / "data2" / "music"));
+    const double sound =
+        static_cast<double>(FolderBytes(game / "data2" / "sound") + FolderBytes(game / "data2" / "music"));
 
     std::printf("start-up, median of %d runs, from launch to the first frame and out%s\n", runs,
                 ok ? "" : " (A RUN FAILED: see the output file)");
@@ -386,17 +389,21 @@ int RunParent(int runs) {
     std::vector<double> pairRatios;
     for (int i = 0; i < runs; ++i)
         if (floors[i].milliseconds > 0) pairRatios.push_back(games[i].milliseconds / floors[i].milliseconds);
-    std::printf("  ratio   %8.2f x the floor, median of the runs' ratios to the floor run beside them"
-                " (goal: 2.5 or less; 2.0 stretch); of the medians %.2f\n",
-                Median(pairRatios), floorMs > 0 ? gameMs / floorMs : 0.0);
+    std::printf(
+        "  ratio   %8.2f x the floor, median of the runs' ratios to the floor run beside them"
+        " (goal: 2.5 or less; 2.0 stretch); of the medians %.2f\n",
+        Median(pairRatios), floorMs > 0 ? gameMs / floorMs : 0.0);
     {
-        auto median = [&](double Run::*field) { return Median(column(games, [field](const Run& r) { return r.*field; })); };
+        auto median = [&](double Run::*field) {
+            return Median(column(games, [field](const Run& r) { return r.*field; }));
+        };
         const double textures = median(&Run::textureBytes), targets = median(&Run::targetBytes);
         const double allowed = floorPeak + sound + textures + targets + 50 * kMiB;
-        std::printf("  peak resident %.1f MB against floor %.1f + sound %.1f + textures %.1f + targets %.1f + 50"
-                    " = %.1f MB (%+.1f MB)\n",
-                    gamePeak / kMiB, floorPeak / kMiB, sound / kMiB, textures / kMiB, targets / kMiB,
-                    allowed / kMiB, (gamePeak - allowed) / kMiB);
+        std::printf(
+            "  peak resident %.1f MB against floor %.1f + sound %.1f + textures %.1f + targets %.1f + 50"
+            " = %.1f MB (%+.1f MB)\n",
+            gamePeak / kMiB, floorPeak / kMiB, sound / kMiB, textures / kMiB, targets / kMiB, allowed / kMiB,
+            (gamePeak - allowed) / kMiB);
         std::printf("  processor: main thread %.1f ms, other threads %.1f ms; minor page faults %.0f\n",
                     median(&Run::mainCpuMs), median(&Run::otherCpuMs), median(&Run::faults));
     }
@@ -410,13 +417,15 @@ int RunParent(int runs) {
     for (int i = 0; i < runs; ++i)
         touches.push_back(Launch("--touch", scratch, log, std::to_string(gamePeak - floorPeak)));
     const double touchMs = Median(column(touches, [](const Run& r) { return r.milliseconds; }));
-    std::printf("  filling the game's extra %.1f MB of fresh memory once: %.1f ms (a process of its own);\n"
-                "  floor + that fill = %.1f ms = %.2f x the floor\n",
-                (gamePeak - floorPeak) / kMiB, touchMs, floorMs + touchMs,
-                floorMs > 0 ? (floorMs + touchMs) / floorMs : 0.0);
+    std::printf(
+        "  filling the game's extra %.1f MB of fresh memory once: %.1f ms (a process of its own);\n"
+        "  floor + that fill = %.1f ms = %.2f x the floor\n",
+        (gamePeak - floorPeak) / kMiB, touchMs, floorMs + touchMs, floorMs > 0 ? (floorMs + touchMs) / floorMs : 0.0);
     std::printf("game split, median ms (loading work summed over the game's threads)\n");
     double split = 0;
-    auto phase = [&](size_t p) { return Median(column(games, [p](const Run& r) { return r.phaseMilliseconds[p]; })); };
+    auto phase = [&](size_t p) {
+        return Median(column(games, [p](const Run& r) { return r.phaseMilliseconds[p]; }));
+    };
     for (size_t p = 0; p < kFirstSpan; ++p) {
         const double ms = phase(p);
         split += ms;

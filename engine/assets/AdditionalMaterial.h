@@ -38,7 +38,7 @@ public:
     // Its first material's first normal map, or null.
     IDirect3DTexture9* GetOverrideNormalMap() const;
 
-    MeshContainer* owner = nullptr;       // not counted
+    MeshContainer* owner = nullptr;        // not counted
     std::vector<MaterialUnit*> materials;  // counted
 };
 

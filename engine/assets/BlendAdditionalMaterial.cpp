@@ -30,9 +30,12 @@ D3DCOLOR BlendSkyTint(int typeA, int typeB, float t) {
         const float weightedA = t * fromA;
         const float c = weightedB + weightedA;
         DWORD byte;
-        if (c >= 1.0f) byte = 255;
-        else if (c <= 0.0f) byte = 0;
-        else byte = static_cast<DWORD>(static_cast<double>(c) * 255.0 + 0.5);
+        if (c >= 1.0f)
+            byte = 255;
+        else if (c <= 0.0f)
+            byte = 0;
+        else
+            byte = static_cast<DWORD>(static_cast<double>(c) * 255.0 + 0.5);
         result |= byte << shift;
     }
     return result;

@@ -71,9 +71,11 @@ HRESULT STDMETHODCALLTYPE CAllocateHierarchy::DestroyFrame(LPD3DXFRAME frame) {
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CAllocateHierarchy::CreateMeshContainer(
-    LPCSTR name, const D3DXMESHDATA* meshData, const D3DXMATERIAL* materials, const D3DXEFFECTINSTANCE*,
-    DWORD materialCount, const DWORD* adjacency, LPD3DXSKININFO skinInfo, LPD3DXMESHCONTAINER* newContainer) {
+HRESULT STDMETHODCALLTYPE CAllocateHierarchy::CreateMeshContainer(LPCSTR name, const D3DXMESHDATA* meshData,
+                                                                  const D3DXMATERIAL* materials,
+                                                                  const D3DXEFFECTINSTANCE*, DWORD materialCount,
+                                                                  const DWORD* adjacency, LPD3DXSKININFO skinInfo,
+                                                                  LPD3DXMESHCONTAINER* newContainer) {
     if (!newContainer) return D3DERR_INVALIDCALL;
     *newContainer = nullptr;
     if (!meshData || meshData->Type != D3DXMESHTYPE_MESH || !meshData->pMesh) return E_FAIL;
@@ -101,8 +103,10 @@ HRESULT STDMETHODCALLTYPE CAllocateHierarchy::CreateMeshContainer(
         if (SUCCEEDED(hr)) {
             const DWORD faces = mesh->GetNumFaces();
             container->pAdjacency = new DWORD[size_t(faces) * 3];
-            if (adjacency) std::memcpy(container->pAdjacency, adjacency, size_t(faces) * 3 * sizeof(DWORD));
-            else std::fill_n(container->pAdjacency, size_t(faces) * 3, 0xFFFFFFFFu);
+            if (adjacency)
+                std::memcpy(container->pAdjacency, adjacency, size_t(faces) * 3 * sizeof(DWORD));
+            else
+                std::fill_n(container->pAdjacency, size_t(faces) * 3, 0xFFFFFFFFu);
             hr = SetupMaterials(container, materials, materialCount);
         }
         if (SUCCEEDED(hr) && skinInfo) {
@@ -114,8 +118,10 @@ HRESULT STDMETHODCALLTYPE CAllocateHierarchy::CreateMeshContainer(
             container->boneOffsetMatrices.resize(bones);
             for (DWORD i = 0; i < bones; ++i) {
                 const D3DXMATRIX* offset = skinInfo->GetBoneOffsetMatrix(i);
-                if (offset) container->boneOffsetMatrices[i] = *offset;
-                else D3DXMatrixIdentity(&container->boneOffsetMatrices[i]);
+                if (offset)
+                    container->boneOffsetMatrices[i] = *offset;
+                else
+                    D3DXMatrixIdentity(&container->boneOffsetMatrices[i]);
             }
             hr = GenerateSkinnedMesh(container);
         }

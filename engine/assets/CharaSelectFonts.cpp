@@ -33,8 +33,8 @@ FontManager* MakeSelectFont(IDirect3DDevice9* device, int height, int weight, co
     return manager;
 }
 
-int MakePair(IObjectManager* objectManager, int heightAt720, const wchar_t* face, int firstWeight,
-             int secondWeight, FontManager*& first, FontManager*& second) {
+int MakePair(IObjectManager* objectManager, int heightAt720, const wchar_t* face, int firstWeight, int secondWeight,
+             FontManager*& first, FontManager*& second) {
     IDirect3DDevice9* device = objectManager ? objectManager->GetDevice() : nullptr;
     const int height = ScaledFontHeight(ClientHeight(), heightAt720);
     FontManager* a = MakeSelectFont(device, height, firstWeight, face);

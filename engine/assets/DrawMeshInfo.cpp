@@ -64,8 +64,8 @@ private:
     void InstallNormalMaps(const AdditionalMaterial& layer) {
         MeshContainer* container = layer.owner;
         if (!container) return;
-        std::vector<IDirect3DTexture9*>& maps = m_normalMaps.emplace_back(
-            std::max(layer.materials.size(), container->materials.size()), nullptr);
+        std::vector<IDirect3DTexture9*>& maps =
+            m_normalMaps.emplace_back(std::max(layer.materials.size(), container->materials.size()), nullptr);
         for (size_t i = 0; i < layer.materials.size(); ++i)
             if (layer.materials[i]) maps[i] = layer.materials[i]->GetNormalMap(0);
         container->ppNormalMapOverrides = maps.data();

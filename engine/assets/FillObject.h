@@ -13,11 +13,11 @@ class ObjectManager;
 class FillObject : public RenderObject {
 public:
     enum Mode {
-        ModeNone = 0,      // nothing drawn
-        ModeFill = 1,      // colour A (times the texture, when there is one)
-        ModeCrossFade = 2, // from colour A to colour B by the progress
-        ModeFadeIn = 3,    // colour A with its alpha scaled by the progress
-        ModeFadeOut = 4,   // the texture with alpha A.a x (1 - progress)
+        ModeNone = 0,       // nothing drawn
+        ModeFill = 1,       // colour A (times the texture, when there is one)
+        ModeCrossFade = 2,  // from colour A to colour B by the progress
+        ModeFadeIn = 3,     // colour A with its alpha scaled by the progress
+        ModeFadeOut = 4,    // the texture with alpha A.a x (1 - progress)
     };
 
     // Registers with the manager, which then updates it every frame.

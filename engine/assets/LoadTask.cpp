@@ -54,7 +54,8 @@ int LoadTask_Material::Load() {
         const int result = OnLoaded(material.get());
         if (result < 0) {
             MessageLogManager::Instance().Log(
-                L"LoadTask_Material", FormatW(L"マテリアルデータの読み込みの派生先処理に失敗 ( %d )", result).c_str());
+                L"LoadTask_Material",
+                FormatW(L"マテリアルデータの読み込みの派生先処理に失敗 ( %d )", result).c_str());
             return result;
         }
     }

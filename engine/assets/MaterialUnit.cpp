@@ -127,8 +127,7 @@ int LoadTextureFile(const wchar_t* path, IDirect3DDevice9* device, DWORD key, ID
 
 }  // namespace
 
-int MaterialUnit::LoadTexture(const wchar_t* path, IDirect3DDevice9* device, DWORD key,
-                              IDirect3DTexture9** texture) {
+int MaterialUnit::LoadTexture(const wchar_t* path, IDirect3DDevice9* device, DWORD key, IDirect3DTexture9** texture) {
     return LoadTextureFile(path, device, key, texture, true);
 }
 
@@ -164,9 +163,9 @@ HRESULT MaterialUnit::LoadNormalMap(DWORD key, const wchar_t* path, IDirect3DDev
                                                  DEFAULTD3DFMT_NORMALTEXTURE, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
                                                  D3DX_FILTER_NONE, 0, nullptr, nullptr, &source);
     } else {
-        hr = D3DXCreateTextureFromFileExW(device, path, D3DX_DEFAULT, D3DX_DEFAULT, 0, 0,
-                                          DEFAULTD3DFMT_NORMALTEXTURE, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
-                                          D3DX_FILTER_NONE, 0, nullptr, nullptr, &source);
+        hr = D3DXCreateTextureFromFileExW(device, path, D3DX_DEFAULT, D3DX_DEFAULT, 0, 0, DEFAULTD3DFMT_NORMALTEXTURE,
+                                          D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr,
+                                          &source);
     }
     if (FAILED(hr) || !source) {
         if (source) source->Release();

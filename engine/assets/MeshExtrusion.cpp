@@ -123,7 +123,8 @@ HRESULT MeshUnit::BuildExtrusionMesh(ID3DXMesh* mesh, ID3DXMesh** extrusion) {
                         D3DXVec3Cross(&normal, &e1, &e2);
                         D3DXVec3Normalize(&normal, &normal);
                         const DWORD base = static_cast<DWORD>(builder.vertices.size());
-                        for (int k = 0; k < 3; ++k) builder.vertices.push_back({inVertices[corner[k]].position, normal});
+                        for (int k = 0; k < 3; ++k)
+                            builder.vertices.push_back({inVertices[corner[k]].position, normal});
                         builder.AddTriangle(base, base + 1, base + 2, inAttributes[f]);
                         for (int k = 0; k < 3; ++k) {
                             const int next = (k + 1) % 3;
@@ -144,7 +145,8 @@ HRESULT MeshUnit::BuildExtrusionMesh(ID3DXMesh* mesh, ID3DXMesh** extrusion) {
         const bool wide = outVertices >= 65536;
         if (SUCCEEDED(hr) && outFaces == 0) hr = D3DXERR_INVALIDMESH;
         if (SUCCEEDED(hr))
-            hr = D3DXCreateMesh(outFaces, outVertices, D3DXMESH_WRITEONLY | D3DXMESH_MANAGED | (wide ? D3DXMESH_32BIT : 0),
+            hr = D3DXCreateMesh(outFaces, outVertices,
+                                D3DXMESH_WRITEONLY | D3DXMESH_MANAGED | (wide ? D3DXMESH_32BIT : 0),
                                 kExtrusionDeclaration, device, &result);
         void* out = nullptr;
         if (SUCCEEDED(hr) && SUCCEEDED(hr = result->LockVertexBuffer(0, &out))) {

@@ -80,8 +80,8 @@ int MeshUnit::LoadMeshFromMemory(const void* bytes, DWORD size, DWORD key) {
         CAllocateHierarchy allocator(this, m_pOwner, key);
         D3DXFRAME* root = nullptr;
         ID3DXAnimationController* controller = nullptr;
-        hr = m_pOwner ? D3DXLoadMeshHierarchyFromXInMemory(bytes, size, D3DXMESH_MANAGED, device, &allocator,
-                                                            nullptr, &root, &controller)
+        hr = m_pOwner ? D3DXLoadMeshHierarchyFromXInMemory(bytes, size, D3DXMESH_MANAGED, device, &allocator, nullptr,
+                                                           &root, &controller)
                       : D3DERR_INVALIDCALL;
         if (SUCCEEDED(hr)) {
             m_pRootFrame = root;
@@ -216,8 +216,7 @@ void MeshUnit::UpdateFrameMatrices(D3DXFRAME* frame, const D3DXMATRIX* parent) {
 
 int MeshUnit::WalkFrames(D3DXFRAME* frame, int index) {
     if (!frame) return index;
-    for (D3DXMESHCONTAINER* container = frame->pMeshContainer; container;
-         container = container->pNextMeshContainer)
+    for (D3DXMESHCONTAINER* container = frame->pMeshContainer; container; container = container->pNextMeshContainer)
         DrawMeshContainer(static_cast<MeshContainer*>(container), static_cast<MeshFrame*>(frame), index);
     const int next = WalkFrames(frame->pFrameSibling, index + 1);
     return WalkFrames(frame->pFrameFirstChild, next);
@@ -271,7 +270,8 @@ void MeshUnit::DrawMeshContainer(MeshContainer* container, MeshFrame* frame, int
                 for (DWORD k = 0; k < container->NumPaletteEntries; ++k) {
                     const DWORD bone = combinations[g].BoneId[k];
                     if (bone == 0xFFFFFFFFu || bone >= bones) continue;
-                    palette[k] = container->boneOffsetMatrices[bone] * *container->boneMatrixPtrs[bone] * inverseFrame;
+                    palette[k] =
+                        container->boneOffsetMatrices[bone] * *container->boneMatrixPtrs[bone] * inverseFrame;
                 }
                 m_pBonePalette = palette;
                 m_paletteCount = static_cast<int>(container->NumPaletteEntries);
@@ -336,9 +336,8 @@ HRESULT MeshUnit::BuildExtrusionMeshes(D3DXFRAME* frame) {
             auto* container = static_cast<MeshContainer*>(base);
             auto* record = new (std::nothrow) ExtrusionRecord();
             if (!record) return E_OUTOFMEMORY;
-            const HRESULT hr = container->MeshData.pMesh
-                                   ? BuildExtrusionMesh(container->MeshData.pMesh, &record->mesh)
-                                   : E_FAIL;
+            const HRESULT hr =
+                container->MeshData.pMesh ? BuildExtrusionMesh(container->MeshData.pMesh, &record->mesh) : E_FAIL;
             if (FAILED(hr)) {
                 delete record;
                 return hr;

@@ -145,7 +145,7 @@ private:
     D3DXVECTOR3 m_boundingCenter{0.0f, 0.0f, 0.0f};
     float m_boundingRadius = 0.0f;
     std::map<std::string, MeshContainer*> m_parts;
-    MeshUnit_CalcData* m_pCalcData;  // not counted: the owner's
+    MeshUnit_CalcData* m_pCalcData;      // not counted: the owner's
     ShaderAdapter* m_pShader = nullptr;  // counted
     MeshContainer* m_pCurrentContainer = nullptr;
     DWORD m_key = 0;  // asset key of the file being loaded

@@ -86,8 +86,8 @@ public:
     IDirect3DTexture9* GetSaveTexture() const { return m_pSaveTexture; }
 
 private:
-    IDirect3DTexture9* m_pSaveTexture = nullptr;  // counted
-    IDirect3DSurface9* m_pSaveSurface = nullptr;  // counted
+    IDirect3DTexture9* m_pSaveTexture = nullptr;   // counted
+    IDirect3DSurface9* m_pSaveSurface = nullptr;   // counted
     IDirect3DSurface9* m_pDepthStencil = nullptr;  // counted
 };
 

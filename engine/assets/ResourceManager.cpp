@@ -31,9 +31,7 @@ ResourceSet::~ResourceSet() {
     if (m_resource) m_resource->Release();
 }
 
-ResourceManager::ResourceManager() : m_renderParameter(new MeshUnit_CalcData()) {
-    m_renderParameter->AddRef();
-}
+ResourceManager::ResourceManager() : m_renderParameter(new MeshUnit_CalcData()) { m_renderParameter->AddRef(); }
 
 ResourceManager::~ResourceManager() {
     DebugPrint(L"ResourceManager::~ResourceManager()\r\n");

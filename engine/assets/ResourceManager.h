@@ -177,15 +177,15 @@ private:
 
     IDirect3DDevice9* m_device = nullptr;  // counted
     D3DCAPS9 m_caps{};
-    std::map<std::string, ResourceSet*> m_resources;  // one reference each
+    std::map<std::string, ResourceSet*> m_resources;           // one reference each
     std::map<int, std::map<std::string, ILoadTask*>> m_queue;  // one reference per task
-    ILoadTaskFactory* m_factory = nullptr;  // counted
+    ILoadTaskFactory* m_factory = nullptr;                     // counted
     LoaderRecord m_loader;
     std::atomic<int> m_pendingCount{0};
     std::map<std::string, Chara2D*> m_chara2D;  // owned copies
     int m_userValue = 0;
     TextureCache m_textureCache;
-    MeshUnit_CalcData* m_renderParameter;  // one reference, for the manager's whole life
+    MeshUnit_CalcData* m_renderParameter;      // one reference, for the manager's whole life
     ShaderManager* m_shaderManager = nullptr;  // counted
     std::recursive_mutex m_queueLock;
     std::mutex m_signalLock;  // never taken with m_queueLock held

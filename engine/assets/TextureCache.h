@@ -35,7 +35,7 @@ public:
 private:
     using Key = std::pair<std::wstring, DWORD>;
     struct Entry {
-        IDirect3DDevice9* device;  // not counted: compared only
+        IDirect3DDevice9* device;    // not counted: compared only
         IDirect3DTexture9* texture;  // counted
     };
 

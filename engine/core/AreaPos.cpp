@@ -52,8 +52,8 @@ void AreaPos::Axis::Normalize() {
     // Far-off or non-finite offsets (damaged input) must not overflow the cell.
     const double n = std::floor(static_cast<double>(offset) * g_WorldGrid.invCellSize[r]);
     if (!std::isfinite(n)) return;
-    const int32_t moved = SaturateCell(static_cast<int64_t>(cell) +
-                                       static_cast<int64_t>(std::fmax(std::fmin(n, 4e9), -4e9)));
+    const int32_t moved =
+        SaturateCell(static_cast<int64_t>(cell) + static_cast<int64_t>(std::fmax(std::fmin(n, 4e9), -4e9)));
     const int64_t step = static_cast<int64_t>(moved) - cell;
     cell = moved;
     offset -= g_WorldGrid.cellSize[r] * static_cast<float>(step);

@@ -20,11 +20,11 @@ struct WorldGridTables {
     float cellSize[3];
     float halfCellSize[3];
     float invCellSize[3];
-    float outerSize[3];      // width of the band in which an offset is left alone
+    float outerSize[3];  // width of the band in which an offset is left alone
     float halfOuterSize[3];
-    float lowerBound[3];     // half cell - half outer
-    float upperBound[3];     // half outer + half cell
-    int32_t centerCell[3];   // moved by the area manager
+    float lowerBound[3];    // half cell - half outer
+    float upperBound[3];    // half outer + half cell
+    int32_t centerCell[3];  // moved by the area manager
 };
 extern WorldGridTables g_WorldGrid;
 
@@ -50,7 +50,7 @@ extern D3DFORMAT DEFAULTD3DFMT_NORMALTEXTURE;
 // World coordinate = cell size[axis] * (cell - centre cell) + offset.
 struct AreaPos {
     struct Axis {
-        uint8_t axis = 0;    // row of the grid tables
+        uint8_t axis = 0;  // row of the grid tables
         int32_t cell = 0;
         float offset = 0.0f;
 

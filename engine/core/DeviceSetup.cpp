@@ -12,8 +12,8 @@ namespace {
 
 constexpr D3DFORMAT kDisplayFormats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_A1R5G5B5, D3DFMT_X1R5G5B5,
                                          D3DFMT_R5G6B5};
-constexpr D3DFORMAT kDepthFormats[] = {D3DFMT_D32, D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D24X4S4, D3DFMT_D16,
-                                       D3DFMT_D15S1};
+constexpr D3DFORMAT kDepthFormats[] = {D3DFMT_D32,     D3DFMT_D24S8, D3DFMT_D24X8,
+                                       D3DFMT_D24X4S4, D3DFMT_D16,   D3DFMT_D15S1};
 constexpr int kIconResource = 101;
 
 }  // namespace
@@ -36,8 +36,8 @@ bool CreateMainWindow(SceneBase* scene, HINSTANCE instance, int showCmd, const w
     if (!record) return false;
     HWND window = nullptr;
     if (fullScreen) {
-        window = CreateWindowExW(0, className, title, WS_POPUP, 0, 0, width, height, nullptr, nullptr, instance,
-                                 nullptr);
+        window =
+            CreateWindowExW(0, className, title, WS_POPUP, 0, 0, width, height, nullptr, nullptr, instance, nullptr);
         if (!window) return false;
     } else {
         const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
@@ -61,8 +61,7 @@ bool CreateMainWindow(SceneBase* scene, HINSTANCE instance, int showCmd, const w
     return true;
 }
 
-int ProbeFormats(SceneBase* scene, D3DFORMAT* depthFormat, D3DFORMAT* displayFormat,
-                 D3DFORMAT* renderTargetFormat) {
+int ProbeFormats(SceneBase* scene, D3DFORMAT* depthFormat, D3DFORMAT* displayFormat, D3DFORMAT* renderTargetFormat) {
     IDirect3D9* direct3D = scene ? scene->m_pDirect3D : nullptr;
     if (!direct3D) return -1;
     bool found = false;

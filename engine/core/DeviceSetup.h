@@ -35,8 +35,7 @@ bool CreateMainWindow(SceneBase* scene, HINSTANCE instance, int showCmd, const w
 // with a depth format the adapter supports (D32, D24S8, D24X8, D24X4S4, D16,
 // D15S1, in that order), then the first of the display formats usable as a
 // render-target texture: 0, or -1 when either is not found.
-int ProbeFormats(SceneBase* scene, D3DFORMAT* depthFormat, D3DFORMAT* displayFormat,
-                 D3DFORMAT* renderTargetFormat);
+int ProbeFormats(SceneBase* scene, D3DFORMAT* depthFormat, D3DFORMAT* displayFormat, D3DFORMAT* renderTargetFormat);
 
 // Makes the Direct3D object (stored in the scene; failure throws the text of
 // message 8) and the device for the scene's window with a back buffer of

@@ -16,7 +16,8 @@ namespace {
 float ValidRate(float rate, float fallback, const wchar_t* key) {
     if (rate > 0.0f && std::isfinite(rate)) return rate;
     MessageLogManager::Instance().Log(
-        L"Environment", FormatW(L"%s is missing or not a positive number (%f); using %f", key, rate, fallback).c_str());
+        L"Environment",
+        FormatW(L"%s is missing or not a positive number (%f); using %f", key, rate, fallback).c_str());
     return fallback;
 }
 
@@ -49,9 +50,7 @@ void Environment::SetDevice(IDirect3DDevice9* device) {
 }
 IDirect3DDevice9* Environment::GetDevice() const { return m_device; }
 
-void Environment::SetPresentParameters(const D3DPRESENT_PARAMETERS& parameters) {
-    m_presentParameters = parameters;
-}
+void Environment::SetPresentParameters(const D3DPRESENT_PARAMETERS& parameters) { m_presentParameters = parameters; }
 const D3DPRESENT_PARAMETERS* Environment::GetPresentParameters() const { return &m_presentParameters; }
 
 BOOL Environment::SetWindow(HWND window) {
@@ -92,9 +91,7 @@ void Environment::FromScreenRatio(float* outX, float* outY, float x, float y) co
     if (outX) *outX = XFromScreenRatio(x);
     if (outY) *outY = YFromScreenRatio(y);
 }
-float Environment::XFromScreenRatio(float x) const {
-    return static_cast<float>(m_clientWidth) * x * m_inverseAspect;
-}
+float Environment::XFromScreenRatio(float x) const { return static_cast<float>(m_clientWidth) * x * m_inverseAspect; }
 float Environment::YFromScreenRatio(float y) const { return static_cast<float>(m_clientHeight) * y; }
 
 void Environment::SetScreenScale(float x, float y) {

@@ -87,8 +87,8 @@ void FpsManager::ReportTitle(DWORD lastFrameMilliseconds) {
     const float seconds = static_cast<float>(m_reportInterval) / 1000.0f;
     const float rate = static_cast<float>(m_frames) / seconds;
     const float sleeps = static_cast<float>(m_spins) / seconds;
-    const std::wstring text = FormatW(L"%s [ FPS : %.1f/%.1f ] ( SleepCnt/sec : %.2f ) ( ms/f : %d )", m_title,
-                                      rate, m_targetRate, sleeps, lastFrameMilliseconds);
+    const std::wstring text = FormatW(L"%s [ FPS : %.1f/%.1f ] ( SleepCnt/sec : %.2f ) ( ms/f : %d )", m_title, rate,
+                                      m_targetRate, sleeps, lastFrameMilliseconds);
     m_system->SetWindowTitle(m_window, text.c_str());
     m_lastReportTime = m_system->Now();
     m_frames = 0;

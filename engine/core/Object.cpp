@@ -69,9 +69,7 @@ DWORD Object::ResetFlag(DWORD mask) {
 
 DWORD Object::ChangeFlag(DWORD mask, bool on) { return on ? SetFlag(mask) : ResetFlag(mask); }
 
-bool Object::CheckFlag(DWORD mask) const {
-    return (m_flags.load(std::memory_order_acquire) & mask) != 0;
-}
+bool Object::CheckFlag(DWORD mask) const { return (m_flags.load(std::memory_order_acquire) & mask) != 0; }
 
 bool Object::IsRemoveRequested() const { return CheckFlag(FlagRemoveRequested); }
 

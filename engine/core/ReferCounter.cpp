@@ -33,8 +33,6 @@ ULONG ReferCounter::DecrementReference() noexcept {
     }
 }
 
-int ReferCounter::GetReferenceCount() const noexcept {
-    return m_refCount.load(std::memory_order_relaxed);
-}
+int ReferCounter::GetReferenceCount() const noexcept { return m_refCount.load(std::memory_order_relaxed); }
 
 }  // namespace Quorvex

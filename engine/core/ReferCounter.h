@@ -50,10 +50,10 @@ void DropReference(T*& slot) {
 
 // The three IUnknown operations of a class deriving from ReferCounter.
 // QueryInterface ignores the id and answers the object itself.
-#define QUORVEX_IUNKNOWN_BY_REFER_COUNTER                                              \
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {         \
-        if (object) *object = this;                                                   \
-        return S_OK;                                                                  \
-    }                                                                                 \
-    ULONG STDMETHODCALLTYPE AddRef() override { return IncrementReference(); }        \
+#define QUORVEX_IUNKNOWN_BY_REFER_COUNTER                                      \
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override { \
+        if (object) *object = this;                                            \
+        return S_OK;                                                           \
+    }                                                                          \
+    ULONG STDMETHODCALLTYPE AddRef() override { return IncrementReference(); } \
     ULONG STDMETHODCALLTYPE Release() override { return DecrementReference(); }

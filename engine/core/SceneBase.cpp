@@ -39,7 +39,7 @@ std::wstring RuntimeClassName(const SceneBase& scene) {
     const char* mangled = typeid(scene).name();
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                      std::free);
+                                                     std::free);
     return Utf8ToWide(status == 0 && demangled ? demangled.get() : mangled);
 }
 
@@ -66,8 +66,8 @@ int SceneBase::Initialize(SceneBase* parent, WindowRecord* windowRecord, IDirect
                           IDirect3DDevice9* device, const D3DPRESENT_PARAMETERS* presentParameters,
                           InputManager* inputManager, ParamManager* paramManager, FontManager* fontManager,
                           FpsManager* fpsManager, ObjectManager* objectManager, IAreaManager* areaManager,
-                          ShaderManager* shaderManager, ResourceManager* resourceManager,
-                          SoundManager* soundManager, void* param) {
+                          ShaderManager* shaderManager, ResourceManager* resourceManager, SoundManager* soundManager,
+                          void* param) {
     DebugPrint(L"SceneBase::Initialize() [%s:%d]\r\n", m_name, this);
     const DWORD start = timeGetTime();
 
@@ -215,9 +215,8 @@ bool SceneBase::CreateObjectManager() {
         return true;
     DropReference(m_pObjectManager);
     // JobThreadCnt counts only for a scene that leaves the job count at its default.
-    const int jobThreadCnt = m_objectManagerParam.jobCount < 0 && m_pParamManager
-                                 ? m_pParamManager->GetInt(GameSetting::JobThreadCnt)
-                                 : 0;
+    const int jobThreadCnt =
+        m_objectManagerParam.jobCount < 0 && m_pParamManager ? m_pParamManager->GetInt(GameSetting::JobThreadCnt) : 0;
     m_objectManagerParam = ObjectManager::DefaultParam(m_objectManagerParam, jobThreadCnt);
     m_objectManagerParam.device = m_pDevice;
     LendAssetServices(m_objectManagerParam);
@@ -461,10 +460,10 @@ int SceneBase::StartScene(SceneBase* scene, SceneBase* parent, void* param) {
     if (!scene) return -1;
     if (!parent) parent = this;
     scene->AddRef();
-    const int result = scene->Initialize(parent, m_pWindowRecord, m_pDirect3D, m_pDevice, &m_presentParameters,
-                                         m_pInputManager, m_pParamManager, m_pFontManager, m_pFpsManager,
-                                         m_pObjectManager, m_pAreaManager, m_pShaderManager, m_pResourceManager,
-                                         m_pSoundManager, param);
+    const int result =
+        scene->Initialize(parent, m_pWindowRecord, m_pDirect3D, m_pDevice, &m_presentParameters, m_pInputManager,
+                          m_pParamManager, m_pFontManager, m_pFpsManager, m_pObjectManager, m_pAreaManager,
+                          m_pShaderManager, m_pResourceManager, m_pSoundManager, param);
     if (result >= 0) parent->AddScene(scene);
     scene->Release();
     return result;

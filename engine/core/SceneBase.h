@@ -60,8 +60,8 @@ public:
                            IDirect3DDevice9* device, const D3DPRESENT_PARAMETERS* presentParameters,
                            InputManager* inputManager, ParamManager* paramManager, FontManager* fontManager,
                            FpsManager* fpsManager, ObjectManager* objectManager, IAreaManager* areaManager,
-                           ShaderManager* shaderManager, ResourceManager* resourceManager,
-                           SoundManager* soundManager, void* param);
+                           ShaderManager* shaderManager, ResourceManager* resourceManager, SoundManager* soundManager,
+                           void* param);
     // One frame of the root scene: 1 when it was skipped (no render, no
     // present), else 0.
     virtual int Frame();
@@ -190,8 +190,8 @@ private:
     // handed down, dropping them in Destroy, lending them to a new object
     // manager, the frame's input and listener update, and the statistics
     // overlay's text in the global font.
-    void HoldAssetServices(InputManager* input, FontManager* font, ShaderManager* shaders,
-                           ResourceManager* resources, SoundManager* sound);
+    void HoldAssetServices(InputManager* input, FontManager* font, ShaderManager* shaders, ResourceManager* resources,
+                           SoundManager* sound);
     void DropAssetServices();
     void LendAssetServices(ObjectManager::InitParam& param) const;
     void UpdateDevices();

@@ -282,7 +282,8 @@ void XorFileSpan(DWORD fileSize, DWORD offset, DWORD length, DWORD key, BYTE* by
     const DWORD words = fileSize / 4 * 4;
     auto single = [&](DWORD i) {
         const DWORD at = offset + i;
-        bytes[i] ^= at < words ? static_cast<BYTE>(key >> (8 * (at % 4))) : static_cast<BYTE>(key >> (24 - 8 * (at - words)));
+        bytes[i] ^=
+            at < words ? static_cast<BYTE>(key >> (8 * (at % 4))) : static_cast<BYTE>(key >> (24 - 8 * (at - words)));
     };
     DWORD i = 0;
     for (; i < length && (offset + i) % 4 != 0; ++i) single(i);

@@ -89,13 +89,11 @@ bool IsWindowAsleep(HWND window) {
     placement.length = sizeof(placement);
     GetWindowPlacement(window, &placement);
     switch (placement.showCmd) {
-        case SW_HIDE:
-        case SW_SHOWMINIMIZED:
-        case SW_MINIMIZE:
-        case SW_SHOWMINNOACTIVE:
-            return true;
-        default:
-            return false;
+    case SW_HIDE:
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE: return true;
+    default: return false;
     }
 }
 
@@ -106,33 +104,27 @@ SceneBase* GetRootScene() { return g_pRootScene; }
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (g_pRootScene && g_pRootScene->MsgProc(window, message, wParam, lParam)) return 0;
     switch (message) {
-        case WM_CREATE:
-        case WM_KEYUP:
-            return 0;
-        case WM_SIZE:
-            return OnSize(window, wParam, lParam);
-        case WM_ACTIVATE:
-            if (g_pEnvironment) {
-                // The whole wParam: a minimised window's high word leaves the flag.
-                if (wParam == WA_INACTIVE)
-                    g_pEnvironment->SetWindowActive(false);
-                else if (wParam == WA_ACTIVE || wParam == WA_CLICKACTIVE)
-                    g_pEnvironment->SetWindowActive(true);
-            }
-            return 0;
-        case WM_KEYDOWN:
-            if (wParam == VK_ESCAPE) PostQuitMessage(0);
-            return 0;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
-        default:
-            return DefWindowProcW(window, message, wParam, lParam);
+    case WM_CREATE:
+    case WM_KEYUP: return 0;
+    case WM_SIZE: return OnSize(window, wParam, lParam);
+    case WM_ACTIVATE:
+        if (g_pEnvironment) {
+            // The whole wParam: a minimised window's high word leaves the flag.
+            if (wParam == WA_INACTIVE)
+                g_pEnvironment->SetWindowActive(false);
+            else if (wParam == WA_ACTIVE || wParam == WA_CLICKACTIVE)
+                g_pEnvironment->SetWindowActive(true);
+        }
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE) PostQuitMessage(0);
+        return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
-int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevInstance, LPWSTR cmdLine,
-               int showCmd) {
+int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevInstance, LPWSTR cmdLine, int showCmd) {
     // Start-up fills hundreds of megabytes of fresh memory, and the first
     // touch of each page is much of what it costs; while this thread sets up
     // the window and the device, mostly in one thread's work, a helper faults
@@ -173,8 +165,8 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
         if (!root) throw MessageTable::GetText(48);
         g_pRootScene = root;
         root->AddRef();
-        if (root->Initialize(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) < 0)
+        if (root->Initialize(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr) < 0)
             throw MessageTable::GetText(12);
 
         for (bool framed = false;;) {

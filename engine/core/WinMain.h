@@ -23,7 +23,6 @@ SceneBase* GetRootScene();
 // wWinMain passes; the loop takes one reference and initialises it. Answers
 // the exit code: the wParam of the WM_QUIT that ended the loop, or of the last
 // message taken when an exception ended it.
-int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevInstance, LPWSTR cmdLine,
-               int showCmd);
+int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevInstance, LPWSTR cmdLine, int showCmd);
 
 }  // namespace Quorvex

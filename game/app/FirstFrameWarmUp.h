@@ -29,7 +29,7 @@ struct WarmUpStage {
 };
 
 struct WarmUpDraw {
-    const char* shader;     // name in the shader manager
+    const char* shader;  // name in the shader manager
     const char* technique;
     UINT pass;
     WarmUpVertices vertices;

@@ -173,18 +173,12 @@ ILoadTask* CreateTask(const Row& row, IResourceManager* holder, DWORD key) {
     const std::wstring path =
         std::wstring(row.kind == Kind::Material ? L"./data/texture/" : L"./data/model/") + row.file;
     switch (row.kind) {
-    case Kind::Material:
-        return new LoadTask_Material(holder, row.id, path.c_str(), key);
-    case Kind::Mesh:
-        return new LoadTask_Mesh(holder, row.id, path.c_str(), key);
-    case Kind::MeshSpr3D:
-        return new LoadTask_MeshSpr3D(holder, row.id, path.c_str(), key);
-    case Kind::Ground2:
-        return new LoadTask_Ground2(holder, row.id, path.c_str(), key);
-    case Kind::Velrin:
-        return new LoadTask_Velrin(holder, key);
-    case Kind::Toska:
-        return new LoadTask_Toska(holder, key);
+    case Kind::Material: return new LoadTask_Material(holder, row.id, path.c_str(), key);
+    case Kind::Mesh: return new LoadTask_Mesh(holder, row.id, path.c_str(), key);
+    case Kind::MeshSpr3D: return new LoadTask_MeshSpr3D(holder, row.id, path.c_str(), key);
+    case Kind::Ground2: return new LoadTask_Ground2(holder, row.id, path.c_str(), key);
+    case Kind::Velrin: return new LoadTask_Velrin(holder, key);
+    case Kind::Toska: return new LoadTask_Toska(holder, key);
     }
     return nullptr;
 }

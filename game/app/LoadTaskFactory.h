@@ -44,5 +44,5 @@ public:
 
 private:
     std::map<std::string, Quorvex::ILoadTask*> m_tasks;  // one reference each
-    Quorvex::IResourceManager* m_pHolder = nullptr;       // not counted
+    Quorvex::IResourceManager* m_pHolder = nullptr;      // not counted
 };

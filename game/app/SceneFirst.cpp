@@ -45,26 +45,34 @@ bool g_speedRun = false;
 
 // Every resource the game loads at start-up, in the order it is requested.
 const char* const kStartupResources[] = {
-    "matNone", "matEffect", "matEffect2D", "matEffectBeam", "matMist", "matAura", "matAura2", "matAura3",
-    "matReidan", "matHud", "matHud2", "matOption", "matOptionPanel", "matStageSelect", "matStgSelPanel",
-    "matStgSS1", "matTree_1", "matTree_2", "matTree_3-6", "matSkyNight", "matSkyWhite", "matFlare",
-    "matFlareBlack", "matTitleBG", "matTitleLogo", "matTitleLogo2", "matVelrin", "matVelrinKoma", "matBramel",
-    "matBramel2", "matDweli", "matDweli2", "matSpellDweli", "matFesko", "matSpellFesko", "matPentra",
-    "matSpellPentra", "matGralle", "matSpellGralle", "matOrsel", "matSpellOrsel", "matToska", "matSpellToska",
-    "matSpeak", "matMagicMissile", "matGnd1", "matGnd2", "ground_sea", "missile", "EnemySpellBg", "SkyDome",
-    "AfterBurner", "Mesh_Dweli", "Mesh_Fairy", "Mesh_Doll", "Mesh_Gnd", "Mesh_Gnd2_1", "Mesh_Gnd2_2",
-    "Mesh_Gnd2_3", "Mesh_Gnd3_1", "Mesh_Gnd4_1", "Mesh_Velrin", "Mesh_ShotPoint", "Mesh_SpellBg", "matSelWindow",
-    "matSelBramel", "matSelSpeak", "matSelTitle", "matSmoke", "Mesh_Ray", "Mesh_Yama1", "Mesh_Yama1p1",
-    "Mesh_Yama1p2", "Mesh_Yama2", "Mesh_Yama3", "Mesh_Yama3p1", "Mesh_Yama3p2", "Mesh_Yama_R1", "Mesh_Yama_R1P1",
-    "Mesh_Yama_R1P2", "Mesh_Yama_R2", "Mesh_Yama_R2P1", "Mesh_Yama_R2P2", "Mesh_Yama_L1", "Mesh_Yama_L1P1",
-    "Mesh_Yama_L1P2", "Mesh_Yama_L2", "Mesh_Yama_L2P1", "Mesh_Yama_L2P2", "Mesh_Yama_O2-1", "Mesh_Yama_O2-2",
-    "Mesh_Yama_BL", "Mesh_Yama_BR", "Mesh_Doukutsu2_1", "Mesh_Doukutsu2_2", "Mesh_Doukutsu2_3", "Mesh_Doukutsu2_4",
-    "Mesh_Doukutsu2_5", "Mesh_Doukutsu2_6", "Mesh_Doukutsu2_7", "Mesh_Doukutsu2_8", "matYama2", "matYougan",
-    "matYougan2", "matYougan3", "matVolcano", "matNukeAura", "Mesh_Volcano", "Mesh_Nuke", "Mesh_Nuke2", "matRing",
-    "Mesh_Pentra", "Mesh_Gralle", "Mesh_Flower", "Mesh_Flower1", "Mesh_Flower2", "Mesh_Tama", "matKetama",
-    "Mesh_Orsel", "Mesh_Toska", "Mesh_Building_p1", "Mesh_Building_p2", "Mesh_Building_p3", "Mesh_Building_p4",
-    "Mesh_Building_p5", "matEnding", "matWhite", "matScore", "matMsg", "matFairy2", "matFairy3", "matFairy4",
-    "matFairy5", "matFairy6", "matReidan2", "matReidan3",
+    "matNone",          "matEffect",        "matEffect2D",      "matEffectBeam",    "matMist",
+    "matAura",          "matAura2",         "matAura3",         "matReidan",        "matHud",
+    "matHud2",          "matOption",        "matOptionPanel",   "matStageSelect",   "matStgSelPanel",
+    "matStgSS1",        "matTree_1",        "matTree_2",        "matTree_3-6",      "matSkyNight",
+    "matSkyWhite",      "matFlare",         "matFlareBlack",    "matTitleBG",       "matTitleLogo",
+    "matTitleLogo2",    "matVelrin",        "matVelrinKoma",    "matBramel",        "matBramel2",
+    "matDweli",         "matDweli2",        "matSpellDweli",    "matFesko",         "matSpellFesko",
+    "matPentra",        "matSpellPentra",   "matGralle",        "matSpellGralle",   "matOrsel",
+    "matSpellOrsel",    "matToska",         "matSpellToska",    "matSpeak",         "matMagicMissile",
+    "matGnd1",          "matGnd2",          "ground_sea",       "missile",          "EnemySpellBg",
+    "SkyDome",          "AfterBurner",      "Mesh_Dweli",       "Mesh_Fairy",       "Mesh_Doll",
+    "Mesh_Gnd",         "Mesh_Gnd2_1",      "Mesh_Gnd2_2",      "Mesh_Gnd2_3",      "Mesh_Gnd3_1",
+    "Mesh_Gnd4_1",      "Mesh_Velrin",      "Mesh_ShotPoint",   "Mesh_SpellBg",     "matSelWindow",
+    "matSelBramel",     "matSelSpeak",      "matSelTitle",      "matSmoke",         "Mesh_Ray",
+    "Mesh_Yama1",       "Mesh_Yama1p1",     "Mesh_Yama1p2",     "Mesh_Yama2",       "Mesh_Yama3",
+    "Mesh_Yama3p1",     "Mesh_Yama3p2",     "Mesh_Yama_R1",     "Mesh_Yama_R1P1",   "Mesh_Yama_R1P2",
+    "Mesh_Yama_R2",     "Mesh_Yama_R2P1",   "Mesh_Yama_R2P2",   "Mesh_Yama_L1",     "Mesh_Yama_L1P1",
+    "Mesh_Yama_L1P2",   "Mesh_Yama_L2",     "Mesh_Yama_L2P1",   "Mesh_Yama_L2P2",   "Mesh_Yama_O2-1",
+    "Mesh_Yama_O2-2",   "Mesh_Yama_BL",     "Mesh_Yama_BR",     "Mesh_Doukutsu2_1", "Mesh_Doukutsu2_2",
+    "Mesh_Doukutsu2_3", "Mesh_Doukutsu2_4", "Mesh_Doukutsu2_5", "Mesh_Doukutsu2_6", "Mesh_Doukutsu2_7",
+    "Mesh_Doukutsu2_8", "matYama2",         "matYougan",        "matYougan2",       "matYougan3",
+    "matVolcano",       "matNukeAura",      "Mesh_Volcano",     "Mesh_Nuke",        "Mesh_Nuke2",
+    "matRing",          "Mesh_Pentra",      "Mesh_Gralle",      "Mesh_Flower",      "Mesh_Flower1",
+    "Mesh_Flower2",     "Mesh_Tama",        "matKetama",        "Mesh_Orsel",       "Mesh_Toska",
+    "Mesh_Building_p1", "Mesh_Building_p2", "Mesh_Building_p3", "Mesh_Building_p4", "Mesh_Building_p5",
+    "matEnding",        "matWhite",         "matScore",         "matMsg",           "matFairy2",
+    "matFairy3",        "matFairy4",        "matFairy5",        "matFairy6",        "matReidan2",
+    "matReidan3",
 };
 
 // The resource table becomes the resource manager's load-task factory: 0, or
@@ -161,8 +169,9 @@ int SceneFirst::LoadSettings() {
                 ReportFailure(kSettingsFile, reason + "; kept as " + kDamagedSettingsFile +
                                                  ", the game starts from default settings (no unlocks, no rankings)");
             } else {
-                ReportFailure(kSettingsFile, reason + "; it could not be kept as " + std::string(kDamagedSettingsFile) +
-                                                 " (" + ErrnoText(errno) + "), the game stops to leave it as it is");
+                ReportFailure(kSettingsFile, reason + "; it could not be kept as " +
+                                                 std::string(kDamagedSettingsFile) + " (" + ErrnoText(errno) +
+                                                 "), the game stops to leave it as it is");
                 return -1;
             }
         }

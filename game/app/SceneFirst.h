@@ -55,8 +55,8 @@ protected:
     int LoadSettings();
 
 private:
-    ParamManager2* m_pSettings = nullptr;    // counted
-    GameManager* m_pGameManager = nullptr;   // counted
+    ParamManager2* m_pSettings = nullptr;   // counted
+    GameManager* m_pGameManager = nullptr;  // counted
     // The device's render target saved by Render (normally the back buffer),
     // held until the next Render or the scene's end.
     IDirect3DSurface9* m_pSavedSurface = nullptr;

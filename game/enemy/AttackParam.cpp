@@ -75,7 +75,8 @@ bool LaunchEnemyShot(EnemyEx* owner, ShotSpawnParam& record, int colour) {
     Quorvex::IFactoryProduct* shot = pool->AcquireProduct(&record);
     if (!shot) return false;
     if (colour >= 0)
-        if (auto* coloured = dynamic_cast<IAtlasColoredShot*>(shot)) SetBulletAtlasCell(coloured->GetAtlasSprite(), colour);
+        if (auto* coloured = dynamic_cast<IAtlasColoredShot*>(shot))
+            SetBulletAtlasCell(coloured->GetAtlasSprite(), colour);
     shot->Release();
     return true;
 }
@@ -115,9 +116,7 @@ void AttackParam::Update(float dt) {
     elapsed += dt;
 }
 
-float AttackParam::OwnerLevel() const {
-    return std::clamp(owner ? owner->level : 0.0f, 0.0f, 1.0f);
-}
+float AttackParam::OwnerLevel() const { return std::clamp(owner ? owner->level : 0.0f, 0.0f, 1.0f); }
 
 // ---------------------------------------------------------------------------
 // The volley family

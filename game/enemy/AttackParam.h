@@ -15,7 +15,7 @@ class EnemyEx;
 namespace Quorvex {
 class IObjectManager;
 struct Sprite3DData;
-}
+}  // namespace Quorvex
 
 // Acquires one enemy bullet through the owner's generator and gives it the
 // colour type (a negative colour skips the colour call). False when the pool

@@ -16,11 +16,11 @@ enum AttackType : int {
     // target by its velocity.
     AttackLaser = 10,  // fixed aim
     AttackLaserAimed = 11,
-    AttackLaser2 = 12,  // as 10
+    AttackLaser2 = 12,       // as 10
     AttackLaserAimed2 = 13,  // as 11
     AttackNWay = 20,
     AttackNWayEven = 21,  // an even number of ways
-    AttackNWayOdd = 22,  // an odd number of ways
+    AttackNWayOdd = 22,   // an odd number of ways
     AttackNWayLead = 23,
     AttackNWayEvenLead = 24,
     AttackNWayOddLead = 25,

@@ -12,9 +12,7 @@ Enemy::Enemy(Quorvex::ObjectManager* objectManager, Quorvex::IAreaManager* areaM
              const Quorvex::AreaPos& position, EnemyGenerator_Derive* generator_, EnemyListSet* listSet_)
     : Character(objectManager, areaManager, position), generator(generator_), listSet(listSet_) {}
 
-Enemy::~Enemy() {
-    onFrame.clear();
-}
+Enemy::~Enemy() { onFrame.clear(); }
 
 int Enemy::Initialize(int) {
     SetUpdatePriority(PriorityEnemy);
@@ -88,9 +86,7 @@ void Enemy::ReturnToListSet(EnemyListSet* set) {
     if (set) set->Return(this);
 }
 
-void Enemy::BuildCollision() {
-    SetGroupFlag(GroupSweptAtPhaseChange, true);
-}
+void Enemy::BuildCollision() { SetGroupFlag(GroupSweptAtPhaseChange, true); }
 
 void Enemy::UpdateWorldMatrix() {
     Quorvex::PushMesh(nullptr, mesh, MakeWorldMatrix(m_orientation, m_areaPos.ToWorld()));

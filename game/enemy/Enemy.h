@@ -45,7 +45,7 @@ public:
 
     Quorvex::MeshInfo mesh;
     EnemyGenerator_Derive* generator = nullptr;  // not owned
-    EnemyListSet* listSet = nullptr;              // null for factory-made enemies
+    EnemyListSet* listSet = nullptr;             // null for factory-made enemies
     int32_t state = 0;
     float age = 0.0f;
     boost::function<void(float)> onFrame;

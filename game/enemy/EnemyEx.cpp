@@ -33,9 +33,7 @@ constexpr float kMaxLean = 0.2617994f;
 constexpr float kLeanSpeed = 200.0f;
 constexpr float kStraightSpeed = 77.5f;
 
-float FrameTime() {
-    return Quorvex::g_pEnvironment ? Quorvex::g_pEnvironment->GetFrameTime() : 1.0f / 60.0f;
-}
+float FrameTime() { return Quorvex::g_pEnvironment ? Quorvex::g_pEnvironment->GetFrameTime() : 1.0f / 60.0f; }
 
 }  // namespace
 
@@ -115,8 +113,7 @@ void EnemyEx::Update(float dt) {
 
 float EnemyEx::GetDamage(Quorvex::Object* hitter) {
     // Enemy projectiles never hurt enemies.
-    if (!hitter || !hitter->CheckGroupFlag(GroupProjectile) || !hitter->CheckGroupFlag(GroupPlayerSide))
-        return 0.0f;
+    if (!hitter || !hitter->CheckGroupFlag(GroupProjectile) || !hitter->CheckGroupFlag(GroupPlayerSide)) return 0.0f;
     return Enemy::GetDamage(hitter);
 }
 
@@ -150,21 +147,12 @@ void EnemyEx::Launch(const D3DXQUATERNION& orientation, Quorvex::ObjectManager* 
     toTarget2 = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     if (moveParam) moveParam->Reset();
     switch (mode) {
-    case MoveModeNone:
-        onFrame.clear();
-        break;
+    case MoveModeNone: onFrame.clear(); break;
     case MoveModePath:
-    case MoveModePath2:
-        onFrame = boost::bind(&EnemyEx::MoveAlongPath, this, _1);
-        break;
-    case MoveModeStraight:
-        onFrame = boost::bind(&EnemyEx::MoveStraight, this, _1);
-        break;
-    case MoveModeEmpty:
-        onFrame = boost::bind(&EnemyEx::MoveNone, this, _1);
-        break;
-    default:
-        break;
+    case MoveModePath2: onFrame = boost::bind(&EnemyEx::MoveAlongPath, this, _1); break;
+    case MoveModeStraight: onFrame = boost::bind(&EnemyEx::MoveStraight, this, _1); break;
+    case MoveModeEmpty: onFrame = boost::bind(&EnemyEx::MoveNone, this, _1); break;
+    default: break;
     }
     SetLife(life);
 }
@@ -281,27 +269,15 @@ AttackParam* EnemyEx::CreateAttack(int id) {
             attacks.insert(a);
         }
         return nullptr;
-    case AttackNWayThrowLead:
-        made = addVolley(new AttackParam_nWayThrow(this), true);
-        break;
-    case AttackCircle:
-        made = add(new AttackParam_Circle(this));
-        break;
+    case AttackNWayThrowLead: made = addVolley(new AttackParam_nWayThrow(this), true); break;
+    case AttackCircle: made = add(new AttackParam_Circle(this)); break;
     case AttackLine:
-    case AttackLineLead:
-        made = addVolley(new AttackParam_Line(this), id == AttackLineLead);
-        break;
+    case AttackLineLead: made = addVolley(new AttackParam_Line(this), id == AttackLineLead); break;
     case AttackSingle:
-    case AttackSingleLead:
-        made = addVolley(new AttackParam_Single(this), id == AttackSingleLead);
-        break;
-    case AttackOneShot:
-        made = add(new AttackParam_OneShot(this));
-        break;
+    case AttackSingleLead: made = addVolley(new AttackParam_Single(this), id == AttackSingleLead); break;
+    case AttackOneShot: made = add(new AttackParam_OneShot(this)); break;
     case AttackShotGun:
-    case AttackShotGunLead:
-        made = addVolley(new AttackParam_ShotGun(this), id == AttackShotGunLead);
-        break;
+    case AttackShotGunLead: made = addVolley(new AttackParam_ShotGun(this), id == AttackShotGunLead); break;
     case AttackLaser:
     case AttackLaserAimed:
     case AttackLaser2:
@@ -309,8 +285,7 @@ AttackParam* EnemyEx::CreateAttack(int id) {
         made = AttackParam_Laser::Create(this, id);
         if (!made) return nullptr;
         break;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
     attacks.insert(made);
     return made;

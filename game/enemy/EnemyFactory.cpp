@@ -40,9 +40,7 @@ EnemyBulletFactoryBase::EnemyBulletFactoryBase(Quorvex::ObjectManager* objectMan
     SetMaxCount(maxCount);
 }
 
-EnemyBulletFactoryBase::~EnemyBulletFactoryBase() {
-    SetSegmentFactory(nullptr);
-}
+EnemyBulletFactoryBase::~EnemyBulletFactoryBase() { SetSegmentFactory(nullptr); }
 
 void EnemyBulletFactoryBase::SetSegmentFactory(Quorvex::FactoryAdapter* factory) {
     if (factory == segmentFactory) return;
@@ -58,16 +56,13 @@ void EnemyBulletFactoryBase::Update(float dt) {
         m_areaPos = g_pEnvironment2->centerInfo.pos;
     switch (follow) {
     case FollowDrift:
-    case FollowCenterAndDrift:
-        DriftVector = motion;
-        break;
+    case FollowCenterAndDrift: DriftVector = motion; break;
     case FollowDriftAsVelocity: {
         // A frame without time keeps the previous velocity.
         const float frame = Quorvex::g_pEnvironment ? Quorvex::g_pEnvironment->GetFrameTime() : 0.0f;
         if (frame > 0.0f) DriftVector = motion / frame;
         break;
     }
-    case FollowCenter:
-        break;
+    case FollowCenter: break;
     }
 }

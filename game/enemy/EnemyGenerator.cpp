@@ -30,9 +30,7 @@ int EnemyGenerator::Initialize(int) {
     return 0;
 }
 
-void EnemyGenerator::ClearEvents() {
-    pending.clear();
-}
+void EnemyGenerator::ClearEvents() { pending.clear(); }
 
 void EnemyGenerator::AddEvent(const Event_CreateEnemy& event) {
     Event_CreateEnemy copy(event);

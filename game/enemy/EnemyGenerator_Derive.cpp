@@ -188,7 +188,7 @@ Enemy_Fighter2* EnemyGenerator_Derive::LaunchFighter2OnPath(const D3DXVECTOR3* p
 }
 
 Enemy_ShotPoint* EnemyGenerator_Derive::LaunchShotPoint(const Quorvex::AreaPos& position,
-                                                       const D3DXQUATERNION& orientation) {
+                                                        const D3DXQUATERNION& orientation) {
     Quorvex::FactoryAdapter* pool = GetPool(PoolShotPoint);
     if (!pool) return nullptr;
     Enemy_ShotPoint::SetParam record;

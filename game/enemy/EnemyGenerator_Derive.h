@@ -110,7 +110,7 @@ public:
 
     std::vector<std::unique_ptr<EnemyListSet>> listSets;
     Quorvex::FactoryAdapter* pools[PoolCount] = {};  // counted
-    EnemyScript_Derive* script = nullptr;             // owned
+    EnemyScript_Derive* script = nullptr;            // owned
 
 protected:
     // Creates, stores and initialises one pool: false when it fails.

@@ -77,8 +77,10 @@ int CallOriginal(lua_State* L) {
 double PatternSteps(size_t subject, const char* pattern, size_t length) {
     int quantifiers = 0;
     for (size_t i = 0; i < length; ++i) {
-        if (pattern[i] == '%') ++i;
-        else if (pattern[i] == '*' || pattern[i] == '+' || pattern[i] == '-' || pattern[i] == '?') ++quantifiers;
+        if (pattern[i] == '%')
+            ++i;
+        else if (pattern[i] == '*' || pattern[i] == '+' || pattern[i] == '-' || pattern[i] == '?')
+            ++quantifiers;
     }
     return std::pow(double(subject) + 1.0, quantifiers + 1) * (double(length) + 1.0);
 }
@@ -93,9 +95,10 @@ int BoundedMatch(lua_State* L) {
         size_t subject = 0, length = 0;
         lua_tolstring(L, 1, &subject);
         const char* pattern = lua_tolstring(L, 2, &length);
-        const double steps = plain ? (double(subject) + 1.0) * (double(length) + 1.0)
-                                   : PatternSteps(subject, pattern, length);
-        if (steps > kLibraryCallSteps) return luaL_error(L, "pattern too costly for a subject of %d bytes", int(subject));
+        const double steps =
+            plain ? (double(subject) + 1.0) * (double(length) + 1.0) : PatternSteps(subject, pattern, length);
+        if (steps > kLibraryCallSteps)
+            return luaL_error(L, "pattern too costly for a subject of %d bytes", int(subject));
     }
     return CallOriginal(L);
 }
@@ -137,9 +140,10 @@ void Wrap(lua_State* L, int table, const char* name, lua_CFunction wrapper) {
 // The base library without file access, string, table and math: nothing
 // that reaches the system, the debugger or the hook.
 int OpenDataLibraries(lua_State* L) {
-    static const luaL_Reg kLibraries[] = {
-        {"_G", luaopen_base}, {LUA_STRLIBNAME, luaopen_string}, {LUA_TABLIBNAME, luaopen_table},
-        {LUA_MATHLIBNAME, luaopen_math}};
+    static const luaL_Reg kLibraries[] = {{"_G", luaopen_base},
+                                          {LUA_STRLIBNAME, luaopen_string},
+                                          {LUA_TABLIBNAME, luaopen_table},
+                                          {LUA_MATHLIBNAME, luaopen_math}};
     for (const luaL_Reg& library : kLibraries) {
         luaL_requiref(L, library.name, library.func, 1);
         lua_pop(L, 1);

@@ -24,7 +24,9 @@ EnemyScript_Derive::EnemyScript_Derive(const char* fileName_, EnemyGenerator_Der
     Start();
 }
 
-void EnemyScript_Derive::ApplyLife(EnemyEx* enemy, float factor) const { enemy->SetLife(factor * *enemy->GetGauge2()); }
+void EnemyScript_Derive::ApplyLife(EnemyEx* enemy, float factor) const {
+    enemy->SetLife(factor * *enemy->GetGauge2());
+}
 
 void EnemyScript_Derive::ApplyPath(EnemyEx* enemy) const {
     enemy->GetMoveParam()->SetPath(record.waypoints.data(), static_cast<int>(record.waypoints.size()),
@@ -39,8 +41,8 @@ int EnemyScript_Derive::LaunchFighter1() { return 0; }
 int EnemyScript_Derive::LaunchFairy(int look) {
     if (!owner || record.waypoints.empty()) return -1;
     const int type = record.attackType == 0 ? FairyAimedBursts : record.attackType;
-    Enemy_Fighter2* fairy = owner->LaunchFighter2OnPath(record.waypoints.data(),
-                                                        static_cast<int>(record.waypoints.size()), record.moveSpeed, type);
+    Enemy_Fighter2* fairy = owner->LaunchFighter2OnPath(
+        record.waypoints.data(), static_cast<int>(record.waypoints.size()), record.moveSpeed, type);
     if (!fairy) return -1;
     ApplyLife(fairy, record.lifeFactor);
     if (look) fairy->SetLook(look);

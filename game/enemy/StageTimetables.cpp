@@ -217,7 +217,8 @@ int RunWaveTable(EnemyGenerator_Derive* generator, const WaveTable* table, Event
         if (s->step < static_cast<uint32_t>(table->steps)) {
             for (int i = 0; i < table->fairyCount; ++i) {
                 const TableFairy& f = table->fairies[i];
-                if (f.step == static_cast<int>(s->step)) SpawnFairy(generator, f.points, f.count, kPathSpeed, f.attackType);
+                if (f.step == static_cast<int>(s->step))
+                    SpawnFairy(generator, f.points, f.count, kPathSpeed, f.attackType);
             }
         } else {
             s->done = true;
@@ -350,7 +351,8 @@ struct Stream {
 const Stream kStreams[3] = {{0.15f, 100}, {0.5f, 30}, {0.05f, 140}};
 
 int RunStream(EnemyGenerator_Derive* generator, const Stream* stream, Event_CreateEnemy* event) {
-    return RunTicks(event, stream->spawns, stream->interval, [generator](uint32_t) { SpawnStreamFighter(generator); });
+    return RunTicks(event, stream->spawns, stream->interval,
+                    [generator](uint32_t) { SpawnStreamFighter(generator); });
 }
 
 // ---------------------------------------------------------------------------

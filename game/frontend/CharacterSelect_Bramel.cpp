@@ -37,9 +37,7 @@ SharedSelectFont CharacterSelect_Bramel::s_font;
 
 CharacterSelect_Bramel::CharacterSelect_Bramel(ObjectManager* manager) : RenderObject(manager, 0) {}
 
-CharacterSelect_Bramel::~CharacterSelect_Bramel() {
-    s_font.Drop(m_holdsFont);
-}
+CharacterSelect_Bramel::~CharacterSelect_Bramel() { s_font.Drop(m_holdsFont); }
 
 int CharacterSelect_Bramel::Initialize(int) {
     auto* manager = dynamic_cast<ObjectManager*>(GetManager());

@@ -51,9 +51,7 @@ SharedSelectFont CharacterSelect_Window::s_font;
 
 CharacterSelect_Window::CharacterSelect_Window(ObjectManager* manager) : RenderObject(manager, 0) {}
 
-CharacterSelect_Window::~CharacterSelect_Window() {
-    s_font.Drop(m_holdsFont);
-}
+CharacterSelect_Window::~CharacterSelect_Window() { s_font.Drop(m_holdsFont); }
 
 int CharacterSelect_Window::Initialize(int) {
     auto* manager = dynamic_cast<ObjectManager*>(GetManager());

@@ -118,10 +118,10 @@ void PanelSprSet::Place(float dx, float dy) {
     m_scale = 1.0f;
     if (width > roomX) m_scale = std::min(m_scale, roomX / width);
     if (height > roomY) m_scale = std::min(m_scale, roomY / height);
-    m_originX = AxisOrigin(ScreenLayout::kWidth * 0.5f + dx, all.left * m_scale, all.right * m_scale,
-                           ScreenLayout::kWidth);
-    m_originY = AxisOrigin(ScreenLayout::kHeight * 0.5f + dy, all.top * m_scale, all.bottom * m_scale,
-                           ScreenLayout::kHeight);
+    m_originX =
+        AxisOrigin(ScreenLayout::kWidth * 0.5f + dx, all.left * m_scale, all.right * m_scale, ScreenLayout::kWidth);
+    m_originY =
+        AxisOrigin(ScreenLayout::kHeight * 0.5f + dy, all.top * m_scale, all.bottom * m_scale, ScreenLayout::kHeight);
     Apply();
 }
 
@@ -201,16 +201,14 @@ void RegisterSelectCells(ObjectManager* objects, const char* prefix) {
         float x, y, w, h;
     };
     static const Cell kCells[] = {
-        {"0", 0, 0, 1, 1},          {"1", 1, 0, 1, 1},          {"2", 2, 0, 1, 1},
-        {"3", 3, 0, 1, 1},          {"4", 4, 0, 1, 1},          {"5", 5, 0, 1, 1},
-        {"6", 6, 0, 1, 1},          {"7", 7, 0, 1, 1},          {"8", 0, 1, 1, 1},
-        {"9", 1, 1, 1, 1},          {"%", 2, 1, 1, 1},          {"+", 3, 1, 1, 1},
-        {"-", 4, 1, 1, 1},          {"close", 5, 1, 2, 1},      {"space", 7, 1, 1, 1},
-        {"seldif", 0, 2, 6, 1},     {"easy", 6, 2, 2, 1},       {"selstg", 0, 3, 6, 1},
-        {"hard", 6, 3, 2, 1},       {"dif", 0, 4, 4, 1},        {"veryhard", 4, 4, 4, 1},
-        {"stg", 0, 5, 3, 1},        {"bramel", 3, 5, 2.5f, 1},  {"toska", 5.5f, 5, 2.5f, 1},
-        {"normal", 0, 6, 3, 1},     {"selfighter", 3, 6, 5, 1}, {"velrin_b", 0, 7, 4, 1},
-        {"velrin_a", 4, 7, 4, 1},   {"start", 8, 1, 5, 1},
+        {"0", 0, 0, 1, 1},        {"1", 1, 0, 1, 1},          {"2", 2, 0, 1, 1},         {"3", 3, 0, 1, 1},
+        {"4", 4, 0, 1, 1},        {"5", 5, 0, 1, 1},          {"6", 6, 0, 1, 1},         {"7", 7, 0, 1, 1},
+        {"8", 0, 1, 1, 1},        {"9", 1, 1, 1, 1},          {"%", 2, 1, 1, 1},         {"+", 3, 1, 1, 1},
+        {"-", 4, 1, 1, 1},        {"close", 5, 1, 2, 1},      {"space", 7, 1, 1, 1},     {"seldif", 0, 2, 6, 1},
+        {"easy", 6, 2, 2, 1},     {"selstg", 0, 3, 6, 1},     {"hard", 6, 3, 2, 1},      {"dif", 0, 4, 4, 1},
+        {"veryhard", 4, 4, 4, 1}, {"stg", 0, 5, 3, 1},        {"bramel", 3, 5, 2.5f, 1}, {"toska", 5.5f, 5, 2.5f, 1},
+        {"normal", 0, 6, 3, 1},   {"selfighter", 3, 6, 5, 1}, {"velrin_b", 0, 7, 4, 1},  {"velrin_a", 4, 7, 4, 1},
+        {"start", 8, 1, 5, 1},
     };
     for (const Cell& c : kCells)
         RegisterPanelCell(objects, (p + c.name).c_str(), "matStageSelect", 0.5f, c.x, c.y, c.w, c.h);

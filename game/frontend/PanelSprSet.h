@@ -86,12 +86,12 @@ private:
     // Every sprite to origin + scale x its offset, at scale x its size.
     void Apply();
 
-    Quorvex::ObjectManager* m_pObjects;      // not counted
+    Quorvex::ObjectManager* m_pObjects;       // not counted
     Quorvex::IResourceManager* m_pResources;  // not counted
     std::string m_stageName;
     std::vector<Entry> m_entries;
     Quorvex::RenderObjectSpr2D* m_picture = nullptr;  // one of the entries
-    Rect m_content{0.0f, 0.0f, 0.0f, 0.0f};  // every sprite but the picture, and the reserved room
+    Rect m_content{0.0f, 0.0f, 0.0f, 0.0f};           // every sprite but the picture, and the reserved room
     bool m_hasContent = false;
     float m_originX = 0.0f;
     float m_originY = 0.0f;
@@ -107,8 +107,8 @@ int RegisterPanelCell(Quorvex::ObjectManager* objects, const char* id, const cha
                       float y, float w, float h);
 // A texel rectangle at its texel size times (scaleX, scaleY) and the screen
 // scales.
-int RegisterPanelPicture(Quorvex::ObjectManager* objects, const char* id, const char* material, float x0,
-                         float y0, float x1, float y1, float scaleX, float scaleY);
+int RegisterPanelPicture(Quorvex::ObjectManager* objects, const char* id, const char* material, float x0, float y0,
+                         float x1, float y1, float scaleX, float scaleY);
 // The cut-outs that the stage select and the ranking share, on
 // "matStageSelect" and the two panel pictures, each id with the prefix
 // ("stg" or "scr_"): the digits, "%", "+", "-", "close", "space", the

@@ -58,14 +58,14 @@ int Pause_SelectListTitle::Initialize(int param) {
         bool offered;
     };
     const Choice choices[] = {
-        {[](ObjectManager* m) -> Pause_SelectUnit* { return new Pause_SelectStart(m); }, &Pause_SelectListTitle::OnStart,
-         true},
+        {[](ObjectManager* m) -> Pause_SelectUnit* { return new Pause_SelectStart(m); },
+         &Pause_SelectListTitle::OnStart, true},
         {[](ObjectManager* m) -> Pause_SelectUnit* { return new Pause_SelectExStart(m); },
          &Pause_SelectListTitle::OnExStart, IsExtraUnlocked()},
         {[](ObjectManager* m) -> Pause_SelectUnit* { return new Pause_SelectStageSelect(m); },
          &Pause_SelectListTitle::OnStageSelect, true},
-        {[](ObjectManager* m) -> Pause_SelectUnit* { return new Pause_SelectScore(m); }, &Pause_SelectListTitle::OnScore,
-         true},
+        {[](ObjectManager* m) -> Pause_SelectUnit* { return new Pause_SelectScore(m); },
+         &Pause_SelectListTitle::OnScore, true},
         {[](ObjectManager* m) -> Pause_SelectUnit* { return new Pause_SelectOption(m); },
          &Pause_SelectListTitle::OnOption, true},
         {[](ObjectManager* m) -> Pause_SelectUnit* { return new Pause_SelectGameEnd(m); },

@@ -133,34 +133,34 @@ void SceneBonus::RunSequence(float timeStep) {
 void SceneBonus::RunStep(int step) {
     Environment2* env = g_pEnvironment2;
     switch (step) {
-        case 0:
-            if (m_pFill) m_pFill->SetFade(kClear, kWhite, 0.5f);
-            break;
-        case 1: {
-            if (!env) break;
-            float y = kFirstPictureY;
-            if (env->bonusFlags[SceneEnding::kNoticeExtraStage]) {
-                AddPicture("bonus_extra", kPictureX, y, kPictureLifetime);
-                y += kPictureStep;
-            }
-            if (env->bonusFlags[SceneEnding::kNoticeVelrinB]) {
-                AddPicture("bonus_velrinb", kPictureX, y, kPictureLifetime);
-                y += kPictureStep;
-            }
-            if (env->bonusFlags[SceneEnding::kNoticeToska]) AddPicture("bonus_toska", kPictureX, y, kPictureLifetime);
-            break;
+    case 0:
+        if (m_pFill) m_pFill->SetFade(kClear, kWhite, 0.5f);
+        break;
+    case 1: {
+        if (!env) break;
+        float y = kFirstPictureY;
+        if (env->bonusFlags[SceneEnding::kNoticeExtraStage]) {
+            AddPicture("bonus_extra", kPictureX, y, kPictureLifetime);
+            y += kPictureStep;
         }
-        case 2:
-            if (m_pFill) m_pFill->SetFade(kWhite, kClear, 0.5f);
-            break;
-        case 3:
-            if (!env) break;
-            env->bonusFlags[0] = env->bonusFlags[1] = env->bonusFlags[2] = 0;
-            if (SceneRequests* manager = env->gameManager) {
-                manager->CheckHighScore(nullptr);
-                manager->RequestEndAction();
-            }
-            break;
-        default: break;
+        if (env->bonusFlags[SceneEnding::kNoticeVelrinB]) {
+            AddPicture("bonus_velrinb", kPictureX, y, kPictureLifetime);
+            y += kPictureStep;
+        }
+        if (env->bonusFlags[SceneEnding::kNoticeToska]) AddPicture("bonus_toska", kPictureX, y, kPictureLifetime);
+        break;
+    }
+    case 2:
+        if (m_pFill) m_pFill->SetFade(kWhite, kClear, 0.5f);
+        break;
+    case 3:
+        if (!env) break;
+        env->bonusFlags[0] = env->bonusFlags[1] = env->bonusFlags[2] = 0;
+        if (SceneRequests* manager = env->gameManager) {
+            manager->CheckHighScore(nullptr);
+            manager->RequestEndAction();
+        }
+        break;
+    default: break;
     }
 }

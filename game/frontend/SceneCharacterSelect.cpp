@@ -290,7 +290,9 @@ void SceneCharacterSelect::BuildPaths() {
     const D3DXQUATERNION roll45 = YawPitchRoll(0.0f, 0.0f, 45.0f);
     const D3DXQUATERNION roll30 = YawPitchRoll(0.0f, 0.0f, 30.0f);
     const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
-    auto key = [](D3DXVECTOR3 p, float speed, D3DXQUATERNION r, D3DXVECTOR3 t) { return CameraKeyframe{p, speed, r, t}; };
+    auto key = [](D3DXVECTOR3 p, float speed, D3DXQUATERNION r, D3DXVECTOR3 t) {
+        return CameraKeyframe{p, speed, r, t};
+    };
     // A page: 32 keyframes on a small circle around the page's place.
     auto circle = [&](std::vector<CameraKeyframe>& path, D3DXVECTOR3 centre, D3DXQUATERNION r, D3DXVECTOR3 target) {
         for (int k = 0; k < 32; ++k) {
@@ -299,7 +301,8 @@ void SceneCharacterSelect::BuildPaths() {
         }
     };
     for (std::vector<CameraKeyframe>& path : m_paths) path.clear();
-    m_paths[0] = {key({-20.0f, 15.0f, -30.0f}, 100.0f, identity, origin), key({-8.0f, 4.0f, 8.0f}, 2.0f, identity, origin)};
+    m_paths[0] = {key({-20.0f, 15.0f, -30.0f}, 100.0f, identity, origin),
+                  key({-8.0f, 4.0f, 8.0f}, 2.0f, identity, origin)};
     circle(m_paths[1], {-8.0f, 4.0f, 8.0f}, identity, origin);
     m_paths[2] = {key({-8.0f, 4.0f, 8.0f}, 100.0f, identity, origin),
                   key({4.0f, 4.5f, 9.5f}, 2.0f, roll45, {0.0f, 0.0f, 3.0f})};
@@ -318,10 +321,10 @@ bool SceneCharacterSelect::IsEquipmentAvailable(int character, int equipment) {
     const Environment2* env = g_pEnvironment2;
     if (!env || equipment < 1 || equipment > kEquipmentCount) return false;
     switch (character) {
-        case 1: return (equipment == 1 ? env->active_velrin_a : env->active_velrin_b) != 0;
-        case 2: return env->active_toska != 0;
-        case 3: return env->active_bramel != 0;
-        default: return false;
+    case 1: return (equipment == 1 ? env->active_velrin_a : env->active_velrin_b) != 0;
+    case 2: return env->active_toska != 0;
+    case 3: return env->active_bramel != 0;
+    default: return false;
     }
 }
 
@@ -358,8 +361,8 @@ void SceneCharacterSelect::StepChoice(const Commands& commands, int& cursor, int
         candidate += direction;
         if (candidate < 1) candidate = count;
         if (candidate > count) candidate = 1;
-        const bool available = equipment ? IsEquipmentAvailable(m_characterCursor, candidate)
-                                          : IsCharacterAvailable(candidate);
+        const bool available =
+            equipment ? IsEquipmentAvailable(m_characterCursor, candidate) : IsCharacterAvailable(candidate);
         if (available) {
             cursor = candidate;
             return;
@@ -399,33 +402,33 @@ void SceneCharacterSelect::ChangePage(const Commands& commands) {
     };
     if (commands.next) {
         switch (m_cameraState) {
-            case kCameraCharacter:
-                SetCameraState(kCameraToEquipment);
-                BuildPage(kCameraEquipment);
-                showMissile(true);
-                return;
-            case kCameraEquipment:
-                SetCameraState(kCameraToOutput);
-                BuildPage(kCameraOutput);
-                showMissile(false);
-                return;
-            case kCameraOutput: Commit(); return;
-            default: return;
+        case kCameraCharacter:
+            SetCameraState(kCameraToEquipment);
+            BuildPage(kCameraEquipment);
+            showMissile(true);
+            return;
+        case kCameraEquipment:
+            SetCameraState(kCameraToOutput);
+            BuildPage(kCameraOutput);
+            showMissile(false);
+            return;
+        case kCameraOutput: Commit(); return;
+        default: return;
         }
     }
     if (commands.back) {
         switch (m_cameraState) {
-            case kCameraEquipment:
-                SetCameraState(kCameraBackToCharacter);
-                BuildPage(kCameraCharacter);
-                showMissile(false);
-                return;
-            case kCameraOutput:
-                SetCameraState(kCameraBackToEquipment);
-                BuildPage(kCameraEquipment);
-                showMissile(true);
-                return;
-            default: return;
+        case kCameraEquipment:
+            SetCameraState(kCameraBackToCharacter);
+            BuildPage(kCameraCharacter);
+            showMissile(false);
+            return;
+        case kCameraOutput:
+            SetCameraState(kCameraBackToEquipment);
+            BuildPage(kCameraEquipment);
+            showMissile(true);
+            return;
+        default: return;
         }
     }
 }
@@ -443,8 +446,10 @@ void SceneCharacterSelect::Commit() {
     SceneRequests* manager = dynamic_cast<SceneRequests*>(m_pStartObject);
     if (!manager) manager = env->gameManager;
     if (!manager) return;
-    if (env->playMode == 2) manager->RequestStageEx();
-    else manager->RequestStage1();
+    if (env->playMode == 2)
+        manager->RequestStageEx();
+    else
+        manager->RequestStage1();
 }
 
 // ---------------------------------------------------------------------------
@@ -463,49 +468,51 @@ void SceneCharacterSelect::BuildPage(int page) {
         if (m_pTitle) m_pTitle->Place(position, YawPitchRoll(yaw, pitch, roll), row);
     };
     switch (page) {
-        case 0:
-        case kCameraCharacter:
-            if (first) {
-                first->Show(Pixels(180.0f, 180.0f), Pixels(360.0f, 360.0f));
-                first->SetHeading(kCharacterHeading);
-                first->SetBody(kCharacterNames[std::clamp(m_characterCursor, 1, kCharacterCount) - 1]);
-            }
-            if (second) second->Hide();
-            if (third) third->Hide();
-            if (page == 0) bubble(Pixels(1580.0f, 420.0f), Pixels(0.0f, 880.0f));
-            else bubble(Pixels(1030.0f, 470.0f), Pixels(50.0f, 610.0f));
-            if (m_pBramel) m_pBramel->SetSpeech(kCharacterPrompt);
-            place(105.0f, 0.0f, 0.0f, {50.0f, 0.0f, 0.0f}, 0);
-            break;
-        case kCameraEquipment:
-            // A character chosen after the equipment may not offer that
-            // equipment: take its next available one, so that no locked
-            // fighter can be confirmed.
-            if (!IsEquipmentAvailable(m_characterCursor, m_equipmentCursor)) {
-                for (int e = 1; e <= kEquipmentCount; ++e)
-                    if (IsEquipmentAvailable(m_characterCursor, e)) {
-                        m_equipmentCursor = e;
-                        break;
-                    }
-            }
-            if (first) first->Show(Pixels(890.0f, 120.0f), Pixels(700.0f, 360.0f));
-            if (second) second->Show(Pixels(180.0f, 200.0f), Pixels(250.0f, 400.0f));
-            if (third) third->Hide();
+    case 0:
+    case kCameraCharacter:
+        if (first) {
+            first->Show(Pixels(180.0f, 180.0f), Pixels(360.0f, 360.0f));
+            first->SetHeading(kCharacterHeading);
+            first->SetBody(kCharacterNames[std::clamp(m_characterCursor, 1, kCharacterCount) - 1]);
+        }
+        if (second) second->Hide();
+        if (third) third->Hide();
+        if (page == 0)
+            bubble(Pixels(1580.0f, 420.0f), Pixels(0.0f, 880.0f));
+        else
             bubble(Pixels(1030.0f, 470.0f), Pixels(50.0f, 610.0f));
-            ShowEquipment();
-            if (m_pBramel) m_pBramel->SetSpeech(kEquipmentPrompt);
-            place(255.0f, 15.0f, -5.0f, {-50.0f, -20.0f, 0.0f}, 1);
-            break;
-        case kCameraOutput:
-            if (first) first->Hide();
-            if (second) second->Show(Pixels(950.0f, 100.0f), Pixels(610.0f, 200.0f));
-            if (third) third->Hide();
-            bubble(Pixels(1030.0f, 470.0f), Pixels(50.0f, 610.0f));
-            ShowOutput(m_outputCursor);
-            if (m_pBramel) m_pBramel->SetSpeech(kOutputPrompt);
-            place(90.0f, 0.0f, 30.0f, {50.0f, 5.0f, 0.0f}, 2);
-            break;
-        default: break;
+        if (m_pBramel) m_pBramel->SetSpeech(kCharacterPrompt);
+        place(105.0f, 0.0f, 0.0f, {50.0f, 0.0f, 0.0f}, 0);
+        break;
+    case kCameraEquipment:
+        // A character chosen after the equipment may not offer that
+        // equipment: take its next available one, so that no locked
+        // fighter can be confirmed.
+        if (!IsEquipmentAvailable(m_characterCursor, m_equipmentCursor)) {
+            for (int e = 1; e <= kEquipmentCount; ++e)
+                if (IsEquipmentAvailable(m_characterCursor, e)) {
+                    m_equipmentCursor = e;
+                    break;
+                }
+        }
+        if (first) first->Show(Pixels(890.0f, 120.0f), Pixels(700.0f, 360.0f));
+        if (second) second->Show(Pixels(180.0f, 200.0f), Pixels(250.0f, 400.0f));
+        if (third) third->Hide();
+        bubble(Pixels(1030.0f, 470.0f), Pixels(50.0f, 610.0f));
+        ShowEquipment();
+        if (m_pBramel) m_pBramel->SetSpeech(kEquipmentPrompt);
+        place(255.0f, 15.0f, -5.0f, {-50.0f, -20.0f, 0.0f}, 1);
+        break;
+    case kCameraOutput:
+        if (first) first->Hide();
+        if (second) second->Show(Pixels(950.0f, 100.0f), Pixels(610.0f, 200.0f));
+        if (third) third->Hide();
+        bubble(Pixels(1030.0f, 470.0f), Pixels(50.0f, 610.0f));
+        ShowOutput(m_outputCursor);
+        if (m_pBramel) m_pBramel->SetSpeech(kOutputPrompt);
+        place(90.0f, 0.0f, 30.0f, {50.0f, 5.0f, 0.0f}, 2);
+        break;
+    default: break;
     }
 }
 
@@ -522,9 +529,12 @@ void SceneCharacterSelect::ShowCharacter() {
 
 void SceneCharacterSelect::ShowEquipment() {
     const EquipmentText* text = &kVelrinStandard;
-    if (m_characterCursor == 2) text = &kToskaSet;
-    else if (m_characterCursor == 3) text = &kBramelSet;
-    else if (m_equipmentCursor == 2) text = &kVelrinHeavy;
+    if (m_characterCursor == 2)
+        text = &kToskaSet;
+    else if (m_characterCursor == 3)
+        text = &kBramelSet;
+    else if (m_equipmentCursor == 2)
+        text = &kVelrinHeavy;
     if (CharacterSelect_Window* first = m_pWindows[0]) {
         first->SetHeading(text->gunName);
         first->SetBody(text->gunText);
@@ -555,9 +565,11 @@ void SceneCharacterSelect::SetCameraState(int state) {
     m_cameraState = state;
     m_keyframeIndex = 0;
     const D3DXVECTOR3 position = m_pCamera ? m_pCamera->GetWorldPosition() : m_to.position;
-    if (leavingStart) m_from = CameraKeyframe{position, kStartSpeed, D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f),
-                                              D3DXVECTOR3(0.0f, 0.0f, 0.0f)};
-    else m_from = CameraKeyframe{position, m_to.speed, m_to.rotation, m_to.target};
+    if (leavingStart)
+        m_from = CameraKeyframe{position, kStartSpeed, D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f),
+                                D3DXVECTOR3(0.0f, 0.0f, 0.0f)};
+    else
+        m_from = CameraKeyframe{position, m_to.speed, m_to.rotation, m_to.target};
 }
 
 SceneCharacterSelect::CameraKeyframe SceneCharacterSelect::NextKeyframe() {
@@ -568,13 +580,13 @@ SceneCharacterSelect::CameraKeyframe SceneCharacterSelect::NextKeyframe() {
     if (!path || m_keyframeIndex >= path->size()) {
         int next = m_cameraState;
         switch (m_cameraState) {
-            case kCameraStart: next = kCameraOpening; break;
-            case kCameraOpening:
-            case kCameraBackToCharacter: next = kCameraCharacter; break;
-            case kCameraToEquipment:
-            case kCameraBackToEquipment: next = kCameraEquipment; break;
-            case kCameraToOutput: next = kCameraOutput; break;
-            default: break;  // the pages loop
+        case kCameraStart: next = kCameraOpening; break;
+        case kCameraOpening:
+        case kCameraBackToCharacter: next = kCameraCharacter; break;
+        case kCameraToEquipment:
+        case kCameraBackToEquipment: next = kCameraEquipment; break;
+        case kCameraToOutput: next = kCameraOutput; break;
+        default: break;  // the pages loop
         }
         m_keyframeIndex = 0;
         SetCameraState(next);

@@ -87,17 +87,17 @@ const Credit kStep3[] = {{"end_origin", 200, 100},
                          {"end_credit11", 500, 250},
                          {"end_credit17", 300, 400},
                          {"end_credit10", 500, 450}};
-const Credit kStep5[] = {{"end_plan", 1380, 150},     {"end_program", 1380, 182},  {"end_graphic", 1380, 214},
-                         {"end_etc", 1660, 214},      {"end_credit01", 1530, 350}, {"end_credit02", 1830, 400}};
+const Credit kStep5[] = {{"end_plan", 1380, 150}, {"end_program", 1380, 182},  {"end_graphic", 1380, 214},
+                         {"end_etc", 1660, 214},  {"end_credit01", 1530, 350}, {"end_credit02", 1830, 400}};
 const Credit kStep6[] = {{"end_music", 1380, 200}, {"end_credit06", 1480, 300}, {"end_credit04", 1830, 350}};
 const Credit kStep7[] = {{"end_illust", 1380, 200}, {"end_credit09", 1480, 300}, {"end_credit08", 1730, 350}};
 const Credit kStep8[] = {{"end_titlelogo", 1380, 200},
                          {"end_credit05", 1680, 270},
                          {"end_spthx", 1380, 400},
                          {"end_credit03", 1680, 470}};
-const Credit kStep10[] = {{"end_tex", 200, 70},         {"end_credit12", 300, 140}, {"end_se", 200, 220},
-                          {"end_credit13", 300, 290},   {"end_credit14", 300, 340}, {"end_credit15", 300, 390},
-                          {"end_middle", 200, 480},     {"end_bullet", 300, 550},   {"end_lua", 300, 600}};
+const Credit kStep10[] = {{"end_tex", 200, 70},       {"end_credit12", 300, 140}, {"end_se", 200, 220},
+                          {"end_credit13", 300, 290}, {"end_credit14", 300, 340}, {"end_credit15", 300, 390},
+                          {"end_middle", 200, 480},   {"end_bullet", 300, 550},   {"end_lua", 300, 600}};
 const Credit kStep11[] = {{"end_msg1", 200, 250},
                           {"end_msg2", 200, 300},
                           {"end_msg3", 200, 350},
@@ -105,7 +105,7 @@ const Credit kStep11[] = {{"end_msg1", 200, 250},
                           {"end_credit02", 700, 500}};
 
 // Seconds until the next step, by step; later steps wait 5 s.
-const float kFollowUp[SceneEnding::kStepCount] = {3.5f, 2.0f, 5.0f, 5.0f, 2.5f, 5.0f, 5.0f, 5.0f,
+const float kFollowUp[SceneEnding::kStepCount] = {3.5f, 2.0f, 5.0f, 5.0f,  2.5f, 5.0f, 5.0f, 5.0f,
                                                   5.0f, 2.5f, 5.0f, 16.0f, 3.0f, 5.0f, 5.0f};
 
 const SceneEnding::Look kEndingLook = {
@@ -282,8 +282,7 @@ void SceneEnding::CenterOn(IAreaManager* areas, ViewObject* camera, const AreaPo
         center.move = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         center.orientation = D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
     }
-    if (areas)
-        areas->SetCentralPoint(base.GetCell(), D3DXVECTOR3(base.x.offset, base.y.offset, base.z.offset), 0);
+    if (areas) areas->SetCentralPoint(base.GetCell(), D3DXVECTOR3(base.x.offset, base.y.offset, base.z.offset), 0);
 }
 
 bool SceneEnding::StartShot(SceneBase* scene, ViewObject* camera, const AreaPos& base) {
@@ -429,7 +428,8 @@ void SceneEnding::OnUpdate(float timeStep) {
 
     const float a = 2.0f * D3DX_PI * m_sceneTime;
     const D3DXVECTOR3 machineOffset =
-        m_flightOffset + D3DXVECTOR3(4.0f * std::sin(0.05f * a), 5.0f * std::cos(0.025f * a), 7.5f * std::sin(0.03f * a));
+        m_flightOffset +
+        D3DXVECTOR3(4.0f * std::sin(0.05f * a), 5.0f * std::cos(0.025f * a), 7.5f * std::sin(0.03f * a));
     if (m_pMachine) {
         m_pMachine->SetAreaPos(m_reference.Translated(machineOffset));
         D3DXQUATERNION attitude;
@@ -472,15 +472,15 @@ int SceneEnding::AddCredits(PictureList& pictures, ObjectManager* objects, int s
         return static_cast<int>(std::size(credits));
     };
     switch (step) {
-        case 2: return show(kStep2, kCreditLifetime);
-        case 3: return show(kStep3, kCreditLifetime);
-        case 5: return show(kStep5, kCreditLifetime);
-        case 6: return show(kStep6, kCreditLifetime);
-        case 7: return show(kStep7, kCreditLifetime);
-        case 8: return show(kStep8, kCreditLifetime);
-        case 10: return show(kStep10, kCreditLifetime);
-        case 11: return show(kStep11, kLongCreditLifetime);
-        default: return 0;
+    case 2: return show(kStep2, kCreditLifetime);
+    case 3: return show(kStep3, kCreditLifetime);
+    case 5: return show(kStep5, kCreditLifetime);
+    case 6: return show(kStep6, kCreditLifetime);
+    case 7: return show(kStep7, kCreditLifetime);
+    case 8: return show(kStep8, kCreditLifetime);
+    case 10: return show(kStep10, kCreditLifetime);
+    case 11: return show(kStep11, kLongCreditLifetime);
+    default: return 0;
     }
 }
 
@@ -488,53 +488,53 @@ void SceneEnding::RunStep(int step) {
     ObjectManager* objects = GetObjectManager();
     Environment2* env = g_pEnvironment2;
     switch (step) {
-        case 0:
-            if (!env) break;
-            if (env->continueCount == 0) env->all_clear = 1;
-            if (env->active_velrin_b == 0) {
-                env->active_velrin_b = 1;
-                env->bonusFlags[kNoticeVelrinB] = 1;
-            }
-            break;
-        case 1: m_raise[0] = true; break;
-        case 2:
-        case 3: AddCredits(m_pictures, objects, step); break;
-        case 4:
-            m_lower[0] = true;
-            m_raise[1] = true;
-            StartFlight(D3DXVECTOR3(-10.0f, 0.0f, 22.0f), 2.5f);
-            break;
-        case 5:
-        case 6:
-        case 7:
-        case 8: AddCredits(m_pictures, objects, step); break;
-        case 9:
-            m_raise[0] = true;
-            m_lower[1] = true;
-            StartFlight(D3DXVECTOR3(10.0f, 0.0f, 22.0f), 2.5f);
-            break;
-        case 10:
-        case 11: AddCredits(m_pictures, objects, step); break;
-        case 12:
-            m_lower[0] = true;
-            StartFlight(D3DXVECTOR3(0.0f, 0.0f, 100.0f), 3.0f);
-            break;
-        case 13:
-            if (m_pFill) m_pFill->SetFade(kWhite, kClear, 0.5f);
-            StartFlight(m_flightOffset + D3DXVECTOR3(0.0f, 0.0f, 500.0f), 3.0f);
-            break;
-        case 14: {
-            SceneRequests* manager = env ? env->gameManager : nullptr;
-            if (!manager) break;
-            if (env->bonusFlags[0] || env->bonusFlags[1] || env->bonusFlags[2]) {
-                manager->RequestBonus();
-            } else {
-                manager->CheckHighScore(nullptr);
-                manager->RequestEndAction();
-            }
-            break;
+    case 0:
+        if (!env) break;
+        if (env->continueCount == 0) env->all_clear = 1;
+        if (env->active_velrin_b == 0) {
+            env->active_velrin_b = 1;
+            env->bonusFlags[kNoticeVelrinB] = 1;
         }
-        default: break;
+        break;
+    case 1: m_raise[0] = true; break;
+    case 2:
+    case 3: AddCredits(m_pictures, objects, step); break;
+    case 4:
+        m_lower[0] = true;
+        m_raise[1] = true;
+        StartFlight(D3DXVECTOR3(-10.0f, 0.0f, 22.0f), 2.5f);
+        break;
+    case 5:
+    case 6:
+    case 7:
+    case 8: AddCredits(m_pictures, objects, step); break;
+    case 9:
+        m_raise[0] = true;
+        m_lower[1] = true;
+        StartFlight(D3DXVECTOR3(10.0f, 0.0f, 22.0f), 2.5f);
+        break;
+    case 10:
+    case 11: AddCredits(m_pictures, objects, step); break;
+    case 12:
+        m_lower[0] = true;
+        StartFlight(D3DXVECTOR3(0.0f, 0.0f, 100.0f), 3.0f);
+        break;
+    case 13:
+        if (m_pFill) m_pFill->SetFade(kWhite, kClear, 0.5f);
+        StartFlight(m_flightOffset + D3DXVECTOR3(0.0f, 0.0f, 500.0f), 3.0f);
+        break;
+    case 14: {
+        SceneRequests* manager = env ? env->gameManager : nullptr;
+        if (!manager) break;
+        if (env->bonusFlags[0] || env->bonusFlags[1] || env->bonusFlags[2]) {
+            manager->RequestBonus();
+        } else {
+            manager->CheckHighScore(nullptr);
+            manager->RequestEndAction();
+        }
+        break;
+    }
+    default: break;
     }
 }
 
@@ -590,11 +590,11 @@ void SceneEnding::EmitSmoke() {
         if (!smoke) return;
         const float fk = static_cast<float>(k);
         const float r1 = RandomFloat(), r2 = RandomFloat(), r3 = RandomFloat();
-        smoke->Position() = m_reference
-                                .Translated(D3DXVECTOR3(93.75f * fk + 84.375f * r1,
-                                                        (100.0f + 12.5f * std::fabs(fk)) * r2 - 150.0f,
-                                                        150.0f + 420.0f * r3))
-                                .ToWorld();
+        smoke->Position() =
+            m_reference
+                .Translated(D3DXVECTOR3(93.75f * fk + 84.375f * r1, (100.0f + 12.5f * std::fabs(fk)) * r2 - 150.0f,
+                                        150.0f + 420.0f * r3))
+                .ToWorld();
         const float vx = RandomFloat(), vy = RandomFloat(), vz = RandomFloat();
         smoke->m_velocity = D3DXVECTOR3(1.0f - 2.0f * vx, 0.5f - vy, -10.0f - 10.0f * vz);
         smoke->m_lifeRate = 0.25f;

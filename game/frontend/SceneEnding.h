@@ -80,8 +80,8 @@ public:
     // blend preset 2, "Sprite2D", draw priority 200, shown (without an object
     // manager it has no picture and no stage). Appended to the list; false
     // when the sprite cannot be made.
-    static bool AddPicture(PictureList& pictures, Quorvex::ObjectManager* objects, const char* id, float x,
-                           float y, float lifetime);
+    static bool AddPicture(PictureList& pictures, Quorvex::ObjectManager* objects, const char* id, float x, float y,
+                           float lifetime);
     // Ages the pictures; those at the end of their lifetime leave their stage
     // and are released.
     static void AgePictures(PictureList& pictures, float timeStep);
@@ -159,13 +159,13 @@ protected:
     Quorvex::RenderObjectSpr2D* m_pPanels[2] = {nullptr, nullptr};  // counted
     bool m_raise[2] = {false, false};
     bool m_lower[2] = {false, false};
-    ViewObject* m_pCamera = nullptr;                // counted
-    PlayerStub* m_pMachine = nullptr;               // counted
-    LightObject* m_pLight = nullptr;                // counted
-    EffectGenerator* m_pEffects = nullptr;          // counted
-    SmokeFactory* m_pSmoke = nullptr;               // counted
-    Quorvex::FillObject* m_pFill = nullptr;         // counted
-    Title_Background* m_pBackground = nullptr;      // counted
-    Quorvex::FontManager* m_pFont = nullptr;        // counted
+    ViewObject* m_pCamera = nullptr;            // counted
+    PlayerStub* m_pMachine = nullptr;           // counted
+    LightObject* m_pLight = nullptr;            // counted
+    EffectGenerator* m_pEffects = nullptr;      // counted
+    SmokeFactory* m_pSmoke = nullptr;           // counted
+    Quorvex::FillObject* m_pFill = nullptr;     // counted
+    Title_Background* m_pBackground = nullptr;  // counted
+    Quorvex::FontManager* m_pFont = nullptr;    // counted
     bool m_bound = false;
 };

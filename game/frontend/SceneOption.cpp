@@ -31,16 +31,28 @@ struct Cell {
     float x0, y0, x1, y1;
 };
 constexpr Cell kCells[] = {
-    {"8", 0, 64, 64, 128},           {"9", 64, 64, 128, 128},           {"%", 128, 64, 192, 128},
-    {"+", 192, 64, 256, 128},        {"space", 448, 64, 480, 128},      {"volume", 0, 128, 256, 192},
-    {"return", 256, 128, 576, 192},  {"reverseAxisY", 256, 64, 448, 128}, {"on", 320, 256, 416, 320},
-    {"off", 416, 256, 512, 320},     {"soundeffect", 0, 192, 320, 256}, {"music", 320, 192, 512, 256},
-    {"keyconfig", 0, 256, 320, 320}, {"shot", 0, 320, 256, 384},        {"missile", 0, 384, 256, 448},
-    {"zenkmode", 0, 448, 256, 512},  {"accel", 256, 320, 512, 384},     {"brake", 256, 384, 512, 448},
+    {"8", 0, 64, 64, 128},
+    {"9", 64, 64, 128, 128},
+    {"%", 128, 64, 192, 128},
+    {"+", 192, 64, 256, 128},
+    {"space", 448, 64, 480, 128},
+    {"volume", 0, 128, 256, 192},
+    {"return", 256, 128, 576, 192},
+    {"reverseAxisY", 256, 64, 448, 128},
+    {"on", 320, 256, 416, 320},
+    {"off", 416, 256, 512, 320},
+    {"soundeffect", 0, 192, 320, 256},
+    {"music", 320, 192, 512, 256},
+    {"keyconfig", 0, 256, 320, 320},
+    {"shot", 0, 320, 256, 384},
+    {"missile", 0, 384, 256, 448},
+    {"zenkmode", 0, 448, 256, 512},
+    {"accel", 256, 320, 512, 384},
+    {"brake", 256, 384, 512, 448},
 };
 
-constexpr const char* kRowLabels[SceneOption::kRowCount + 1] = {
-    nullptr, "music", "soundeffect", "shot", "missile", "accel", "brake", "reverseAxisY", "return"};
+constexpr const char* kRowLabels[SceneOption::kRowCount + 1] = {nullptr, "music", "soundeffect",  "shot",  "missile",
+                                                                "accel", "brake", "reverseAxisY", "return"};
 constexpr const char* kRowCommands[4] = {"Shot2", "Shot1", "Accel", "Brake"};
 constexpr float kButtonRowY[4] = {132.0f, 164.0f, 196.0f, 228.0f};
 
@@ -193,34 +205,32 @@ void SceneOption::OnUpdate(float) {
     const bool down = input->IsCommandPressed("opVolDown");
     const bool up = input->IsCommandPressed("opVolUp");
     switch (m_row) {
-        case kRowMusic:
-        case kRowSoundEffect:
-            if (g_pEnvironment2) {
-                float& volume =
-                    m_row == kRowMusic ? g_pEnvironment2->musicVolume : g_pEnvironment2->soundEffectVolume;
-                volume = AdjustVolume(volume, up, down);
-            }
-            ShowVolume(m_row);
-            break;
-        case kRowShot:
-        case kRowMissile:
-        case kRowAccel:
-        case kRowBrake:
-            CapturePadButton(input, RowCommand(m_row), FindHeldPadInput(input));
-            ShowButton(m_row);
-            break;
-        case kRowReverseAxis:
-            if ((up || down) && g_pEnvironment2) g_pEnvironment2->reverseAxisY = g_pEnvironment2->reverseAxisY ? 0 : 1;
-            ShowReverseAxis();
-            break;
-        case kRowReturn:
-            if (input->IsCommandPressed("opEnter")) {
-                if (g_pEnvironment2) g_pEnvironment2->SaveSettings();
-                if (m_pGameManager) m_pGameManager->RequestTitleMenu();
-                Finish();
-            }
-            break;
-        default:
-            break;
+    case kRowMusic:
+    case kRowSoundEffect:
+        if (g_pEnvironment2) {
+            float& volume = m_row == kRowMusic ? g_pEnvironment2->musicVolume : g_pEnvironment2->soundEffectVolume;
+            volume = AdjustVolume(volume, up, down);
+        }
+        ShowVolume(m_row);
+        break;
+    case kRowShot:
+    case kRowMissile:
+    case kRowAccel:
+    case kRowBrake:
+        CapturePadButton(input, RowCommand(m_row), FindHeldPadInput(input));
+        ShowButton(m_row);
+        break;
+    case kRowReverseAxis:
+        if ((up || down) && g_pEnvironment2) g_pEnvironment2->reverseAxisY = g_pEnvironment2->reverseAxisY ? 0 : 1;
+        ShowReverseAxis();
+        break;
+    case kRowReturn:
+        if (input->IsCommandPressed("opEnter")) {
+            if (g_pEnvironment2) g_pEnvironment2->SaveSettings();
+            if (m_pGameManager) m_pGameManager->RequestTitleMenu();
+            Finish();
+        }
+        break;
+    default: break;
     }
 }

@@ -45,7 +45,8 @@ void SceneScore::SprSetTotal::Build() {
     rowLabel[kRowDifficulty] = AddSprite("scr_seldif", 350, 50, false);
     static const char* const kDifficulties[kDifficultyCount] = {"scr_easy", "scr_normal", "scr_hard", "scr_veryhard"};
     static const float kDifficultyX[kDifficultyCount] = {414, 544, 734, 864};
-    for (int d = 0; d < kDifficultyCount; ++d) difficulty[d + 1] = AddSprite(kDifficulties[d], kDifficultyX[d], 82, true);
+    for (int d = 0; d < kDifficultyCount; ++d)
+        difficulty[d + 1] = AddSprite(kDifficulties[d], kDifficultyX[d], 82, true);
     rowLabel[kRowLevel] = AddSprite("scr_selstg", 350, 150, false);
     AddSprite("scr_stg", 414, 182, false);
     AddSprite("scr_ss1", 814, 182, false);
@@ -68,8 +69,10 @@ void SceneScore::SprSetTotal::Build() {
     }
     rowLabel[kRowClose] = AddSprite("scr_close", 414, 390, true);
     for (int i = 0; i < kRankCount; ++i) {
-        for (int j = 0; j < kNameLength; ++j) nameGlyph[i][j] = AddSprite("scr_ch 0 0", 45.0f * j - 472.0f, 34.0f * i, false);
-        for (int k = 0; k < kScoreDigits; ++k) scoreDigit[i][k] = AddSprite("scr_0", 24.0f * k - 82.0f, 34.0f * i, false);
+        for (int j = 0; j < kNameLength; ++j)
+            nameGlyph[i][j] = AddSprite("scr_ch 0 0", 45.0f * j - 472.0f, 34.0f * i, false);
+        for (int k = 0; k < kScoreDigits; ++k)
+            scoreDigit[i][k] = AddSprite("scr_0", 24.0f * k - 82.0f, 34.0f * i, false);
     }
     PlaceAtOrigin();
 }
@@ -88,7 +91,8 @@ void SceneScore::SprSetInput::Build() {
     AddSprite("scr_result", -64, -32, false);
     for (int r = 0; r < kGridRows; ++r)
         for (int c = 0; c < kGridColumns; ++c)
-            glyph[r * kGridColumns + c] = AddSprite(GlyphId(r * 100 + c).c_str(), 48.0f * c - 384.0f, 32.0f * r + 128.0f, true);
+            glyph[r * kGridColumns + c] =
+                AddSprite(GlyphId(r * 100 + c).c_str(), 48.0f * c - 384.0f, 32.0f * r + 128.0f, true);
     ok = AddSprite("scr_ok", 416, 352, true);
     for (int i = 0; i < kNameLength; ++i) nameSlot[i] = AddSprite("scr__", 48.0f * i - 384.0f, 64, true);
     cursor = AddSprite("scr__", -384, 136, false);
@@ -105,8 +109,7 @@ void SceneScore::SprSetInput::SetCursor(int column, int row) {
 }
 
 void SceneScore::SprSetInput::SetName(const CharacterCode* name) {
-    for (int i = 0; i < kNameLength; ++i)
-        SetChara(nameSlot[i], name[i] < 0 ? "scr__" : GlyphId(name[i]).c_str());
+    for (int i = 0; i < kNameLength; ++i) SetChara(nameSlot[i], name[i] < 0 ? "scr__" : GlyphId(name[i]).c_str());
 }
 
 // ---- pure rules
@@ -297,7 +300,8 @@ void SceneScore::CheckClose(bool enter) {
 
 void SceneScore::UpdateInputCursor() {
     if (!m_pEntry) return;
-    RenderObjectSpr2D* target = m_column == kOkColumn ? m_pEntry->ok : m_pEntry->glyph[m_column + kGridColumns * m_cursorRow];
+    RenderObjectSpr2D* target =
+        m_column == kOkColumn ? m_pEntry->ok : m_pEntry->glyph[m_column + kGridColumns * m_cursorRow];
     if (target == m_pHighlighted) return;
     PanelSprSet::MoveHighlight(m_pHighlighted, target);
     m_pHighlighted = target;
@@ -345,11 +349,11 @@ void SceneScore::UpdateView() {
     const bool left = input->IsCommandPressed("opSelLeft");
     const bool right = input->IsCommandPressed("opSelRight");
     switch (m_row) {
-        case kRowDifficulty: ChangeDifficulty(left, right); break;
-        case kRowLevel: ChangeStage(left, right); break;
-        case kRowFighter: ChangeFighter(left, right); break;
-        case kRowClose: CheckClose(input->IsCommandPressed("opEnter")); break;
-        default: break;
+    case kRowDifficulty: ChangeDifficulty(left, right); break;
+    case kRowLevel: ChangeStage(left, right); break;
+    case kRowFighter: ChangeFighter(left, right); break;
+    case kRowClose: CheckClose(input->IsCommandPressed("opEnter")); break;
+    default: break;
     }
     if (left || right) RefreshRanking();
 }

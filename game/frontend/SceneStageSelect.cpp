@@ -34,7 +34,8 @@ void SceneStageSelect::SprSet::Build() {
     AddSprite("stgspace", 64, 32, false);
     static const char* const kDifficulties[kDifficultyCount] = {"stgeasy", "stgnormal", "stghard", "stgveryhard"};
     static const float kDifficultyX[kDifficultyCount] = {64, 194, 384, 514};
-    for (int d = 0; d < kDifficultyCount; ++d) difficulty[d + 1] = AddSprite(kDifficulties[d], kDifficultyX[d], 32, true);
+    for (int d = 0; d < kDifficultyCount; ++d)
+        difficulty[d + 1] = AddSprite(kDifficulties[d], kDifficultyX[d], 32, true);
     rowLabel[kRowLevel] = AddSprite("stgselstg", 0, 80, false);
     AddSprite("stgstg", 64, 112, false);
     AddSprite("stgss1", 464, 112, false);
@@ -71,11 +72,11 @@ int SceneStageSelect::MaxLevelOf(int difficulty) {
 bool SceneStageSelect::IsFighterUnlocked(int fighter) {
     if (!g_pEnvironment2) return fighter == 1;
     switch (fighter) {
-        case 1: return g_pEnvironment2->active_velrin_a != 0;
-        case 2: return g_pEnvironment2->active_velrin_b != 0;
-        case 3: return g_pEnvironment2->active_toska != 0;
-        case 4: return g_pEnvironment2->active_bramel != 0;
-        default: return false;
+    case 1: return g_pEnvironment2->active_velrin_a != 0;
+    case 2: return g_pEnvironment2->active_velrin_b != 0;
+    case 3: return g_pEnvironment2->active_toska != 0;
+    case 4: return g_pEnvironment2->active_bramel != 0;
+    default: return false;
     }
 }
 
@@ -99,11 +100,11 @@ bool SceneStageSelect::StartRun(SceneRequests* manager, int difficulty, int leve
     }
     if (!manager) return true;
     switch (level) {
-        case 1: manager->RequestStage1(); break;
-        case 2: manager->RequestStage2(); break;
-        case 3: manager->RequestStage4(); break;
-        case 4: manager->RequestStage5(); break;
-        default: manager->RequestStage6(); break;
+    case 1: manager->RequestStage1(); break;
+    case 2: manager->RequestStage2(); break;
+    case 3: manager->RequestStage4(); break;
+    case 4: manager->RequestStage5(); break;
+    default: manager->RequestStage6(); break;
     }
     return true;
 }
@@ -136,7 +137,8 @@ void SceneStageSelect::RegisterCells(ObjectManager* objects) {
 
 void SceneStageSelect::SetDifficulty(int difficulty) {
     if (difficulty == m_difficulty) return;
-    if (m_pSprites) PanelSprSet::MoveHighlight(m_pSprites->difficulty[m_difficulty], m_pSprites->difficulty[difficulty]);
+    if (m_pSprites)
+        PanelSprSet::MoveHighlight(m_pSprites->difficulty[m_difficulty], m_pSprites->difficulty[difficulty]);
     m_difficulty = difficulty;
     m_maxLevel = MaxLevelOf(difficulty);
     // Back to level 1 one step at a time, the highlight following.
@@ -165,38 +167,37 @@ void SceneStageSelect::OnUpdate(float) {
     const bool left = input->IsCommandPressed("opSelLeft");
     const bool right = input->IsCommandPressed("opSelRight");
     switch (m_row) {
-        case kRowDifficulty: {
-            int d = m_difficulty;
-            if (left) d = Wrap(d - 1, 1, kDifficultyCount);
-            if (right) d = Wrap(d + 1, 1, kDifficultyCount);
-            SetDifficulty(d);
-            break;
+    case kRowDifficulty: {
+        int d = m_difficulty;
+        if (left) d = Wrap(d - 1, 1, kDifficultyCount);
+        if (right) d = Wrap(d + 1, 1, kDifficultyCount);
+        SetDifficulty(d);
+        break;
+    }
+    case kRowLevel: {
+        int n = m_level;
+        if (left) n = Wrap(n - 1, 1, m_maxLevel);
+        if (right) n = Wrap(n + 1, 1, m_maxLevel);
+        SetLevel(n);
+        break;
+    }
+    case kRowFighter: {
+        int f = m_fighter;
+        if (left) f = StepFighter(f, -1);
+        if (right) f = StepFighter(f, 1);
+        SetFighter(f);
+        break;
+    }
+    case kRowStart:
+        if (input->IsCommandPressed("opEnter") && StartRun(m_pGameManager, m_difficulty, m_level, m_fighter))
+            Finish();
+        break;
+    case kRowClose:
+        if (input->IsCommandPressed("opEnter")) {
+            if (m_pGameManager) m_pGameManager->RequestTitleMenu();
+            Finish();
         }
-        case kRowLevel: {
-            int n = m_level;
-            if (left) n = Wrap(n - 1, 1, m_maxLevel);
-            if (right) n = Wrap(n + 1, 1, m_maxLevel);
-            SetLevel(n);
-            break;
-        }
-        case kRowFighter: {
-            int f = m_fighter;
-            if (left) f = StepFighter(f, -1);
-            if (right) f = StepFighter(f, 1);
-            SetFighter(f);
-            break;
-        }
-        case kRowStart:
-            if (input->IsCommandPressed("opEnter") && StartRun(m_pGameManager, m_difficulty, m_level, m_fighter))
-                Finish();
-            break;
-        case kRowClose:
-            if (input->IsCommandPressed("opEnter")) {
-                if (m_pGameManager) m_pGameManager->RequestTitleMenu();
-                Finish();
-            }
-            break;
-        default:
-            break;
+        break;
+    default: break;
     }
 }

@@ -69,8 +69,10 @@ void SceneTitle::ReleaseAll() {
         Environment2& state = *g_pEnvironment2;
         ObjectManager* objects = GetObjectManager();
         if (state.lightObject && state.lightObject->GetManager() == objects) state.SetLightObject(nullptr);
-        if (state.centerPosManager && state.centerPosManager->GetManager() == objects) state.SetCenterPosManager(nullptr);
-        if (state.groundGenerator && state.groundGenerator->GetManager() == objects) state.SetGroundGenerator(nullptr);
+        if (state.centerPosManager && state.centerPosManager->GetManager() == objects)
+            state.SetCenterPosManager(nullptr);
+        if (state.groundGenerator && state.groundGenerator->GetManager() == objects)
+            state.SetGroundGenerator(nullptr);
     }
     if (IAreaManager* areas = GetAreaManager()) areas->SetAreaFactory(nullptr);
     SAFE_RELEASE(m_pFill);
@@ -169,8 +171,8 @@ int SceneTitle::CreateWorld(ObjectManager* objects, IAreaManager* areas, AreaFac
     const D3DXVECTOR3* cell = g_pEnvironment ? g_pEnvironment->GetAreaCellSize() : nullptr;
     const float w = cell ? cell->x : 1000.0f;
     const float d = cell ? cell->z : 1000.0f;
-    auto* center =
-        new CenterPosManager(objects, areas, AreaPos::FromCellAndOffset(Int3{0, 0, 0}, D3DXVECTOR3(w * 0.5f, 100.0f, d * 0.5f)));
+    auto* center = new CenterPosManager(
+        objects, areas, AreaPos::FromCellAndOffset(Int3{0, 0, 0}, D3DXVECTOR3(w * 0.5f, 100.0f, d * 0.5f)));
     center->AddRef();
     const int centerResult = center->Initialize(0);
     center->Release();
@@ -236,79 +238,79 @@ void SceneTitle::UpdateEvent(float timeStep, bool skipPressed) {
     const int entryState = m_eventState;
     float& t = m_stateTime;
     switch (m_eventState) {
-        case kEventLogo:
-            if (t == 0.0f) {
-                if (m_pLogo) {
-                    m_pLogo->Show();
-                    m_pLogo->StartLines();
-                    m_pLogo->StartTiles();
-                    m_pLogo->FinishTiles();
-                }
-                if (g_pEnvironment2 && g_pEnvironment2->groundGenerator)
-                    if (SkyDome* sky = g_pEnvironment2->groundGenerator->GetSkyDome())
-                        BlendAdditionalMaterial(sky, 0, 0, 1.0f);
-                if (m_pFill) m_pFill->SetColor(kOpaqueBlack);
-            } else if (t > 0.0f && t < 2.0f) {
-                if (skipPressed) t = 2.0f;
-            } else if (t >= 2.0f && t < 3.0f) {
-                if (m_pLogo) {
-                    m_pLogo->FadeOutLines();
-                    m_pLogo->FadeOutTiles();
-                }
-            } else {
-                if (m_pLogo) m_pLogo->FinishLines();
-                t = 0.0f;
-                m_eventState = kEventFlash;
+    case kEventLogo:
+        if (t == 0.0f) {
+            if (m_pLogo) {
+                m_pLogo->Show();
+                m_pLogo->StartLines();
+                m_pLogo->StartTiles();
+                m_pLogo->FinishTiles();
             }
-            break;
-        case kEventFlash:
-            if (t == 0.0f) {
-                t = 2.0f;  // the flash starts at once
-            } else if (t > 0.0f && t < 2.0f) {
-            } else if (t >= 2.0f && t < 3.0f) {
-                if (m_pFill && m_pFill->m_mode == FillObject::ModeFill)
-                    m_pFill->SetFade(kOpaqueWhite, kOpaqueBlack, 1.0f);
-                if (m_pLogo) m_pLogo->FadeOutTiles();
-            } else {
-                if (m_pFill) {
-                    m_pFill->m_mode = FillObject::ModeNone;
-                    m_pFill->m_progress = -1.0f;
-                }
-                if (m_pLogo) m_pLogo->FinishTiles();
-                t = 0.0f;
-                m_eventState = kEventMenu;
-            }
-            break;
-        case kEventMenu:
-            if (t == 0.0f) {
-                if (m_pMenu) m_pMenu->Open(Pause_SelectListTitle::kActiveState);
-                if (m_pLogo) {
-                    m_pLogo->GetMain().FadeAlphaTo(1.0f);
-                    m_pLogo->FadeInFooter();
-                }
-            }
-            break;
-        case kEventLeave:
-            if (t == 0.0f) {
-                if (m_pFill) {
-                    m_pFill->SetDrawPriority(100.0f);
-                    m_pFill->FadeIn(kOpaqueWhite, 1.0f);
-                }
-            } else if (t >= 1.0f) {
-                t = 0.0f;
-                m_eventState = kEventNewGame;
-            }
-            break;
-        case kEventNewGame:
-            if (g_pEnvironment2 && g_pEnvironment2->gameManager) g_pEnvironment2->gameManager->RequestNewGame();
-            break;
-        default:
+            if (g_pEnvironment2 && g_pEnvironment2->groundGenerator)
+                if (SkyDome* sky = g_pEnvironment2->groundGenerator->GetSkyDome())
+                    BlendAdditionalMaterial(sky, 0, 0, 1.0f);
             if (m_pFill) m_pFill->SetColor(kOpaqueBlack);
+        } else if (t > 0.0f && t < 2.0f) {
+            if (skipPressed) t = 2.0f;
+        } else if (t >= 2.0f && t < 3.0f) {
+            if (m_pLogo) {
+                m_pLogo->FadeOutLines();
+                m_pLogo->FadeOutTiles();
+            }
+        } else {
+            if (m_pLogo) m_pLogo->FinishLines();
             t = 0.0f;
-            m_eventState = kEventLogo;
-            // The state-1 row for t = 0 runs in the same frame.
-            UpdateEvent(0.0f, false);
-            return;
+            m_eventState = kEventFlash;
+        }
+        break;
+    case kEventFlash:
+        if (t == 0.0f) {
+            t = 2.0f;  // the flash starts at once
+        } else if (t > 0.0f && t < 2.0f) {
+        } else if (t >= 2.0f && t < 3.0f) {
+            if (m_pFill && m_pFill->m_mode == FillObject::ModeFill)
+                m_pFill->SetFade(kOpaqueWhite, kOpaqueBlack, 1.0f);
+            if (m_pLogo) m_pLogo->FadeOutTiles();
+        } else {
+            if (m_pFill) {
+                m_pFill->m_mode = FillObject::ModeNone;
+                m_pFill->m_progress = -1.0f;
+            }
+            if (m_pLogo) m_pLogo->FinishTiles();
+            t = 0.0f;
+            m_eventState = kEventMenu;
+        }
+        break;
+    case kEventMenu:
+        if (t == 0.0f) {
+            if (m_pMenu) m_pMenu->Open(Pause_SelectListTitle::kActiveState);
+            if (m_pLogo) {
+                m_pLogo->GetMain().FadeAlphaTo(1.0f);
+                m_pLogo->FadeInFooter();
+            }
+        }
+        break;
+    case kEventLeave:
+        if (t == 0.0f) {
+            if (m_pFill) {
+                m_pFill->SetDrawPriority(100.0f);
+                m_pFill->FadeIn(kOpaqueWhite, 1.0f);
+            }
+        } else if (t >= 1.0f) {
+            t = 0.0f;
+            m_eventState = kEventNewGame;
+        }
+        break;
+    case kEventNewGame:
+        if (g_pEnvironment2 && g_pEnvironment2->gameManager) g_pEnvironment2->gameManager->RequestNewGame();
+        break;
+    default:
+        if (m_pFill) m_pFill->SetColor(kOpaqueBlack);
+        t = 0.0f;
+        m_eventState = kEventLogo;
+        // The state-1 row for t = 0 runs in the same frame.
+        UpdateEvent(0.0f, false);
+        return;
     }
     if (m_eventState == entryState) t += timeStep;
 }
@@ -331,8 +333,8 @@ void SceneTitle::UpdateFlight(float timeStep) {
 
     const float b = 2.0f * D3DX_PI * 0.02f * m_clock;
     if (m_pCamera) {
-        m_pCamera->SetAreaPos(
-            modelPosition.Translated(D3DXVECTOR3(10.0f * std::sin(b) - 20.0f * s1, 20.0f * std::cos(b) + 10.0f, -50.0f)));
+        m_pCamera->SetAreaPos(modelPosition.Translated(
+            D3DXVECTOR3(10.0f * std::sin(b) - 20.0f * s1, 20.0f * std::cos(b) + 10.0f, -50.0f)));
         m_pCamera->SetPlacedLookAt(m_basePosition.Translated(o + D3DXVECTOR3(-20.0f * s1, 10.0f, 50.0f)));
     }
 
@@ -354,7 +356,8 @@ void SceneTitle::EmitSmoke() {
         const float u4 = RandomFloat(), u5 = RandomFloat(), u6 = RandomFloat();
         const float u7 = RandomFloat();
         smoke->Position() =
-            m_basePosition.Translated(D3DXVECTOR3(u3 * 25.0f + (i - 13) * 30.0f, u2 * 25.0f + 430.0f, u1 * 420.0f + 150.0f))
+            m_basePosition
+                .Translated(D3DXVECTOR3(u3 * 25.0f + (i - 13) * 30.0f, u2 * 25.0f + 430.0f, u1 * 420.0f + 150.0f))
                 .ToWorld();
         smoke->m_velocity = D3DXVECTOR3(1.0f - 2.0f * u6, 0.5f - u5, -10.0f - 10.0f * u4);
         smoke->m_lifeRate = 0.25f;

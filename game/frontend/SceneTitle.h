@@ -94,9 +94,9 @@ protected:
     float m_clock = 0.0f;
     // The point the whole shot travels with.
     Quorvex::AreaPos m_basePosition;
-    ViewObject* m_pCamera = nullptr;          // counted
-    PlayerStub* m_pPlayerModel = nullptr;     // counted
-    SmokeFactory* m_pSmoke = nullptr;         // counted
+    ViewObject* m_pCamera = nullptr;       // counted
+    PlayerStub* m_pPlayerModel = nullptr;  // counted
+    SmokeFactory* m_pSmoke = nullptr;      // counted
     float m_smokeTimer = 0.0f;
     Quorvex::FillObject* m_pFill = nullptr;  // counted
     bool m_bound = false;

@@ -35,9 +35,7 @@ void Title_Background::Render(CalcVertexSet* list) {
     if (material) PushSprite2D(list, *this);
 }
 
-void Title_Background::Show() {
-    JoinSprite2DStage(this);
-}
+void Title_Background::Show() { JoinSprite2DStage(this); }
 
 void Title_Background::Hide() {
     if (RenderStage* stage = GetRenderStage()) stage->SubObject(this);

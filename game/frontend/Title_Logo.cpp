@@ -140,9 +140,7 @@ void Title_Logo::Render(CalcVertexSet* list) {
     for (const AnimSprite& s : m_footer) push(s);
 }
 
-void Title_Logo::Show() {
-    JoinSprite2DStage(this);
-}
+void Title_Logo::Show() { JoinSprite2DStage(this); }
 
 void Title_Logo::StartLines() {
     for (AnimSprite& s : m_lines) s.FadeAlphaTo(1.0f);

@@ -65,7 +65,7 @@ void Hud_PartBase::UpdateGaugeColor(float value, Sprite2DInfo& bar) {
     if (m_flashPhase < 0.0f) m_flashPhase += kTwoPi;
     const float s = std::sin(kTwoPi * m_flashPhase);
     bar.color = D3DCOLOR_ARGB(255, ColorByte(c.x + s * (1.0f - c.x)), ColorByte(c.y + s * (1.0f - c.y)),
-                                ColorByte(c.z + s * (1.0f - c.z)));
+                              ColorByte(c.z + s * (1.0f - c.z)));
     m_sprite.color = D3DCOLOR_ARGB(ColorByte(c.w), ColorByte(c.x), ColorByte(c.y), ColorByte(c.z));
 }
 

@@ -37,10 +37,10 @@ void Pause_BackTile::SetKind(int kind) {
     float u0 = 0.0f;
     float u1 = 0.0f;
     switch (kind) {
-        case 1: u0 = 0.125f, u1 = 0.1875f; break;
-        case 2: u0 = 0.0f, u1 = 0.0625f; break;
-        case 3: u0 = 0.21875f, u1 = 0.28125f; break;
-        default: m_kind = kind; return;
+    case 1: u0 = 0.125f, u1 = 0.1875f; break;
+    case 2: u0 = 0.0f, u1 = 0.0625f; break;
+    case 3: u0 = 0.21875f, u1 = 0.28125f; break;
+    default: m_kind = kind; return;
     }
     SetSpriteCell(m_sprite, u0, u1, 0.1875f, 0.25f);
     m_kind = kind;

@@ -46,8 +46,11 @@ int Pause_SelectList::Initialize(int param) {
     if (Pause_SelectListBase::Initialize(param) < 0) return -1;
     ObjectManager* manager = dynamic_cast<ObjectManager*>(GetManager());
     const float x = LayoutFromPixels(kItemX);
-    if (!AppendItem(new Pause_SelectCancel(manager), [this] { OnResume(); }, x, ItemY(0))) return 0;
-    AppendItem(new Pause_SelectGoToTitle(manager), [this] { OnGoToTitle(); }, x, ItemY(1));
+    if (!AppendItem(
+            new Pause_SelectCancel(manager), [this] { OnResume(); }, x, ItemY(0)))
+        return 0;
+    AppendItem(
+        new Pause_SelectGoToTitle(manager), [this] { OnGoToTitle(); }, x, ItemY(1));
     return 0;
 }
 
@@ -77,8 +80,11 @@ int Pause_SelectListDead::Initialize(int param) {
     if (Pause_SelectListBase::Initialize(param) < 0) return -1;
     ObjectManager* manager = dynamic_cast<ObjectManager*>(GetManager());
     const float x = LayoutFromPixels(kItemX);
-    if (!AppendItem(new Pause_SelectContinue(manager), [this] { OnContinue(); }, x, ItemY(0))) return 0;
-    AppendItem(new Pause_SelectGoToTitle(manager), [this] { OnGiveUp(); }, x, ItemY(1));
+    if (!AppendItem(
+            new Pause_SelectContinue(manager), [this] { OnContinue(); }, x, ItemY(0)))
+        return 0;
+    AppendItem(
+        new Pause_SelectGoToTitle(manager), [this] { OnGiveUp(); }, x, ItemY(1));
     return 0;
 }
 

@@ -10,8 +10,7 @@
 
 using namespace Quorvex;
 
-namespace {
-}
+namespace {}
 
 Pause_Title::Pause_Title(ObjectManager* manager) : RenderObject(manager, CreateRegister) {}
 

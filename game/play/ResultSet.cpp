@@ -85,10 +85,10 @@ int64_t ResultSet::RowTarget(int row) const {
     const SceneRequests* gm = Manager();
     if (!gm) return 0;
     switch (row) {
-        case 0: return gm->stageScore;
-        case 1: return gm->enemiesShotDown;
-        case 2: return gm->stageBonus;
-        default: return gm->totalScore;
+    case 0: return gm->stageScore;
+    case 1: return gm->enemiesShotDown;
+    case 2: return gm->stageBonus;
+    default: return gm->totalScore;
     }
 }
 
@@ -105,10 +105,9 @@ void ResultSet::EndRow(int row) {
         // A stage where no enemy appeared earns no bonus (rather than a
         // division by zero).
         const double appeared = gm->enemiesAppeared;
-        gm->stageBonus = appeared > 0.0
-                             ? static_cast<int64_t>(static_cast<double>(gm->enemiesShotDown) / appeared *
-                                                    static_cast<double>(gm->stageScore) * 0.1)
-                             : 0;
+        gm->stageBonus = appeared > 0.0 ? static_cast<int64_t>(static_cast<double>(gm->enemiesShotDown) / appeared *
+                                                               static_cast<double>(gm->stageScore) * 0.1)
+                                        : 0;
     } else if (row == 3) {
         gm->CommitStageScore();
     }

@@ -72,7 +72,8 @@ MeshUnit* FindMesh(IResourceManager* resources, const char* id) {
 
 ID3DXMesh* FirstMeshOf(const D3DXFRAME* frame) {
     for (; frame; frame = frame->pFrameSibling) {
-        if (frame->pMeshContainer && frame->pMeshContainer->MeshData.pMesh) return frame->pMeshContainer->MeshData.pMesh;
+        if (frame->pMeshContainer && frame->pMeshContainer->MeshData.pMesh)
+            return frame->pMeshContainer->MeshData.pMesh;
         if (ID3DXMesh* mesh = FirstMeshOf(frame->pFrameFirstChild)) return mesh;
     }
     return nullptr;
@@ -298,7 +299,7 @@ void SceneAction::RegisterShapes(IAreaManager* areas, IResourceManager* resource
         float mass;
     };
     static const Sphere kSpheres[] = {
-        {L"CenterObject", 300.0f, 1000.0f}, {L"Fighter", 2.0f, 100.0f},      {L"EnemyFighter", 10.0f, 100.0f},
+        {L"CenterObject", 300.0f, 1000.0f},  {L"Fighter", 2.0f, 100.0f},      {L"EnemyFighter", 10.0f, 100.0f},
         {L"EnemyFighterBig", 30.0f, 100.0f}, {L"EnemyKetama", 50.0f, 100.0f}, {L"Missile", 2.0f, 1.0f},
         {L"MissileBig", 35.0f, 1.0f},        {L"GunBullet", 30.0f, 0.1f},     {L"GunHeavyBullet", 30.0f, 0.1f},
         {L"BigPlane", 20.0f, 200.0f},        {L"NukeMini", 50.0f, 200.0f},    {L"NukeMicro", 30.0f, 300.0f},
@@ -466,8 +467,8 @@ int SceneAction::BuildWorld() {
     }
 
     const D3DXVECTOR3 cell = CellSize();
-    auto* center = new CenterPosManager(objects, areas,
-                                        AreaPos::FromWorld(D3DXVECTOR3(cell.x * 0.5f, 100.0f, cell.z * 0.5f)));
+    auto* center =
+        new CenterPosManager(objects, areas, AreaPos::FromWorld(D3DXVECTOR3(cell.x * 0.5f, 100.0f, cell.z * 0.5f)));
     center->AddRef();
     const int centerResult = center->Initialize(0);
     center->Release();
@@ -534,7 +535,8 @@ void SceneAction::OnRender() {
     // whole cells when the centre cell changes. While paused the centre
     // stands and its record keeps the last push, so nothing drifts.
     if (EffectGenerator* effects = GetGameSceneRegistry().effectGenerator.Get())
-        if (g_pEnvironment2 && !g_pEnvironment2->paused) effects->ShiftEffects(g_pEnvironment2->centerInfo.move * 0.5f);
+        if (g_pEnvironment2 && !g_pEnvironment2->paused)
+            effects->ShiftEffects(g_pEnvironment2->centerInfo.move * 0.5f);
     if (g_pEnvironment && g_pEnvironment->IsShowSystemInfo())
         if (CollisionRenderer* collision = GetGameSceneRegistry().collisionRenderer.Get()) collision->DrawAll();
 }

@@ -15,7 +15,7 @@ class IAreaFactory;
 namespace Quorvex {
 class FillObject;
 class SoundUnit;
-}
+}  // namespace Quorvex
 
 class SceneAction : public Quorvex::SceneBase, public IActionScene {
 public:

@@ -34,9 +34,9 @@ public:
     // The dialogue state of the running conversation.
     struct SpeakParam {
         int32_t lineIndex = 0;
-        float elapsed = 0.0f;       // seconds since the line was shown
-        float minShowTime = 0.5f;   // the player may advance after this
-        float autoTime = 2.5f;      // the line advances by itself after max(this, minShowTime)
+        float elapsed = 0.0f;      // seconds since the line was shown
+        float minShowTime = 0.5f;  // the player may advance after this
+        float autoTime = 2.5f;     // the line advances by itself after max(this, minShowTime)
         void SetLineTimes(float minShow, float autoAdvance) {
             minShowTime = minShow;
             autoTime = autoAdvance;

@@ -104,11 +104,11 @@ GroundGenerator* Ground() { return g_pEnvironment2 ? g_pEnvironment2->groundGene
 }  // namespace
 
 const SceneStage1::Window SceneStage1::kWindows[kWindowCount] = {
-    {0, 2, Timed, 0},       {2, 17, Timed, 0},      {17, 20, Timed, 1},     {20, 30, Timed, 2},
-    {30, 45, Timed, 3},     {45, 145, Held, 4},     {145, 245, Held, 4},    {245, 345, Held, 4},
-    {345, 390, Timed, 4},   {390, 490, Held, 4},    {490, 492, Timed, 4},   {492, 592, Held, 4},
-    {592, 594, Timed, 4},   {594, 694, Held, 5},    {694, 700, Timed, 5},   {700, 800, Held, 6},
-    {800, 805, Timed, 7},   {805, kFinalEnd, Final, 6},
+    {0, 2, Timed, 0},     {2, 17, Timed, 0},          {17, 20, Timed, 1},   {20, 30, Timed, 2},
+    {30, 45, Timed, 3},   {45, 145, Held, 4},         {145, 245, Held, 4},  {245, 345, Held, 4},
+    {345, 390, Timed, 4}, {390, 490, Held, 4},        {490, 492, Timed, 4}, {492, 592, Held, 4},
+    {592, 594, Timed, 4}, {594, 694, Held, 5},        {694, 700, Timed, 5}, {700, 800, Held, 6},
+    {800, 805, Timed, 7}, {805, kFinalEnd, Final, 6},
 };
 
 SceneStage1::SceneStage1() = default;
@@ -378,8 +378,8 @@ void SceneStage1::RunDialogue(int dialogue, float timeStep) {
 }
 
 void SceneStage1::SetPlayerMoveLimit(float range) {
-    StageScript::SetMoveLimit(
-        AreaPos::FromCellAndOffset(StageScript::CenterCell(), D3DXVECTOR3(0.0f, 50.0f, 0.0f)), range);
+    StageScript::SetMoveLimit(AreaPos::FromCellAndOffset(StageScript::CenterCell(), D3DXVECTOR3(0.0f, 50.0f, 0.0f)),
+                              range);
 }
 
 void SceneStage1::SetUpBossFight(EnemyEx* current) {
@@ -428,9 +428,9 @@ SceneStage::EnvironmentPreset SceneStage1::MakePreset(int kind) {
     SetBloomThreshold(0.5f);
     switch (kind) {
     case 2:
-        return MakeEnvironmentPreset(4, 1, 0xFF080808, {0.2f, 0.2f, 0.5f, 1, 0.1f, 0.1f, 0.2f, 1, 0.75f, 0.75f, 1, 1});
-    case 4:
-        return MakeEnvironmentPreset(1.5f, 0, 0xFF4E65EA, {0.4f, 0.4f, 0.4f, 1, 0.6f, 0.6f, 0.6f, 1, 1, 1, 1, 1});
+        return MakeEnvironmentPreset(4, 1, 0xFF080808,
+                                     {0.2f, 0.2f, 0.5f, 1, 0.1f, 0.1f, 0.2f, 1, 0.75f, 0.75f, 1, 1});
+    case 4: return MakeEnvironmentPreset(1.5f, 0, 0xFF4E65EA, {0.4f, 0.4f, 0.4f, 1, 0.6f, 0.6f, 0.6f, 1, 1, 1, 1, 1});
     case 5: return MakeEnvironmentPreset(10, 8, 0xFFFFFFFF, {0.2f, 0.2f, 0.2f, 1, 0, 0, 0, 1, 0, 0, 0, 1});
     default:
         return MakeEnvironmentPreset(4, 3, 0xFF566EBC,
@@ -438,4 +438,6 @@ SceneStage::EnvironmentPreset SceneStage1::MakePreset(int kind) {
     }
 }
 
-void SceneStage1::BlendPresets(int kindA, int kindB, float t) { SceneStage::BlendPresets(&MakePreset, kindA, kindB, t); }
+void SceneStage1::BlendPresets(int kindA, int kindB, float t) {
+    SceneStage::BlendPresets(&MakePreset, kindA, kindB, t);
+}

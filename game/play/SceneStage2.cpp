@@ -81,10 +81,10 @@ void SceneStage2::BuildEventList() {
     SceneStage::BuildEventList();
     m_events.clear();
     static const Step<SceneStage2> kSteps[kEventCount] = {
-        {5, true, &SceneStage2::Event0},     {25, true, &SceneStage2::Event1},     {10, true, &SceneStage2::Event2},
-        {5, true, &SceneStage2::Event3},     {10, true, &SceneStage2::Event4},     {15, true, &SceneStage2::Event5},
-        {100, false, &SceneStage2::Event6},  {100, false, &SceneStage2::Event7},   {1, true, &SceneStage2::Event8},
-        {100, false, &SceneStage2::Event9},  {100, false, &SceneStage2::Event10},  {55, true, &SceneStage2::Event11},
+        {5, true, &SceneStage2::Event0},     {25, true, &SceneStage2::Event1},      {10, true, &SceneStage2::Event2},
+        {5, true, &SceneStage2::Event3},     {10, true, &SceneStage2::Event4},      {15, true, &SceneStage2::Event5},
+        {100, false, &SceneStage2::Event6},  {100, false, &SceneStage2::Event7},    {1, true, &SceneStage2::Event8},
+        {100, false, &SceneStage2::Event9},  {100, false, &SceneStage2::Event10},   {55, true, &SceneStage2::Event11},
         {100, false, &SceneStage2::Event12}, {5, true, &SceneStage2::EventFadeOut}, {5, true, &SceneStage2::Event14},
     };
     AppendSteps(kSteps);
@@ -94,8 +94,7 @@ SceneStage::EnvironmentPreset SceneStage2::MakePreset(int kind) {
     SetBloomThreshold(0.75f);
     switch (kind) {
     case 2:
-        return MakeEnvironmentPreset(4, 1, 0xFF080808,
-                                     {0.1f, 0.1f, 0.05f, 1, 0.4f, 0.4f, 0.2f, 1, 1, 1, 0.75f, 1});
+        return MakeEnvironmentPreset(4, 1, 0xFF080808, {0.1f, 0.1f, 0.05f, 1, 0.4f, 0.4f, 0.2f, 1, 1, 1, 0.75f, 1});
     case 4: return MakeEnvironmentPreset(2, 0, 0xFF8090A0, {0.4f, 0.4f, 0.4f, 1, 0.6f, 0.6f, 0.6f, 1, 1, 1, 1, 1});
     case 5: return MakeEnvironmentPreset(10, 8, 0xFFFFFFFF, {0.2f, 0.2f, 0.2f, 1, 0, 0, 0, 1, 0, 0, 0, 1});
     default:
@@ -104,7 +103,9 @@ SceneStage::EnvironmentPreset SceneStage2::MakePreset(int kind) {
     }
 }
 
-void SceneStage2::BlendPresets(int kindA, int kindB, float t) { SceneStage::BlendPresets(&MakePreset, kindA, kindB, t); }
+void SceneStage2::BlendPresets(int kindA, int kindB, float t) {
+    SceneStage::BlendPresets(&MakePreset, kindA, kindB, t);
+}
 
 bool SceneStage2::Enter(int kind) {
     if (m_eventEntered) return false;

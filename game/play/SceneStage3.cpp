@@ -150,8 +150,7 @@ void SceneStage3::Event2(EventSet*) {
         StageScript::SetTalkFlag(0);
         if (Enemy_Pentra* boss = Boss()) boss->SetPhase(3);
         SetWorldOffset(0.0f);
-        m_arena = MakeArenaReference(
-            StageScript::CenterCell());
+        m_arena = MakeArenaReference(StageScript::CenterCell());
         StageScript::SetAreaKind(this, 1);
         SetBaseCell(Int3{m_arena.x.cell, m_arena.y.cell, m_arena.z.cell + 10});
         Ground_SeaSet::SetLevel(0.0f);

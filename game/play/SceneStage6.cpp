@@ -135,12 +135,17 @@ void SceneStage6::BuildEventList() {
     SceneStage::BuildEventList();
     m_events.clear();
     const Step<SceneStage6> steps[] = {
-        {1, true, &SceneStage6::Event1},        {kHeld, false, &SceneStage6::Event2},
+        {1, true, &SceneStage6::Event1},
+        {kHeld, false, &SceneStage6::Event2},
         {m_course.mapDuration, true, &SceneStage6::Event3},
-        {kHeld, false, &SceneStage6::Event4},   {kHeld, false, &SceneStage6::Event5},
-        {kHeld, false, &SceneStage6::Event6},   {kHeld, false, &SceneStage6::Event7},
-        {kHeld, false, &SceneStage6::Event8},   {kHeld, false, &SceneStage6::Event9},
-        {kHeld, false, &SceneStage6::Event10},  {kHeld, false, &SceneStage6::Event11},
+        {kHeld, false, &SceneStage6::Event4},
+        {kHeld, false, &SceneStage6::Event5},
+        {kHeld, false, &SceneStage6::Event6},
+        {kHeld, false, &SceneStage6::Event7},
+        {kHeld, false, &SceneStage6::Event8},
+        {kHeld, false, &SceneStage6::Event9},
+        {kHeld, false, &SceneStage6::Event10},
+        {kHeld, false, &SceneStage6::Event11},
     };
     AppendSteps(steps);
     AppendEvent([this](EventSet* e) { EventFadeOut(e); }, 5, true);

@@ -34,7 +34,9 @@ GraphicManager::SpeakSet StageScript::EmptyLineSet() {
     return set;
 }
 
-GraphicManager::SpeakSet* StageScript::MakeLine(const Line& line) { return new GraphicManager::SpeakSet(LineSet(line)); }
+GraphicManager::SpeakSet* StageScript::MakeLine(const Line& line) {
+    return new GraphicManager::SpeakSet(LineSet(line));
+}
 
 GraphicManager::SpeakSet* StageScript::MakeEmptyLine() { return new GraphicManager::SpeakSet(EmptyLineSet()); }
 
@@ -145,8 +147,7 @@ void StageScript::RestartScript(SceneStage* stage, const char* map) {
     ResetWaves(stage);
     if (stage) stage->ExplodeKind7Objects();
     if (!map) return;
-    if (EnemyGenerator_Derive* enemies = GetGameSceneRegistry().enemyGenerator.Get())
-        enemies->CreateEnemyScript(map);
+    if (EnemyGenerator_Derive* enemies = GetGameSceneRegistry().enemyGenerator.Get()) enemies->CreateEnemyScript(map);
 }
 
 void StageScript::BeginConversation(SceneStage* stage) {

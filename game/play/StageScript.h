@@ -33,8 +33,9 @@ public:
     static GraphicManager::SpeakSet* MakeEmptyLine();
 
     // The area manager's creation and keep windows, in cells around the centre.
-    static void SetAreaWindows(Quorvex::SceneBase* stage, const Quorvex::Int3& createMin, const Quorvex::Int3& createMax,
-                               const Quorvex::Int3& keepMin, const Quorvex::Int3& keepMax);
+    static void SetAreaWindows(Quorvex::SceneBase* stage, const Quorvex::Int3& createMin,
+                               const Quorvex::Int3& createMax, const Quorvex::Int3& keepMin,
+                               const Quorvex::Int3& keepMax);
     // Every missing area of that creation window around the centre, made at
     // once (z outermost, then y, then x, as the manager queues them) instead
     // of a few a frame.

@@ -550,22 +550,22 @@ void Player::UpdateDead(float dt) {
 
 void Player::FireWeapons(float dt) {
     switch (m_shotSetKind) {
-        case 2:
-            if (FireZenk_Heavy(dt) == 0) {
-                FireSpecial_Heavy(dt);
-                FireGun_Heavy(dt);
-            }
-            break;
-        case 3:
-            if (FireZenk_Toska(dt) == 0) {
-                FireSpecial_Toska(dt);
-                FireGun_Toska(dt);
-            }
-            break;
-        default:
-            FireSpecial_Normal(dt);
-            FireGun_Normal(dt);
-            break;
+    case 2:
+        if (FireZenk_Heavy(dt) == 0) {
+            FireSpecial_Heavy(dt);
+            FireGun_Heavy(dt);
+        }
+        break;
+    case 3:
+        if (FireZenk_Toska(dt) == 0) {
+            FireSpecial_Toska(dt);
+            FireGun_Toska(dt);
+        }
+        break;
+    default:
+        FireSpecial_Normal(dt);
+        FireGun_Normal(dt);
+        break;
     }
 }
 
@@ -591,64 +591,62 @@ void Player::UpdateEngineSound() {
 void Player::UpdateDeath(float dt) {
     const int n = static_cast<int>(std::max(30.0f * m_overkillRatio, 1.0f));
     switch (m_deathState) {
-        case 0:
-            m_deathCount = 0;
-            EndZenkMode();
-            m_deathState = 1;
-            break;
-        case 1:
-            m_deathTimer += dt;
-            while (m_deathTimer > 0.1f && m_deathState == 1) {
-                m_deathTimer -= 0.1f;
-                ++m_deathCount;
-                const float rx = Quorvex::RandomFloat(), ry = Quorvex::RandomFloat(), rz = Quorvex::RandomFloat();
-                const AreaPos at =
-                    m_areaPos.Translated(D3DXVECTOR3((rx - 0.5f) * 8.0f, (ry - 0.5f) * 6.0f, (rz - 0.5f) * 10.0f));
-                if (EffectGenerator* effects = Effects()) effects->CreateExplosion(at, 3.0f, 48);
-                const float ratio = static_cast<float>(m_deathCount) / n;
-                const float f = Clamp(ratio * ratio * ratio, 0.0f, 1.0f);
-                m_flight.velocity *= 1.0f - f;
-                m_flight.speed *= 1.0f - f;
-                if (m_deathCount >= n) {
-                    m_flight.velocity = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-                    m_deathState = 2;
-                }
+    case 0:
+        m_deathCount = 0;
+        EndZenkMode();
+        m_deathState = 1;
+        break;
+    case 1:
+        m_deathTimer += dt;
+        while (m_deathTimer > 0.1f && m_deathState == 1) {
+            m_deathTimer -= 0.1f;
+            ++m_deathCount;
+            const float rx = Quorvex::RandomFloat(), ry = Quorvex::RandomFloat(), rz = Quorvex::RandomFloat();
+            const AreaPos at =
+                m_areaPos.Translated(D3DXVECTOR3((rx - 0.5f) * 8.0f, (ry - 0.5f) * 6.0f, (rz - 0.5f) * 10.0f));
+            if (EffectGenerator* effects = Effects()) effects->CreateExplosion(at, 3.0f, 48);
+            const float ratio = static_cast<float>(m_deathCount) / n;
+            const float f = Clamp(ratio * ratio * ratio, 0.0f, 1.0f);
+            m_flight.velocity *= 1.0f - f;
+            m_flight.speed *= 1.0f - f;
+            if (m_deathCount >= n) {
+                m_flight.velocity = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+                m_deathState = 2;
             }
-            break;
-        case 2: {
-            Effect_Explosion* explosion = nullptr;
-            if (EffectGenerator* effects = Effects()) explosion = effects->CreateExplosion(m_areaPos, 40.0f, 16);
-            LeaveRenderStage(this);
-            for (AfterBurner* flame : m_attached) LeaveRenderStage(flame);
-            if (PlaneRigidBody* body = GetRigidBody()) body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
-            // An exhausted explosion pool gives no explosion: its lifetime counts as 0.
-            m_deathTimer = (explosion ? explosion->GetLife() : 0.0f) + 1.0f;
-            m_deathState = 3;
-            break;
         }
-        case 3:
-        case 4:
-            if (m_deathState == 3 && m_deathTimer <= 2.3f) {
-                if (g_pEnvironment2 && g_pEnvironment2->gameManager) g_pEnvironment2->gameManager->RequestDeadEnd();
-                m_deathState = 4;
-            }
-            if (m_deathTimer <= 0.0f) m_deathState = 5;
-            m_deathTimer -= dt;
-            break;
-        case 5:
-            m_deathCount = 0;
-            m_deathTimer = 0.0f;
-            m_deathState = 0;
-            m_dead = false;
-            Reset();
-            SyncRigidBody(1);
-            JoinRenderStage(this, "SolidModel");
-            SetGroupFlag(GroupPlayerSide, true);
-            for (AfterBurner* flame : m_attached) JoinRenderStage(flame, "Sprite3D");
-            break;
-        default:
-            m_deathState = 0;
-            break;
+        break;
+    case 2: {
+        Effect_Explosion* explosion = nullptr;
+        if (EffectGenerator* effects = Effects()) explosion = effects->CreateExplosion(m_areaPos, 40.0f, 16);
+        LeaveRenderStage(this);
+        for (AfterBurner* flame : m_attached) LeaveRenderStage(flame);
+        if (PlaneRigidBody* body = GetRigidBody()) body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
+        // An exhausted explosion pool gives no explosion: its lifetime counts as 0.
+        m_deathTimer = (explosion ? explosion->GetLife() : 0.0f) + 1.0f;
+        m_deathState = 3;
+        break;
+    }
+    case 3:
+    case 4:
+        if (m_deathState == 3 && m_deathTimer <= 2.3f) {
+            if (g_pEnvironment2 && g_pEnvironment2->gameManager) g_pEnvironment2->gameManager->RequestDeadEnd();
+            m_deathState = 4;
+        }
+        if (m_deathTimer <= 0.0f) m_deathState = 5;
+        m_deathTimer -= dt;
+        break;
+    case 5:
+        m_deathCount = 0;
+        m_deathTimer = 0.0f;
+        m_deathState = 0;
+        m_dead = false;
+        Reset();
+        SyncRigidBody(1);
+        JoinRenderStage(this, "SolidModel");
+        SetGroupFlag(GroupPlayerSide, true);
+        for (AfterBurner* flame : m_attached) JoinRenderStage(flame, "Sprite3D");
+        break;
+    default: m_deathState = 0; break;
     }
 }
 
@@ -768,23 +766,13 @@ void Player::SetBankAnimation(int state) {
     const bool toska = m_characterType == 3;
     const char* name;
     switch (state) {
-        case 2:
-        case 4:
-            name = toska ? "AnimationSet_toska5lj" : "AnimationSet_velrin_rj";
-            break;
-        case 3:
-            name = toska ? "AnimationSet_toska5l2j" : "AnimationSet_velrin_r2j";
-            break;
-        case 5:
-        case 7:
-            name = toska ? "AnimationSet_toska5rj" : "AnimationSet_velrin_lj";
-            break;
-        case 6:
-            name = toska ? "AnimationSet_toska5r2j" : "AnimationSet_velrin_l2j";
-            break;
-        default:
-            name = toska ? "AnimationSet_toska5nj" : "AnimationSet_velrin_nj";
-            break;
+    case 2:
+    case 4: name = toska ? "AnimationSet_toska5lj" : "AnimationSet_velrin_rj"; break;
+    case 3: name = toska ? "AnimationSet_toska5l2j" : "AnimationSet_velrin_r2j"; break;
+    case 5:
+    case 7: name = toska ? "AnimationSet_toska5rj" : "AnimationSet_velrin_lj"; break;
+    case 6: name = toska ? "AnimationSet_toska5r2j" : "AnimationSet_velrin_l2j"; break;
+    default: name = toska ? "AnimationSet_toska5nj" : "AnimationSet_velrin_nj"; break;
     }
     ID3DXAnimationSet* set = nullptr;
     if (FAILED(m_animation->GetAnimationSetByName(name, &set)) || !set) return;
@@ -845,18 +833,11 @@ void Player::UpdateBankAnimation(float dt) {
     m_blendWeight = -1.0f;
     m_previousTrack = -1;
     switch (m_bankState) {
-        case 2:
-            SetBankAnimation(3);
-            break;
-        case 5:
-            SetBankAnimation(6);
-            break;
-        case 4:
-        case 7:
-            SetBankAnimation(1);
-            break;
-        default:
-            break;
+    case 2: SetBankAnimation(3); break;
+    case 5: SetBankAnimation(6); break;
+    case 4:
+    case 7: SetBankAnimation(1); break;
+    default: break;
     }
 }
 

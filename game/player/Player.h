@@ -262,8 +262,8 @@ private:
 
     Quorvex::InputManager* m_inputManager = nullptr;
     Quorvex::MeshInfo m_pilotMesh;
-    std::vector<AfterBurner*> m_attached;  // counted
-    LockonMarker* m_lockonMarker = nullptr;      // counted
+    std::vector<AfterBurner*> m_attached;          // counted
+    LockonMarker* m_lockonMarker = nullptr;        // counted
     MarkerGenerator* m_markerGenerator = nullptr;  // counted
     int m_mode = PlayerModeNormal;
     int m_characterType = 0;
@@ -283,13 +283,13 @@ private:
     std::unique_ptr<ShotSet> m_shotSet;
     ZenkRecord m_zenk;
     float m_zenkGauge = 1.0f;
-    SpellBg* m_spellBg = nullptr;                   // counted
+    SpellBg* m_spellBg = nullptr;  // counted
     float m_gunHeat = 0.0f;
     bool m_overheat = false;
     Bullet_Ray4Factory* m_ray4Factory = nullptr;  // counted
     OverTheSonic* m_overTheSonic = nullptr;       // counted
     float m_sonicTimer = 0.0f;
-    WindEffect* m_windEffect = nullptr;           // counted
+    WindEffect* m_windEffect = nullptr;  // counted
     bool m_dead = false;
     int m_deathState = 0;
     float m_deathTimer = 0.0f;

@@ -46,8 +46,8 @@ public:
     int GetFlameCount() const { return static_cast<int>(m_flames.size()); }
 
     // Written by the owning scene.
-    float engineLevel = 0.5f;       // 0..1, the throttle
-    BYTE engineSound = 1;           // play "wind_jet" while set
+    float engineLevel = 0.5f;  // 0..1, the throttle
+    BYTE engineSound = 1;      // play "wind_jet" while set
 
     // The engine sound's frequency for a throttle level.
     static DWORD EngineFrequency(float level);

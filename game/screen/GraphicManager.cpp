@@ -18,9 +18,9 @@ struct SpeakerColor {
     uint32_t color;
 };
 constexpr SpeakerColor kSpeakerColors[] = {
-    {"velrin", 0xFFFFFF80}, {"velrin_koma", 0xFFFFFF80}, {"bramel", 0xFF80FFFF}, {"dweli", 0xFF8080FF},
-    {"dweli2", 0xFF8080FF}, {"fesko", 0xFF8080FF},       {"fesko2", 0xFF8080FF}, {"pentra", 0xFF8080FF},
-    {"pentra2", 0xFF8080FF}, {"gralle", 0xFF8080FF},     {"orsel", 0xFF8080FF},  {"toska", 0xFF8080FF},
+    {"velrin", 0xFFFFFF80},  {"velrin_koma", 0xFFFFFF80}, {"bramel", 0xFF80FFFF}, {"dweli", 0xFF8080FF},
+    {"dweli2", 0xFF8080FF},  {"fesko", 0xFF8080FF},       {"fesko2", 0xFF8080FF}, {"pentra", 0xFF8080FF},
+    {"pentra2", 0xFF8080FF}, {"gralle", 0xFF8080FF},      {"orsel", 0xFF8080FF},  {"toska", 0xFF8080FF},
 };
 
 // Takes a window out of its stage and out of the object manager, then drops

@@ -21,7 +21,7 @@ public:
         std::string leftKey;   // portrait of the left speaker, may be empty
         std::string rightKey;  // portrait of the right speaker, may be empty
         std::wstring text;
-        int leftSpeaks = 0;    // 1: the left speaker says the line
+        int leftSpeaks = 0;  // 1: the left speaker says the line
         // kSpeakerColor takes the speaker's colour from the key table.
         uint32_t textColor = kSpeakerColor;
     };
@@ -63,7 +63,7 @@ public:
     Quorvex::FontManager* GetFont() const { return m_pFont; }
 
 private:
-    Quorvex::FontManager* m_pFont = nullptr;         // counted
-    GraphicObject* m_pWindows[kWindowCount] = {};    // counted
-    GraphicObject_Spell* m_pSpell = nullptr;         // counted
+    Quorvex::FontManager* m_pFont = nullptr;       // counted
+    GraphicObject* m_pWindows[kWindowCount] = {};  // counted
+    GraphicObject_Spell* m_pSpell = nullptr;       // counted
 };

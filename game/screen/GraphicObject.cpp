@@ -37,12 +37,23 @@ struct KeyMaterial {
     const char* material;
 };
 constexpr KeyMaterial kKeyMaterials[] = {
-    {"speak", "matSpeak"},         {"velrin", "matVelrin"},         {"velrin_koma", "matVelrinKoma"},
-    {"bramel", "matBramel2"},      {"dweli", "matDweli"},           {"dweli2", "matDweli2"},
-    {"spellDweli", "matSpellDweli"}, {"fesko", "matFesko"},         {"spellFesko", "matSpellFesko"},
-    {"pentra", "matPentra"},       {"spellPentra", "matSpellPentra"}, {"gralle", "matGralle"},
-    {"spellGralle", "matSpellGralle"}, {"orsel", "matOrsel"},       {"spellOrsel", "matSpellOrsel"},
-    {"toska", "matToska"},         {"spellToska", "matSpellToska"},
+    {"speak", "matSpeak"},
+    {"velrin", "matVelrin"},
+    {"velrin_koma", "matVelrinKoma"},
+    {"bramel", "matBramel2"},
+    {"dweli", "matDweli"},
+    {"dweli2", "matDweli2"},
+    {"spellDweli", "matSpellDweli"},
+    {"fesko", "matFesko"},
+    {"spellFesko", "matSpellFesko"},
+    {"pentra", "matPentra"},
+    {"spellPentra", "matSpellPentra"},
+    {"gralle", "matGralle"},
+    {"spellGralle", "matSpellGralle"},
+    {"orsel", "matOrsel"},
+    {"spellOrsel", "matSpellOrsel"},
+    {"toska", "matToska"},
+    {"spellToska", "matSpellToska"},
 };
 
 bool IsMirrored(int state) { return state >= 2 && state <= 10 && state % 2 == 0; }
@@ -69,15 +80,15 @@ Layout LayoutOf(int state) {
     const D3DXVECTOR2 origin(0.0f, 0.0f), speech(0.0f, 0.5f), aside(-0.0833333f, 0.5555556f),
         back(-0.0833333f, 0.0555556f);
     switch (state) {
-        case 1:
-        case 2: return {speech, aside, {0, 5, 6}, false};
-        case 5:
-        case 6: return {aside, speech, {0, 1, 2}, false};
-        case 7:
-        case 8: return {back, origin, {0, 3, 4}, false};
-        case 9:
-        case 10: return {D3DXVECTOR2(0.8888889f, 0.0f), D3DXVECTOR2(-0.8888889f, 0.0f), {-1, -1, -1}, true};
-        default: return {origin, back, {0, 7, 8}, false};
+    case 1:
+    case 2: return {speech, aside, {0, 5, 6}, false};
+    case 5:
+    case 6: return {aside, speech, {0, 1, 2}, false};
+    case 7:
+    case 8: return {back, origin, {0, 3, 4}, false};
+    case 9:
+    case 10: return {D3DXVECTOR2(0.8888889f, 0.0f), D3DXVECTOR2(-0.8888889f, 0.0f), {-1, -1, -1}, true};
+    default: return {origin, back, {0, 7, 8}, false};
     }
 }
 
@@ -210,7 +221,9 @@ void GraphicObject::RequestEffect(int state, const D3DXCOLOR& colour, float rate
 
 void GraphicObject::StartColorFlash(const D3DXCOLOR& colour) { RequestEffect(StateFlash, colour, 1.0f); }
 
-void GraphicObject::StartFadeToColor(const D3DXCOLOR& colour, float rate) { RequestEffect(StateFadeTo, colour, rate); }
+void GraphicObject::StartFadeToColor(const D3DXCOLOR& colour, float rate) {
+    RequestEffect(StateFadeTo, colour, rate);
+}
 
 void GraphicObject::StartFadeFromColor(const D3DXCOLOR& colour, float rate) {
     RequestEffect(StateFadeFrom, colour, rate);
@@ -232,9 +245,12 @@ const char* GraphicObject::MaterialOfKey(const std::string& key) {
 
 D3DCOLOR GraphicObject::RestColor(int state, float alphaFactor) {
     float brightness = 1.0f, alpha = 1.0f;
-    if (state == 7 || state == 8) brightness = 0.5f, alpha = 0.5f;
-    else if (state == 5 || state == 6) brightness = 0.5f, alpha = 0.0f;
-    else if (state == 1 || state == 2) alpha = 0.7f;
+    if (state == 7 || state == 8)
+        brightness = 0.5f, alpha = 0.5f;
+    else if (state == 5 || state == 6)
+        brightness = 0.5f, alpha = 0.0f;
+    else if (state == 1 || state == 2)
+        alpha = 0.7f;
     return ColorFromFloats(alpha * alphaFactor, brightness, brightness, brightness);
 }
 
@@ -342,9 +358,12 @@ void GraphicObject::OnRender(CalcVertexSet& list) {
 
 D3DXCOLOR GraphicObject::GetScreenColor() const {
     float factor = 0.0f;
-    if (m_state == StateFlash && m_clock >= 0.0f) factor = std::sin(D3DX_PI * m_clock);
-    else if (m_state == StateFadeTo) factor = m_clock >= 0.0f ? m_clock : 1.0f;
-    else if (m_state == StateFadeFrom) factor = m_clock >= 0.0f ? 1.0f - m_clock : 0.0f;
+    if (m_state == StateFlash && m_clock >= 0.0f)
+        factor = std::sin(D3DX_PI * m_clock);
+    else if (m_state == StateFadeTo)
+        factor = m_clock >= 0.0f ? m_clock : 1.0f;
+    else if (m_state == StateFadeFrom)
+        factor = m_clock >= 0.0f ? 1.0f - m_clock : 0.0f;
     return m_effectColor * factor;
 }
 

@@ -108,7 +108,7 @@ private:
     void ReleaseEffectTexture();
     void PlaySpellSound();
 
-    GraphicManager* m_pManager;  // not counted
+    GraphicManager* m_pManager;       // not counted
     Quorvex::Sprite2DInfo m_spriteA;  // at rest, and the outgoing picture
     Quorvex::Sprite2DInfo m_spriteB;  // the incoming picture
     float m_clock = -1.0f;            // -1 at rest, else 0..1

@@ -48,8 +48,8 @@ MaterialUnit* FindGraphicMaterial(IObjectManager* manager, const char* id) {
         std::lock_guard<std::mutex> guard(lock);
         if (reported.insert(id).second) {
             const std::string name = id;
-            MessageLogManager::Instance().Log(L"Graphic",
-                                              (L"material not loaded: " + std::wstring(name.begin(), name.end())).c_str());
+            MessageLogManager::Instance().Log(
+                L"Graphic", (L"material not loaded: " + std::wstring(name.begin(), name.end())).c_str());
         }
     }
     return material;

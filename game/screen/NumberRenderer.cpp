@@ -44,8 +44,7 @@ void NumberRenderer::Show(float x, float y, float w, float h, D3DCOLOR color) {
 void NumberRenderer::LayoutDigits(float x, float y, float pitchX, float pitchY, float w, float h, D3DCOLOR color) {
     m_originX = x;
     m_originY = y;
-    const float shift =
-        m_leftAligned ? -pitchX * static_cast<float>(DigitSprites - DigitCount64(m_value)) : 0.0f;
+    const float shift = m_leftAligned ? -pitchX * static_cast<float>(DigitSprites - DigitCount64(m_value)) : 0.0f;
     for (int i = 0; i < DigitSprites; ++i) {
         Sprite2DInfo& sprite = m_digits[i];
         sprite.x = x + pitchX * static_cast<float>(i) + shift;

@@ -74,7 +74,8 @@ void Pause_SelectUnit::Hide() {
 }
 
 void Pause_SelectUnit::SetType(int type) {
-    if (type == 1 || type == 2) SetPicture(LayoutFromPixels(96.0f), LayoutFromPixels(64.0f), 0.0f, 0.09375f, 0.5f, 0.5625f);
+    if (type == 1 || type == 2)
+        SetPicture(LayoutFromPixels(96.0f), LayoutFromPixels(64.0f), 0.0f, 0.09375f, 0.5f, 0.5625f);
     m_type = type;
 }
 

@@ -104,10 +104,10 @@ void ViewObject::Update(float timeStep) {
     Object3D::Update(timeStep);
     SetDrawPriority(kDrawPriority);
     switch (m_mode) {
-        case ModeFree: UpdateFree(timeStep); break;
-        case ModePlaced: UpdatePlaced(); break;
-        case ModeFollow: UpdateFollow(timeStep); break;
-        default: break;
+    case ModeFree: UpdateFree(timeStep); break;
+    case ModePlaced: UpdatePlaced(); break;
+    case ModeFollow: UpdateFollow(timeStep); break;
+    default: break;
     }
 }
 

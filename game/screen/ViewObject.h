@@ -86,6 +86,6 @@ private:
     D3DXVECTOR3 m_shakeAmplitude{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 m_velocity{0.0f, 0.0f, 0.0f};
     Quorvex::AreaPos m_placedLookAt;
-    Quorvex::Object* m_pMarker = nullptr;  // counted
+    Quorvex::Object* m_pMarker = nullptr;            // counted
     Quorvex::InputManager* m_pBoundInput = nullptr;  // counted while the keys are bound
 };

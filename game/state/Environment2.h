@@ -160,7 +160,7 @@ public:
     float damageFactor = 1.0f;  // multiplies the damage the player takes
     // Seconds left in the boss's timed phase; -1 when no limit runs.
     float bossTimeLimit = -1.0f;
-    int32_t playMode = 1;       // 1 normal game, 2 extra stage
+    int32_t playMode = 1;  // 1 normal game, 2 extra stage
     int32_t continueCount = 0;
 
     // Highest level started, by difficulty - 1 (easy, normal, hard, very hard).

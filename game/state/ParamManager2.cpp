@@ -60,7 +60,8 @@ std::string Line(const char* key, int64_t value) { return std::string(key) + std
 uint8_t KeyByte(uint32_t key, size_t index) { return static_cast<uint8_t>(key >> (8 * (index % 4))); }
 
 void Scramble(std::string& bytes, uint32_t key) {
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(static_cast<uint8_t>(bytes[i]) ^ KeyByte(key, i));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(static_cast<uint8_t>(bytes[i]) ^ KeyByte(key, i));
 }
 
 void WriteInt32(std::ofstream& out, int32_t value) {

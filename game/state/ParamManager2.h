@@ -61,10 +61,10 @@ public:
     int32_t active_toska = 0;
     int32_t active_bramel = 0;
     int32_t all_clear = 0;
-    int64_t rankingScore[Environment2::kFighterSlots][Environment2::kDifficultySlots]
-                        [Environment2::kLevelSlots][Environment2::kRankCount] = {};
-    int32_t rankingName[Environment2::kFighterSlots][Environment2::kDifficultySlots]
-                       [Environment2::kLevelSlots][Environment2::kRankCount][Environment2::kNameLength] = {};
+    int64_t rankingScore[Environment2::kFighterSlots][Environment2::kDifficultySlots][Environment2::kLevelSlots]
+                        [Environment2::kRankCount] = {};
+    int32_t rankingName[Environment2::kFighterSlots][Environment2::kDifficultySlots][Environment2::kLevelSlots]
+                       [Environment2::kRankCount][Environment2::kNameLength] = {};
     int32_t defaultName[Environment2::kNameLength] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int32_t reverseAxisY = 0;
 

@@ -13,7 +13,7 @@ struct SoundTableEntry {
     const wchar_t* id;
     const wchar_t* path;
     bool is3D;
-    DWORD interval;  // ms before the same sound may start again
+    DWORD interval;      // ms before the same sound may start again
     bool music = false;  // follows the music volume, not the effect volume
 };
 

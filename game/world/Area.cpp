@@ -4,7 +4,8 @@
 
 // Objects re-bin from job threads, so the sets follow the area manager's lock.
 
-Area::Area(Quorvex::IAreaManager* areaManager, const Quorvex::Int3& cell) : m_cell(cell), m_pAreaManager(areaManager) {
+Area::Area(Quorvex::IAreaManager* areaManager, const Quorvex::Int3& cell)
+    : m_cell(cell), m_pAreaManager(areaManager) {
     if (m_pAreaManager) m_pAreaManager->RegisterArea(this);
 }
 

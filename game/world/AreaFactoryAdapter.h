@@ -57,4 +57,4 @@ protected:
 namespace Quorvex {
 using ::AreaFactoryAdapter;
 using ::IAreaFactory;
-}
+}  // namespace Quorvex

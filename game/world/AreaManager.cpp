@@ -20,8 +20,8 @@ const wchar_t kCentralPointSource[] = L"AreaManager::SetCentralPoint";
 Quorvex::ObjectManager* g_contactObjectManager = nullptr;
 
 // Contact points are never modified.
-bool OnContactAdded(btManifoldPoint&, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*,
-                    int, int) {
+bool OnContactAdded(btManifoldPoint&, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*, int,
+                    int) {
     return false;
 }
 
@@ -393,8 +393,7 @@ void AreaManager::SetKeepWindow(const Int3& minimum, const Int3& maximum) {
     m_keepMax = maximum;
 }
 
-void AreaManager::SetWindows(const Int3& createMin, const Int3& createMax, const Int3& keepMin,
-                             const Int3& keepMax) {
+void AreaManager::SetWindows(const Int3& createMin, const Int3& createMax, const Int3& keepMin, const Int3& keepMax) {
     SetCreateWindow(createMin, createMax);
     SetKeepWindow(keepMin, keepMax);
 }

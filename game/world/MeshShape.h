@@ -14,13 +14,13 @@ public:
     BT_DECLARE_ALIGNED_ALLOCATOR();
 
     // Takes the arrays and the mesh interface; holds a reference to the mesh.
-    MeshShape(const btVector3& aabbMin, btTriangleIndexVertexArray* meshInterface, ID3DXMesh* mesh,
-              float* vertices, int vertexCount, int* indices, int indexCount, const btVector3& aabbMax);
+    MeshShape(const btVector3& aabbMin, btTriangleIndexVertexArray* meshInterface, ID3DXMesh* mesh, float* vertices,
+              int vertexCount, int* indices, int indexCount, const btVector3& aabbMax);
     ~MeshShape() override;
 
     // The shape of the mesh's triangles, or null when its vertices cannot be
     // read. The tree's box always contains the mesh origin.
-    static MeshShape* Create(ID3DXMesh* mesh);
+    static MeshShape* Create(ID3DXMesh * mesh);
 
     int GetVertexCount() const { return m_vertexCount; }
     int GetIndexCount() const { return m_indexCount; }
@@ -42,15 +42,15 @@ ATTRIBUTE_ALIGNED16(class) MeshCompoundShape : public btCompoundShape {
 public:
     BT_DECLARE_ALIGNED_ALLOCATOR();
 
-    explicit MeshCompoundShape(Quorvex::MeshUnit* mesh);
-    explicit MeshCompoundShape(ID3DXMesh* mesh);
+    explicit MeshCompoundShape(Quorvex::MeshUnit * mesh);
+    explicit MeshCompoundShape(ID3DXMesh * mesh);
     ~MeshCompoundShape() override;
 
 private:
-    void AddMesh(ID3DXMesh* mesh);
+    void AddMesh(ID3DXMesh * mesh);
 };
 
 namespace Quorvex {
 using ::MeshCompoundShape;
 using ::MeshShape;
-}
+}  // namespace Quorvex

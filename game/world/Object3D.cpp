@@ -68,7 +68,9 @@ void PlaneMotionState::UpdateMatrix() {
 
 Object3D::Object3D(Quorvex::IObjectManager* objectManager, Quorvex::IAreaManager* areaManager,
                    const Quorvex::AreaPos& position)
-    : Quorvex::RenderObject(objectManager, objectManager ? 3u : 0u), m_pAreaManager(areaManager), m_areaPos(position) {
+    : Quorvex::RenderObject(objectManager, objectManager ? 3u : 0u),
+      m_pAreaManager(areaManager),
+      m_areaPos(position) {
     if (m_pAreaManager) SetArea(m_pAreaManager->FindArea(m_areaPos.GetCell(), 0));
 }
 

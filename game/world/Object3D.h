@@ -35,7 +35,7 @@ public:
 
     explicit PlaneMotionState(const btTransform& start);
 
-    void getWorldTransform(btTransform& transform) const override;
+    void getWorldTransform(btTransform & transform) const override;
     void setWorldTransform(const btTransform& transform) override;
     const D3DXMATRIX& GetMatrix() const { return m_matrix; }
 
@@ -118,4 +118,4 @@ namespace Quorvex {
 using ::Object3D;
 using ::PlaneMotionState;
 using ::PlaneRigidBody;
-}
+}  // namespace Quorvex

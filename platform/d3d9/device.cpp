@@ -110,10 +110,9 @@ ULONG DeviceImpl::Release() {
 
 HRESULT DeviceImpl::Initialize(SDL_Window* window) {
     if (!window) {
-        ownWindow_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                      static_cast<int>(params_.BackBufferWidth),
-                                      static_cast<int>(params_.BackBufferHeight),
-                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ownWindow_ = SDL_CreateWindow(
+            "", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, static_cast<int>(params_.BackBufferWidth),
+            static_cast<int>(params_.BackBufferHeight), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!ownWindow_) {
             LogError("no window for the device: %s", SDL_GetError());
             return D3DERR_NOTAVAILABLE;
@@ -151,7 +150,8 @@ HRESULT DeviceImpl::Initialize(SDL_Window* window) {
                                          params_.BackBufferHeight, params_.BackBufferFormat, &backBuffer_);
     if (FAILED(hr)) return hr;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backBuffer_->Renderbuffer());
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              backBuffer_->Renderbuffer());
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     if (params_.EnableAutoDepthStencil) {
         hr = SurfaceImpl::CreateRenderbuffer(this, SurfaceImpl::Kind::Implicit, params_.BackBufferWidth,
@@ -193,7 +193,8 @@ HRESULT DeviceImpl::CreateContexts(SDL_Window* window) {
     GLint major = 0, minor = 0;
     glGetIntegerv(GL_MAJOR_VERSION, &major);
     glGetIntegerv(GL_MINOR_VERSION, &minor);
-    const bool clipControl = major > 4 || (major == 4 && minor >= 5) || SDL_GL_ExtensionSupported("GL_ARB_clip_control");
+    const bool clipControl =
+        major > 4 || (major == 4 && minor >= 5) || SDL_GL_ExtensionSupported("GL_ARB_clip_control");
     if (major * 10 + minor < 33 || !clipControl) {
         LogError("OpenGL %d.%d%s is not enough (3.3 with clip control needed)", major, minor,
                  clipControl ? "" : " without clip control");
@@ -368,7 +369,8 @@ HRESULT DeviceImpl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
     }
     if (mask) {
         const LONG left = static_cast<LONG>(viewport_.X), top = static_cast<LONG>(viewport_.Y);
-        const LONG right = left + static_cast<LONG>(viewport_.Width), bottom = top + static_cast<LONG>(viewport_.Height);
+        const LONG right = left + static_cast<LONG>(viewport_.Width),
+                   bottom = top + static_cast<LONG>(viewport_.Height);
         auto clearRect = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
             x1 = std::max(x1, left), y1 = std::max(y1, top), x2 = std::min(x2, right), y2 = std::min(y2, bottom);
             if (x1 >= x2 || y1 >= y2) return;
@@ -385,8 +387,8 @@ HRESULT DeviceImpl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
     return D3D_OK;
 }
 
-HRESULT DeviceImpl::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                                  D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) {
+HRESULT DeviceImpl::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DTexture9** texture, HANDLE* shared) {
     return CreateResource<TextureImpl>(texture, shared, this, width, height, levels, usage, format, pool);
 }
 

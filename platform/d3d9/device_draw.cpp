@@ -93,14 +93,17 @@ HRESULT DeviceImpl::PrepareDraw(const VertexLayout& layout, GLuint userBuffer, U
             stride = static_cast<GLsizei>(s.stride);
         }
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glVertexAttribPointer(a.location, a.size, a.type, a.normalized, stride, reinterpret_cast<const void*>(offset));
+        glVertexAttribPointer(a.location, a.size, a.type, a.normalized, stride,
+                              reinterpret_cast<const void*>(offset));
         wanted |= 1u << a.location;
     }
     for (GLuint location = 0; location < 16; ++location) {
         const uint32_t bit = 1u << location;
         if ((wanted & bit) == (enabledAttributes_ & bit)) continue;
-        if (wanted & bit) glEnableVertexAttribArray(location);
-        else glDisableVertexAttribArray(location);
+        if (wanted & bit)
+            glEnableVertexAttribArray(location);
+        else
+            glDisableVertexAttribArray(location);
     }
     enabledAttributes_ = wanted;
     return D3D_OK;

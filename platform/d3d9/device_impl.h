@@ -62,9 +62,8 @@ public:
     HRESULT STDMETHODCALLTYPE CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                                 IDirect3DIndexBuffer9** buffer, HANDLE* shared) override;
     HRESULT STDMETHODCALLTYPE CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
-                                                        D3DMULTISAMPLE_TYPE multiSample, DWORD quality,
-                                                        BOOL discard, IDirect3DSurface9** surface,
-                                                        HANDLE* shared) override;
+                                                        D3DMULTISAMPLE_TYPE multiSample, DWORD quality, BOOL discard,
+                                                        IDirect3DSurface9** surface, HANDLE* shared) override;
     HRESULT STDMETHODCALLTYPE CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                                       IDirect3DVertexDeclaration9** declaration) override;
 
@@ -239,9 +238,8 @@ public:
                                                 DWORD usage, D3DRESOURCETYPE type, D3DFORMAT format) override;
     HRESULT STDMETHODCALLTYPE GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
     HRESULT STDMETHODCALLTYPE GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* caps) override;
-    HRESULT STDMETHODCALLTYPE CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow,
-                                           DWORD behaviorFlags, D3DPRESENT_PARAMETERS* params,
-                                           IDirect3DDevice9** device) override;
+    HRESULT STDMETHODCALLTYPE CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
+                                           D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) override;
 
     // The capabilities every device of this adapter reports.
     static void FillCaps(D3DCAPS9& caps, GLint maxTextureSize);

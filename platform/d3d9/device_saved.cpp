@@ -8,7 +8,8 @@ namespace {
 constexpr D3DSAMPLERSTATETYPE kSamplerStates[] = {D3DSAMP_ADDRESSU,    D3DSAMP_ADDRESSV,  D3DSAMP_ADDRESSW,
                                                   D3DSAMP_BORDERCOLOR, D3DSAMP_MAGFILTER, D3DSAMP_MINFILTER,
                                                   D3DSAMP_MIPFILTER};
-static_assert(std::size(kSamplerStates) * kStages == std::tuple_size_v<decltype(SavedDeviceState::Held::samplerStates)>);
+static_assert(std::size(kSamplerStates) * kStages ==
+              std::tuple_size_v<decltype(SavedDeviceState::Held::samplerStates)>);
 
 template <class T>
 T* Held(T* object) {
@@ -57,13 +58,14 @@ void DeviceImpl::Restore(const SavedDeviceState::Held& held) {
         SetStreamSource(stream, s.buffer, s.offset, s.stride);
     }
     SetIndices(held.indices);
-    if (held.declaration || !held.fvf) SetVertexDeclaration(held.declaration);
-    else SetFVF(held.fvf);
+    if (held.declaration || !held.fvf)
+        SetVertexDeclaration(held.declaration);
+    else
+        SetFVF(held.fvf);
     UseProgram(held.program);
 }
 
-SavedDeviceState::SavedDeviceState(IDirect3DDevice9* device)
-    : device_(device), held_(std::make_unique<Held>()) {
+SavedDeviceState::SavedDeviceState(IDirect3DDevice9* device) : device_(device), held_(std::make_unique<Held>()) {
     if (auto* impl = dynamic_cast<DeviceImpl*>(device_)) {
         device_->AddRef();
         impl->Save(*held_);

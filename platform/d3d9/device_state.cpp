@@ -133,8 +133,10 @@ void DeviceImpl::ApplyRenderState(DWORD state) {
     const DWORD value = renderStates_[state];
     switch (state) {
     case D3DRS_ZENABLE:
-        if (value) glEnable(GL_DEPTH_TEST);
-        else glDisable(GL_DEPTH_TEST);
+        if (value)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
         break;
     case D3DRS_ZWRITEENABLE: glDepthMask(value ? GL_TRUE : GL_FALSE); break;
     case D3DRS_ZFUNC: glDepthFunc(CompareFunc(value)); break;
@@ -152,8 +154,9 @@ void DeviceImpl::ApplyRenderState(DWORD state) {
         }
         break;
     case D3DRS_FILLMODE:
-        glPolygonMode(GL_FRONT_AND_BACK,
-                      value == D3DFILL_POINT ? GL_POINT : value == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+        glPolygonMode(GL_FRONT_AND_BACK, value == D3DFILL_POINT       ? GL_POINT
+                                         : value == D3DFILL_WIREFRAME ? GL_LINE
+                                                                      : GL_FILL);
         break;
     case D3DRS_COLORWRITEENABLE: ApplyColorMask(); break;
     default: break;
@@ -170,8 +173,10 @@ void DeviceImpl::ApplyBlend() {
     glBlendFunc(source, destination);
     glBlendEquation(equation);
     const bool replaces = source == GL_ONE && destination == GL_ZERO && equation == GL_FUNC_ADD;
-    if (renderStates_[D3DRS_ALPHABLENDENABLE] && !replaces) glEnable(GL_BLEND);
-    else glDisable(GL_BLEND);
+    if (renderStates_[D3DRS_ALPHABLENDENABLE] && !replaces)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
 }
 
 void DeviceImpl::ApplyColorMask() {

@@ -36,9 +36,7 @@ const FormatInfo* FindFormat(D3DFORMAT format) {
     return nullptr;
 }
 
-bool IsDisplayFormat(D3DFORMAT format) {
-    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
-}
+bool IsDisplayFormat(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
 
 HRESULT CheckFormat(D3DFORMAT adapterFormat, DWORD usage, D3DRESOURCETYPE type, D3DFORMAT format) {
     if (!IsDisplayFormat(adapterFormat)) return D3DERR_NOTAVAILABLE;

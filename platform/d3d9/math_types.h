@@ -41,15 +41,14 @@ typedef struct _D3DRECT {
 // Packed 32-bit colour: alpha in bits 24-31, then red, green, blue.
 typedef DWORD D3DCOLOR;
 
-#define D3DCOLOR_ARGB(a, r, g, b)                                                    \
-    ((D3DCOLOR)((((DWORD)(a) & 0xffu) << 24) | (((DWORD)(r) & 0xffu) << 16) |        \
-                (((DWORD)(g) & 0xffu) << 8) | ((DWORD)(b) & 0xffu)))
+#define D3DCOLOR_ARGB(a, r, g, b)                                                                     \
+    ((D3DCOLOR)((((DWORD)(a)&0xffu) << 24) | (((DWORD)(r)&0xffu) << 16) | (((DWORD)(g)&0xffu) << 8) | \
+                ((DWORD)(b)&0xffu)))
 #define D3DCOLOR_RGBA(r, g, b, a) D3DCOLOR_ARGB(a, r, g, b)
 #define D3DCOLOR_XRGB(r, g, b) D3DCOLOR_ARGB(0xff, r, g, b)
 // Components in 0..1; each is scaled by 255 and truncated.
-#define D3DCOLOR_COLORVALUE(r, g, b, a)                                              \
-    D3DCOLOR_RGBA((DWORD)((r) * 255.f), (DWORD)((g) * 255.f), (DWORD)((b) * 255.f),  \
-                  (DWORD)((a) * 255.f))
+#define D3DCOLOR_COLORVALUE(r, g, b, a) \
+    D3DCOLOR_RGBA((DWORD)((r)*255.f), (DWORD)((g)*255.f), (DWORD)((b)*255.f), (DWORD)((a)*255.f))
 
 static_assert(sizeof(D3DVECTOR) == 12);
 static_assert(sizeof(D3DMATRIX) == 64);

@@ -24,13 +24,15 @@ Counter g_textures, g_targets, g_bufferCopies;
 
 DeviceMemory DeviceMemoryInUse() { return {g_textures.now.load(), g_targets.now.load(), g_bufferCopies.now.load()}; }
 
-DeviceMemory DeviceMemoryPeak() { return {g_textures.peak.load(), g_targets.peak.load(), g_bufferCopies.peak.load()}; }
+DeviceMemory DeviceMemoryPeak() {
+    return {g_textures.peak.load(), g_targets.peak.load(), g_bufferCopies.peak.load()};
+}
 
 void CountDeviceMemory(DeviceMemoryKind kind, int64_t bytes) {
     switch (kind) {
-        case DeviceMemoryKind::Textures: g_textures.Add(bytes); break;
-        case DeviceMemoryKind::Targets: g_targets.Add(bytes); break;
-        case DeviceMemoryKind::BufferCopies: g_bufferCopies.Add(bytes); break;
+    case DeviceMemoryKind::Textures: g_textures.Add(bytes); break;
+    case DeviceMemoryKind::Targets: g_targets.Add(bytes); break;
+    case DeviceMemoryKind::BufferCopies: g_bufferCopies.Add(bytes); break;
     }
 }
 

@@ -147,14 +147,20 @@ void SetLog(std::string* errorLog, std::string text) {
 // log (without the line breaks the compilers end it with) goes to *errorLog.
 bool Succeeded(GLuint object, bool program, std::string* errorLog) {
     GLint ok = GL_FALSE, length = 0;
-    if (program) glGetProgramiv(object, GL_LINK_STATUS, &ok);
-    else glGetShaderiv(object, GL_COMPILE_STATUS, &ok);
+    if (program)
+        glGetProgramiv(object, GL_LINK_STATUS, &ok);
+    else
+        glGetShaderiv(object, GL_COMPILE_STATUS, &ok);
     if (ok) return true;
-    if (program) glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
-    else glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    if (program)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
-    if (program) glGetProgramInfoLog(object, length, nullptr, log.data());
-    else glGetShaderInfoLog(object, length, nullptr, log.data());
+    if (program)
+        glGetProgramInfoLog(object, length, nullptr, log.data());
+    else
+        glGetShaderInfoLog(object, length, nullptr, log.data());
     log.resize(std::strlen(log.c_str()));
     while (!log.empty() && (log.back() == '\n' || log.back() == ' ')) log.pop_back();
     SetLog(errorLog, std::move(log));

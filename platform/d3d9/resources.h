@@ -58,8 +58,7 @@ public:
 protected:
     // Starts with one reference, which holds the device; an object that shares
     // another object's count instead holds nothing.
-    explicit Resource(IDirect3DDevice9* owner, bool sharesCount = false)
-        : owner_(owner), refs_(sharesCount ? 0 : 1) {
+    explicit Resource(IDirect3DDevice9* owner, bool sharesCount = false) : owner_(owner), refs_(sharesCount ? 0 : 1) {
         if (!sharesCount) owner_->AddRef();
     }
 
@@ -191,7 +190,7 @@ private:
     int locks_ = 0;
     UINT dirtyBegin_ = 0, dirtyEnd_ = 0;
     bool discard_ = false;
-    bool keepsCopy_ = false;  // dynamic, or locked again after a draw
+    bool keepsCopy_ = false;          // dynamic, or locked again after a draw
     std::atomic<bool> drawn_{false};  // set by draws on the device's thread
 };
 

@@ -42,8 +42,10 @@ HRESULT SurfaceImpl::CreateRenderbuffer(DeviceImpl* device, Kind kind, UINT widt
     if (error != GL_NO_ERROR) {
         LogError("surface: %ux%u format %d could not be allocated (GL error 0x%x)", width, height,
                  static_cast<int>(format), error);
-        if (kind == Kind::Standalone) created->Release();
-        else delete created;
+        if (kind == Kind::Standalone)
+            created->Release();
+        else
+            delete created;
         return error == GL_OUT_OF_MEMORY ? D3DERR_OUTOFVIDEOMEMORY : D3DERR_INVALIDCALL;
     }
     if (kind == Kind::Standalone) {
@@ -71,13 +73,17 @@ ULONG SurfaceImpl::Release() {
 }
 
 void SurfaceImpl::Bind() {
-    if (kind_ == Kind::TextureLevel) texture_->Bind();
-    else if (kind_ == Kind::Standalone) Resource::Bind();
+    if (kind_ == Kind::TextureLevel)
+        texture_->Bind();
+    else if (kind_ == Kind::Standalone)
+        Resource::Bind();
 }
 
 void SurfaceImpl::Unbind() {
-    if (kind_ == Kind::TextureLevel) texture_->Unbind();
-    else if (kind_ == Kind::Standalone) Resource::Unbind();
+    if (kind_ == Kind::TextureLevel)
+        texture_->Unbind();
+    else if (kind_ == Kind::Standalone)
+        Resource::Unbind();
 }
 
 HRESULT SurfaceImpl::GetDesc(D3DSURFACE_DESC* desc) {

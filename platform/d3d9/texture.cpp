@@ -40,8 +40,8 @@ TextureImpl::~TextureImpl() {
     }
 }
 
-HRESULT TextureImpl::Create(DeviceImpl* device, UINT width, UINT height, UINT levels, DWORD usage,
-                            D3DFORMAT format, D3DPOOL pool, TextureImpl** texture) {
+HRESULT TextureImpl::Create(DeviceImpl* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                            D3DPOOL pool, TextureImpl** texture) {
     if (!texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
     const FormatInfo* info = FindFormat(format);
@@ -77,8 +77,8 @@ HRESULT TextureImpl::Allocate(UINT width, UINT height, UINT levels) {
             // back when it is locked.
             levels_[i].written = (usage_ & D3DUSAGE_RENDERTARGET) != 0;
             if (pool_ == D3DPOOL_SYSTEMMEM)
-                levels_[i].bytes =
-                    std::make_unique<uint8_t[]>(size_t(levels_[i].width) * levels_[i].height * format_->bytesPerPixel);
+                levels_[i].bytes = std::make_unique<uint8_t[]>(size_t(levels_[i].width) * levels_[i].height *
+                                                               format_->bytesPerPixel);
         }
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -110,7 +110,7 @@ HRESULT TextureImpl::Allocate(UINT width, UINT height, UINT levels) {
 
 HRESULT TextureImpl::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
     if (!desc || level >= levels_.size()) return D3DERR_INVALIDCALL;
-    *desc = {format_->format, D3DRTYPE_SURFACE, usage_, pool_, D3DMULTISAMPLE_NONE, 0,
+    *desc = {format_->format,      D3DRTYPE_SURFACE,     usage_, pool_, D3DMULTISAMPLE_NONE, 0,
              levels_[level].width, levels_[level].height};
     return D3D_OK;
 }
@@ -175,8 +175,7 @@ HRESULT TextureImpl::UnlockRect(UINT level) {
         const size_t offset = (size_t(l.rect.top) * l.width + size_t(l.rect.left)) * format_->bytesPerPixel;
         glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(l.width));
         glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), l.rect.left, l.rect.top, l.rect.right - l.rect.left,
-                        l.rect.bottom - l.rect.top, format_->pixelFormat, format_->pixelType,
-                        l.bytes.get() + offset);
+                        l.rect.bottom - l.rect.top, format_->pixelFormat, format_->pixelType, l.bytes.get() + offset);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         l.written = true;
         device->FinishIfLoader();

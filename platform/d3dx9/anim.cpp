@@ -113,9 +113,12 @@ public:
         if (rotation) {
             const D3DXKEY_QUATERNION* next;
             const D3DXKEY_QUATERNION* k = Bracket(a.rotation, ticks, next, t);
-            if (!k) D3DXQuaternionIdentity(rotation);
-            else if (next) D3DXQuaternionSlerp(rotation, &k->Value, &next->Value, t);
-            else *rotation = k->Value;
+            if (!k)
+                D3DXQuaternionIdentity(rotation);
+            else if (next)
+                D3DXQuaternionSlerp(rotation, &k->Value, &next->Value, t);
+            else
+                *rotation = k->Value;
         }
         if (translation) {
             const D3DXKEY_VECTOR3* next;
@@ -324,8 +327,8 @@ public:
     }
     FLOAT STDMETHODCALLTYPE GetPriorityBlend() override { return priorityBlend_; }
 
-    HRESULT STDMETHODCALLTYPE CloneAnimationController(UINT maxOutputs, UINT maxSets, UINT maxTracks,
-                                                       UINT maxEvents, LPD3DXANIMATIONCONTROLLER* clone) override {
+    HRESULT STDMETHODCALLTYPE CloneAnimationController(UINT maxOutputs, UINT maxSets, UINT maxTracks, UINT maxEvents,
+                                                       LPD3DXANIMATIONCONTROLLER* clone) override {
         if (!clone) return D3DERR_INVALIDCALL;
         *clone = nullptr;
         if (maxOutputs < outputs_.size() || maxSets < sets_.size() || maxTracks == 0) return D3DERR_INVALIDCALL;
@@ -373,8 +376,10 @@ private:
                 scale += s * w;
                 translation += p * w;
                 // Running spherical blend: exact for two tracks, order-stable for more.
-                if (total == w) rotation = q;
-                else D3DXQuaternionSlerp(&rotation, &rotation, &q, w / total);
+                if (total == w)
+                    rotation = q;
+                else
+                    D3DXQuaternionSlerp(&rotation, &rotation, &q, w / total);
             }
             if (!(total > 0.0f)) continue;
             scale /= total;
@@ -417,8 +422,8 @@ HRESULT WINAPI D3DXCreateAnimationController(UINT MaxNumMatrices, UINT MaxNumAni
     return D3D_OK;
 }
 
-HRESULT WINAPI D3DXCreateKeyframedAnimationSet(LPCSTR pName, DOUBLE TicksPerSecond, D3DXPLAYBACK_TYPE Playback,
-                                               UINT, UINT NumCallbackKeys, const void*,
+HRESULT WINAPI D3DXCreateKeyframedAnimationSet(LPCSTR pName, DOUBLE TicksPerSecond, D3DXPLAYBACK_TYPE Playback, UINT,
+                                               UINT NumCallbackKeys, const void*,
                                                LPD3DXKEYFRAMEDANIMATIONSET* ppAnimationSet) {
     if (!ppAnimationSet) return D3DERR_INVALIDCALL;
     *ppAnimationSet = nullptr;

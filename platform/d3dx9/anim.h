@@ -82,8 +82,8 @@ struct ID3DXKeyframedAnimationSet : public ID3DXAnimationSet {
     virtual HRESULT STDMETHODCALLTYPE GetTranslationKeys(UINT Animation, LPD3DXKEY_VECTOR3 pTranslationKeys) = 0;
     // Adds (or replaces) one animation; key arrays may be null with count 0.
     // Keys must be in ascending time; values finite.
-    virtual HRESULT STDMETHODCALLTYPE RegisterAnimationSRTKeys(LPCSTR pName, UINT NumScaleKeys,
-                                                               UINT NumRotationKeys, UINT NumTranslationKeys,
+    virtual HRESULT STDMETHODCALLTYPE RegisterAnimationSRTKeys(LPCSTR pName, UINT NumScaleKeys, UINT NumRotationKeys,
+                                                               UINT NumTranslationKeys,
                                                                const D3DXKEY_VECTOR3* pScaleKeys,
                                                                const D3DXKEY_QUATERNION* pRotationKeys,
                                                                const D3DXKEY_VECTOR3* pTranslationKeys,
@@ -99,8 +99,8 @@ struct ID3DXAnimationController : public IUnknown {
 
     // Registers (or re-points) the output of that name; any of the pointers
     // may be null. D3DERR_INVALIDCALL once the maximum is reached.
-    virtual HRESULT STDMETHODCALLTYPE RegisterAnimationOutput(LPCSTR pName, D3DXMATRIX* pMatrix,
-                                                              D3DXVECTOR3* pScale, D3DXQUATERNION* pRotation,
+    virtual HRESULT STDMETHODCALLTYPE RegisterAnimationOutput(LPCSTR pName, D3DXMATRIX* pMatrix, D3DXVECTOR3* pScale,
+                                                              D3DXQUATERNION* pRotation,
                                                               D3DXVECTOR3* pTranslation) = 0;
     virtual HRESULT STDMETHODCALLTYPE RegisterAnimationSet(LPD3DXANIMATIONSET pAnimSet) = 0;
     // Also takes the set off every track that plays it.
@@ -133,9 +133,8 @@ struct ID3DXAnimationController : public IUnknown {
 
     // A new controller with the same outputs, sets, tracks and time; maxima
     // below what is in use fail with D3DERR_INVALIDCALL.
-    virtual HRESULT STDMETHODCALLTYPE CloneAnimationController(UINT MaxNumAnimationOutputs,
-                                                               UINT MaxNumAnimationSets, UINT MaxNumTracks,
-                                                               UINT MaxNumEvents,
+    virtual HRESULT STDMETHODCALLTYPE CloneAnimationController(UINT MaxNumAnimationOutputs, UINT MaxNumAnimationSets,
+                                                               UINT MaxNumTracks, UINT MaxNumEvents,
                                                                LPD3DXANIMATIONCONTROLLER* ppAnimController) = 0;
 };
 

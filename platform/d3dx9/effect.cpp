@@ -112,8 +112,7 @@ public:
             header_ += ";\n";
         }
         for (const auto& s : desc_.samplers) header_ += "uniform sampler2D " + s.name + ";\n";
-        for (const auto& c : desc_.common)
-            header_ += "#line " + std::to_string(c.line) + "\n" + c.code + "\n";
+        for (const auto& c : desc_.common) header_ += "#line " + std::to_string(c.line) + "\n" + c.code + "\n";
 
         techniques_.resize(desc_.techniques.size());
         for (size_t t = 0; t < desc_.techniques.size(); ++t) {
@@ -198,9 +197,7 @@ public:
     HRESULT STDMETHODCALLTYPE SetIntArray(D3DXHANDLE h, const INT* n, UINT count) override {
         return Write(h, n, Source::Int, count);
     }
-    HRESULT STDMETHODCALLTYPE SetFloat(D3DXHANDLE h, FLOAT f) override {
-        return Write(h, &f, Source::Float, 1);
-    }
+    HRESULT STDMETHODCALLTYPE SetFloat(D3DXHANDLE h, FLOAT f) override { return Write(h, &f, Source::Float, 1); }
     HRESULT STDMETHODCALLTYPE GetFloat(D3DXHANDLE h, FLOAT* f) override {
         if (!f) return D3DERR_INVALIDCALL;
         return Read(h, f, 1);
@@ -337,8 +334,8 @@ private:
     struct Program {
         std::shared_ptr<SharedProgram> shared;
         int vertex = -1, fragment = -1;
-        std::vector<GLint> locations;      // per parameter; -1 when the program does not use it
-        std::vector<uint64_t> uploaded;    // parameter version last uploaded
+        std::vector<GLint> locations;    // per parameter; -1 when the program does not use it
+        std::vector<uint64_t> uploaded;  // parameter version last uploaded
         std::vector<SamplerUse> samplers;
     };
     struct Pass {
@@ -399,16 +396,22 @@ private:
             if (source == Source::Float) {
                 float f;
                 std::memcpy(&f, static_cast<const float*>(src) + i, 4);
-                if (p.decl->type == ParamType::Float) std::memcpy(&word, &f, 4);
-                else if (p.decl->type == ParamType::Int) word = static_cast<uint32_t>(ToInt(f));
-                else word = f != 0.f;
+                if (p.decl->type == ParamType::Float)
+                    std::memcpy(&word, &f, 4);
+                else if (p.decl->type == ParamType::Int)
+                    word = static_cast<uint32_t>(ToInt(f));
+                else
+                    word = f != 0.f;
             } else {
                 int32_t n;
                 std::memcpy(&n, static_cast<const int32_t*>(src) + i, 4);
                 float f = static_cast<float>(n);
-                if (p.decl->type == ParamType::Float) std::memcpy(&word, &f, 4);
-                else if (p.decl->type == ParamType::Int) word = static_cast<uint32_t>(n);
-                else word = n != 0;
+                if (p.decl->type == ParamType::Float)
+                    std::memcpy(&word, &f, 4);
+                else if (p.decl->type == ParamType::Int)
+                    word = static_cast<uint32_t>(n);
+                else
+                    word = n != 0;
             }
             p.data[offset + i] = word;
         }
@@ -417,8 +420,7 @@ private:
     // Writes `count` components; refuses more than the parameter holds.
     HRESULT Write(D3DXHANDLE h, const void* src, Source source, size_t count) {
         Param* p = Find(h);
-        if (!p || !src || p->decl->type == ParamType::Texture || count > p->data.size())
-            return D3DERR_INVALIDCALL;
+        if (!p || !src || p->decl->type == ParamType::Texture || count > p->data.size()) return D3DERR_INVALIDCALL;
         WriteRaw(*p, src, source, count, 0);
         Touch(*p);
         return S_OK;
@@ -429,8 +431,10 @@ private:
         Param* p = Find(h);
         if (!p || p->decl->type == ParamType::Texture) return D3DERR_INVALIDCALL;
         for (size_t i = 0; i < count && i < p->data.size(); ++i) {
-            if (p->decl->type == ParamType::Float) std::memcpy(&out[i], &p->data[i], 4);
-            else out[i] = static_cast<float>(static_cast<int32_t>(p->data[i]));
+            if (p->decl->type == ParamType::Float)
+                std::memcpy(&out[i], &p->data[i], 4);
+            else
+                out[i] = static_cast<float>(static_cast<int32_t>(p->data[i]));
         }
         return S_OK;
     }
@@ -455,9 +459,9 @@ private:
         bool vertex = b.stage == orv::d3dx9::fx::Stage::Vertex;
         const std::string body = BlockSource(block);
         std::string log;
-        const GLuint shader = orv::d3d9::CompileShader(
-            vertex ? orv::d3d9::GlslStage::Vertex : orv::d3d9::GlslStage::Fragment, {header_.c_str(), body.c_str()},
-            &log);
+        const GLuint shader =
+            orv::d3d9::CompileShader(vertex ? orv::d3d9::GlslStage::Vertex : orv::d3d9::GlslStage::Fragment,
+                                     {header_.c_str(), body.c_str()}, &log);
         if (!shader) {
             error = std::string(vertex ? "vertex" : "fragment") + " shader" +
                     (b.name.empty() ? std::string() : " " + b.name) + " (line " + std::to_string(b.line) +
@@ -555,12 +559,18 @@ private:
             const ParamDecl& d = *p.decl;
             GLsizei n = d.Elements();
             const void* data = p.data.data();
-            if (d.type != ParamType::Float) glUniform1iv(loc, n, static_cast<const GLint*>(data));
-            else if (d.rows == 4) glUniformMatrix4fv(loc, n, GL_TRUE, static_cast<const GLfloat*>(data));
-            else if (d.cols == 1) glUniform1fv(loc, n, static_cast<const GLfloat*>(data));
-            else if (d.cols == 2) glUniform2fv(loc, n, static_cast<const GLfloat*>(data));
-            else if (d.cols == 3) glUniform3fv(loc, n, static_cast<const GLfloat*>(data));
-            else glUniform4fv(loc, n, static_cast<const GLfloat*>(data));
+            if (d.type != ParamType::Float)
+                glUniform1iv(loc, n, static_cast<const GLint*>(data));
+            else if (d.rows == 4)
+                glUniformMatrix4fv(loc, n, GL_TRUE, static_cast<const GLfloat*>(data));
+            else if (d.cols == 1)
+                glUniform1fv(loc, n, static_cast<const GLfloat*>(data));
+            else if (d.cols == 2)
+                glUniform2fv(loc, n, static_cast<const GLfloat*>(data));
+            else if (d.cols == 3)
+                glUniform3fv(loc, n, static_cast<const GLfloat*>(data));
+            else
+                glUniform4fv(loc, n, static_cast<const GLfloat*>(data));
         }
         // Textures go through the device each time: its stages may have been
         // changed by direct calls since the last upload.
@@ -620,14 +630,12 @@ HRESULT Fail(const std::string& message, LPD3DXBUFFER* errors) {
 }  // namespace
 
 HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataLen,
-                                const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude, DWORD,
-                                LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
-                                LPD3DXBUFFER* ppCompilationErrors) {
+                                const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude, DWORD, LPD3DXEFFECTPOOL pPool,
+                                LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors) {
     orv::PhaseTimer timer(orv::Phase::ShaderCompile);
     if (ppEffect) *ppEffect = nullptr;
     if (ppCompilationErrors) *ppCompilationErrors = nullptr;
-    if (!pDevice || !pSrcData || SrcDataLen == 0 || !ppEffect || pInclude || pPool)
-        return D3DERR_INVALIDCALL;
+    if (!pDevice || !pSrcData || SrcDataLen == 0 || !ppEffect || pInclude || pPool) return D3DERR_INVALIDCALL;
     std::string_view text(static_cast<const char*>(pSrcData), SrcDataLen);
     while (!text.empty() && text.back() == '\0') text.remove_suffix(1);
     EffectDesc desc;

@@ -114,5 +114,4 @@ typedef ID3DXEffect* LPD3DXEFFECT;
 // reason as text in *ppCompilationErrors (also written to the debug output).
 HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataLen,
                                 const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude, DWORD Flags,
-                                LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect,
-                                LPD3DXBUFFER* ppCompilationErrors);
+                                LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors);

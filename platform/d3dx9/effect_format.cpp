@@ -16,9 +16,7 @@ struct ParseError {
     std::string message;
 };
 
-bool IsIdentStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -35,27 +33,34 @@ public:
             if (pos_ >= text_.size()) break;
             int line = line_;
             std::string word = ExpectIdent("a declaration");
-            if (word == "parameter") ParseParameter(line);
-            else if (word == "sampler") ParseSampler(line);
-            else if (word == "common") out.common.push_back(ReadCode(Stage::Vertex, {}));
-            else if (word == "vertex" || word == "fragment") ParseNamedBlock(word, line);
-            else if (word == "technique") ParseTechnique(line);
-            else Fail(line, "unknown declaration '" + word + "'");
+            if (word == "parameter")
+                ParseParameter(line);
+            else if (word == "sampler")
+                ParseSampler(line);
+            else if (word == "common")
+                out.common.push_back(ReadCode(Stage::Vertex, {}));
+            else if (word == "vertex" || word == "fragment")
+                ParseNamedBlock(word, line);
+            else if (word == "technique")
+                ParseTechnique(line);
+            else
+                Fail(line, "unknown declaration '" + word + "'");
         }
         CheckNames();
     }
 
 private:
-    [[noreturn]] void Fail(int line, std::string message) {
-        throw ParseError{line, std::move(message)};
-    }
+    [[noreturn]] void Fail(int line, std::string message) { throw ParseError{line, std::move(message)}; }
 
     // Whitespace and the two comment forms between declarations.
     void SkipSpace() {
         while (pos_ < text_.size()) {
             char c = text_[pos_];
-            if (c == '\n') { ++line_; ++pos_; }
-            else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') ++pos_;
+            if (c == '\n') {
+                ++line_;
+                ++pos_;
+            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v')
+                ++pos_;
             else if (c == '/' && Peek(1) == '/') {
                 while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
             } else if (c == '/' && Peek(1) == '*') {
@@ -63,17 +68,19 @@ private:
                 pos_ += 2;
                 for (;;) {
                     if (pos_ >= text_.size()) Fail(start, "unterminated comment");
-                    if (text_[pos_] == '*' && Peek(1) == '/') { pos_ += 2; break; }
+                    if (text_[pos_] == '*' && Peek(1) == '/') {
+                        pos_ += 2;
+                        break;
+                    }
                     if (text_[pos_] == '\n') ++line_;
                     ++pos_;
                 }
-            } else break;
+            } else
+                break;
         }
     }
 
-    char Peek(size_t ahead = 0) const {
-        return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0';
-    }
+    char Peek(size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
 
     std::string Describe() {
         if (pos_ >= text_.size()) return "end of file";
@@ -96,8 +103,7 @@ private:
     }
 
     void ExpectPunct(char c, const char* context) {
-        if (!TryPunct(c))
-            Fail(line_, std::string("expected '") + c + "' " + context + ", found " + Describe());
+        if (!TryPunct(c)) Fail(line_, std::string("expected '") + c + "' " + context + ", found " + Describe());
     }
 
     std::string ExpectIdent(const char* what) {
@@ -130,11 +136,12 @@ private:
         } else if (IsDigit(Peek()) || (Peek() == '.' && IsDigit(Peek(1)))) {
             while (pos_ < text_.size()) {
                 char c = text_[pos_];
-                bool exponentSign = (c == '-' || c == '+') &&
-                                    (text_[pos_ - 1] == 'e' || text_[pos_ - 1] == 'E') &&
+                bool exponentSign = (c == '-' || c == '+') && (text_[pos_ - 1] == 'e' || text_[pos_ - 1] == 'E') &&
                                     !(text_.substr(start, 2) == "0x" || text_.substr(start, 2) == "0X");
-                if (IsIdentChar(c) || c == '.' || exponentSign) ++pos_;
-                else break;
+                if (IsIdentChar(c) || c == '.' || exponentSign)
+                    ++pos_;
+                else
+                    break;
             }
         } else {
             pos_ = start;
@@ -150,8 +157,7 @@ private:
         long n = 0;
         auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), n);
         if (ec != std::errc() || p != word.data() + word.size() || n < 1 || n > kMaxArray)
-            Fail(line, "array length '" + word + "' is not a whole number from 1 to " +
-                           std::to_string(kMaxArray));
+            Fail(line, "array length '" + word + "' is not a whole number from 1 to " + std::to_string(kMaxArray));
         return n;
     }
 
@@ -169,8 +175,10 @@ private:
         if (b != e && *b == '+') ++b;
         long long v = 0;
         std::from_chars_result r;
-        if (e - b > 2 && b[0] == '0' && (b[1] == 'x' || b[1] == 'X')) r = std::from_chars(b + 2, e, v, 16);
-        else r = std::from_chars(b, e, v);
+        if (e - b > 2 && b[0] == '0' && (b[1] == 'x' || b[1] == 'X'))
+            r = std::from_chars(b + 2, e, v, 16);
+        else
+            r = std::from_chars(b, e, v);
         if (r.ec != std::errc() || r.ptr != e || v < INT32_MIN || v > static_cast<long long>(UINT32_MAX))
             return false;
         out = static_cast<int32_t>(static_cast<uint32_t>(v));
@@ -214,20 +222,23 @@ private:
         }
         size_t total = static_cast<size_t>(p.Components());
         if (words.size() != 1 && words.size() != total)
-            Fail(line, "parameter '" + p.name + "' needs 1 or " + std::to_string(total) +
-                           " initial values, found " + std::to_string(words.size()));
+            Fail(line, "parameter '" + p.name + "' needs 1 or " + std::to_string(total) + " initial values, found " +
+                           std::to_string(words.size()));
         p.init.resize(total);
-        for (size_t i = 0; i < total; ++i)
-            p.init[i] = ConvertInit(p, words[words.size() == 1 ? 0 : i], line);
+        for (size_t i = 0; i < total; ++i) p.init[i] = ConvertInit(p, words[words.size() == 1 ? 0 : i], line);
     }
 
     static bool ParseType(const std::string& t, ParamDecl& p) {
-        struct Entry { const char* name; ParamType type; int rows, cols; };
+        struct Entry {
+            const char* name;
+            ParamType type;
+            int rows, cols;
+        };
         static const Entry kTypes[] = {
-            {"bool", ParamType::Bool, 1, 1},       {"int", ParamType::Int, 1, 1},
-            {"float", ParamType::Float, 1, 1},     {"float2", ParamType::Float, 1, 2},
-            {"float3", ParamType::Float, 1, 3},    {"float4", ParamType::Float, 1, 4},
-            {"float4x4", ParamType::Float, 4, 4},  {"texture", ParamType::Texture, 1, 1},
+            {"bool", ParamType::Bool, 1, 1},      {"int", ParamType::Int, 1, 1},
+            {"float", ParamType::Float, 1, 1},    {"float2", ParamType::Float, 1, 2},
+            {"float3", ParamType::Float, 1, 3},   {"float4", ParamType::Float, 1, 4},
+            {"float4x4", ParamType::Float, 4, 4}, {"texture", ParamType::Texture, 1, 1},
         };
         for (const Entry& e : kTypes) {
             if (t == e.name) {
@@ -312,7 +323,11 @@ private:
         while (pos_ < text_.size()) {
             char c = text_[pos_];
             if (c == '\0') Fail(line_, "a NUL byte inside GLSL code");
-            if (c == '\n') { ++line_; ++pos_; continue; }
+            if (c == '\n') {
+                ++line_;
+                ++pos_;
+                continue;
+            }
             if (c == '/' && Peek(1) == '/') {
                 while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
                 continue;
@@ -351,8 +366,8 @@ private:
             const ShaderBlock& b = out_->blocks[i];
             if (b.name != name) continue;
             if (b.stage != stage)
-                Fail(line, "shader '" + name + "' is not a " +
-                               (stage == Stage::Vertex ? "vertex" : "fragment") + " shader");
+                Fail(line, "shader '" + name + "' is not a " + (stage == Stage::Vertex ? "vertex" : "fragment") +
+                               " shader");
             return static_cast<int>(i);
         }
         Fail(line, "unknown shader '" + name + "'");
@@ -399,8 +414,8 @@ private:
             pass.states.push_back(s);
         }
         if (pass.vertex < 0 || pass.fragment < 0)
-            Fail(line, "pass '" + pass.name + "' of technique '" + tech.name +
-                           "' needs a vertex and a fragment shader");
+            Fail(line,
+                 "pass '" + pass.name + "' of technique '" + tech.name + "' needs a vertex and a fragment shader");
         tech.passes.push_back(std::move(pass));
     }
 

@@ -22,9 +22,9 @@ struct StateAssign {
 struct ParamDecl {
     std::string name;
     ParamType type = ParamType::Float;
-    int rows = 1, cols = 1;   // float4x4: 4 x 4; float3: 1 x 3; scalars 1 x 1
-    int count = 0;            // array length; 0 when not an array
-    std::vector<uint32_t> init;  // one 4-byte word per component (float, int or BOOL)
+    int rows = 1, cols = 1;                  // float4x4: 4 x 4; float3: 1 x 3; scalars 1 x 1
+    int count = 0;                           // array length; 0 when not an array
+    std::vector<uint32_t> init;              // one 4-byte word per component (float, int or BOOL)
     std::vector<StateAssign> samplerStates;  // textures only
     int line = 0;
 
@@ -44,9 +44,9 @@ enum class Stage { Vertex, Fragment };
 
 struct ShaderBlock {
     Stage stage = Stage::Vertex;
-    std::string name;   // empty for a block written inside a pass
-    std::string code;   // GLSL text between the braces
-    int line = 0;       // file line on which `code` starts
+    std::string name;  // empty for a block written inside a pass
+    std::string code;  // GLSL text between the braces
+    int line = 0;      // file line on which `code` starts
 };
 
 struct PassDecl {
@@ -65,7 +65,7 @@ struct TechniqueDecl {
 struct EffectDesc {
     std::vector<ParamDecl> params;
     std::vector<DeviceSampler> samplers;
-    std::vector<ShaderBlock> common;   // GLSL put in front of every stage
+    std::vector<ShaderBlock> common;  // GLSL put in front of every stage
     std::vector<ShaderBlock> blocks;
     std::vector<TechniqueDecl> techniques;
 };
@@ -77,9 +77,7 @@ bool ParseEffect(std::string_view text, EffectDesc& out, std::string& error);
 // Resolves `Name = Value` of a pass (render state) or of a sampler. Names
 // and value words are case-insensitive; numbers are taken as they are.
 // Return false with a message when the name or the value is unknown.
-bool ResolveRenderState(std::string_view name, std::string_view value, StateAssign& out,
-                        std::string& error);
-bool ResolveSamplerState(std::string_view name, std::string_view value, StateAssign& out,
-                         std::string& error);
+bool ResolveRenderState(std::string_view name, std::string_view value, StateAssign& out, std::string& error);
+bool ResolveSamplerState(std::string_view name, std::string_view value, StateAssign& out, std::string& error);
 
 }  // namespace orv::d3dx9::fx

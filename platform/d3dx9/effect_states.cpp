@@ -16,11 +16,16 @@ struct Word {
 
 const Word kBool[] = {{"false", FALSE}, {"true", TRUE}};
 const Word kBlend[] = {
-    {"zero", D3DBLEND_ZERO},           {"one", D3DBLEND_ONE},
-    {"srccolor", D3DBLEND_SRCCOLOR},   {"invsrccolor", D3DBLEND_INVSRCCOLOR},
-    {"srcalpha", D3DBLEND_SRCALPHA},   {"invsrcalpha", D3DBLEND_INVSRCALPHA},
-    {"destalpha", D3DBLEND_DESTALPHA}, {"invdestalpha", D3DBLEND_INVDESTALPHA},
-    {"destcolor", D3DBLEND_DESTCOLOR}, {"invdestcolor", D3DBLEND_INVDESTCOLOR},
+    {"zero", D3DBLEND_ZERO},
+    {"one", D3DBLEND_ONE},
+    {"srccolor", D3DBLEND_SRCCOLOR},
+    {"invsrccolor", D3DBLEND_INVSRCCOLOR},
+    {"srcalpha", D3DBLEND_SRCALPHA},
+    {"invsrcalpha", D3DBLEND_INVSRCALPHA},
+    {"destalpha", D3DBLEND_DESTALPHA},
+    {"invdestalpha", D3DBLEND_INVDESTALPHA},
+    {"destcolor", D3DBLEND_DESTCOLOR},
+    {"invdestcolor", D3DBLEND_INVDESTCOLOR},
     {"srcalphasat", D3DBLEND_SRCALPHASAT},
 };
 const Word kBlendOp[] = {
@@ -29,12 +34,19 @@ const Word kBlendOp[] = {
 };
 const Word kCull[] = {{"none", D3DCULL_NONE}, {"cw", D3DCULL_CW}, {"ccw", D3DCULL_CCW}};
 const Word kCmp[] = {
-    {"never", D3DCMP_NEVER},       {"less", D3DCMP_LESS},         {"equal", D3DCMP_EQUAL},
-    {"lessequal", D3DCMP_LESSEQUAL}, {"greater", D3DCMP_GREATER}, {"notequal", D3DCMP_NOTEQUAL},
-    {"greaterequal", D3DCMP_GREATEREQUAL}, {"always", D3DCMP_ALWAYS},
+    {"never", D3DCMP_NEVER},
+    {"less", D3DCMP_LESS},
+    {"equal", D3DCMP_EQUAL},
+    {"lessequal", D3DCMP_LESSEQUAL},
+    {"greater", D3DCMP_GREATER},
+    {"notequal", D3DCMP_NOTEQUAL},
+    {"greaterequal", D3DCMP_GREATEREQUAL},
+    {"always", D3DCMP_ALWAYS},
 };
 const Word kFilter[] = {
-    {"none", D3DTEXF_NONE}, {"point", D3DTEXF_POINT}, {"linear", D3DTEXF_LINEAR},
+    {"none", D3DTEXF_NONE},
+    {"point", D3DTEXF_POINT},
+    {"linear", D3DTEXF_LINEAR},
     {"anisotropic", D3DTEXF_ANISOTROPIC},
 };
 const Word kAddress[] = {
@@ -47,7 +59,9 @@ struct Values {
     size_t count;
 };
 template <size_t N>
-constexpr Values V(const Word (&w)[N]) { return {w, N}; }
+constexpr Values V(const Word (&w)[N]) {
+    return {w, N};
+}
 constexpr Values kNumber = {nullptr, 0};
 
 struct StateName {
@@ -73,12 +87,9 @@ const StateName kRenderStates[] = {
 };
 
 const StateName kSamplerStates[] = {
-    {"minfilter", D3DSAMP_MINFILTER, V(kFilter)},
-    {"magfilter", D3DSAMP_MAGFILTER, V(kFilter)},
-    {"mipfilter", D3DSAMP_MIPFILTER, V(kFilter)},
-    {"addressu", D3DSAMP_ADDRESSU, V(kAddress)},
-    {"addressv", D3DSAMP_ADDRESSV, V(kAddress)},
-    {"addressw", D3DSAMP_ADDRESSW, V(kAddress)},
+    {"minfilter", D3DSAMP_MINFILTER, V(kFilter)},  {"magfilter", D3DSAMP_MAGFILTER, V(kFilter)},
+    {"mipfilter", D3DSAMP_MIPFILTER, V(kFilter)},  {"addressu", D3DSAMP_ADDRESSU, V(kAddress)},
+    {"addressv", D3DSAMP_ADDRESSV, V(kAddress)},   {"addressw", D3DSAMP_ADDRESSW, V(kAddress)},
     {"bordercolor", D3DSAMP_BORDERCOLOR, kNumber},
 };
 
@@ -100,15 +111,17 @@ bool ParseNumber(std::string_view s, uint32_t& out) {
     if (b != e && (*b == '-' || *b == '+')) ++b;
     unsigned long long v = 0;
     std::from_chars_result r;
-    if (e - b > 2 && b[0] == '0' && (b[1] == 'x' || b[1] == 'X')) r = std::from_chars(b + 2, e, v, 16);
-    else r = std::from_chars(b, e, v);
+    if (e - b > 2 && b[0] == '0' && (b[1] == 'x' || b[1] == 'X'))
+        r = std::from_chars(b + 2, e, v, 16);
+    else
+        r = std::from_chars(b, e, v);
     if (r.ec != std::errc() || r.ptr != e || v > 0xFFFFFFFFull) return false;
     out = static_cast<uint32_t>(negative ? 0ull - v : v);
     return true;
 }
 
-bool Resolve(const StateName* table, size_t count, const char* kind, std::string_view name,
-             std::string_view value, StateAssign& out, std::string& error) {
+bool Resolve(const StateName* table, size_t count, const char* kind, std::string_view name, std::string_view value,
+             StateAssign& out, std::string& error) {
     for (size_t i = 0; i < count; ++i) {
         const StateName& s = table[i];
         if (!EqualNoCase(name, s.name)) continue;
@@ -129,13 +142,11 @@ bool Resolve(const StateName* table, size_t count, const char* kind, std::string
 
 }  // namespace
 
-bool ResolveRenderState(std::string_view name, std::string_view value, StateAssign& out,
-                        std::string& error) {
+bool ResolveRenderState(std::string_view name, std::string_view value, StateAssign& out, std::string& error) {
     return Resolve(kRenderStates, std::size(kRenderStates), "render state", name, value, out, error);
 }
 
-bool ResolveSamplerState(std::string_view name, std::string_view value, StateAssign& out,
-                         std::string& error) {
+bool ResolveSamplerState(std::string_view name, std::string_view value, StateAssign& out, std::string& error) {
     return Resolve(kSamplerStates, std::size(kSamplerStates), "sampler state", name, value, out, error);
 }
 

@@ -64,11 +64,12 @@ constexpr DWORD kVertexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 // Every device state a draw changes, read before and put back after.
 class SavedStates {
 public:
-    static constexpr D3DRENDERSTATETYPE kRender[] = {
-        D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,  D3DRS_BLENDOP,
-        D3DRS_ZENABLE,          D3DRS_ZWRITEENABLE, D3DRS_CULLMODE, D3DRS_FILLMODE};
-    static constexpr DWORD kRenderValue[] = {TRUE,         D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD,
-                                             D3DZB_FALSE,  FALSE,             D3DCULL_NONE,         D3DFILL_SOLID};
+    static constexpr D3DRENDERSTATETYPE kRender[] = {D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND,
+                                                     D3DRS_BLENDOP,          D3DRS_ZENABLE,  D3DRS_ZWRITEENABLE,
+                                                     D3DRS_CULLMODE,         D3DRS_FILLMODE};
+    static constexpr DWORD kRenderValue[] = {TRUE,           D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+                                             D3DBLENDOP_ADD, D3DZB_FALSE,       FALSE,
+                                             D3DCULL_NONE,   D3DFILL_SOLID};
     static constexpr D3DSAMPLERSTATETYPE kSampler[] = {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV, D3DSAMP_MINFILTER,
                                                        D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER};
     static constexpr DWORD kSamplerValue[] = {D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, D3DTEXF_LINEAR, D3DTEXF_LINEAR,
@@ -86,9 +87,12 @@ public:
         for (size_t i = 0; i < std::size(kSampler); ++i) device_->SetSamplerState(0, kSampler[i], sampler_[i]);
         device_->SetTexture(0, texture_);
         if (texture_) texture_->Release();
-        if (declaration_) device_->SetVertexDeclaration(declaration_);
-        else if (fvf_) device_->SetFVF(fvf_);
-        else device_->SetVertexDeclaration(nullptr);
+        if (declaration_)
+            device_->SetVertexDeclaration(declaration_);
+        else if (fvf_)
+            device_->SetFVF(fvf_);
+        else
+            device_->SetVertexDeclaration(nullptr);
         if (declaration_) declaration_->Release();
         orv::d3d9::UseProgram(device_, 0);
     }
@@ -154,8 +158,10 @@ public:
         const int lineHeight = glyphs_->LineHeight();
         const int total = static_cast<int>(lines.size()) * lineHeight;
         int top = rect->top;
-        if (format & DT_VCENTER) top = rect->top + (rect->bottom - rect->top - total) / 2;
-        else if (format & DT_BOTTOM) top = rect->bottom - total;
+        if (format & DT_VCENTER)
+            top = rect->top + (rect->bottom - rect->top - total) / 2;
+        else if (format & DT_BOTTOM)
+            top = rect->bottom - total;
         const INT result = (format & (DT_VCENTER | DT_BOTTOM)) ? top + total - rect->top : total;
 
         if (format & DT_CALCRECT) {

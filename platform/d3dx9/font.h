@@ -122,18 +122,18 @@ typedef ID3DXFont* LPD3DXFONT;
 // D3DERR_INVALIDCALL for a null device or result pointer; E_FAIL when no face
 // with Japanese glyphs can be had, or the device refuses the glyph pages.
 HRESULT WINAPI D3DXCreateFontW(LPDIRECT3DDEVICE9 pDevice, INT Height, UINT Width, UINT Weight, UINT MipLevels,
-                               BOOL Italic, DWORD CharSet, DWORD OutputPrecision, DWORD Quality,
-                               DWORD PitchAndFamily, LPCWSTR pFaceName, LPD3DXFONT* ppFont);
+                               BOOL Italic, DWORD CharSet, DWORD OutputPrecision, DWORD Quality, DWORD PitchAndFamily,
+                               LPCWSTR pFaceName, LPD3DXFONT* ppFont);
 
 // Extensions of this platform layer for tools and tests.
 namespace orv::d3dx9 {
 
 struct FontFaceInfo {
-    std::string family;      // the family fontconfig matched, as UTF-8
-    std::string file;        // the font file
-    int index = 0;           // the face inside the file
-    bool japanese = false;   // the face maps U+3042 (hiragana a)
-    bool emboldened = false; // bold asked for and made from the regular outlines
+    std::string family;       // the family fontconfig matched, as UTF-8
+    std::string file;         // the font file
+    int index = 0;            // the face inside the file
+    bool japanese = false;    // the face maps U+3042 (hiragana a)
+    bool emboldened = false;  // bold asked for and made from the regular outlines
 };
 
 // The face D3DXCreateFontW takes for a face name and weight; false when there

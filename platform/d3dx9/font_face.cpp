@@ -20,11 +20,10 @@ namespace orv::d3dx9 {
 namespace {
 
 // The names texts are drawn in, full-width and romanised, with either space.
-constexpr const char* kGothicNames[] = {"ＭＳ ゴシック", "ＭＳ　ゴシック", "MS Gothic", "HGSｺﾞｼｯｸE",
-                                        "HGSGothicE"};
+constexpr const char* kGothicNames[] = {"ＭＳ ゴシック", "ＭＳ　ゴシック", "MS Gothic", "HGSｺﾞｼｯｸE", "HGSGothicE"};
 // Installed Japanese Gothic faces, best first.
-constexpr const char* kJapaneseGothic[] = {"IPAGothic", "IPAexGothic", "Noto Sans Mono CJK JP",
-                                           "Noto Sans CJK JP", "VL Gothic", "TakaoGothic"};
+constexpr const char* kJapaneseGothic[] = {"IPAGothic",        "IPAexGothic", "Noto Sans Mono CJK JP",
+                                           "Noto Sans CJK JP", "VL Gothic",   "TakaoGothic"};
 
 constexpr FcChar32 kProbe = 0x3042;  // hiragana a: a face without it draws boxes for every text
 
@@ -154,7 +153,8 @@ bool FontFaceCoversText(const FontFaceInfo& info, LPCWSTR text, WCHAR* firstMiss
     if (!text) return true;
     std::lock_guard<std::mutex> hold(g_lock);
     int count = 0;
-    FcPattern* face = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(info.file.c_str()), info.index, nullptr, &count);
+    FcPattern* face =
+        FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(info.file.c_str()), info.index, nullptr, &count);
     FcCharSet* charset = nullptr;
     bool covered = face && FcPatternGetCharSet(face, FC_CHARSET, 0, &charset) == FcResultMatch && charset;
     for (const WCHAR* c = text; covered && *c; ++c) {

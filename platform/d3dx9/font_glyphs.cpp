@@ -189,7 +189,8 @@ bool GlyphCache::Upload() {
         }
         const size_t row = size_t(pageSize_) * 4;
         for (int y = 0; y < pageSize_; ++y)
-            std::memcpy(static_cast<uint8_t*>(locked.pBits) + ptrdiff_t(y) * locked.Pitch, &page.pixels[y * row], row);
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + ptrdiff_t(y) * locked.Pitch, &page.pixels[y * row],
+                        row);
         page.texture->UnlockRect(0);
         page.dirty = false;
         // Only the last page still receives glyphs.

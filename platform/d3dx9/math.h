@@ -29,10 +29,27 @@ struct D3DXVECTOR2 {
     operator float*() { return &x; }
     operator const float*() const { return &x; }
 
-    D3DXVECTOR2& operator+=(const D3DXVECTOR2& v) { x += v.x; y += v.y; return *this; }
-    D3DXVECTOR2& operator-=(const D3DXVECTOR2& v) { x -= v.x; y -= v.y; return *this; }
-    D3DXVECTOR2& operator*=(float s) { x *= s; y *= s; return *this; }
-    D3DXVECTOR2& operator/=(float s) { const float inv = 1.0f / s; x *= inv; y *= inv; return *this; }
+    D3DXVECTOR2& operator+=(const D3DXVECTOR2& v) {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    D3DXVECTOR2& operator-=(const D3DXVECTOR2& v) {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
+    D3DXVECTOR2& operator*=(float s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
+    D3DXVECTOR2& operator/=(float s) {
+        const float inv = 1.0f / s;
+        x *= inv;
+        y *= inv;
+        return *this;
+    }
 
     D3DXVECTOR2 operator+() const { return *this; }
     D3DXVECTOR2 operator-() const { return D3DXVECTOR2(-x, -y); }
@@ -40,7 +57,10 @@ struct D3DXVECTOR2 {
     D3DXVECTOR2 operator+(const D3DXVECTOR2& v) const { return D3DXVECTOR2(x + v.x, y + v.y); }
     D3DXVECTOR2 operator-(const D3DXVECTOR2& v) const { return D3DXVECTOR2(x - v.x, y - v.y); }
     D3DXVECTOR2 operator*(float s) const { return D3DXVECTOR2(x * s, y * s); }
-    D3DXVECTOR2 operator/(float s) const { const float inv = 1.0f / s; return D3DXVECTOR2(x * inv, y * inv); }
+    D3DXVECTOR2 operator/(float s) const {
+        const float inv = 1.0f / s;
+        return D3DXVECTOR2(x * inv, y * inv);
+    }
     friend D3DXVECTOR2 operator*(float s, const D3DXVECTOR2& v) { return v * s; }
 
     bool operator==(const D3DXVECTOR2& v) const { return x == v.x && y == v.y; }
@@ -56,10 +76,31 @@ struct D3DXVECTOR3 : public D3DVECTOR {
     operator float*() { return &x; }
     operator const float*() const { return &x; }
 
-    D3DXVECTOR3& operator+=(const D3DXVECTOR3& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    D3DXVECTOR3& operator-=(const D3DXVECTOR3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    D3DXVECTOR3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-    D3DXVECTOR3& operator/=(float s) { const float inv = 1.0f / s; x *= inv; y *= inv; z *= inv; return *this; }
+    D3DXVECTOR3& operator+=(const D3DXVECTOR3& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    D3DXVECTOR3& operator-=(const D3DXVECTOR3& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    D3DXVECTOR3& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        return *this;
+    }
+    D3DXVECTOR3& operator/=(float s) {
+        const float inv = 1.0f / s;
+        x *= inv;
+        y *= inv;
+        z *= inv;
+        return *this;
+    }
 
     D3DXVECTOR3 operator+() const { return *this; }
     D3DXVECTOR3 operator-() const { return D3DXVECTOR3(-x, -y, -z); }
@@ -67,7 +108,10 @@ struct D3DXVECTOR3 : public D3DVECTOR {
     D3DXVECTOR3 operator+(const D3DXVECTOR3& v) const { return D3DXVECTOR3(x + v.x, y + v.y, z + v.z); }
     D3DXVECTOR3 operator-(const D3DXVECTOR3& v) const { return D3DXVECTOR3(x - v.x, y - v.y, z - v.z); }
     D3DXVECTOR3 operator*(float s) const { return D3DXVECTOR3(x * s, y * s, z * s); }
-    D3DXVECTOR3 operator/(float s) const { const float inv = 1.0f / s; return D3DXVECTOR3(x * inv, y * inv, z * inv); }
+    D3DXVECTOR3 operator/(float s) const {
+        const float inv = 1.0f / s;
+        return D3DXVECTOR3(x * inv, y * inv, z * inv);
+    }
     friend D3DXVECTOR3 operator*(float s, const D3DXVECTOR3& v) { return v * s; }
 
     bool operator==(const D3DXVECTOR3& v) const { return x == v.x && y == v.y && z == v.z; }
@@ -85,10 +129,31 @@ struct D3DXVECTOR4 {
     operator float*() { return &x; }
     operator const float*() const { return &x; }
 
-    D3DXVECTOR4& operator+=(const D3DXVECTOR4& v) { x += v.x; y += v.y; z += v.z; w += v.w; return *this; }
-    D3DXVECTOR4& operator-=(const D3DXVECTOR4& v) { x -= v.x; y -= v.y; z -= v.z; w -= v.w; return *this; }
-    D3DXVECTOR4& operator*=(float s) { x *= s; y *= s; z *= s; w *= s; return *this; }
-    D3DXVECTOR4& operator/=(float s) { const float inv = 1.0f / s; return *this *= inv; }
+    D3DXVECTOR4& operator+=(const D3DXVECTOR4& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        w += v.w;
+        return *this;
+    }
+    D3DXVECTOR4& operator-=(const D3DXVECTOR4& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        w -= v.w;
+        return *this;
+    }
+    D3DXVECTOR4& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        w *= s;
+        return *this;
+    }
+    D3DXVECTOR4& operator/=(float s) {
+        const float inv = 1.0f / s;
+        return *this *= inv;
+    }
 
     D3DXVECTOR4 operator+() const { return *this; }
     D3DXVECTOR4 operator-() const { return D3DXVECTOR4(-x, -y, -z, -w); }
@@ -107,10 +172,8 @@ struct D3DXMATRIX : public D3DMATRIX {
     D3DXMATRIX() : D3DMATRIX{} {}
     D3DXMATRIX(const float* f);
     D3DXMATRIX(const D3DMATRIX& mat) : D3DMATRIX(mat) {}
-    D3DXMATRIX(float f11, float f12, float f13, float f14,
-               float f21, float f22, float f23, float f24,
-               float f31, float f32, float f33, float f34,
-               float f41, float f42, float f43, float f44);
+    D3DXMATRIX(float f11, float f12, float f13, float f14, float f21, float f22, float f23, float f24, float f31,
+               float f32, float f33, float f34, float f41, float f42, float f43, float f44);
 
     // (row, column), both counted from 0.
     float& operator()(UINT row, UINT col) { return m[row][col]; }
@@ -129,10 +192,22 @@ struct D3DXMATRIX : public D3DMATRIX {
     D3DXMATRIX operator-() const { return *this * -1.0f; }
 
     D3DXMATRIX operator*(const D3DXMATRIX& mat) const;
-    D3DXMATRIX operator+(const D3DXMATRIX& mat) const { D3DXMATRIX r(*this); return r += mat; }
-    D3DXMATRIX operator-(const D3DXMATRIX& mat) const { D3DXMATRIX r(*this); return r -= mat; }
-    D3DXMATRIX operator*(float s) const { D3DXMATRIX r(*this); return r *= s; }
-    D3DXMATRIX operator/(float s) const { D3DXMATRIX r(*this); return r /= s; }
+    D3DXMATRIX operator+(const D3DXMATRIX& mat) const {
+        D3DXMATRIX r(*this);
+        return r += mat;
+    }
+    D3DXMATRIX operator-(const D3DXMATRIX& mat) const {
+        D3DXMATRIX r(*this);
+        return r -= mat;
+    }
+    D3DXMATRIX operator*(float s) const {
+        D3DXMATRIX r(*this);
+        return r *= s;
+    }
+    D3DXMATRIX operator/(float s) const {
+        D3DXMATRIX r(*this);
+        return r /= s;
+    }
     friend D3DXMATRIX operator*(float s, const D3DXMATRIX& mat) { return mat * s; }
 
     bool operator==(const D3DXMATRIX& mat) const;
@@ -149,18 +224,40 @@ struct D3DXQUATERNION {
     operator float*() { return &x; }
     operator const float*() const { return &x; }
 
-    D3DXQUATERNION& operator+=(const D3DXQUATERNION& q) { x += q.x; y += q.y; z += q.z; w += q.w; return *this; }
-    D3DXQUATERNION& operator-=(const D3DXQUATERNION& q) { x -= q.x; y -= q.y; z -= q.z; w -= q.w; return *this; }
+    D3DXQUATERNION& operator+=(const D3DXQUATERNION& q) {
+        x += q.x;
+        y += q.y;
+        z += q.z;
+        w += q.w;
+        return *this;
+    }
+    D3DXQUATERNION& operator-=(const D3DXQUATERNION& q) {
+        x -= q.x;
+        y -= q.y;
+        z -= q.z;
+        w -= q.w;
+        return *this;
+    }
     // Rotation by this, then by q (D3DXQuaternionMultiply order).
     D3DXQUATERNION& operator*=(const D3DXQUATERNION& q);
-    D3DXQUATERNION& operator*=(float s) { x *= s; y *= s; z *= s; w *= s; return *this; }
+    D3DXQUATERNION& operator*=(float s) {
+        x *= s;
+        y *= s;
+        z *= s;
+        w *= s;
+        return *this;
+    }
     D3DXQUATERNION& operator/=(float s) { return *this *= 1.0f / s; }
 
     D3DXQUATERNION operator+() const { return *this; }
     D3DXQUATERNION operator-() const { return D3DXQUATERNION(-x, -y, -z, -w); }
 
-    D3DXQUATERNION operator+(const D3DXQUATERNION& q) const { return D3DXQUATERNION(x + q.x, y + q.y, z + q.z, w + q.w); }
-    D3DXQUATERNION operator-(const D3DXQUATERNION& q) const { return D3DXQUATERNION(x - q.x, y - q.y, z - q.z, w - q.w); }
+    D3DXQUATERNION operator+(const D3DXQUATERNION& q) const {
+        return D3DXQUATERNION(x + q.x, y + q.y, z + q.z, w + q.w);
+    }
+    D3DXQUATERNION operator-(const D3DXQUATERNION& q) const {
+        return D3DXQUATERNION(x - q.x, y - q.y, z - q.z, w - q.w);
+    }
     D3DXQUATERNION operator*(const D3DXQUATERNION& q) const;
     D3DXQUATERNION operator*(float s) const { return D3DXQUATERNION(x * s, y * s, z * s, w * s); }
     D3DXQUATERNION operator/(float s) const { return *this * (1.0f / s); }
@@ -181,7 +278,13 @@ struct D3DXPLANE {
     operator float*() { return &a; }
     operator const float*() const { return &a; }
 
-    D3DXPLANE& operator*=(float s) { a *= s; b *= s; c *= s; d *= s; return *this; }
+    D3DXPLANE& operator*=(float s) {
+        a *= s;
+        b *= s;
+        c *= s;
+        d *= s;
+        return *this;
+    }
     D3DXPLANE& operator/=(float s) { return *this *= 1.0f / s; }
 
     D3DXPLANE operator+() const { return *this; }
@@ -207,9 +310,27 @@ struct D3DXCOLOR : public D3DCOLORVALUE {
     operator float*() { return &r; }
     operator const float*() const { return &r; }
 
-    D3DXCOLOR& operator+=(const D3DXCOLOR& o) { r += o.r; g += o.g; b += o.b; a += o.a; return *this; }
-    D3DXCOLOR& operator-=(const D3DXCOLOR& o) { r -= o.r; g -= o.g; b -= o.b; a -= o.a; return *this; }
-    D3DXCOLOR& operator*=(float s) { r *= s; g *= s; b *= s; a *= s; return *this; }
+    D3DXCOLOR& operator+=(const D3DXCOLOR& o) {
+        r += o.r;
+        g += o.g;
+        b += o.b;
+        a += o.a;
+        return *this;
+    }
+    D3DXCOLOR& operator-=(const D3DXCOLOR& o) {
+        r -= o.r;
+        g -= o.g;
+        b -= o.b;
+        a -= o.a;
+        return *this;
+    }
+    D3DXCOLOR& operator*=(float s) {
+        r *= s;
+        g *= s;
+        b *= s;
+        a *= s;
+        return *this;
+    }
     D3DXCOLOR& operator/=(float s) { return *this *= 1.0f / s; }
 
     D3DXCOLOR operator+() const { return *this; }
@@ -266,8 +387,7 @@ inline float D3DXVec3Dot(const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2) {
     return pV1->x * pV2->x + pV1->y * pV2->y + pV1->z * pV2->z;
 }
 inline D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV1, const D3DXVECTOR3* pV2) {
-    const D3DXVECTOR3 r(pV1->y * pV2->z - pV1->z * pV2->y,
-                        pV1->z * pV2->x - pV1->x * pV2->z,
+    const D3DXVECTOR3 r(pV1->y * pV2->z - pV1->z * pV2->y, pV1->z * pV2->x - pV1->x * pV2->z,
                         pV1->x * pV2->y - pV1->y * pV2->x);
     *pOut = r;
     return pOut;

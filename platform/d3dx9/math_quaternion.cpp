@@ -21,13 +21,11 @@ D3DXQUATERNION* D3DXQuaternionInverse(D3DXQUATERNION* pOut, const D3DXQUATERNION
 }
 
 // "pQ1 then pQ2" is the Hamilton product pQ2 * pQ1.
-D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* pOut, const D3DXQUATERNION* pQ1,
-                                       const D3DXQUATERNION* pQ2) {
+D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* pOut, const D3DXQUATERNION* pQ1, const D3DXQUATERNION* pQ2) {
     const D3DXQUATERNION a = *pQ2, b = *pQ1;
-    *pOut = D3DXQUATERNION(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-                           a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                           a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-                           a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+    *pOut =
+        D3DXQUATERNION(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                       a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
     return pOut;
 }
 
@@ -67,9 +65,7 @@ D3DXQUATERNION* D3DXQuaternionRotationYawPitchRoll(D3DXQUATERNION* pOut, float y
     const float cy = std::cos(yaw * 0.5f), sy = std::sin(yaw * 0.5f);
     const float cp = std::cos(pitch * 0.5f), sp = std::sin(pitch * 0.5f);
     const float cr = std::cos(roll * 0.5f), sr = std::sin(roll * 0.5f);
-    *pOut = D3DXQUATERNION(cy * sp * cr + sy * cp * sr,
-                           sy * cp * cr - cy * sp * sr,
-                           cy * cp * sr - sy * sp * cr,
+    *pOut = D3DXQUATERNION(cy * sp * cr + sy * cp * sr, sy * cp * cr - cy * sp * sr, cy * cp * sr - sy * sp * cr,
                            cy * cp * cr + sy * sp * sr);
     return pOut;
 }

@@ -61,10 +61,9 @@ D3DXVECTOR4* D3DXVec4Normalize(D3DXVECTOR4* pOut, const D3DXVECTOR4* pV) {
 D3DXVECTOR4* D3DXVec4Transform(D3DXVECTOR4* pOut, const D3DXVECTOR4* pV, const D3DXMATRIX* pM) {
     const D3DXVECTOR4 v = *pV;
     const D3DXMATRIX& m = *pM;
-    *pOut = D3DXVECTOR4(v.x * m._11 + v.y * m._21 + v.z * m._31 + v.w * m._41,
-                        v.x * m._12 + v.y * m._22 + v.z * m._32 + v.w * m._42,
-                        v.x * m._13 + v.y * m._23 + v.z * m._33 + v.w * m._43,
-                        v.x * m._14 + v.y * m._24 + v.z * m._34 + v.w * m._44);
+    *pOut = D3DXVECTOR4(
+        v.x * m._11 + v.y * m._21 + v.z * m._31 + v.w * m._41, v.x * m._12 + v.y * m._22 + v.z * m._32 + v.w * m._42,
+        v.x * m._13 + v.y * m._23 + v.z * m._33 + v.w * m._43, v.x * m._14 + v.y * m._24 + v.z * m._34 + v.w * m._44);
     return pOut;
 }
 
@@ -80,8 +79,7 @@ D3DXPLANE* D3DXPlaneFromPointNormal(D3DXPLANE* pOut, const D3DXVECTOR3* pPoint, 
 
 D3DXCOLOR::D3DXCOLOR(DWORD argb)
     : D3DCOLORVALUE{static_cast<float>((argb >> 16) & 0xffu) / 255.0f,
-                    static_cast<float>((argb >> 8) & 0xffu) / 255.0f,
-                    static_cast<float>(argb & 0xffu) / 255.0f,
+                    static_cast<float>((argb >> 8) & 0xffu) / 255.0f, static_cast<float>(argb & 0xffu) / 255.0f,
                     static_cast<float>((argb >> 24) & 0xffu) / 255.0f} {}
 
 namespace {

@@ -90,8 +90,8 @@ public:
         }
         return CloneMesh(options, format.elements.data(), device, clone);
     }
-    HRESULT STDMETHODCALLTYPE CloneMesh(DWORD options, const D3DVERTEXELEMENT9* declaration,
-                                        LPDIRECT3DDEVICE9 device, LPD3DXMESH* clone) override {
+    HRESULT STDMETHODCALLTYPE CloneMesh(DWORD options, const D3DVERTEXELEMENT9* declaration, LPDIRECT3DDEVICE9 device,
+                                        LPD3DXMESH* clone) override {
         if (!clone) return D3DERR_INVALIDCALL;
         *clone = nullptr;
         MeshArrays source, target;
@@ -266,7 +266,11 @@ public:
 
 private:
     Mesh(IDirect3DDevice9* device, DWORD faces, DWORD vertices, DWORD options, const VertexFormat& format)
-        : device_(device), numFaces_(faces), numVertices_(vertices), options_(options), format_(format),
+        : device_(device),
+          numFaces_(faces),
+          numVertices_(vertices),
+          options_(options),
+          format_(format),
           attributes_(faces, 0) {
         device_->AddRef();
         if (Is32()) indices32_.assign(size_t(faces) * 3, 0);
@@ -297,8 +301,8 @@ private:
             ib_ = nullptr;
         }
         if (numVertices_ > 65536) return D3D_OK;
-        HRESULT hr = device_->CreateIndexBuffer(numFaces_ * 3 * sizeof(uint16_t), 0, D3DFMT_INDEX16,
-                                                D3DPOOL_MANAGED, &ib_, nullptr);
+        HRESULT hr = device_->CreateIndexBuffer(numFaces_ * 3 * sizeof(uint16_t), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                                &ib_, nullptr);
         if (FAILED(hr)) return hr;
         void* p = nullptr;
         hr = ib_->Lock(0, 0, &p, 0);
@@ -486,8 +490,8 @@ HRESULT Mesh::OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adja
         // Fewer vertices: a new vertex buffer of the compacted size.
         numVertices_ = static_cast<DWORD>(vertexOrder.size());
         IDirect3DVertexBuffer9* vb = nullptr;
-        hr = device_->CreateVertexBuffer(numVertices_ * format_.stride, 0, format_.fvf, D3DPOOL_MANAGED, &vb,
-                                         nullptr);
+        hr =
+            device_->CreateVertexBuffer(numVertices_ * format_.stride, 0, format_.fvf, D3DPOOL_MANAGED, &vb, nullptr);
         if (FAILED(hr)) return hr;
         vb_->Release();
         vb_ = vb;
@@ -649,9 +653,8 @@ std::vector<DWORD> AdjacencyFromPointReps(const MeshArrays& arrays, const std::v
 
 }  // namespace orv::d3dx9
 
-HRESULT WINAPI D3DXCreateMesh(DWORD NumFaces, DWORD NumVertices, DWORD Options,
-                              const D3DVERTEXELEMENT9* pDeclaration, LPDIRECT3DDEVICE9 pD3DDevice,
-                              LPD3DXMESH* ppMesh) {
+HRESULT WINAPI D3DXCreateMesh(DWORD NumFaces, DWORD NumVertices, DWORD Options, const D3DVERTEXELEMENT9* pDeclaration,
+                              LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh) {
     if (!ppMesh) return D3DERR_INVALIDCALL;
     *ppMesh = nullptr;
     orv::d3dx9::VertexFormat format;

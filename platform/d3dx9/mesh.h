@@ -129,8 +129,8 @@ struct ID3DXBaseMesh;
 struct ID3DXMesh;
 struct ID3DXSkinInfo;
 struct ID3DXAnimationController;
-struct ID3DXPMesh;        // never created here
-struct ID3DXPatchMesh;    // never created here
+struct ID3DXPMesh;         // never created here
+struct ID3DXPatchMesh;     // never created here
 struct ID3DXLoadUserData;  // only null is accepted
 typedef ID3DXBaseMesh* LPD3DXBASEMESH;
 typedef ID3DXMesh* LPD3DXMESH;
@@ -281,18 +281,19 @@ struct ID3DXSkinInfo : public IUnknown {
     // one implied) and UBYTE4 palette indices after its position, the layout
     // XYZBn | D3DFVF_LASTBETA_UBYTE4 with n = *pMaxVertexInfl. Face attribute
     // ids of the new mesh are the combination indices.
-    virtual HRESULT STDMETHODCALLTYPE ConvertToIndexedBlendedMesh(
-        LPD3DXMESH pMesh, DWORD Options, DWORD paletteSize, const DWORD* pAdjacencyIn, LPDWORD pAdjacencyOut,
-        DWORD* pFaceRemap, LPD3DXBUFFER* ppVertexRemap, DWORD* pMaxVertexInfl, DWORD* pNumBoneCombinations,
-        LPD3DXBUFFER* ppBoneCombinationTable, LPD3DXMESH* ppMesh) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ConvertToIndexedBlendedMesh(LPD3DXMESH pMesh, DWORD Options, DWORD paletteSize,
+                                                                  const DWORD* pAdjacencyIn, LPDWORD pAdjacencyOut,
+                                                                  DWORD* pFaceRemap, LPD3DXBUFFER* ppVertexRemap,
+                                                                  DWORD* pMaxVertexInfl, DWORD* pNumBoneCombinations,
+                                                                  LPD3DXBUFFER* ppBoneCombinationTable,
+                                                                  LPD3DXMESH* ppMesh) = 0;
     virtual HRESULT STDMETHODCALLTYPE Clone(LPD3DXSKININFO* ppSkinInfo) = 0;
 };
 
 // ---- Functions -------------------------------------------------------------------------
 
-HRESULT WINAPI D3DXCreateMesh(DWORD NumFaces, DWORD NumVertices, DWORD Options,
-                              const D3DVERTEXELEMENT9* pDeclaration, LPDIRECT3DDEVICE9 pD3DDevice,
-                              LPD3DXMESH* ppMesh);
+HRESULT WINAPI D3DXCreateMesh(DWORD NumFaces, DWORD NumVertices, DWORD Options, const D3DVERTEXELEMENT9* pDeclaration,
+                              LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh);
 HRESULT WINAPI D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Options, DWORD FVF,
                                  LPDIRECT3DDEVICE9 pD3DDevice, LPD3DXMESH* ppMesh);
 
@@ -310,8 +311,8 @@ UINT WINAPI D3DXGetDeclLength(const D3DVERTEXELEMENT9* pDecl);
 // adjacency buffer. The sphere has Slices * (Stacks - 1) + 2 vertices.
 HRESULT WINAPI D3DXCreateBox(LPDIRECT3DDEVICE9 pDevice, FLOAT Width, FLOAT Height, FLOAT Depth, LPD3DXMESH* ppMesh,
                              LPD3DXBUFFER* ppAdjacency);
-HRESULT WINAPI D3DXCreateSphere(LPDIRECT3DDEVICE9 pDevice, FLOAT Radius, UINT Slices, UINT Stacks,
-                                LPD3DXMESH* ppMesh, LPD3DXBUFFER* ppAdjacency);
+HRESULT WINAPI D3DXCreateSphere(LPDIRECT3DDEVICE9 pDevice, FLOAT Radius, UINT Slices, UINT Stacks, LPD3DXMESH* ppMesh,
+                                LPD3DXBUFFER* ppAdjacency);
 
 // Vertex normals (the mesh needs a NORMAL element): the angle-weighted sum of
 // the normals of the faces around each vertex, normalised. With adjacency,
@@ -322,8 +323,8 @@ HRESULT WINAPI D3DXComputeNormals(LPD3DXBASEMESH pMesh, const DWORD* pAdjacency)
 // coordinates of TexStage, written to the TANGENT / BINORMAL elements of
 // those usage indices and orthogonalised against the normal. Wrap and
 // pAdjacency are accepted and not needed.
-HRESULT WINAPI D3DXComputeTangent(LPD3DXMESH Mesh, DWORD TexStage, DWORD TangentIndex, DWORD BinormIndex,
-                                  DWORD Wrap, const DWORD* pAdjacency);
+HRESULT WINAPI D3DXComputeTangent(LPD3DXMESH Mesh, DWORD TexStage, DWORD TangentIndex, DWORD BinormIndex, DWORD Wrap,
+                                  const DWORD* pAdjacency);
 
 // Centre (mean of the points) and radius (the farthest point) of positions
 // `Stride` bytes apart.
@@ -354,8 +355,7 @@ HRESULT WINAPI D3DXCreateSkinInfoFVF(DWORD NumVertices, DWORD FVF, DWORD NumBone
 // that cannot be read fails with D3DXERR_INVALIDDATA.
 HRESULT WINAPI D3DXLoadMeshHierarchyFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWORD MeshOptions,
                                                   LPDIRECT3DDEVICE9 pDevice, LPD3DXALLOCATEHIERARCHY pAlloc,
-                                                  LPD3DXLOADUSERDATA pUserDataLoader,
-                                                  LPD3DXFRAME* ppFrameHierarchy,
+                                                  LPD3DXLOADUSERDATA pUserDataLoader, LPD3DXFRAME* ppFrameHierarchy,
                                                   LPD3DXANIMATIONCONTROLLER* ppAnimController);
 
 // Hands every container and frame of the hierarchy (siblings included) back

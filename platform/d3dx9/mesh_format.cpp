@@ -50,9 +50,12 @@ bool FvfFromDecl(const std::vector<D3DVERTEXELEMENT9>& elements, DWORD& fvf) {
             take(w);
         }
         if (const D3DVERTEXELEMENT9* b = next(D3DDECLUSAGE_BLENDINDICES, 0)) {
-            if (b->Type == D3DDECLTYPE_UBYTE4) fvf |= D3DFVF_LASTBETA_UBYTE4;
-            else if (b->Type == D3DDECLTYPE_D3DCOLOR) fvf |= kLastBetaColor;
-            else return false;
+            if (b->Type == D3DDECLTYPE_UBYTE4)
+                fvf |= D3DFVF_LASTBETA_UBYTE4;
+            else if (b->Type == D3DDECLTYPE_D3DCOLOR)
+                fvf |= kLastBetaColor;
+            else
+                return false;
             ++betas;
             take(b);
         }
@@ -179,9 +182,7 @@ void WriteElement(BYTE type, const float v[4], uint8_t* p) {
     case D3DDECLTYPE_FLOAT2:
     case D3DDECLTYPE_FLOAT3:
     case D3DDECLTYPE_FLOAT4: std::memcpy(p, v, ElementSize(type)); return;
-    case D3DDECLTYPE_D3DCOLOR:
-        p[0] = unorm(v[2]), p[1] = unorm(v[1]), p[2] = unorm(v[0]), p[3] = unorm(v[3]);
-        return;
+    case D3DDECLTYPE_D3DCOLOR: p[0] = unorm(v[2]), p[1] = unorm(v[1]), p[2] = unorm(v[0]), p[3] = unorm(v[3]); return;
     case D3DDECLTYPE_UBYTE4:
         for (int i = 0; i < 4; ++i) p[i] = byte(v[i]);
         return;

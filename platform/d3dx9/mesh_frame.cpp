@@ -96,8 +96,8 @@ HRESULT WINAPI D3DXFrameRegisterNamedMatrices(LPD3DXFRAME pFrameRoot, LPD3DXANIM
     auto registerFrame = [&](const D3DXFRAME* frame, const D3DXMATRIX&) {
         if (!frame->Name || FAILED(result)) return;
         auto* f = const_cast<D3DXFRAME*>(frame);
-        result = pAnimController->RegisterAnimationOutput(f->Name, &f->TransformationMatrix, nullptr, nullptr,
-                                                          nullptr);
+        result =
+            pAnimController->RegisterAnimationOutput(f->Name, &f->TransformationMatrix, nullptr, nullptr, nullptr);
     };
     Walk(pFrameRoot, kIdentity, registerFrame);
     return result;

@@ -83,8 +83,7 @@ HRESULT WINAPI D3DXComputeNormals(LPD3DXBASEMESH pMesh, const DWORD* pAdjacency)
         D3DXVECTOR3 e1 = p[1] - p[0], e2 = p[2] - p[0], n;
         D3DXVec3Cross(&n, &e1, &e2);
         D3DXVec3Normalize(&n, &n);
-        for (int k = 0; k < 3; ++k)
-            sums[reps[i[k]]] += n * CornerAngle(p[k], p[(k + 1) % 3], p[(k + 2) % 3]);
+        for (int k = 0; k < 3; ++k) sums[reps[i[k]]] += n * CornerAngle(p[k], p[(k + 1) % 3], p[(k + 2) % 3]);
     }
     for (DWORD v = 0; v < vertices; ++v) {
         D3DXVECTOR3 n = sums[reps[v]];
@@ -94,8 +93,8 @@ HRESULT WINAPI D3DXComputeNormals(LPD3DXBASEMESH pMesh, const DWORD* pAdjacency)
     return WriteVertices(pMesh, a.vertices);
 }
 
-HRESULT WINAPI D3DXComputeTangent(LPD3DXMESH Mesh, DWORD TexStage, DWORD TangentIndex, DWORD BinormIndex,
-                                  DWORD, const DWORD*) {
+HRESULT WINAPI D3DXComputeTangent(LPD3DXMESH Mesh, DWORD TexStage, DWORD TangentIndex, DWORD BinormIndex, DWORD,
+                                  const DWORD*) {
     MeshArrays a;
     HRESULT hr = orv::d3dx9::ReadMesh(Mesh, a);
     if (FAILED(hr)) return hr;
@@ -179,9 +178,8 @@ HRESULT WINAPI D3DXCreateBox(LPDIRECT3DDEVICE9 pDevice, FLOAT Width, FLOAT Heigh
         D3DXVECTOR3 n, u, v;
     };
     const Face faces[6] = {
-        {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+        {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
     };
     std::vector<PnVertex> vertices;
     std::vector<uint32_t> indices;
@@ -195,8 +193,8 @@ HRESULT WINAPI D3DXCreateBox(LPDIRECT3DDEVICE9 pDevice, FLOAT Width, FLOAT Heigh
     return MakePnMesh(pDevice, vertices, indices, ppMesh, ppAdjacency);
 }
 
-HRESULT WINAPI D3DXCreateSphere(LPDIRECT3DDEVICE9 pDevice, FLOAT Radius, UINT Slices, UINT Stacks,
-                                LPD3DXMESH* ppMesh, LPD3DXBUFFER* ppAdjacency) {
+HRESULT WINAPI D3DXCreateSphere(LPDIRECT3DDEVICE9 pDevice, FLOAT Radius, UINT Slices, UINT Stacks, LPD3DXMESH* ppMesh,
+                                LPD3DXBUFFER* ppAdjacency) {
     if (!ppMesh) return D3DERR_INVALIDCALL;
     *ppMesh = nullptr;
     if (!pDevice || !(Radius >= 0) || Slices < 2 || Stacks < 2 || Slices > 4096 || Stacks > 4096)
@@ -219,7 +217,8 @@ HRESULT WINAPI D3DXCreateSphere(LPDIRECT3DDEVICE9 pDevice, FLOAT Radius, UINT Sl
     for (UINT s = 0; s < Slices; ++s) {
         indices.insert(indices.end(), {0u, ring(1, s), ring(1, s + 1)});
         for (UINT stack = 1; stack + 1 < Stacks; ++stack) {
-            const uint32_t a = ring(stack, s), b = ring(stack, s + 1), c = ring(stack + 1, s), d = ring(stack + 1, s + 1);
+            const uint32_t a = ring(stack, s), b = ring(stack, s + 1), c = ring(stack + 1, s),
+                           d = ring(stack + 1, s + 1);
             indices.insert(indices.end(), {a, c, b, b, c, d});
         }
         indices.insert(indices.end(), {bottom, ring(Stacks - 1, s + 1), ring(Stacks - 1, s)});

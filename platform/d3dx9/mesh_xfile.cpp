@@ -37,8 +37,7 @@ constexpr double kDefaultTicksPerSecond = 4800.0;  // what a file without AnimTi
 constexpr unsigned kMaxDepth = 256;
 
 D3DXMATRIX RowForm(const aiMatrix4x4& m) {
-    return D3DXMATRIX(m.a1, m.b1, m.c1, m.d1, m.a2, m.b2, m.c2, m.d2, m.a3, m.b3, m.c3, m.d3, m.a4, m.b4, m.c4,
-                      m.d4);
+    return D3DXMATRIX(m.a1, m.b1, m.c1, m.d1, m.a2, m.b2, m.c2, m.d2, m.a3, m.b3, m.c3, m.d3, m.a4, m.b4, m.c4, m.d4);
 }
 
 bool Finite(const aiVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -83,7 +82,8 @@ bool CheckScene(const aiScene* scene, std::string& error) {
 
 std::string TextureOf(const aiMaterial* material) {
     aiString path;
-    if (material->GetTexture(aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS) return std::string(path.data, path.length);
+    if (material->GetTexture(aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS)
+        return std::string(path.data, path.length);
     for (int type = aiTextureType_NONE + 1; type <= aiTextureType_UNKNOWN; ++type)
         if (material->GetTexture(static_cast<aiTextureType>(type), 0, &path) == AI_SUCCESS)
             return std::string(path.data, path.length);
@@ -98,8 +98,7 @@ D3DMATERIAL9 ColoursOf(const aiMaterial* material) {
     material->Get(AI_MATKEY_COLOR_EMISSIVE, emissive);
     material->Get(AI_MATKEY_SHININESS, power);
     auto colour = [](const aiColor4D& c, float alpha) { return D3DCOLORVALUE{c.r, c.g, c.b, alpha}; };
-    return {colour(diffuse, diffuse.a), colour(ambient, 0.0f), colour(specular, 1.0f), colour(emissive, 1.0f),
-            power};
+    return {colour(diffuse, diffuse.a), colour(ambient, 0.0f), colour(specular, 1.0f), colour(emissive, 1.0f), power};
 }
 
 struct Influence {
@@ -176,7 +175,8 @@ HRESULT Merge(const aiScene* scene, const aiNode* node, bool hasMaterials, Conta
             }
             for (unsigned s = 0; s < uvSets; ++s) put(&m->mTextureCoords[s][v], 8);
             auto& list = partInfluences[v];
-            std::sort(list.begin(), list.end(), [](const Influence& a, const Influence& b) { return a.bone < b.bone; });
+            std::sort(list.begin(), list.end(),
+                      [](const Influence& a, const Influence& b) { return a.bone < b.bone; });
             std::string key(reinterpret_cast<const char*>(record.data()), stride);
             key.append(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(Influence));
             auto [found, added] = shared.emplace(std::move(key), static_cast<uint32_t>(out.influences.size()));
@@ -360,12 +360,12 @@ HRESULT BuildController(const aiScene* scene, D3DXFRAME* root, ID3DXAnimationCon
             const auto rotation =
                 Keys<D3DXKEY_QUATERNION>(channel->mRotationKeys, channel->mNumRotationKeys, quaternion);
             const auto translation = Keys<D3DXKEY_VECTOR3>(channel->mPositionKeys, channel->mNumPositionKeys, vector);
-            hr = set->RegisterAnimationSRTKeys(channel->mNodeName.C_Str(), static_cast<UINT>(scale.size()),
-                                               static_cast<UINT>(rotation.size()),
-                                               static_cast<UINT>(translation.size()), scale.data(), rotation.data(),
-                                               translation.data(), nullptr);
-            if (FAILED(hr)) LogError("x file: animation %s of %s has bad keys", channel->mNodeName.C_Str(),
-                                     animation->mName.C_Str());
+            hr = set->RegisterAnimationSRTKeys(
+                channel->mNodeName.C_Str(), static_cast<UINT>(scale.size()), static_cast<UINT>(rotation.size()),
+                static_cast<UINT>(translation.size()), scale.data(), rotation.data(), translation.data(), nullptr);
+            if (FAILED(hr))
+                LogError("x file: animation %s of %s has bad keys", channel->mNodeName.C_Str(),
+                         animation->mName.C_Str());
         }
         if (SUCCEEDED(hr)) hr = controller->RegisterAnimationSet(set);
         if (set) set->Release();
@@ -389,8 +389,7 @@ HRESULT BuildController(const aiScene* scene, D3DXFRAME* root, ID3DXAnimationCon
 
 HRESULT WINAPI D3DXLoadMeshHierarchyFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWORD MeshOptions,
                                                   LPDIRECT3DDEVICE9 pDevice, LPD3DXALLOCATEHIERARCHY pAlloc,
-                                                  LPD3DXLOADUSERDATA pUserDataLoader,
-                                                  LPD3DXFRAME* ppFrameHierarchy,
+                                                  LPD3DXLOADUSERDATA pUserDataLoader, LPD3DXFRAME* ppFrameHierarchy,
                                                   LPD3DXANIMATIONCONTROLLER* ppAnimController) {
     orv::PhaseTimer timer(orv::Phase::MeshImport);
     if (ppFrameHierarchy) *ppFrameHierarchy = nullptr;

@@ -278,7 +278,7 @@ private:
         if (end_ - p_ < 2) return {};
         const uint16_t token = Word();
         switch (token) {
-        case 1:  // name
+        case 1:    // name
         case 2: {  // string, then its terminator token
             if (end_ - p_ < 4) return {};
             const uint32_t length = DWord();
@@ -648,7 +648,8 @@ bool CheckFaces(Numbers& n, size_t limit, bool needTriangles, std::vector<size_t
 bool CheckMesh(const Object& mesh, std::string& error) {
     Numbers n(mesh.numbers);
     size_t vertices;
-    if (!n.Count(vertices) || !n.Skip(vertices * 3)) return (error = "mesh " + mesh.name + ": bad vertex list"), false;
+    if (!n.Count(vertices) || !n.Skip(vertices * 3))
+        return (error = "mesh " + mesh.name + ": bad vertex list"), false;
     std::vector<size_t> faces, normalFaces;
     if (!CheckFaces(n, vertices, true, faces))
         return (error = "mesh " + mesh.name + ": a face index is out of range"), false;

@@ -29,24 +29,21 @@ bool Unfilter(uint8_t* data, uint32_t height, size_t stride) {
         const uint8_t* in = out + y + 1;
         const uint8_t* up = y ? out - stride : zeros.data();
         switch (in[-1]) {
-            case 0:
-                std::memmove(out, in, stride);
-                break;
-            case 1:
-                for (size_t i = 0; i < stride; ++i) out[i] = uint8_t(in[i] + (i >= 4 ? out[i - 4] : 0));
-                break;
-            case 2:
-                for (size_t i = 0; i < stride; ++i) out[i] = uint8_t(in[i] + up[i]);
-                break;
-            case 3:
-                for (size_t i = 0; i < stride; ++i) out[i] = uint8_t(in[i] + ((i >= 4 ? out[i - 4] : 0) + up[i]) / 2);
-                break;
-            case 4:
-                for (size_t i = 0; i < stride; ++i)
-                    out[i] = uint8_t(in[i] + (i >= 4 ? Paeth(out[i - 4], up[i], up[i - 4]) : up[i]));
-                break;
-            default:
-                return false;
+        case 0: std::memmove(out, in, stride); break;
+        case 1:
+            for (size_t i = 0; i < stride; ++i) out[i] = uint8_t(in[i] + (i >= 4 ? out[i - 4] : 0));
+            break;
+        case 2:
+            for (size_t i = 0; i < stride; ++i) out[i] = uint8_t(in[i] + up[i]);
+            break;
+        case 3:
+            for (size_t i = 0; i < stride; ++i) out[i] = uint8_t(in[i] + ((i >= 4 ? out[i - 4] : 0) + up[i]) / 2);
+            break;
+        case 4:
+            for (size_t i = 0; i < stride; ++i)
+                out[i] = uint8_t(in[i] + (i >= 4 ? Paeth(out[i - 4], up[i], up[i - 4]) : up[i]));
+            break;
+        default: return false;
         }
     }
     return true;

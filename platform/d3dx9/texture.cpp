@@ -30,8 +30,10 @@ constexpr int64_t kMaxImagePixels = int64_t(kMaxImageSide) * kMaxImageSide;
 struct PixelsFree {
     bool fromStb = false;
     void operator()(stbi_uc* p) const {
-        if (fromStb) stbi_image_free(p);
-        else std::free(p);
+        if (fromStb)
+            stbi_image_free(p);
+        else
+            std::free(p);
     }
 };
 using Pixels = std::unique_ptr<stbi_uc, PixelsFree>;
@@ -51,9 +53,12 @@ Pixels Decode(const void* data, UINT size, int& w, int& h) {
 // The game's images are PNG and BMP; anything else never reaches the decoder,
 // which would otherwise try every format it knows on it.
 bool FileFormatOf(const unsigned char* p, UINT size, D3DXIMAGE_FILEFORMAT& format) {
-    if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) format = D3DXIFF_PNG;
-    else if (size >= 2 && p[0] == 'B' && p[1] == 'M') format = D3DXIFF_BMP;
-    else return false;
+    if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0)
+        format = D3DXIFF_PNG;
+    else if (size >= 2 && p[0] == 'B' && p[1] == 'M')
+        format = D3DXIFF_BMP;
+    else
+        return false;
     return true;
 }
 
@@ -69,7 +74,9 @@ UINT FullChain(UINT width, UINT height) {
     return levels;
 }
 
-uint32_t Le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // stb_image reads a BMP cut short as if the missing rows were black; an
 // uncompressed one must hold all its rows.
@@ -220,16 +227,21 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE9 pDevice, LP
     const UINT maxSide = caps.MaxTextureWidth ? caps.MaxTextureWidth : 4096;
     auto sizeOf = [&](UINT requested, UINT fromFile) {
         UINT s = requested;
-        if (requested == 0 || requested == D3DX_DEFAULT) s = RoundUpPow2(fromFile);
-        else if (requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_FROM_FILE) s = fromFile;
+        if (requested == 0 || requested == D3DX_DEFAULT)
+            s = RoundUpPow2(fromFile);
+        else if (requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_FROM_FILE)
+            s = fromFile;
         return std::min(s, maxSide);
     };
     const UINT width = sizeOf(Width, info.Width);
     const UINT height = sizeOf(Height, info.Height);
     UINT levels = MipLevels;
-    if (levels == D3DX_DEFAULT) levels = 0;
-    else if (levels == D3DX_FROM_FILE) levels = 1;
-    else levels = std::min(levels, FullChain(width, height));
+    if (levels == D3DX_DEFAULT)
+        levels = 0;
+    else if (levels == D3DX_FROM_FILE)
+        levels = 1;
+    else
+        levels = std::min(levels, FullChain(width, height));
     D3DFORMAT format = Format;
     if (IsDefaultFormat(format)) format = hasAlpha || ColorKey != 0 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     if (Filter == D3DX_DEFAULT) Filter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
@@ -261,10 +273,9 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemory(LPDIRECT3DDEVICE9 pDevice, LPCV
 }
 
 HRESULT WINAPI D3DXCreateTextureFromFileExW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR pSrcFile, UINT Width, UINT Height,
-                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                            LPDIRECT3DTEXTURE9* ppTexture) {
+                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                            DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                            PALETTEENTRY* pPalette, LPDIRECT3DTEXTURE9* ppTexture) {
     if (ppTexture) *ppTexture = nullptr;
     if (!pDevice || !pSrcFile || !ppTexture) return D3DERR_INVALIDCALL;
     std::vector<char> bytes;

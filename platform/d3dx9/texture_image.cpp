@@ -25,9 +25,12 @@ namespace {
 float HalfToFloat(uint16_t h) {
     const int sign = h >> 15, exponent = (h >> 10) & 0x1f, mantissa = h & 0x3ff;
     float value;
-    if (exponent == 0) value = std::ldexp(float(mantissa), -24);
-    else if (exponent == 31) value = mantissa ? NAN : INFINITY;
-    else value = std::ldexp(float(mantissa | 0x400), exponent - 25);
+    if (exponent == 0)
+        value = std::ldexp(float(mantissa), -24);
+    else if (exponent == 31)
+        value = mantissa ? NAN : INFINITY;
+    else
+        value = std::ldexp(float(mantissa | 0x400), exponent - 25);
     return sign ? -value : value;
 }
 
@@ -133,8 +136,8 @@ void Encode(D3DFORMAT format, const float* in, uint8_t* p) {
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5: {
         const uint32_t a = format == D3DFMT_A1R5G5B5 ? (in[3] >= 0.5f ? 1u : 0u) : 1u;
-        w16 = static_cast<uint16_t>(a << 15 | ToUnorm(in[0], 31) << 10 | ToUnorm(in[1], 31) << 5 |
-                                    ToUnorm(in[2], 31));
+        w16 =
+            static_cast<uint16_t>(a << 15 | ToUnorm(in[0], 31) << 10 | ToUnorm(in[1], 31) << 5 | ToUnorm(in[2], 31));
         std::memcpy(p, &w16, 2);
         return;
     }
@@ -359,11 +362,10 @@ HRESULT FilterTexels(IDirect3DTexture9* texture, UINT from, const Texels8& top, 
             } else {
                 if (level == from + 1) {
                     const auto& values = ByteValues();
-                    HalveLevel([&](size_t i) { return values[top.bgra[i]]; }, width, height, desc.Width,
-                               desc.Height, current);
-                } else {
-                    HalveLevel([&](size_t i) { return above[i]; }, width, height, desc.Width, desc.Height,
+                    HalveLevel([&](size_t i) { return values[top.bgra[i]]; }, width, height, desc.Width, desc.Height,
                                current);
+                } else {
+                    HalveLevel([&](size_t i) { return above[i]; }, width, height, desc.Width, desc.Height, current);
                 }
                 const size_t rowValues = size_t(desc.Width) * 4;
                 hr = WriteRows(texture, level, desc.Width, desc.Height, [&](uint8_t* row, UINT y) {

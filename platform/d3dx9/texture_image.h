@@ -60,8 +60,7 @@ Image ToImage(const Texels8& texels);
 bool CanResampleTexels(UINT sourceWidth, UINT sourceHeight, UINT width, UINT height, DWORD filter);
 // The texels resampled as CanResampleTexels allows, into `storage`; the source
 // itself when the size is unchanged.
-Texels8 ResampleTexels(const Texels8& source, UINT width, UINT height, DWORD filter,
-                       std::vector<uint8_t>& storage);
+Texels8 ResampleTexels(const Texels8& source, UINT width, UINT height, DWORD filter, std::vector<uint8_t>& storage);
 
 // Writes `top` (of the level's size) into level `from` and fills every level
 // below from the one above with the filter (NONE taken as POINT). Both give

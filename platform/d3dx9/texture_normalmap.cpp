@@ -36,8 +36,8 @@ long Edge(long i, long size, bool mirror) {
 HRESULT WINAPI D3DXComputeNormalMap(LPDIRECT3DTEXTURE9 pTexture, LPDIRECT3DTEXTURE9 pSrcTexture, const PALETTEENTRY*,
                                     DWORD Flags, DWORD Channel, FLOAT Amplitude) {
     if (!pTexture || !pSrcTexture || !std::isfinite(Amplitude)) return D3DERR_INVALIDCALL;
-    if (!(Channel & (D3DX_CHANNEL_RED | D3DX_CHANNEL_GREEN | D3DX_CHANNEL_BLUE | D3DX_CHANNEL_ALPHA |
-                     D3DX_CHANNEL_LUMINANCE)))
+    if (!(Channel &
+          (D3DX_CHANNEL_RED | D3DX_CHANNEL_GREEN | D3DX_CHANNEL_BLUE | D3DX_CHANNEL_ALPHA | D3DX_CHANNEL_LUMINANCE)))
         return D3DERR_INVALIDCALL;
     D3DSURFACE_DESC desc;
     HRESULT hr = pTexture->GetLevelDesc(0, &desc);

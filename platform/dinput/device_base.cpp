@@ -54,9 +54,12 @@ HRESULT DeviceBase::GetCapabilities(LPDIDEVCAPS caps) {
     caps->dwFlags = Attached() ? DIDC_ATTACHED : 0;
     caps->dwDevType = m_devType;
     for (const Object& object : Objects()) {
-        if (IsAxis(object.id)) ++caps->dwAxes;
-        else if (IsButton(object.id)) ++caps->dwButtons;
-        else if (IsPov(object.id)) ++caps->dwPOVs;
+        if (IsAxis(object.id))
+            ++caps->dwAxes;
+        else if (IsButton(object.id))
+            ++caps->dwButtons;
+        else if (IsPov(object.id))
+            ++caps->dwPOVs;
     }
     return DI_OK;
 }
@@ -112,10 +115,9 @@ HRESULT DeviceBase::SetRange(const DIPROPRANGE& range) {
     bool found = false;
     for (const Object& object : Objects()) {
         if (!IsAxis(object.id)) continue;
-        const bool match = h.dwHow == DIPH_DEVICE ||
-                           (h.dwHow == DIPH_BYOFFSET && h.dwObj == object.offset) ||
-                           (h.dwHow == DIPH_BYID && IsAxis(h.dwObj) &&
-                            DIDFT_GETINSTANCE(h.dwObj) == DIDFT_GETINSTANCE(object.id));
+        const bool match =
+            h.dwHow == DIPH_DEVICE || (h.dwHow == DIPH_BYOFFSET && h.dwObj == object.offset) ||
+            (h.dwHow == DIPH_BYID && IsAxis(h.dwObj) && DIDFT_GETINSTANCE(h.dwObj) == DIDFT_GETINSTANCE(object.id));
         if (!match) continue;
         StoreRange(object.offset, range.lMin, range.lMax);
         found = true;
@@ -123,9 +125,7 @@ HRESULT DeviceBase::SetRange(const DIPROPRANGE& range) {
     return found ? DI_OK : DIERR_OBJECTNOTFOUND;
 }
 
-bool DeviceBase::WindowLost() const {
-    return !IsActiveWindow(m_window) || FocusLossCount(m_window) != m_focusLosses;
-}
+bool DeviceBase::WindowLost() const { return !IsActiveWindow(m_window) || FocusLossCount(m_window) != m_focusLosses; }
 
 HRESULT DeviceBase::CheckAcquired() {
     if (!m_acquired) return DIERR_NOTACQUIRED;

@@ -238,7 +238,7 @@ typedef struct DIJOYSTATE {
     LONG lRy;
     LONG lRz;
     LONG rglSlider[2];
-    DWORD rgdwPOV[4];  // hundredths of a degree clockwise from up; 0xFFFFFFFF centred
+    DWORD rgdwPOV[4];     // hundredths of a degree clockwise from up; 0xFFFFFFFF centred
     BYTE rgbButtons[32];  // bit 7 (0x80) while held
 } DIJOYSTATE, *LPDIJOYSTATE;
 static_assert(sizeof(DIJOYSTATE) == 80);
@@ -288,8 +288,7 @@ typedef IDirectInputDevice8W* LPDIRECTINPUTDEVICE8W;
 
 struct IDirectInput8W : public IUnknown {
     // GUID_SysKeyboard, GUID_SysMouse or a pad's instance id from EnumDevices.
-    virtual HRESULT STDMETHODCALLTYPE CreateDevice(REFGUID guid, LPDIRECTINPUTDEVICE8W* device,
-                                                   LPUNKNOWN outer) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateDevice(REFGUID guid, LPDIRECTINPUTDEVICE8W* device, LPUNKNOWN outer) = 0;
     // Reports the attached devices of the class in order: keyboard, mouse, then
     // the pads in SDL's order; the callback answers DIENUM_STOP to end early.
     virtual HRESULT STDMETHODCALLTYPE EnumDevices(DWORD devClass, LPDIENUMDEVICESCALLBACKW callback, LPVOID ref,

@@ -44,12 +44,12 @@ EventState& S() {
 
 int MouseButtonIndex(Uint8 button) {
     switch (button) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        case SDL_BUTTON_X1: return 3;
-        case SDL_BUTTON_X2: return 4;
-        default: return -1;
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    case SDL_BUTTON_X2: return 4;
+    default: return -1;
     }
 }
 
@@ -57,36 +57,36 @@ void Watch(const SDL_Event& event) {
     EventState& s = S();
     std::lock_guard<std::mutex> lock(s.mutex);
     switch (event.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            if (const int key = orv::dinput::detail::KeyOfScancode(event.key.keysym.scancode)) {
-                s.keys[key] = event.type == SDL_KEYDOWN ? 0x80 : 0x00;
-                // A held key's repeats are not new presses.
-                if (event.type == SDL_KEYDOWN && !event.key.repeat) s.keyDownAt[key] = ++s.serial;
-            }
-            break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                // Keys released while another window has the focus never reach us.
-                std::fill(std::begin(s.keys), std::end(s.keys), BYTE{0});
-                std::fill(std::begin(s.mouse.buttons), std::end(s.mouse.buttons), BYTE{0});
-                s.focusLostAt = ++s.serial;
-                ++s.focusLosses[event.window.windowID];
-            }
-            break;
-        case SDL_MOUSEMOTION:
-            s.mouse.x += event.motion.xrel;
-            s.mouse.y += event.motion.yrel;
-            break;
-        case SDL_MOUSEWHEEL:
-            s.mouse.wheel += (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y) * 120;
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (const int index = MouseButtonIndex(event.button.button); index >= 0)
-                s.mouse.buttons[index] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0x00;
-            break;
-        default: break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (const int key = orv::dinput::detail::KeyOfScancode(event.key.keysym.scancode)) {
+            s.keys[key] = event.type == SDL_KEYDOWN ? 0x80 : 0x00;
+            // A held key's repeats are not new presses.
+            if (event.type == SDL_KEYDOWN && !event.key.repeat) s.keyDownAt[key] = ++s.serial;
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            // Keys released while another window has the focus never reach us.
+            std::fill(std::begin(s.keys), std::end(s.keys), BYTE{0});
+            std::fill(std::begin(s.mouse.buttons), std::end(s.mouse.buttons), BYTE{0});
+            s.focusLostAt = ++s.serial;
+            ++s.focusLosses[event.window.windowID];
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        s.mouse.x += event.motion.xrel;
+        s.mouse.y += event.motion.yrel;
+        break;
+    case SDL_MOUSEWHEEL:
+        s.mouse.wheel += (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y) * 120;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (const int index = MouseButtonIndex(event.button.button); index >= 0)
+            s.mouse.buttons[index] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0x00;
+        break;
+    default: break;
     }
 }
 
@@ -96,16 +96,16 @@ int SDLCALL WatchPads(void*, SDL_Event* event) {
     EventState& s = S();
     std::lock_guard<std::mutex> lock(s.mutex);
     switch (event->type) {
-        case SDL_JOYBUTTONDOWN:
-            if (event->jbutton.button < std::size(PadDowns{}.joystick))
-                s.padDowns[event->jbutton.which].joystick[event->jbutton.button] = ++s.serial;
-            break;
-        case SDL_CONTROLLERBUTTONDOWN:
-            if (event->cbutton.button < std::size(PadDowns{}.controller))
-                s.padDowns[event->cbutton.which].controller[event->cbutton.button] = ++s.serial;
-            break;
-        case SDL_JOYDEVICEREMOVED: s.padDowns.erase(event->jdevice.which); break;
-        default: break;
+    case SDL_JOYBUTTONDOWN:
+        if (event->jbutton.button < std::size(PadDowns{}.joystick))
+            s.padDowns[event->jbutton.which].joystick[event->jbutton.button] = ++s.serial;
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+        if (event->cbutton.button < std::size(PadDowns{}.controller))
+            s.padDowns[event->cbutton.which].controller[event->cbutton.button] = ++s.serial;
+        break;
+    case SDL_JOYDEVICEREMOVED: s.padDowns.erase(event->jdevice.which); break;
+    default: break;
     }
     return 1;
 }

@@ -8,7 +8,7 @@
 namespace {
 
 struct VirtualPads {
-    bool started = false;  // the hooks' own start of the joystick subsystem
+    bool started = false;               // the hooks' own start of the joystick subsystem
     std::map<int, SDL_Joystick*> open;  // by SDL joystick id, the handle that sets values
 };
 

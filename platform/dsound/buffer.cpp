@@ -207,9 +207,9 @@ void SoundBuffer::StoreMapped() {
 BYTE* SoundBuffer::LockedBytes() {
     if (!m_mapped) return HoldBytes() ? m_data.get() : nullptr;
     if (!m_mappedBytes)
-        m_mappedBytes = static_cast<BYTE*>(m_device->mapBuffer(
-            m_alBuffer, 0, static_cast<ALsizei>(m_size),
-            AlDevice::kMapRead | AlDevice::kMapWrite | AlDevice::kMapPersistent));
+        m_mappedBytes = static_cast<BYTE*>(
+            m_device->mapBuffer(m_alBuffer, 0, static_cast<ALsizei>(m_size),
+                                AlDevice::kMapRead | AlDevice::kMapWrite | AlDevice::kMapPersistent));
     return m_mappedBytes;
 }
 
@@ -218,10 +218,9 @@ bool SoundBuffer::HoldBytes() {
     BYTE* bytes = nullptr;
     if (m_storedInAl) {
         bytes = static_cast<BYTE*>(std::malloc(m_size));
-        const void* stored =
-            bytes ? m_device->mapBuffer(m_alBuffer, 0, static_cast<ALsizei>(m_playableBytes),
-                                        AlDevice::kMapRead | AlDevice::kMapPersistent)
-                  : nullptr;
+        const void* stored = bytes ? m_device->mapBuffer(m_alBuffer, 0, static_cast<ALsizei>(m_playableBytes),
+                                                         AlDevice::kMapRead | AlDevice::kMapPersistent)
+                                   : nullptr;
         if (!stored) {
             std::free(bytes);
             return false;
@@ -258,7 +257,8 @@ void SoundBuffer::Upload() {
                                 AlDevice::kMapRead | AlDevice::kMapPersistent);
         m_storedInAl = alGetError() == AL_NO_ERROR;
     }
-    if (!m_storedInAl) alBufferData(m_alBuffer, m_alFormat, m_data.get(), static_cast<ALsizei>(m_playableBytes), rate);
+    if (!m_storedInAl)
+        alBufferData(m_alBuffer, m_alFormat, m_data.get(), static_cast<ALsizei>(m_playableBytes), rate);
     alSourcei(m_source, AL_BUFFER, static_cast<ALint>(m_alBuffer));
     // One copy of the samples: OpenAL's, once no Lock still points at ours.
     if (m_storedInAl && m_locks == 0) {

@@ -31,16 +31,25 @@ float GainOfVolume(LONG volume) {
 std::shared_ptr<AlDevice> AlDevice::Open(int loopbackRate) {
     std::shared_ptr<AlDevice> device(new AlDevice());
     if (loopbackRate > 0) {
-        auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
-            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-        device->m_render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        auto open =
+            reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        device->m_render =
+            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         if (!open || !device->m_render) return nullptr;
         device->m_device = open(nullptr);
         if (!device->m_device) return nullptr;
         // Plain stereo panning, no HRTF, so what tests hear does not depend on a user's configuration.
-        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                     ALC_FREQUENCY, loopbackRate, ALC_HRTF_SOFT, ALC_FALSE,
-                                     ALC_MAX_AUXILIARY_SENDS, 0, 0};
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                     ALC_STEREO_SOFT,
+                                     ALC_FORMAT_TYPE_SOFT,
+                                     ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY,
+                                     loopbackRate,
+                                     ALC_HRTF_SOFT,
+                                     ALC_FALSE,
+                                     ALC_MAX_AUXILIARY_SENDS,
+                                     0,
+                                     0};
         device->m_context = alcCreateContext(device->m_device, attributes);
     } else {
         device->m_device = alcOpenDevice(nullptr);

@@ -215,20 +215,20 @@ private:
     bool m_mapped = false;
     BYTE* m_mappedBytes = nullptr;  // while mapped
     std::unique_ptr<BYTE, FreeBytes> m_data;
-    DWORD m_size = 0;            // the buffer's bytes
-    DWORD m_playableBytes = 0;   // its whole frames, which OpenAL holds
-    BYTE m_tail[4] = {};         // the bytes of a trailing part-frame
-    bool m_storedInAl = false;   // OpenAL holds the bytes and can give them back
-    int m_locks = 0;             // Locks not yet unlocked
+    DWORD m_size = 0;           // the buffer's bytes
+    DWORD m_playableBytes = 0;  // its whole frames, which OpenAL holds
+    BYTE m_tail[4] = {};        // the bytes of a trailing part-frame
+    bool m_storedInAl = false;  // OpenAL holds the bytes and can give them back
+    int m_locks = 0;            // Locks not yet unlocked
     ALuint m_alBuffer = 0;
     ALuint m_source = 0;
     bool m_uploaded = false;
     bool m_playing = false;
     bool m_looping = false;
-    DWORD m_cursor = 0;          // the play cursor while not playing
+    DWORD m_cursor = 0;  // the play cursor while not playing
     LONG m_volume = DSBVOLUME_MAX;
     LONG m_pan = DSBPAN_CENTER;
-    DWORD m_frequency = 0;       // 0: the format's own rate
+    DWORD m_frequency = 0;  // 0: the format's own rate
     Deferred<Vec3> m_position;
     Deferred<Vec3> m_velocity;
     Deferred<float> m_minDistance{DS3D_DEFAULTMINDISTANCE};

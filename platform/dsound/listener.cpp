@@ -96,8 +96,7 @@ public:
         // Two vectors that span no plane leave the listener's right undefined.
         const Vec3 c{o.front.y * o.top.z - o.front.z * o.top.y, o.front.z * o.top.x - o.front.x * o.top.z,
                      o.front.x * o.top.y - o.front.y * o.top.x};
-        if (!IsFinite(o.front) || !IsFinite(o.top) || (c.x == 0 && c.y == 0 && c.z == 0))
-            return DSERR_INVALIDPARAM;
+        if (!IsFinite(o.front) || !IsFinite(o.top) || (c.x == 0 && c.y == 0 && c.z == 0)) return DSERR_INVALIDPARAM;
         DeviceLock lock(*m_device);
         if (m_device->listenerOrientation.Set(o, apply)) m_device->ApplyListenerOrientation();
         return DS_OK;

@@ -108,8 +108,9 @@ void DXUTParseCommandLine(LPCWSTR commandLine) {
         } else if (SameName(name, L"windowed") || SameName(name, L"fullscreen")) {
             ReportBadValue(arg, "this switch takes no value");
         } else {
-            ReportBadValue(arg, "no such switch (the switches are -windowed, -fullscreen, -width:N, -height:N, "
-                                "-quitafterframe:N and -screenshot:FILE)");
+            ReportBadValue(arg,
+                           "no such switch (the switches are -windowed, -fullscreen, -width:N, -height:N, "
+                           "-quitafterframe:N and -screenshot:FILE)");
         }
     }
 }

@@ -27,8 +27,7 @@ std::string NativePath(const wchar_t* path) {
     return native;
 }
 
-HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD,
-                   HANDLE) {
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD, HANDLE) {
     if (!path || !*path || access != GENERIC_READ || creation != OPEN_EXISTING) return INVALID_HANDLE_VALUE;
     const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return INVALID_HANDLE_VALUE;
@@ -46,8 +45,10 @@ DWORD GetFileSize(HANDLE file, LPDWORD high) {
     struct stat info;
     if (!object || ::fstat(object->fd, &info) != 0 || info.st_size < 0) return INVALID_FILE_SIZE;
     const uint64_t size = static_cast<uint64_t>(info.st_size);
-    if (high) *high = static_cast<DWORD>(size >> 32);
-    else if (size > 0xFFFFFFFFu) return INVALID_FILE_SIZE;
+    if (high)
+        *high = static_cast<DWORD>(size >> 32);
+    else if (size > 0xFFFFFFFFu)
+        return INVALID_FILE_SIZE;
     return static_cast<DWORD>(size);
 }
 

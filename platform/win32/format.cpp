@@ -21,20 +21,33 @@ struct Conversion {
     bool widthStar = false, precisionStar = false;
     int width = -1;
     int precision = -1;
-    int intBytes = 0;          // integer size named by the length modifier, 0 when none
-    bool truncating = false;   // h / hh cut the value to their size
-    bool narrowText = false;   // h: %hs, %hc
-    bool wideText = false;     // l / w: %ls, %ws, %lc
+    int intBytes = 0;         // integer size named by the length modifier, 0 when none
+    bool truncating = false;  // h / hh cut the value to their size
+    bool narrowText = false;  // h: %hs, %hc
+    bool wideText = false;    // l / w: %ls, %ws, %lc
     char conv = 0;
 };
 
 Conv Classify(char c) {
     switch (c) {
-    case 'd': case 'i': return Conv::Signed;
-    case 'u': case 'o': case 'x': case 'X': return Conv::Unsigned;
-    case 'c': case 'C': return Conv::Char;
-    case 's': case 'S': return Conv::Text;
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': return Conv::Float;
+    case 'd':
+    case 'i': return Conv::Signed;
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X': return Conv::Unsigned;
+    case 'c':
+    case 'C': return Conv::Char;
+    case 's':
+    case 'S': return Conv::Text;
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A': return Conv::Float;
     case 'p': return Conv::Pointer;
     case '%': return Conv::Percent;
     default: return Conv::Unknown;
@@ -192,30 +205,38 @@ void PutNumber(Sink<Ch>& out, const Conversion& s, const NumberText& n, bool zer
 
 bool IntegerOf(const Arg& a, uint64_t& bits, int& size) {
     switch (a.kind) {
-    case Kind::Signed: case Kind::Unsigned: case Kind::NarrowChar: case Kind::WideChar: case Kind::Pointer:
+    case Kind::Signed:
+    case Kind::Unsigned:
+    case Kind::NarrowChar:
+    case Kind::WideChar:
+    case Kind::Pointer:
         bits = a.bits;
         size = a.size;
         return true;
     case Kind::Float:
         // Saturating, as a value conversion rather than a bit reinterpretation.
-        if (!(a.real == a.real)) bits = 0;
-        else if (a.real >= 9223372036854775807.0) bits = static_cast<uint64_t>(INT64_MAX);
-        else if (a.real <= -9223372036854775808.0) bits = static_cast<uint64_t>(INT64_MIN);
-        else bits = static_cast<uint64_t>(static_cast<int64_t>(a.real));
+        if (!(a.real == a.real))
+            bits = 0;
+        else if (a.real >= 9223372036854775807.0)
+            bits = static_cast<uint64_t>(INT64_MAX);
+        else if (a.real <= -9223372036854775808.0)
+            bits = static_cast<uint64_t>(INT64_MIN);
+        else
+            bits = static_cast<uint64_t>(static_cast<int64_t>(a.real));
         size = 8;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
 bool RealOf(const Arg& a, double& value) {
     switch (a.kind) {
     case Kind::Float: value = a.real; return true;
-    case Kind::Signed: case Kind::NarrowChar: case Kind::WideChar:
-        value = static_cast<double>(static_cast<int64_t>(a.bits));
-        return true;
-    case Kind::Unsigned: case Kind::Pointer: value = static_cast<double>(a.bits); return true;
+    case Kind::Signed:
+    case Kind::NarrowChar:
+    case Kind::WideChar: value = static_cast<double>(static_cast<int64_t>(a.bits)); return true;
+    case Kind::Unsigned:
+    case Kind::Pointer: value = static_cast<double>(a.bits); return true;
     default: return false;
     }
 }
@@ -284,7 +305,8 @@ bool EmitChar(Sink<Ch>& out, const Conversion& s, const Arg& a) {
     switch (a.kind) {
     case Kind::NarrowChar: isByte = true; break;
     case Kind::WideChar: isByte = false; break;
-    case Kind::Signed: case Kind::Unsigned: isByte = !WantsWideText(s, wideOutput); break;
+    case Kind::Signed:
+    case Kind::Unsigned: isByte = !WantsWideText(s, wideOutput); break;
     default: return false;
     }
     Ch text[4];
@@ -377,8 +399,10 @@ public:
         int size;
         if (!IntegerOf(a, bits, size)) return false;
         const bool negative = a.kind != Kind::Unsigned && a.kind != Kind::Pointer && static_cast<int64_t>(bits) < 0;
-        if (negative) value = static_cast<int64_t>(bits) < INT32_MIN ? INT32_MIN : static_cast<int>(static_cast<int64_t>(bits));
-        else value = bits > INT32_MAX ? INT32_MAX : static_cast<int>(bits);
+        if (negative)
+            value = static_cast<int64_t>(bits) < INT32_MIN ? INT32_MIN : static_cast<int>(static_cast<int64_t>(bits));
+        else
+            value = bits > INT32_MAX ? INT32_MAX : static_cast<int>(bits);
         return true;
     }
 
@@ -398,9 +422,7 @@ public:
     bool Next(const Conversion& s, Conv conv, bool wideOutput, Arg& arg) override {
         const bool wide64 = s.intBytes == 8;
         switch (conv) {
-        case Conv::Signed:
-            arg = wide64 ? Arg(va_arg(args_, long long)) : Arg(va_arg(args_, int));
-            return true;
+        case Conv::Signed: arg = wide64 ? Arg(va_arg(args_, long long)) : Arg(va_arg(args_, int)); return true;
         case Conv::Unsigned:
             arg = wide64 ? Arg(va_arg(args_, unsigned long long)) : Arg(va_arg(args_, unsigned int));
             return true;
@@ -492,12 +514,18 @@ void Run(Sink<Ch>& out, const Ch* format, Source& source) {
         const Ch* start = p++;
         Conversion s;
         for (;; ++p) {
-            if (*p == Ch('-')) s.left = true;
-            else if (*p == Ch('+')) s.plus = true;
-            else if (*p == Ch(' ')) s.space = true;
-            else if (*p == Ch('#')) s.alt = true;
-            else if (*p == Ch('0')) s.zero = true;
-            else break;
+            if (*p == Ch('-'))
+                s.left = true;
+            else if (*p == Ch('+'))
+                s.plus = true;
+            else if (*p == Ch(' '))
+                s.space = true;
+            else if (*p == Ch('#'))
+                s.alt = true;
+            else if (*p == Ch('0'))
+                s.zero = true;
+            else
+                break;
         }
         if (*p == Ch('*')) {
             s.widthStar = true;

@@ -31,8 +31,8 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 // "jpn", "ja-JP"). None is installed on a minimal system; UTF-8 text needs
 // only a UTF-8 character type, which C.UTF-8 gives.
 bool IsJapaneseRequest(const std::string& name) {
-    return StartsWithNoCase(name, "japanese") || StartsWithNoCase(name, "jpn") ||
-           StartsWithNoCase(name, "ja-jp") || StartsWithNoCase(name, "ja_jp");
+    return StartsWithNoCase(name, "japanese") || StartsWithNoCase(name, "jpn") || StartsWithNoCase(name, "ja-jp") ||
+           StartsWithNoCase(name, "ja_jp");
 }
 
 bool IsSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }

@@ -12,8 +12,7 @@ std::atomic<int64_t> g_moments[static_cast<int>(Moment::Count)];
 thread_local PhaseTimer* t_innermost = nullptr;
 
 int64_t Now() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 

@@ -18,8 +18,10 @@ MMRESULT timeBeginPeriod(UINT) { return TIMERR_NOERROR; }
 MMRESULT timeEndPeriod(UINT) { return TIMERR_NOERROR; }
 
 void Sleep(DWORD milliseconds) {
-    if (milliseconds == 0) std::this_thread::yield();
-    else std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    if (milliseconds == 0)
+        std::this_thread::yield();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 namespace {

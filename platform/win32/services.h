@@ -47,10 +47,9 @@ inline constexpr UINT CP_UTF8 = 65001;
 inline constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
 inline constexpr DWORD WC_ERR_INVALID_CHARS = 0x00000080;
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, LPWSTR dst,
-                        int dstLength);
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLength, LPSTR dst,
-                        int dstLength, LPCSTR defaultChar, BOOL* usedDefaultChar);
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, LPWSTR dst, int dstLength);
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLength, LPSTR dst, int dstLength,
+                        LPCSTR defaultChar, BOOL* usedDefaultChar);
 
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
@@ -99,28 +98,24 @@ struct Arg {
     static constexpr size_t kUnknownLength = static_cast<size_t>(-1);
 
     Kind kind = Kind::Signed;
-    uint8_t size = 0;             // bytes of the integer as passed
-    uint64_t bits = 0;            // integers: sign- or zero-extended; pointers: the address
-    double real = 0;              // Float
-    const void* text = nullptr;   // NarrowText / WideText
+    uint8_t size = 0;                // bytes of the integer as passed
+    uint64_t bits = 0;               // integers: sign- or zero-extended; pointers: the address
+    double real = 0;                 // Float
+    const void* text = nullptr;      // NarrowText / WideText
     size_t length = kUnknownLength;  // text length when known, else terminated text
 
     template <class T>
-        requires(std::is_integral_v<T> && !kIsCharType<T>)
-    Arg(T v)
+    requires(std::is_integral_v<T> && !kIsCharType<T>) Arg(T v)
         : kind(std::is_signed_v<T> ? Kind::Signed : Kind::Unsigned),
           size(static_cast<uint8_t>(sizeof(T))),
-          bits(std::is_signed_v<T> ? static_cast<uint64_t>(static_cast<int64_t>(v))
-                                   : static_cast<uint64_t>(v)) {}
+          bits(std::is_signed_v<T> ? static_cast<uint64_t>(static_cast<int64_t>(v)) : static_cast<uint64_t>(v)) {}
     template <class T>
-        requires std::is_enum_v<T>
-    Arg(T v) : Arg(static_cast<std::underlying_type_t<T>>(v)) {}
+    requires std::is_enum_v<T> Arg(T v) : Arg(static_cast<std::underlying_type_t<T>>(v)) {}
     template <class T>
-        requires std::is_floating_point_v<T>
-    Arg(T v) : kind(Kind::Float), size(8), real(static_cast<double>(v)) {}
+    requires std::is_floating_point_v<T> Arg(T v) : kind(Kind::Float), size(8), real(static_cast<double>(v)) {}
     template <class T>
-        requires(!kIsCharType<std::remove_cv_t<T>>)
-    Arg(T* p) : kind(Kind::Pointer), size(8), bits(reinterpret_cast<uintptr_t>(p)) {}
+    requires(!kIsCharType<std::remove_cv_t<T>>) Arg(T* p)
+        : kind(Kind::Pointer), size(8), bits(reinterpret_cast<uintptr_t>(p)) {}
     Arg(std::nullptr_t) : kind(Kind::Pointer), size(8) {}
 
     Arg(char c) : kind(Kind::NarrowChar), size(1), bits(static_cast<uint64_t>(static_cast<int64_t>(c))) {}
@@ -217,8 +212,8 @@ BOOL CloseHandle(HANDLE handle);
 
 // Opens an existing file (not a folder) for reading: GENERIC_READ with
 // OPEN_EXISTING; anything else fails. INVALID_HANDLE_VALUE on failure.
-HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
-                   DWORD creation, DWORD flags, HANDLE templateFile);
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security, DWORD creation,
+                   DWORD flags, HANDLE templateFile);
 // The size's low 32 bits (high bits into *high). With no high pointer a file
 // of 4 GiB or more answers INVALID_FILE_SIZE rather than a wrong size.
 DWORD GetFileSize(HANDLE file, LPDWORD high);
@@ -251,8 +246,8 @@ inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 // Starts start(parameter) on a new thread (stack size is the system's; no
 // creation flags are supported). Null on failure. The thread's exit code is
 // the routine's result.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
-                    LPVOID parameter, DWORD flags, LPDWORD threadId);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                    DWORD flags, LPDWORD threadId);
 // STILL_ACTIVE while the thread runs, then its exit code.
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 // Waits for a thread to end: WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED for a

@@ -159,8 +159,7 @@ int CopyOut(const std::basic_string<Ch>& converted, Ch* dst, int dstLength) {
 
 }  // namespace
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, LPWSTR dst,
-                        int dstLength) {
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, LPWSTR dst, int dstLength) {
     if (!IsUtf8CodePage(codePage) || !src || srcLength == 0 || srcLength < -1 || dstLength < 0 ||
         (dstLength > 0 && !dst))
         return 0;
@@ -171,8 +170,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, L
     return CopyOut(converted, dst, dstLength);
 }
 
-int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLength, LPSTR dst,
-                        int dstLength, LPCSTR, BOOL* usedDefaultChar) {
+int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLength, LPSTR dst, int dstLength, LPCSTR,
+                        BOOL* usedDefaultChar) {
     if (!IsUtf8CodePage(codePage) || !src || srcLength == 0 || srcLength < -1 || dstLength < 0 ||
         (dstLength > 0 && !dst))
         return 0;

@@ -34,15 +34,17 @@ struct ThreadObject final : win32_internal::KernelObject {
             finished = done;
         }
         if (!thread.joinable()) return;
-        if (finished && thread.get_id() != std::this_thread::get_id()) thread.join();
-        else thread.detach();
+        if (finished && thread.get_id() != std::this_thread::get_id())
+            thread.join();
+        else
+            thread.detach();
     }
 };
 
 }  // namespace
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter,
-                    DWORD flags, LPDWORD threadId) {
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                    LPDWORD threadId) {
     if (!start || flags != 0) return nullptr;
     std::shared_ptr<ThreadObject> object;
     try {

@@ -68,7 +68,9 @@ typedef WORD ATOM;
 
 // Opaque handle types: distinct pointer types, as with Windows' STRICT.
 #define ORV_DECLARE_HANDLE(name) \
-    struct name##__ { int unused; }; \
+    struct name##__ {            \
+        int unused;              \
+    };                           \
     typedef struct name##__* name
 ORV_DECLARE_HANDLE(HWND);
 ORV_DECLARE_HANDLE(HINSTANCE);
@@ -84,14 +86,23 @@ typedef void* HANDLE;
 #define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
 
 typedef union _LARGE_INTEGER {
-    struct { DWORD LowPart; LONG HighPart; } u;
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
     LONGLONG QuadPart;
 } LARGE_INTEGER;
 
-typedef struct tagRECT { LONG left, top, right, bottom; } RECT, *LPRECT;
+typedef struct tagRECT {
+    LONG left, top, right, bottom;
+} RECT, *LPRECT;
 typedef const RECT* LPCRECT;
-typedef struct tagPOINT { LONG x, y; } POINT, *LPPOINT;
-typedef struct tagSIZE { LONG cx, cy; } SIZE, *LPSIZE;
+typedef struct tagPOINT {
+    LONG x, y;
+} POINT, *LPPOINT;
+typedef struct tagSIZE {
+    LONG cx, cy;
+} SIZE, *LPSIZE;
 
 typedef struct tagMSG {
     HWND hwnd;
@@ -102,10 +113,10 @@ typedef struct tagMSG {
     POINT pt;
 } MSG, *LPMSG;
 
-typedef LRESULT (CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
-#define MAKEWORD(a, b) ((WORD)(((BYTE)((a) & 0xff)) | ((WORD)((BYTE)((b) & 0xff))) << 8))
-#define MAKELONG(a, b) ((LONG)(((WORD)((a) & 0xffff)) | ((DWORD)((WORD)((b) & 0xffff))) << 16))
+#define MAKEWORD(a, b) ((WORD)(((BYTE)((a)&0xff)) | ((WORD)((BYTE)((b)&0xff))) << 8))
+#define MAKELONG(a, b) ((LONG)(((WORD)((a)&0xffff)) | ((DWORD)((WORD)((b)&0xffff))) << 16))
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
 #define LOBYTE(w) ((BYTE)(((DWORD_PTR)(w)) & 0xff))
@@ -156,13 +167,27 @@ struct IUnknown {
 typedef IUnknown* LPUNKNOWN;
 
 #ifndef SAFE_RELEASE
-#define SAFE_RELEASE(p) do { if (p) { (p)->Release(); (p) = nullptr; } } while (0)
+#define SAFE_RELEASE(p)     \
+    do {                    \
+        if (p) {            \
+            (p)->Release(); \
+            (p) = nullptr;  \
+        }                   \
+    } while (0)
 #endif
 #ifndef SAFE_DELETE
-#define SAFE_DELETE(p) do { delete (p); (p) = nullptr; } while (0)
+#define SAFE_DELETE(p) \
+    do {               \
+        delete (p);    \
+        (p) = nullptr; \
+    } while (0)
 #endif
 #ifndef SAFE_DELETE_ARRAY
-#define SAFE_DELETE_ARRAY(p) do { delete[] (p); (p) = nullptr; } while (0)
+#define SAFE_DELETE_ARRAY(p) \
+    do {                     \
+        delete[](p);         \
+        (p) = nullptr;       \
+    } while (0)
 #endif
 
 // One colour of a GDI palette (palettised images; D3DX accepts and ignores it).

@@ -94,9 +94,9 @@ RECT OuterRect(const WindowRecord& w) {
 
 WPARAM SizeKind(ShowState state) {
     switch (state) {
-        case ShowState::Minimized: return SIZE_MINIMIZED;
-        case ShowState::Maximized: return SIZE_MAXIMIZED;
-        default: return SIZE_RESTORED;
+    case ShowState::Minimized: return SIZE_MINIMIZED;
+    case ShowState::Maximized: return SIZE_MAXIMIZED;
+    default: return SIZE_RESTORED;
     }
 }
 
@@ -284,49 +284,49 @@ void HandleWindowEvent(const SDL_Event& event) {
     const HWND hwnd = WindowForEvent(event.window.windowID);
     if (!hwnd) return;
     switch (event.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED: {
-            const int width = std::max(0, event.window.data1);
-            const int height = std::max(0, event.window.data2);
-            bool changed = false;
-            ShowState state;
-            SDL_Window* sdl;
-            {
-                auto lock = Lock();
-                WindowRecord* w = Find(hwnd);
-                if (!w) return;
-                changed = w->clientWidth != width || w->clientHeight != height;
-                w->clientWidth = width;
-                w->clientHeight = height;
-                state = w->state;
-                sdl = w->sdl;
-            }
-            // A window manager may report the new size before it reports
-            // maximising or restoring: take the state SDL already knows.
-            if (!HeadlessVideo() && sdl && state != ShowState::Minimized) {
-                const bool maximized = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MAXIMIZED) != 0;
-                if (maximized != (state == ShowState::Maximized)) {
-                    ChangeState(hwnd, maximized ? ShowState::Maximized : ShowState::Normal, false);
-                    return;
-                }
-            }
-            if (changed && state != ShowState::Minimized)
-                PostMessageW(hwnd, WM_SIZE, SizeKind(state), SizeParam(state, width, height));
-            return;
-        }
-        case SDL_WINDOWEVENT_MINIMIZED: ChangeState(hwnd, ShowState::Minimized, false); return;
-        case SDL_WINDOWEVENT_MAXIMIZED: ChangeState(hwnd, ShowState::Maximized, false); return;
-        case SDL_WINDOWEVENT_RESTORED: ChangeState(hwnd, ShowState::Normal, false); return;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: SetActive(hwnd, true, false); return;
-        case SDL_WINDOWEVENT_FOCUS_LOST: SetActive(hwnd, false, false); return;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_HIDDEN: {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED: {
+        const int width = std::max(0, event.window.data1);
+        const int height = std::max(0, event.window.data2);
+        bool changed = false;
+        ShowState state;
+        SDL_Window* sdl;
+        {
             auto lock = Lock();
-            if (WindowRecord* w = Find(hwnd)) w->visible = event.window.event == SDL_WINDOWEVENT_SHOWN;
-            return;
+            WindowRecord* w = Find(hwnd);
+            if (!w) return;
+            changed = w->clientWidth != width || w->clientHeight != height;
+            w->clientWidth = width;
+            w->clientHeight = height;
+            state = w->state;
+            sdl = w->sdl;
         }
-        case SDL_WINDOWEVENT_CLOSE: PostMessageW(hwnd, WM_CLOSE, 0, 0); return;
-        default: return;
+        // A window manager may report the new size before it reports
+        // maximising or restoring: take the state SDL already knows.
+        if (!HeadlessVideo() && sdl && state != ShowState::Minimized) {
+            const bool maximized = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MAXIMIZED) != 0;
+            if (maximized != (state == ShowState::Maximized)) {
+                ChangeState(hwnd, maximized ? ShowState::Maximized : ShowState::Normal, false);
+                return;
+            }
+        }
+        if (changed && state != ShowState::Minimized)
+            PostMessageW(hwnd, WM_SIZE, SizeKind(state), SizeParam(state, width, height));
+        return;
+    }
+    case SDL_WINDOWEVENT_MINIMIZED: ChangeState(hwnd, ShowState::Minimized, false); return;
+    case SDL_WINDOWEVENT_MAXIMIZED: ChangeState(hwnd, ShowState::Maximized, false); return;
+    case SDL_WINDOWEVENT_RESTORED: ChangeState(hwnd, ShowState::Normal, false); return;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: SetActive(hwnd, true, false); return;
+    case SDL_WINDOWEVENT_FOCUS_LOST: SetActive(hwnd, false, false); return;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_HIDDEN: {
+        auto lock = Lock();
+        if (WindowRecord* w = Find(hwnd)) w->visible = event.window.event == SDL_WINDOWEVENT_SHOWN;
+        return;
+    }
+    case SDL_WINDOWEVENT_CLOSE: PostMessageW(hwnd, WM_CLOSE, 0, 0); return;
+    default: return;
     }
 }
 
@@ -581,30 +581,26 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     if (!wasVisible) SDL_ShowWindow(sdl);
     bool activate = true;
     switch (cmdShow) {
-        case SW_SHOWMINIMIZED:
-        case SW_MINIMIZE:
-        case SW_SHOWMINNOACTIVE:
-        case SW_FORCEMINIMIZE:
-            SDL_MinimizeWindow(sdl);
-            ChangeState(hwnd, ShowState::Minimized, true);
-            return wasVisible;
-        case SW_SHOWMAXIMIZED:
-            SDL_MaximizeWindow(sdl);
-            ChangeState(hwnd, ShowState::Maximized, true);
-            break;
-        case SW_SHOWNOACTIVATE:
-            activate = false;
-            [[fallthrough]];
-        case SW_SHOWNORMAL:
-        case SW_RESTORE:
-            SDL_RestoreWindow(sdl);
-            ChangeState(hwnd, ShowState::Normal, true);
-            break;
-        case SW_SHOWNA:
-            activate = false;
-            break;
-        default:  // SW_SHOW, SW_SHOWDEFAULT: keep the current state
-            break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE:
+        SDL_MinimizeWindow(sdl);
+        ChangeState(hwnd, ShowState::Minimized, true);
+        return wasVisible;
+    case SW_SHOWMAXIMIZED:
+        SDL_MaximizeWindow(sdl);
+        ChangeState(hwnd, ShowState::Maximized, true);
+        break;
+    case SW_SHOWNOACTIVATE: activate = false; [[fallthrough]];
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+        SDL_RestoreWindow(sdl);
+        ChangeState(hwnd, ShowState::Normal, true);
+        break;
+    case SW_SHOWNA: activate = false; break;
+    default:  // SW_SHOW, SW_SHOWDEFAULT: keep the current state
+        break;
     }
     if (activate && headless && IsWindow(hwnd)) ActivateHeadless(hwnd, true);
     return wasVisible;
@@ -649,7 +645,8 @@ BOOL GetWindowInfo(HWND hwnd, WINDOWINFO* info) {
     *info = WINDOWINFO{};
     info->cbSize = sizeof(WINDOWINFO);
     info->rcWindow = OuterRect(*w);
-    info->rcClient = RECT{w->x + f.left, w->y + f.top, w->x + f.left + w->clientWidth, w->y + f.top + w->clientHeight};
+    info->rcClient =
+        RECT{w->x + f.left, w->y + f.top, w->x + f.left + w->clientWidth, w->y + f.top + w->clientHeight};
     info->dwStyle = w->style | (w->visible ? WS_VISIBLE : 0u) |
                     (w->state == ShowState::Minimized ? WS_MINIMIZE : 0u) |
                     (w->state == ShowState::Maximized ? WS_MAXIMIZE : 0u);

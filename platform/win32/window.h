@@ -287,8 +287,8 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 // x, y, width and height are the outer window rectangle, as on Windows. The
 // window gets WM_CREATE and then WM_SIZE with its client size before this
 // returns; a procedure answering -1 to WM_CREATE makes it fail (null).
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 // Sends WM_DESTROY, drops the window's queued messages and closes the SDL window.
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);

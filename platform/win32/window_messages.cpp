@@ -82,11 +82,11 @@ void PollEvents() {
         }
         for (auto& watch : watchers) watch(event);
         switch (event.type) {
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: PostKey(event.key); break;
-            case SDL_WINDOWEVENT:
-            case SDL_QUIT: HandleWindowEvent(event); break;
-            default: break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: PostKey(event.key); break;
+        case SDL_WINDOWEVENT:
+        case SDL_QUIT: HandleWindowEvent(event); break;
+        default: break;
         }
     }
 }

@@ -23,9 +23,7 @@ inline void Components(std::ostream* os, std::initializer_list<float> values) {
 
 inline void PrintTo(const D3DXVECTOR2& v, std::ostream* os) { orv_test_print::Components(os, {v.x, v.y}); }
 inline void PrintTo(const D3DXVECTOR3& v, std::ostream* os) { orv_test_print::Components(os, {v.x, v.y, v.z}); }
-inline void PrintTo(const D3DXVECTOR4& v, std::ostream* os) {
-    orv_test_print::Components(os, {v.x, v.y, v.z, v.w});
-}
+inline void PrintTo(const D3DXVECTOR4& v, std::ostream* os) { orv_test_print::Components(os, {v.x, v.y, v.z, v.w}); }
 inline void PrintTo(const D3DXQUATERNION& q, std::ostream* os) {
     orv_test_print::Components(os, {q.x, q.y, q.z, q.w});
 }

@@ -46,10 +46,9 @@ inline void LoadTexture(const uint8_t* data, size_t size) {
     D3DXIMAGE_INFO info;
     D3DXGetImageInfoFromFileInMemory(data, UINT(size), &info);
     IDirect3DTexture9* texture = nullptr;
-    if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(Device(), data, UINT(size), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                      D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                      D3DX_FILTER_POINT, D3DX_FILTER_BOX, 0, nullptr, nullptr,
-                                                      &texture)))
+    if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(
+            Device(), data, UINT(size), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+            D3DX_FILTER_POINT, D3DX_FILTER_BOX, 0, nullptr, nullptr, &texture)))
         texture->Release();
 }
 

@@ -11,8 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] % 2 == 0) {
         std::vector<std::string> lines(1);
         for (size_t i = 1; i < size; ++i) {
-            if (data[i] == '\n') lines.emplace_back();
-            else lines.back() += char(data[i]);
+            if (data[i] == '\n')
+                lines.emplace_back();
+            else
+                lines.back() += char(data[i]);
         }
         try {
             ParamManager2::WriteLines(lines, path.c_str(), ParamManager2::kScrambleKey);

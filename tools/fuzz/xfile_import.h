@@ -15,9 +15,8 @@ inline void ScanAndImport(const void* data, size_t size) {
     std::string error;
     if (!orv::d3dx9::ScanXFile(data, size, scan, error)) return;
     Assimp::Importer importer;
-    importer.ReadFileFromMemory(data, size,
-                                aiProcess_ConvertToLeftHanded | aiProcess_Triangulate | aiProcess_ValidateDataStructure,
-                                "x");
+    importer.ReadFileFromMemory(
+        data, size, aiProcess_ConvertToLeftHanded | aiProcess_Triangulate | aiProcess_ValidateDataStructure, "x");
 }
 
 }  // namespace fuzz

@@ -37,9 +37,8 @@ HRESULT SetDword(IDirectInputDevice8W* device, REFGUID property, DWORD value) {
 }
 
 // The keyboard's and the mouse's shared set-up; null after a failure.
-IDirectInputDevice8W* CreateSystemDevice(IDirectInput8W* input, HWND window, REFGUID guid,
-                                         const DIDATAFORMAT* format, REFGUID property, DWORD value,
-                                         void (*show)(HWND, const wchar_t*)) {
+IDirectInputDevice8W* CreateSystemDevice(IDirectInput8W* input, HWND window, REFGUID guid, const DIDATAFORMAT* format,
+                                         REFGUID property, DWORD value, void (*show)(HWND, const wchar_t*)) {
     IDirectInputDevice8W* device = nullptr;
     if (FAILED(input->CreateDevice(guid, &device, nullptr)) || !device) {
         show(window, kCreateFailed);
@@ -71,11 +70,11 @@ struct AxisSetup {
 bool TestPadAxisDirection(const DIJOYSTATE* state, int deadZoneX, int deadZoneY, int direction) {
     if (!state) return false;
     switch (direction) {
-        case 1: return state->lX <= -deadZoneX;
-        case 2: return state->lY <= -deadZoneY;
-        case 4: return state->lX >= deadZoneX;
-        case 8: return state->lY >= deadZoneY;
-        default: return false;
+    case 1: return state->lX <= -deadZoneX;
+    case 2: return state->lY <= -deadZoneY;
+    case 4: return state->lX >= deadZoneX;
+    case 8: return state->lY >= deadZoneY;
+    default: return false;
     }
 }
 

@@ -16,7 +16,7 @@ bool TestPadAxisDirection(const DIJOYSTATE* state, int deadZoneX, int deadZoneY,
 class InputDevice : public IUnknown, public ReferCounter {
 public:
     static constexpr int kPadCapacity = 10;
-    static constexpr LONG kAxisRange = 1000;   // every pad axis reads -1000..1000
+    static constexpr LONG kAxisRange = 1000;  // every pad axis reads -1000..1000
     static constexpr int kDefaultDeadZone = 300;
 
     struct PadRecord {

@@ -181,11 +181,10 @@ void InputManager::Update() {
         for (int slot = 0; slot < kPadSlots; ++slot) {
             const BindingMap& bindings = m_padSlots[pad][slot];
             if (bindings.empty()) continue;
-            const bool down =
-                slot < kDirectionSlots
-                    ? TestPadAxisDirection(state, record.deadZoneX, record.deadZoneY, 1 << slot)
-                    : state && slot - kDirectionSlots < kButtonSlots &&
-                          (state->rgbButtons[slot - kDirectionSlots] & 0x80) != 0;
+            const bool down = slot < kDirectionSlots
+                                  ? TestPadAxisDirection(state, record.deadZoneX, record.deadZoneY, 1 << slot)
+                                  : state && slot - kDirectionSlots < kButtonSlots &&
+                                        (state->rgbButtons[slot - kDirectionSlots] & 0x80) != 0;
             if (down) Fire(bindings);
         }
     }
@@ -212,8 +211,7 @@ int InputManager::GetPadDeadZoneY() const {
 bool InputManager::IsPadInputOn(int input) const {
     const DIJOYSTATE* state = GetPadState();
     if (!state || input < 0) return false;
-    if (input < kDirectionSlots)
-        return TestPadAxisDirection(state, GetPadDeadZoneX(), GetPadDeadZoneY(), 1 << input);
+    if (input < kDirectionSlots) return TestPadAxisDirection(state, GetPadDeadZoneX(), GetPadDeadZoneY(), 1 << input);
     return input - kDirectionSlots < kButtonSlots && (state->rgbButtons[input - kDirectionSlots] & 0x80) != 0;
 }
 

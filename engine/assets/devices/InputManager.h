@@ -21,9 +21,9 @@ class InputDevice;
 class InputManager : public IUnknown, public ReferCounter {
 public:
     static constexpr int kHistoryFrames = 128;
-    static constexpr int kKeyCount = 256;   // one slot per keyboard key code
+    static constexpr int kKeyCount = 256;  // one slot per keyboard key code
     static constexpr int kPadCount = 10;
-    static constexpr int kPadSlots = 64;    // 0-3 stick left, up, right, down; 4 + b button b
+    static constexpr int kPadSlots = 64;  // 0-3 stick left, up, right, down; 4 + b button b
     static constexpr int kLastBindablePadSlot = 30;
 
     InputManager();

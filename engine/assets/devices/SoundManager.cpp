@@ -96,8 +96,7 @@ DWORD ReadWave(const wchar_t* path, DWORD key, WaveData& wave) {
     if (!path) return 0;
     const int read = key ? ReadWholeFile(path, wave.image) : ReadFileAsIs(path, wave.image);
     if (read != 0) return LoadFailure(L"ファイルをオープン出来ない\r\n%s", path, wave);
-    if (key && !wave.image.empty())
-        XorBuffer(static_cast<DWORD>(wave.image.size()), key, wave.image.data(), 0);
+    if (key && !wave.image.empty()) XorBuffer(static_cast<DWORD>(wave.image.size()), key, wave.image.data(), 0);
     return ParseWave(path, wave);
 }
 
@@ -120,7 +119,8 @@ DWORD OpenWave(const wchar_t* path, DWORD key, WaveFile& file, WaveData& wave) {
     const std::wstring target = key ? ResolveReadPath(path) : std::wstring(path);
     file.m_handle = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    const DWORD size = file.m_handle == INVALID_HANDLE_VALUE ? INVALID_FILE_SIZE : GetFileSize(file.m_handle, nullptr);
+    const DWORD size =
+        file.m_handle == INVALID_HANDLE_VALUE ? INVALID_FILE_SIZE : GetFileSize(file.m_handle, nullptr);
     if (size == INVALID_FILE_SIZE) return LoadFailure(L"ファイルをオープン出来ない\r\n%s", path, wave);
     file.m_size = size;
 
@@ -292,10 +292,9 @@ HRESULT SoundManager::LoadSound(const wchar_t* id, const wchar_t* path, bool is3
     SoundUnit* unit = new SoundUnit(id, this);
     unit->AddRef();
     bool samplesRead = true;
-    const HRESULT hr =
-        unit->CreateBuffer(m_pDirectSound, wave.format, wave.dataLength, is3D, m_window, [&](BYTE* bytes, DWORD length) {
-            return samplesRead = file.ReadSamples(wave, bytes, length);
-        });
+    const HRESULT hr = unit->CreateBuffer(
+        m_pDirectSound, wave.format, wave.dataLength, is3D, m_window,
+        [&](BYTE* bytes, DWORD length) { return samplesRead = file.ReadSamples(wave, bytes, length); });
     if (FAILED(hr)) {
         if (!samplesRead) ReportSoundError(m_window, L"ERROR", L"Wave フォーマット、データの取得を失敗");
         unit->Release();

@@ -20,9 +20,9 @@ namespace Quorvex {
 // A WAVE file read whole, with its format and where its samples lie.
 struct WaveData {
     WAVEFORMATEX format{};
-    FileBytes image;          // the file's bytes (descrambled)
+    FileBytes image;  // the file's bytes (descrambled)
     size_t dataOffset = 0;
-    DWORD dataLength = 0;     // 0: no samples
+    DWORD dataLength = 0;  // 0: no samples
     const BYTE* Data() const { return image.data() + dataOffset; }
 };
 

@@ -8,8 +8,8 @@ namespace {
 
 // Clip space, top-left first; v grows downwards as in a texture.
 const float kQuad[FullScreenQuad::VertexCount][5] = {
-    {-1.0f, 1.0f, 0.0f, 0.0f, 0.0f},  {1.0f, 1.0f, 0.0f, 1.0f, 0.0f},  {-1.0f, -1.0f, 0.0f, 0.0f, 1.0f},
-    {-1.0f, -1.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f, 0.0f},  {1.0f, -1.0f, 0.0f, 1.0f, 1.0f},
+    {-1.0f, 1.0f, 0.0f, 0.0f, 0.0f},  {1.0f, 1.0f, 0.0f, 1.0f, 0.0f}, {-1.0f, -1.0f, 0.0f, 0.0f, 1.0f},
+    {-1.0f, -1.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f, 0.0f}, {1.0f, -1.0f, 0.0f, 1.0f, 1.0f},
 };
 
 const D3DVERTEXELEMENT9 kElements[] = {

@@ -15,7 +15,7 @@ namespace Quorvex {
 namespace {
 
 constexpr const char* kTechniqueNames[MeshShader::TechniqueCount] = {"Tech_Normal", "Tech_BumpMap", "Tech_Blur",
-                                                                      "Tech_BumpMap_Blur", "Tech_ShadowMap"};
+                                                                     "Tech_BumpMap_Blur", "Tech_ShadowMap"};
 
 D3DXVECTOR4 Times(const D3DCOLORVALUE& a, const D3DXVECTOR4& b) {
     return D3DXVECTOR4(a.r * b.x, a.g * b.y, a.b * b.z, a.a * b.w);
@@ -86,7 +86,8 @@ int MeshShader::LoadShader() {
         return -1;
     }
     bool found = true;
-    for (int t = 0; t < TechniqueCount; ++t) found = (m_hTechniques[t] = m_pEffect->GetTechniqueByName(kTechniqueNames[t])) && found;
+    for (int t = 0; t < TechniqueCount; ++t)
+        found = (m_hTechniques[t] = m_pEffect->GetTechniqueByName(kTechniqueNames[t])) && found;
     const struct {
         D3DXHANDLE* handle;
         const char* name;
@@ -181,8 +182,8 @@ void MeshShader::SetShadowParameters(const D3DXMATRIX& worldView) {
     const D3DXMATRIX viewToLight = inverseView * lightViewProjection;
     m_pEffect->SetMatrix(m_hViewToLightProj, &viewToLight);
     m_pEffect->SetTexture(m_hShadowMapTex, context.m_shadowTexture);
-    D3DXVECTOR3 position, direction(context.m_lightDirection.x, context.m_lightDirection.y,
-                                    context.m_lightDirection.z);
+    D3DXVECTOR3 position,
+        direction(context.m_lightDirection.x, context.m_lightDirection.y, context.m_lightDirection.z);
     D3DXVec3TransformCoord(&position, &context.m_lightPosition, &context.m_view);
     D3DXVec3TransformNormal(&direction, &direction, &context.m_view);
     D3DXVec3Normalize(&direction, &direction);
@@ -245,8 +246,10 @@ int MeshShader::Apply(IPrimitive* primitive, int subsetToDraw, int firstSubset) 
         m_pEffect->SetMatrixArray("amPalette", primitive->GetBonePalette(),
                                   static_cast<UINT>(primitive->GetPaletteCount()));
 
-    if (context.m_shadowMapMode == 2) SetShadowParameters(worldView);
-    else m_pEffect->SetBool(m_hUseShadowMap, FALSE);
+    if (context.m_shadowMapMode == 2)
+        SetShadowParameters(worldView);
+    else
+        m_pEffect->SetBool(m_hUseShadowMap, FALSE);
 
     static const MaterialUnit::Colors kNoMaterial;
     m_pEffect->SetTechnique(m_hTechniques[ChooseTechnique(blur, bump)]);
@@ -287,8 +290,10 @@ int MeshShader::Apply(IPrimitive* primitive, int subsetToDraw, int firstSubset) 
                 m_pShaderManager->SetBlendMode(ShaderManager::BlendPremultiplied);
                 m_pEffect->SetTexture(m_hBlurSrcMap, context.m_blurTexture);
                 m_pEffect->CommitChanges();
-                if (primitive->HasExtrusionMesh()) primitive->DrawExtrusionSubset(drawn);
-                else primitive->DrawSubset(drawn);
+                if (primitive->HasExtrusionMesh())
+                    primitive->DrawExtrusionSubset(drawn);
+                else
+                    primitive->DrawSubset(drawn);
             }
         }
         m_pEffect->EndPass();

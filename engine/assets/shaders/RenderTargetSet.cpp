@@ -45,8 +45,8 @@ HRESULT RenderTargetSet::Create(UINT width, UINT height, IDirect3DDevice9* devic
         if (FAILED(hr)) return hr;
         format = desc.Format;
     }
-    HRESULT hr = device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT,
-                                       &m_pTexture, nullptr);
+    HRESULT hr =
+        device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT, &m_pTexture, nullptr);
     if (FAILED(hr)) {
         m_pTexture = nullptr;
         return hr;

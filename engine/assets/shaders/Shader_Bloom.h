@@ -54,7 +54,7 @@ public:
 private:
     void UploadOffsets(IDirect3DTexture9* texture);
 
-    IDirect3DBaseTexture9* m_pTexture = nullptr;   // counted
+    IDirect3DBaseTexture9* m_pTexture = nullptr;    // counted
     IDirect3DTexture9* m_pBrightTexture = nullptr;  // counted
     IDirect3DSurface9* m_pBrightSurface = nullptr;  // counted
     RenderTargetSet m_quarter[2];

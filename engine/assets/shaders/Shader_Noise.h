@@ -65,7 +65,7 @@ public:
 private:
     void CreateNoiseTexture(IDirect3DDevice9* device);
 
-    IDirect3DBaseTexture9* m_pTexture = nullptr;  // counted
+    IDirect3DBaseTexture9* m_pTexture = nullptr;   // counted
     IDirect3DTexture9* m_pNoiseTexture = nullptr;  // counted
     IDirect3DTexture9* m_pDustTexture = nullptr;   // counted
     FullScreenQuad m_quad;

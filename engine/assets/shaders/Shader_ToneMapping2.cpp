@@ -55,9 +55,7 @@ float Shader_ToneMapping2::DecodeLuminance(D3DFORMAT format, const void* texel) 
     case D3DFMT_A16B16G16R16F:  // red first in memory
         std::memcpy(halves, texel, 2);
         return DecodeHalf(halves[0]);
-    case D3DFMT_G16R16F:
-        std::memcpy(halves, texel, 4);
-        return DecodeHalf(halves[1]);
+    case D3DFMT_G16R16F: std::memcpy(halves, texel, 4); return DecodeHalf(halves[1]);
     default: return 1.0f;
     }
 }

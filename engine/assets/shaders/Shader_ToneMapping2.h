@@ -60,9 +60,9 @@ private:
     bool RunLuminancePass(const char* technique, IDirect3DTexture9* source, const RenderTargetSet& target,
                           const float offsets[16][2], D3DTEXTUREFILTERTYPE filter);
 
-    IDirect3DTexture9* m_pSource = nullptr;  // counted
-    RenderTargetSet m_chain[ChainLength];    // 1, 4, 16, 64 texels a side
-    IDirect3DTexture9* m_pReadBack = nullptr;       // counted, system memory
+    IDirect3DTexture9* m_pSource = nullptr;           // counted
+    RenderTargetSet m_chain[ChainLength];             // 1, 4, 16, 64 texels a side
+    IDirect3DTexture9* m_pReadBack = nullptr;         // counted, system memory
     IDirect3DSurface9* m_pReadBackSurface = nullptr;  // counted
     FullScreenQuad m_quad;
     D3DXHANDLE m_hTechnique = nullptr;

@@ -39,10 +39,10 @@ const char* const WaterEffectHandles::TechniqueNames[TechniqueCount] = {
     "Tech_UpdateHeightMap", "Tech_CreateNormalMap", "Tech_BumpMap", "Tech_Wide_BumpMap"};
 
 const char* const WaterEffectHandles::ParameterNames[ParameterCount] = {
-    "LightDir",  "Ambient",    "Diffuse",    "Specular",   "mWVP",       "EyePos",          "UseTexCnt",
-    "DecaleTex", "NormalMap",  "DisplaceTex", "DispCoef",  "vFog",       "UseFog",          "TULWidth",
-    "TULHeight", "HeightMap",  "DampingMap", "DampCoef",   "AddWaveCnt", "AddWavePos",      "AddWaveRad",
-    "AddWaveVelocity", "Wide_WaveOffset", "FogLength", "FogNear", "FogColor"};
+    "LightDir",        "Ambient",         "Diffuse",     "Specular", "mWVP",       "EyePos",     "UseTexCnt",
+    "DecaleTex",       "NormalMap",       "DisplaceTex", "DispCoef", "vFog",       "UseFog",     "TULWidth",
+    "TULHeight",       "HeightMap",       "DampingMap",  "DampCoef", "AddWaveCnt", "AddWavePos", "AddWaveRad",
+    "AddWaveVelocity", "Wide_WaveOffset", "FogLength",   "FogNear",  "FogColor"};
 
 bool WaterEffectHandles::LookUp(ID3DXEffect* effect) {
     bool all = effect != nullptr;

@@ -12,9 +12,33 @@ namespace Quorvex {
 struct WaterEffectHandles {
     enum Technique { UpdateHeightMap, CreateNormalMap, BumpMap, WideBumpMap, TechniqueCount };
     enum Parameter {
-        LightDir, Ambient, Diffuse, Specular, mWVP, EyePos, UseTexCnt, DecaleTex, NormalMap, DisplaceTex,
-        DispCoef, vFog, UseFog, TULWidth, TULHeight, HeightMap, DampingMap, DampCoef, AddWaveCnt, AddWavePos,
-        AddWaveRad, AddWaveVelocity, Wide_WaveOffset, FogLength, FogNear, FogColor, ParameterCount
+        LightDir,
+        Ambient,
+        Diffuse,
+        Specular,
+        mWVP,
+        EyePos,
+        UseTexCnt,
+        DecaleTex,
+        NormalMap,
+        DisplaceTex,
+        DispCoef,
+        vFog,
+        UseFog,
+        TULWidth,
+        TULHeight,
+        HeightMap,
+        DampingMap,
+        DampCoef,
+        AddWaveCnt,
+        AddWavePos,
+        AddWaveRad,
+        AddWaveVelocity,
+        Wide_WaveOffset,
+        FogLength,
+        FogNear,
+        FogColor,
+        ParameterCount
     };
     static const char* const TechniqueNames[TechniqueCount];
     static const char* const ParameterNames[ParameterCount];
@@ -80,8 +104,8 @@ public:
 
 private:
     WaterEffectHandles m_handles;
-    IDirect3DTexture9* m_pNormalMap = nullptr;     // counted
-    IDirect3DTexture9* m_pDecalTexture = nullptr;  // counted
+    IDirect3DTexture9* m_pNormalMap = nullptr;              // counted
+    IDirect3DTexture9* m_pDecalTexture = nullptr;           // counted
     IDirect3DVertexDeclaration9* m_pDeclaration = nullptr;  // counted
 };
 

@@ -57,9 +57,9 @@ struct CalcVertexSet {
     int vertexCapacity = 0;  // bytes
     int vertexBytes = 0;     // written this pass
     std::vector<BYTE> vertexScratch;
-    int vertexCount = 0;     // its low 16 bits are the index of the next vertex
+    int vertexCount = 0;  // its low 16 bits are the index of the next vertex
 
-    int indexCapacity = 0;   // bytes
+    int indexCapacity = 0;  // bytes
     int indexBytes = 0;
     std::vector<BYTE> indexScratch;
     int indexSize = IndexSize;

@@ -160,8 +160,8 @@ void PushAxisQuad(CalcVertexSet* list, const Sprite3DData& s, const D3DXVECTOR3&
     WriteQuad(list, NextIndex(list), kQuadIndices);
     D3DXVECTOR3 axis, right;
     AxisQuadFrame(s, toViewer, axis, right);
-    const D3DXVECTOR3 corners[4] = {s.position + axis - right, s.position + axis + right,
-                                    s.position - axis - right, s.position - axis + right};
+    const D3DXVECTOR3 corners[4] = {s.position + axis - right, s.position + axis + right, s.position - axis - right,
+                                    s.position - axis + right};
     SpriteVertex* v = list->work;
     for (int i = 0; i < 4; ++i) v[i] = MakeVertex(corners[i], s.color, s.uv[i]);
     FinishGeometry(list, v, 4, 2);
@@ -314,9 +314,9 @@ void PushRingSprite(CalcVertexSet* list, const Sprite3DData& s, int segments, fl
             const D3DXVECTOR2 innerUv = s.uv[2] + (s.uv[3] - s.uv[2]) * t;
             v[2 * k] = MakeVertex(Combine(r, flip * c * s.width * 0.5f, sn * s.height * 0.5f, 0.0f, s.position),
                                   s.color, outerUv);
-            v[2 * k + 1] = MakeVertex(
-                Combine(r, flip * c * innerWidth * 0.5f, sn * innerHeight * 0.5f, 0.0f, s.position), s.color,
-                innerUv);
+            v[2 * k + 1] =
+                MakeVertex(Combine(r, flip * c * innerWidth * 0.5f, sn * innerHeight * 0.5f, 0.0f, s.position),
+                           s.color, innerUv);
         }
         std::memcpy(list->vertexScratch.data() + list->vertexBytes, v,
                     static_cast<size_t>(perPass) * CalcVertexSet::VertexSize);

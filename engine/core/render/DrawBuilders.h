@@ -93,8 +93,8 @@ void PushRingSprite(CalcVertexSet* list, const Sprite3DData& sprite, int segment
 // Triangle list of the given local positions (cut to a multiple of 3, at most
 // 85 triangles), each turned by the quaternion and moved to the position, with
 // its own texture pair ((0, 0) past the end of texCoords).
-void PushSpriteTriangles(CalcVertexSet* list, const Sprite3DData& sprite,
-                         const std::vector<D3DXVECTOR3>& positions, const std::vector<D3DXVECTOR2>& texCoords);
+void PushSpriteTriangles(CalcVertexSet* list, const Sprite3DData& sprite, const std::vector<D3DXVECTOR3>& positions,
+                         const std::vector<D3DXVECTOR2>& texCoords);
 // Two crossed quads along the turned local z axis (length = height), one in
 // the local x-z plane and one in the y-z plane, as wide as the width; each is
 // wound to face the eye.

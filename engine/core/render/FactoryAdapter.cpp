@@ -29,8 +29,7 @@ IFactoryProduct* FactoryAdapter::AcquireProduct(IFactoryProduct::ISetParam* para
         if (!m_free.empty()) {
             product = *m_free.begin();
             m_free.erase(m_free.begin());
-        } else if (m_maxCount > 0 &&
-                   static_cast<int>(m_inUse.size()) + m_reserved >= m_maxCount) {
+        } else if (m_maxCount > 0 && static_cast<int>(m_inUse.size()) + m_reserved >= m_maxCount) {
             return nullptr;
         }
         // The slot counts against the maximum until the product is in use, so

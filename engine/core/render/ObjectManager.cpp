@@ -107,8 +107,7 @@ int ObjectManager::Initialize(const InitParam& given) {
             m_jobView.push_back(m_jobs.back().get());
         }
         for (int i = 0; i < p.jobCount; ++i)
-            if (StartJobThread(i, vertexBytes, p.indexBytes, p.commandCapacity) < 0)
-                throw MessageTable::GetText(18);
+            if (StartJobThread(i, vertexBytes, p.indexBytes, p.commandCapacity) < 0) throw MessageTable::GetText(18);
 
         m_resourceManager = p.resourceManager;
         if (m_resourceManager) RenderAssets::AddRef(m_resourceManager);
@@ -696,10 +695,7 @@ const D3DXMATRIX& ObjectManager::SetViewport(const D3DVIEWPORT9& viewport) {
     const float h = static_cast<float>(viewport.Height / 2);
     const float depth = viewport.MaxZ - viewport.MinZ;
     const float c = depth != 0.0f ? viewport.MaxZ / depth : 0.0f;
-    m_screenMatrix = D3DXMATRIX(w, 0, 0, 0,
-                                0, -h, 0, 0,
-                                0, 0, c, 0,
-                                w, h, -c * viewport.MinZ, 1);
+    m_screenMatrix = D3DXMATRIX(w, 0, 0, 0, 0, -h, 0, 0, 0, 0, c, 0, w, h, -c * viewport.MinZ, 1);
     m_invViewportWidth = viewport.Width ? 1.0f / static_cast<float>(viewport.Width) : 0.0f;
     m_invViewportHeight = viewport.Height ? 1.0f / static_cast<float>(viewport.Height) : 0.0f;
     return m_screenMatrix;
@@ -736,8 +732,7 @@ void ObjectManager::PrintSystemInfo() {
     }
     if (g_pEnvironment) {
         g_pEnvironment->AppendInfoText(FormatW(L"#### ObjectManager %.3f #### ", m_smoothedTimeStep).c_str());
-        g_pEnvironment->AppendInfoText(
-            FormatW(L"Object Count %d ( %d )\r\n", m_shownCount, m_sampledCount).c_str());
+        g_pEnvironment->AppendInfoText(FormatW(L"Object Count %d ( %d )\r\n", m_shownCount, m_sampledCount).c_str());
     }
     for (int i = 0; i < m_updateCount; ++i) m_updateList[i]->PrintSystemInfo();
 }

@@ -80,8 +80,8 @@ public:
     struct InitParam {
         int groupCount = -1;
         int jobCount = -1;
-        int vertexBytes = -1;   // per job
-        int indexBytes = -1;    // per job
+        int vertexBytes = -1;      // per job
+        int indexBytes = -1;       // per job
         int commandCapacity = -1;  // per job
         IDirect3DDevice9* device = nullptr;
         InputManager* inputManager = nullptr;
@@ -237,7 +237,7 @@ private:
     template <class T>
     static int SubRegistered(Registry<T>& registry, const char* name);
     struct ObjectGroup {
-        uint64_t stamp = 0;  // change counter
+        uint64_t stamp = 0;         // change counter
         std::set<Object*> members;  // no references
     };
 
@@ -284,7 +284,7 @@ private:
     std::atomic<DWORD> m_passMark{0x80000000u};
 
     IResourceManager* m_resourceManager = nullptr;  // counted
-    ShaderManager* m_shaderManager = nullptr;        // counted
+    ShaderManager* m_shaderManager = nullptr;       // counted
     bool m_renderEnable = true;
     Registry<RenderStage> m_stages;
     RenderStage* m_currentStage = nullptr;

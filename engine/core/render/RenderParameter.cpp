@@ -69,8 +69,8 @@ HRESULT RenderParameter::Initialize(IDirect3DDevice9* device) {
     SAFE_RELEASE(m_blurSurface);
     SAFE_RELEASE(m_blurTexture);
     m_blurTargetClear = false;
-    hr = m_device->CreateDepthStencilSurface(width, height, DEFAULTD3DFMT_DEPTHSTENCIL, D3DMULTISAMPLE_NONE, 0,
-                                             TRUE, &m_blurDepth, nullptr);
+    hr = m_device->CreateDepthStencilSurface(width, height, DEFAULTD3DFMT_DEPTHSTENCIL, D3DMULTISAMPLE_NONE, 0, TRUE,
+                                             &m_blurDepth, nullptr);
     if (FAILED(hr)) return hr;
     hr = m_device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, DEFAULTD3DFMT_TEXTURE, D3DPOOL_DEFAULT,
                                  &m_blurTexture, nullptr);
@@ -88,8 +88,7 @@ void RenderParameter::FreePalette() {
 INT_PTR RenderParameter::ReserveMatrices(int n) {
     if (m_paletteCapacity >= n) return n;
     if (n >= MaxMatrices) return 0;
-    void* memory =
-        ::operator new[](sizeof(D3DXMATRIX) * static_cast<size_t>(n), kPaletteAlignment, std::nothrow);
+    void* memory = ::operator new[](sizeof(D3DXMATRIX) * static_cast<size_t>(n), kPaletteAlignment, std::nothrow);
     if (!memory) return 0;
     // The capacity is published only with a palette that holds it.
     FreePalette();

@@ -195,15 +195,15 @@ private:
     // Render objects join and leave from job threads too: the two sets are
     // guarded by m_setLock.
     mutable std::mutex m_setLock;
-    std::set<RenderObject*> m_objects;  // one reference each
-    std::set<RenderObject*> m_pending;  // no references
+    std::set<RenderObject*> m_objects;         // one reference each
+    std::set<RenderObject*> m_pending;         // no references
     ShaderManager* m_shaderManager = nullptr;  // counted
     Statistics m_statistics;
     std::string m_name;
     int m_drawCount = 0;
-    std::vector<RenderObject*> m_drawArray;  // one reference per entry
+    std::vector<RenderObject*> m_drawArray;              // one reference per entry
     std::map<std::string, RenderStage*> m_sourceGroups;  // one reference each
-    IShader* m_currentEffect = nullptr;  // counted
+    IShader* m_currentEffect = nullptr;                  // counted
     // What the effect is shown when a batch is drawn.
     D3DXMATRIX m_batchWorld;
     D3DXMATRIX m_batchPrevious;

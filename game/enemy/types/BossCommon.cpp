@@ -224,7 +224,8 @@ void BossRainRings(EnemyEx* boss, float dt, const EnemyEx::ShotParam1& state, Bu
             finished.push_back(bullet);
             continue;
         }
-        const D3DXVECTOR3 step = Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, v * dt), bullet->GetOrientation());
+        const D3DXVECTOR3 step =
+            Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, v * dt), bullet->GetOrientation());
         bullet->SetAreaPos(bullet->GetAreaPos().Translated(step));
     }
     for (Bullet_Razer* bullet : finished) held.Remove(bullet);

@@ -144,7 +144,7 @@ public:
     void Clear();
 
     int32_t word = 0;
-    float angle = 0.0f;  // radians, turning ring of the rain drops
+    float angle = 0.0f;               // radians, turning ring of the rain drops
     std::set<Bullet_Razer*> bullets;  // counted
     float timer = 0.0f;
 };

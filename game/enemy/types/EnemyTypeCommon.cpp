@@ -47,7 +47,8 @@ bool FireRazer(EnemyEx* owner, const D3DXQUATERNION& orientation, const D3DXVECT
 
 void EnemyUpdateWorldMatrix20(Enemy* enemy, float scale, int flagCalls) {
     if (!enemy) return;
-    Quorvex::PushMesh(nullptr, enemy->mesh, MakeWorldMatrix(enemy->GetOrientation(), enemy->GetWorldPosition(), scale));
+    Quorvex::PushMesh(nullptr, enemy->mesh,
+                      MakeWorldMatrix(enemy->GetOrientation(), enemy->GetWorldPosition(), scale));
     if (enemy->mesh.m_bInstanceReset) {
         ++enemy->state;
         if (enemy->state > flagCalls - 1) enemy->mesh.m_bInstanceReset = 0;
@@ -68,7 +69,8 @@ void EnemyRenderSprite(Quorvex::CalcVertexSet* list, Quorvex::Sprite3DInfo& spri
 }
 
 void AddEnemiesAppeared(int delta) {
-    if (SceneRequests* game = g_pEnvironment2 ? g_pEnvironment2->gameManager : nullptr) game->enemiesAppeared += delta;
+    if (SceneRequests* game = g_pEnvironment2 ? g_pEnvironment2->gameManager : nullptr)
+        game->enemiesAppeared += delta;
 }
 
 void EnsureEnemyAnimation(Enemy* enemy, ID3DXAnimationController*& animation) {
@@ -158,7 +160,9 @@ void TurnAnimation::StepTurnAnimation(ID3DXAnimationController* animation, float
         if (animationState != 5 && animationState != 6) EnterAnimationState(animation, 5, now, 1.0);
     } else {
         switch (animationState) {
-        case 1: case 4: case 7: break;
+        case 1:
+        case 4:
+        case 7: break;
         case 2: EnterAnimationState(animation, 4, rampValue, 0.0); break;
         case 3: EnterAnimationState(animation, 4, 1.0, 0.0); break;
         case 5: EnterAnimationState(animation, 7, rampValue, 0.0); break;
@@ -172,8 +176,10 @@ void TurnAnimation::StepTurnAnimation(ID3DXAnimationController* animation, float
         blendTimer += dt;
         if (blendTimer >= 1.0f) {
             blendTimer = -1.0f;
-            const int next = animationState == 2 ? 3 : animationState == 5 ? 6
-                             : (animationState == 4 || animationState == 7) ? 1 : -1;
+            const int next = animationState == 2                            ? 3
+                             : animationState == 5                          ? 6
+                             : (animationState == 4 || animationState == 7) ? 1
+                                                                            : -1;
             if (next >= 0) EnterAnimationState(animation, next, 0.0, 1.0);
         }
     }

@@ -74,9 +74,7 @@ void Enemy_Big::NextPhase() {
         bigPhase = PhaseLeaving;
         break;
     }
-    default:
-        Vanish();
-        break;
+    default: Vanish(); break;
     }
 }
 

@@ -231,7 +231,8 @@ void Enemy_Dweli::SetUpPhase(int n) {
         if (row->emitters >= 0) SpawnShotPoints(row->emitters, row->emitterPattern);
         if (n == 15 && shotPoints.size() >= 2) shotPoints[1]->shotState.rest += 1.5f;
         if (n == 7)
-            SetBossFlyOffPath(this, D3DXVECTOR3(200.0f, 200.0f, 1200.0f), D3DXVECTOR3(-400.0f, 0.0f, 2000.0f), 250.0f);
+            SetBossFlyOffPath(this, D3DXVECTOR3(200.0f, 200.0f, 1200.0f), D3DXVECTOR3(-400.0f, 0.0f, 2000.0f),
+                              250.0f);
         phaseLimit = row->limit;
         if (row->spell >= 0) StartSpellCard("spellDweli", kSpellTitles[row->spell]);
         if (row->step) {
@@ -286,17 +287,14 @@ void Enemy_Dweli::EndPhase() {
         Explode(80.0f);
         SetPhase(13);
         break;
-    case 16:
-        SetPhase(13);
-        break;
+    case 16: SetPhase(13); break;
     case 17:
         ReleaseRays();
         EndSpellCard();
         dying = true;
         m_life = -1.0f;
         break;
-    default:
-        break;
+    default: break;
     }
     if (spellLife) {
         m_life = kSpellLife;
@@ -698,9 +696,9 @@ void Enemy_Dweli::FireShotPointRays(float dt, EnemyEx::ShotParam1* state) {
         float tilt;
     };
     static const Placement kPlacements[6] = {
-        {D3DXVECTOR3(-80.0f, 15.0f, -30.0f), -10.0f}, {D3DXVECTOR3(80.0f, 15.0f, -30.0f), 10.0f},
+        {D3DXVECTOR3(-80.0f, 15.0f, -30.0f), -10.0f},  {D3DXVECTOR3(80.0f, 15.0f, -30.0f), 10.0f},
         {D3DXVECTOR3(-160.0f, 30.0f, -15.0f), -20.0f}, {D3DXVECTOR3(160.0f, 30.0f, -15.0f), 20.0f},
-        {D3DXVECTOR3(-240.0f, 0.0f, -10.0f), -30.0f}, {D3DXVECTOR3(240.0f, 0.0f, -10.0f), 30.0f},
+        {D3DXVECTOR3(-240.0f, 0.0f, -10.0f), -30.0f},  {D3DXVECTOR3(240.0f, 0.0f, -10.0f), 30.0f},
     };
     for (size_t i = 0; i < shotPoints.size() && i < 6; ++i) {
         shotPoints[i]->SetAreaPos(m_areaPos.Translated(kPlacements[i].offset));

@@ -158,7 +158,7 @@ private:
     // begins, its time limit and its attack step.
     struct PhaseRow {
         int phase;
-        NextPos (Enemy_Dweli::*move)(MoveParam*);                 // waypoints; null: none
+        NextPos (Enemy_Dweli::*move)(MoveParam*);                // waypoints; null: none
         void (Enemy_Dweli::*step)(float, EnemyEx::ShotParam1*);  // attack step; null: none
         float limit;                                             // seconds; < 0: none
         int spell;                                               // spell title; -1: none

@@ -23,7 +23,8 @@ const wchar_t* const kSpellTitle = L"妖符「フェアリーサークル」";
 }  // namespace
 
 Enemy_Fesko::Enemy_Fesko(Quorvex::ObjectManager* objectManager, Quorvex::IAreaManager* areaManager,
-                         const Quorvex::AreaPos& position, EnemyGenerator_Derive* generator_, EnemyListSet* /*listSet*/)
+                         const Quorvex::AreaPos& position, EnemyGenerator_Derive* generator_,
+                         EnemyListSet* /*listSet*/)
     : PooledEnemy(objectManager, areaManager, position, generator_, nullptr) {
     patternA.scale = 1.0f;
     patternB.scale = 1.0f;
@@ -99,9 +100,7 @@ void Enemy_Fesko::SetPhase(int n) {
         mp->onPathEnd = boost::bind(&Enemy_Fesko::OnPathEnd, this, _1);
         break;
     }
-    case 2:
-        next = boost::bind(&EnemyEx::NextPosNear, this, _1);
-        break;
+    case 2: next = boost::bind(&EnemyEx::NextPosNear, this, _1); break;
     case 3:
         next = boost::bind(&EnemyEx::NextPosNear, this, _1);
         onPhase = boost::bind(&Enemy_Fesko::PhaseNormal, this, _1);
@@ -117,13 +116,11 @@ void Enemy_Fesko::SetPhase(int n) {
         StartSpellCard("spellFesko", kSpellTitle);
         phaseLimit = kSpellLimit;
         break;
-    case 5:
-        BossSkipStage();
-        break;
+    case 5: BossSkipStage(); break;
     case 11: {
         // From where the boss is, as an offset from the path's reference.
-        const D3DXVECTOR3 points[3] = {BossOffsetFromGenerator(this),
-                                       D3DXVECTOR3(200.0f, 200.0f, 1200.0f), D3DXVECTOR3(-400.0f, 0.0f, 2000.0f)};
+        const D3DXVECTOR3 points[3] = {BossOffsetFromGenerator(this), D3DXVECTOR3(200.0f, 200.0f, 1200.0f),
+                                       D3DXVECTOR3(-400.0f, 0.0f, 2000.0f)};
         mp->SetPath(points, 3, 250.0f);
         mp->onPathEnd = boost::bind(&Enemy_Fesko::VanishAtPathEnd, this, _1);
         break;
@@ -132,8 +129,7 @@ void Enemy_Fesko::SetPhase(int n) {
         BossExplode(this, 80.0f);
         Vanish();
         break;
-    default:
-        break;
+    default: break;
     }
 
     // Every phase begins with a hold where the boss is.
@@ -157,17 +153,10 @@ void Enemy_Fesko::TakeExitPath() {
 void Enemy_Fesko::OnPathEnd(EnemyEx::MoveParam*) {
     switch (phase) {
     case 1:
-    case 4:
-        SetPhase(2);
-        break;
-    case 3:
-        SetPhase(4);
-        break;
-    case 5:
-        SetPhase(11);
-        break;
-    default:
-        break;
+    case 4: SetPhase(2); break;
+    case 3: SetPhase(4); break;
+    case 5: SetPhase(11); break;
+    default: break;
     }
 }
 
@@ -192,8 +181,7 @@ void Enemy_Fesko::OnPhaseLifeZero() {
         Vanish();
         BossSkipStage();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

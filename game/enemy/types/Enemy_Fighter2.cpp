@@ -52,7 +52,8 @@ void LerpClamped(D3DXVECTOR3& out, const D3DXVECTOR3& from, const D3DXVECTOR3& t
 Enemy_Fighter2::Enemy_Fighter2(Quorvex::ObjectManager* objectManager, Quorvex::IAreaManager* areaManager,
                                const Quorvex::AreaPos& position, EnemyGenerator_Derive* generator_,
                                EnemyListSet* listSet_)
-    : EnemyEx(objectManager, areaManager, position, generator_, listSet_), TurnAnimation(kNeutralSpeed, kTrackSpeed) {}
+    : EnemyEx(objectManager, areaManager, position, generator_, listSet_),
+      TurnAnimation(kNeutralSpeed, kTrackSpeed) {}
 
 Enemy_Fighter2::~Enemy_Fighter2() {
     ReleaseAnimation();

@@ -84,7 +84,7 @@ public:
     static constexpr int32_t AimTaken = 1;
     static constexpr int32_t Mirrored = 2;
     AuraParam aura;
-    Fighter2BehaviorParam* behavior = nullptr;  // owned
+    Fighter2BehaviorParam* behavior = nullptr;      // owned
     ID3DXAnimationController* animation = nullptr;  // counted
 
 protected:

@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kConeAngle = 1.9198622f;
 constexpr float kViewAngle = 1.7453293f;
-constexpr float kSweepYaw = 1.0471976f;    // 60 degrees over a half sweep
+constexpr float kSweepYaw = 1.0471976f;     // 60 degrees over a half sweep
 constexpr float kSweepPitch = 0.17453294f;  // 10 degrees
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -72,8 +72,7 @@ void Enemy_Fighter3::SetState(int n) {
         mp->onPathEnd = boost::bind(&Enemy_Fighter3::VanishAtPathEnd, this, _1);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     mp->SetSegment(GeneratorPosition(), offset, offset, age, age + kSegmentTime);
     mp->nextPos = nextPos;

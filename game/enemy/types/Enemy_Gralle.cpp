@@ -142,9 +142,11 @@ void Enemy_Gralle::FlareEffectParam::Emit() {
     // Streak: flies through the boss, oriented along its flight.
     {
         const D3DXVECTOR3 v = RandomDirection() * (s1 / t1);
-        if (Effect_GeneralPurpose* sprite = effects->SpawnGeneralPurpose(p - 0.75f * v, "matYougan3", "Sprite3DOver")) {
-            Dress(sprite, {0.02f * s1, 0.5f * s1, 0xFFFFFFFF, 0xFFFFFFFF, 0.01f * t1, t1, t1, 1.0f, 0.0f, t1,
-                           Effect_GeneralPurpose::ModeAxis, 3},
+        if (Effect_GeneralPurpose* sprite =
+                effects->SpawnGeneralPurpose(p - 0.75f * v, "matYougan3", "Sprite3DOver")) {
+            Dress(sprite,
+                  {0.02f * s1, 0.5f * s1, 0xFFFFFFFF, 0xFFFFFFFF, 0.01f * t1, t1, t1, 1.0f, 0.0f, t1,
+                   Effect_GeneralPurpose::ModeAxis, 3},
                   v);
             sprite->m_sprite.rotation = Quorvex::YawPitchRollQuaternion(v);
             keep(sprite);
@@ -154,8 +156,9 @@ void Enemy_Gralle::FlareEffectParam::Emit() {
     {
         const D3DXVECTOR3 w = RandomDirection() * (s2 / t2);
         if (Effect_GeneralPurpose* sprite = effects->SpawnGeneralPurpose(p - w, "matVolcano", "Sprite3DOver")) {
-            Dress(sprite, {2.0f * s2, 1.75f * s2, 0x00FF0000, 0x40FFFFFF, 0.9f * t2, t2, t2, 1.0f, 0.5f, t2,
-                           Effect_GeneralPurpose::ModeBillboard, 3},
+            Dress(sprite,
+                  {2.0f * s2, 1.75f * s2, 0x00FF0000, 0x40FFFFFF, 0.9f * t2, t2, t2, 1.0f, 0.5f, t2,
+                   Effect_GeneralPurpose::ModeBillboard, 3},
                   w);
             Turning(sprite, 0.34906587f);
             keep(sprite);
@@ -165,8 +168,9 @@ void Enemy_Gralle::FlareEffectParam::Emit() {
     {
         const D3DXVECTOR3 v = RandomDirection() * (s3 / t2);
         if (Effect_GeneralPurpose* sprite = effects->SpawnGeneralPurpose(p, "matVolcano", "Sprite3DOver")) {
-            Dress(sprite, {2.0f * s3, 1.8f * s3, 0x00FF0000, 0x40FFFFFF, 0.25f * t2, 0.25f * t2, t2, 1.0f, 0.5f, t2,
-                           Effect_GeneralPurpose::ModeBillboard, 3},
+            Dress(sprite,
+                  {2.0f * s3, 1.8f * s3, 0x00FF0000, 0x40FFFFFF, 0.25f * t2, 0.25f * t2, t2, 1.0f, 0.5f, t2,
+                   Effect_GeneralPurpose::ModeBillboard, 3},
                   v);
             Turning(sprite, 2.0943952f);
             keep(sprite);
@@ -264,7 +268,8 @@ const BossPhase<Enemy_Gralle>* Enemy_Gralle::FindPhase(int n) {
         {5, &EnemyEx::NextPosNear, &Enemy_Gralle::RunAimedNukes, 60.0f, nullptr, 2500.0f, false, 40.0f, 6},
         // Its limit follows the level (RestLimit).
         {6, &EnemyEx::NextPosNear, &Enemy_Gralle::RunRest, -1.0f, nullptr, 1000.0f, false, 10.0f, 5},
-        {7, &EnemyEx::NextPosNear, &Enemy_Gralle::RunSecondSpell, 120.0f, kSecondSpellTitle, 15000.0f, true, 60.0f, 8},
+        {7, &EnemyEx::NextPosNear, &Enemy_Gralle::RunSecondSpell, 120.0f, kSecondSpellTitle, 15000.0f, true, 60.0f,
+         8},
         {8, &EnemyEx::NextPosNear, &Enemy_Gralle::RunNuclearShots, 30.0f, nullptr, 2000.0f, false, 40.0f, 9},
         {9, &EnemyEx::NextPosNear, &Enemy_Gralle::RunThirdSpell, 30.0f, kThirdSpellTitle, 7000.0f, true, 60.0f,
          Row::kStageMovesOn},
@@ -276,9 +281,7 @@ void Enemy_Gralle::SetPhase(int n) {
     EnterPhase(n);
     boost::function<NextPos(MoveParam*)> next;
     switch (n) {
-    case 1:
-        SetEntryPath(boost::bind(&Enemy_Gralle::NextPhase, this, _1));
-        break;
+    case 1: SetEntryPath(boost::bind(&Enemy_Gralle::NextPhase, this, _1)); break;
     case 12:
         SetBossFlyOffPath(this, D3DXVECTOR3(0.0f, 0.0f, 500.0f), D3DXVECTOR3(0.0f, 0.0f, -100.0f), 600.0f);
         break;
@@ -399,7 +402,8 @@ void Enemy_Gralle::FireRingVolley(float dt, EnemyEx::ShotParam1& s) {
                     const float spread = 0.25f * e * 0.25f;
                     const D3DXVECTOR3 direction = Quorvex::RotateByQuaternion(
                         D3DXVECTOR3(std::sin(a) * spread, std::cos(a) * spread, 1.0f), aim);
-                    BossFireRazer(this, m_areaPos.Translated(ring), Quorvex::YawPitchRollQuaternion(direction), 2.0f, 1);
+                    BossFireRazer(this, m_areaPos.Translated(ring), Quorvex::YawPitchRollQuaternion(direction), 2.0f,
+                                  1);
                 }
             }
             s.counter += 1;
@@ -503,7 +507,7 @@ void Enemy_Gralle::FireSecondSpellShots(float dt, bool volleys) {
         while (held.timer < 0.0f) {
             // Sideways at a random angle around the line to the player.
             const D3DXQUATERNION aim = BossTurn(MakeAimQuaternion(GetWorldPosition(), GetTargetPosition()),
-                                               Quorvex::YawPitchRollQuaternion(D3DX_PI / 2.0f, kTwoPi * R(), 0.0f));
+                                                Quorvex::YawPitchRollQuaternion(D3DX_PI / 2.0f, kTwoPi * R(), 0.0f));
             if (Bullet_Nuke* nuke = LaunchNuke(aim, 0.25f + 0.25f * L, 200.0f, Bullet_Nuke::KindBoss)) {
                 held.Add(nuke);
                 nuke->Release();
@@ -625,8 +629,9 @@ void Enemy_Gralle::SpawnNukeAura(float k) {
         const BYTE red = static_cast<BYTE>(static_cast<int>(255.0f * a * R()));
         const BYTE green = static_cast<BYTE>(static_cast<int>(255.0f * a));
         const D3DCOLOR to = 0xBF000000u | (DWORD(red) << 16) | (DWORD(green) << 8) | 0xFFu;
-        Dress(sprite, {size, size, 0x020040FF, to, 0.5f * k, 0.5f * k, 2.0f * k, 0.5f, 1.0f, 2.0f * k,
-                       Effect_GeneralPurpose::ModeBillboard, 3},
+        Dress(sprite,
+              {size, size, 0x020040FF, to, 0.5f * k, 0.5f * k, 2.0f * k, 0.5f, 1.0f, 2.0f * k,
+               Effect_GeneralPurpose::ModeBillboard, 3},
               velocity);
         sprite->m_sprite.rotation.x = (R() - 0.5f) * 2.0f * D3DX_PI;
         sprite->m_spin = (R() - 0.5f) * 2.0f * kTwoPi;

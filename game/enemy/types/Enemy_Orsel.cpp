@@ -45,7 +45,8 @@ D3DXVECTOR3 TurnedZ(D3DXVECTOR3 v, float angle) {
 
 // A laser attack of that colour on the owner.
 void AddLaser(EnemyEx* owner, int colour) {
-    if (auto* laser = dynamic_cast<AttackParam_Laser*>(owner->CreateAttack(AttackLaserAimed2))) laser->colour = colour;
+    if (auto* laser = dynamic_cast<AttackParam_Laser*>(owner->CreateAttack(AttackLaserAimed2)))
+        laser->colour = colour;
 }
 
 }  // namespace
@@ -80,7 +81,8 @@ void Enemy_Orsel::ResetParamRecord(ParamRecord& record) { record = ParamRecord()
 // Life cycle
 
 Enemy_Orsel::Enemy_Orsel(Quorvex::ObjectManager* objectManager, Quorvex::IAreaManager* areaManager,
-                         const Quorvex::AreaPos& position, EnemyGenerator_Derive* generator_, EnemyListSet* /*listSet*/)
+                         const Quorvex::AreaPos& position, EnemyGenerator_Derive* generator_,
+                         EnemyListSet* /*listSet*/)
     : PooledEnemy(objectManager, areaManager, position, generator_, nullptr), TurnAnimation(kTurnSpeed, kTrackSpeed) {
     // A pooled boss stays out of the world until its launch.
     RequestRemove(true);
@@ -166,14 +168,14 @@ const BossPhase<Enemy_Orsel>* Enemy_Orsel::FindPhase(int n) {
         {4, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep1, kPhaseLimit, L"人形「スローイングドール」", 12000.0f,
          true, 60.0f, 5},
         {5, &EnemyEx::NextPosFar, &Enemy_Orsel::OrdinaryStep, kPhaseLimit, nullptr, 4000.0f, false, 40.0f, 7},
-        {7, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep2, kPhaseLimit, L"人形「サークルダンス」", 10000.0f,
-         true, 60.0f, 8},
+        {7, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep2, kPhaseLimit, L"人形「サークルダンス」", 10000.0f, true,
+         60.0f, 8},
         {8, &EnemyEx::NextPosFar, &Enemy_Orsel::OrdinaryStep, kPhaseLimit, nullptr, 2000.0f, false, 40.0f, 9},
         // Its banner stays up until phase 11 opens its own.
-        {9, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep3, kPhaseLimit, L"人形「クロスマリオネット」",
-         12000.0f, false, 60.0f, 11},
-        {11, &EnemyEx::NextPosFar, &Enemy_Orsel::SpellStep4, kPhaseLimit, L"人形「ペンタグラムパレード」",
-         10000.0f, true, 60.0f, Row::kStageMovesOn},
+        {9, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep3, kPhaseLimit, L"人形「クロスマリオネット」", 12000.0f,
+         false, 60.0f, 11},
+        {11, &EnemyEx::NextPosFar, &Enemy_Orsel::SpellStep4, kPhaseLimit, L"人形「ペンタグラムパレード」", 10000.0f,
+         true, 60.0f, Row::kStageMovesOn},
     };
     return FindBossPhase<Enemy_Orsel>(kPhases, n);
 }
@@ -297,14 +299,14 @@ Enemy_Fighter2* Enemy_Orsel::LaunchDoll(const Quorvex::AreaPos& at, float k,
 
 Enemy_Fighter2* Enemy_Orsel::LaunchOrbitDoll(const Quorvex::AreaPos& at, const D3DXQUATERNION& orientation,
                                              const D3DXVECTOR3& v, float orbitAngle) {
-    return LaunchDoll(at, 2.0f, [&](Enemy_Fighter2* doll) {
-        Enemy_OrselDoll::SetOrbitBehavior(doll, orientation, v, orbitAngle);
-    });
+    return LaunchDoll(
+        at, 2.0f, [&](Enemy_Fighter2* doll) { Enemy_OrselDoll::SetOrbitBehavior(doll, orientation, v, orbitAngle); });
 }
 
 Enemy_Fighter2* Enemy_Orsel::LaunchThrownDoll(const Quorvex::AreaPos& at, const D3DXQUATERNION& orientation,
                                               const D3DXVECTOR3& v) {
-    return LaunchDoll(at, 2.5f, [&](Enemy_Fighter2* doll) { Enemy_OrselDoll::SetThrownBehavior(doll, orientation, v); });
+    return LaunchDoll(at, 2.5f,
+                      [&](Enemy_Fighter2* doll) { Enemy_OrselDoll::SetThrownBehavior(doll, orientation, v); });
 }
 
 Enemy_Fighter2* Enemy_Orsel::LaunchHomingDoll(const Quorvex::AreaPos& at) {
@@ -313,7 +315,8 @@ Enemy_Fighter2* Enemy_Orsel::LaunchHomingDoll(const Quorvex::AreaPos& at) {
 
 Enemy_Fighter2* Enemy_Orsel::LaunchLaserDoll(const Quorvex::AreaPos& at, const D3DXQUATERNION& orientation,
                                              const D3DXVECTOR3& v) {
-    return LaunchDoll(at, 1.5f, [&](Enemy_Fighter2* doll) { Enemy_OrselDoll::SetLaserBehavior(doll, orientation, v); });
+    return LaunchDoll(at, 1.5f,
+                      [&](Enemy_Fighter2* doll) { Enemy_OrselDoll::SetLaserBehavior(doll, orientation, v); });
 }
 
 Enemy_Fighter2* Enemy_Orsel::LaunchCrossDoll(const Quorvex::AreaPos& at, const D3DXQUATERNION& orientation,
@@ -446,10 +449,8 @@ void Enemy_Orsel::DollCircleBarrage(float dt) {
     // The cycle of the held doll, window by window on its clock.
     static const CircleWindow kWindows[] = {
         // start, end, step
-        {0.0f, 0.5f, &Enemy_Orsel::CircleGather},
-        {0.5f, 7.5f, &Enemy_Orsel::CircleTwinOrbit},
-        {7.5f, 8.0f, &Enemy_Orsel::CircleDollRises},
-        {8.0f, 15.0f, &Enemy_Orsel::CircleDollOrbit},
+        {0.0f, 0.5f, &Enemy_Orsel::CircleGather},    {0.5f, 7.5f, &Enemy_Orsel::CircleTwinOrbit},
+        {7.5f, 8.0f, &Enemy_Orsel::CircleDollRises}, {8.0f, 15.0f, &Enemy_Orsel::CircleDollOrbit},
         {15.0f, 15.5f, &Enemy_Orsel::CircleRegroup},
     };
     const Quorvex::AreaPos before = m_areaPos;
@@ -596,7 +597,8 @@ void Enemy_Orsel::CircleRegroup(Enemy_Fighter2* doll, float since, float) {
         EnemyEx* owners[2] = {this, doll};
         for (EnemyEx* owner : owners) {
             AddLaser(owner, owner == this ? 5 : 7);
-            if (auto* fan = dynamic_cast<AttackParam_nWay*>(owner->CreateAttack(AttackNWayOddLead))) fan->restScale = 0.2f;
+            if (auto* fan = dynamic_cast<AttackParam_nWay*>(owner->CreateAttack(AttackNWayOddLead)))
+                fan->restScale = 0.2f;
         }
     }
     CircleCloseIn(doll, since / 0.5f);

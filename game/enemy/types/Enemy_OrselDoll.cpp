@@ -122,8 +122,8 @@ void OrbitStep(Enemy_Fighter2* doll, std::shared_ptr<OrbitState> st, float dt) {
     float turns = st->timer / 3.0f;
     turns -= std::floor(turns);
     const float a = turns * kTwoPi + st->orbitAngle;
-    const D3DXVECTOR3 ring = Quorvex::RotateByQuaternion(D3DXVECTOR3(std::sin(a), std::cos(a), 0.0f) * 50.0f,
-                                                         st->orientation);
+    const D3DXVECTOR3 ring =
+        Quorvex::RotateByQuaternion(D3DXVECTOR3(std::sin(a), std::cos(a), 0.0f) * 50.0f, st->orientation);
     const Quorvex::AreaPos next = st->centre.Translated(ring);
     MoveDoll(doll, Quorvex::AreaPos::Difference(next, doll->GetAreaPos()), dt);
     if (!doll->attacks.empty())
@@ -150,8 +150,7 @@ void ThrownStep(Enemy_Fighter2* doll, std::shared_ptr<ThrownState> st, float dt)
     const float fireAt = st->laserOnly ? 1.0f : 0.5f;
     if (st->timer >= fireAt && st->fireCount < 1) {
         const bool swap = (Quorvex::RandomInt() & 1) != 0;
-        AttackParam_nWay* fan = AddFan(doll, 0.436332f, 0.4f,
-                                       static_cast<int>((st->laserOnly ? 7.5f : 12.0f) * l));
+        AttackParam_nWay* fan = AddFan(doll, 0.436332f, 0.4f, static_cast<int>((st->laserOnly ? 7.5f : 12.0f) * l));
         if (fan && st->laserOnly) fan->ways = 4;
         AttackParam_Laser* laser = nullptr;
         if (st->laserOnly) {

@@ -11,8 +11,8 @@ class Enemy_OrselDoll {
 public:
     // Circles a centre that flies on at the velocity (radius 50, one turn in
     // 3 s), firing lines; leaves once the centre has covered 1200 units.
-    static void SetOrbitBehavior(Enemy_Fighter2* doll, const D3DXQUATERNION& orientation,
-                                 const D3DXVECTOR3& velocity, float orbitAngle);
+    static void SetOrbitBehavior(Enemy_Fighter2* doll, const D3DXQUATERNION& orientation, const D3DXVECTOR3& velocity,
+                                 float orbitAngle);
     // Thrown out, fires a fan and a fixed laser at 0.5 s, a last fan at 3.5 s
     // and bursts.
     static void SetThrownBehavior(Enemy_Fighter2* doll, const D3DXQUATERNION& orientation,
@@ -25,8 +25,8 @@ public:
     static void SetLaserBehavior(Enemy_Fighter2* doll, const D3DXQUATERNION& orientation,
                                  const D3DXVECTOR3& velocity);
     // Flies straight, firing its shotgun; after 10 s a last burst and it goes.
-    static void SetCrossBehavior(Enemy_Fighter2* doll, const D3DXQUATERNION& orientation,
-                                 const D3DXVECTOR3& velocity, float attackDelay);
+    static void SetCrossBehavior(Enemy_Fighter2* doll, const D3DXQUATERNION& orientation, const D3DXVECTOR3& velocity,
+                                 float attackDelay);
     // Stays where the boss puts it.
     static void SetHeldBehavior(Enemy_Fighter2* doll);
 

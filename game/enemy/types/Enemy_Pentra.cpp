@@ -79,15 +79,11 @@ void Enemy_Pentra::SetPhase(int n) {
     EnterPhase(n);
     boost::function<NextPos(MoveParam*)> next;
     switch (n) {
-    case 1:
-        SetEntryPath(boost::bind(&Enemy_Pentra::NextPhase, this, _1));
-        break;
+    case 1: SetEntryPath(boost::bind(&Enemy_Pentra::NextPhase, this, _1)); break;
     case 11:
         SetBossFlyOffPath(this, D3DXVECTOR3(200.0f, 200.0f, 1200.0f), D3DXVECTOR3(-400.0f, 0.0f, 2000.0f), 500.0f);
         break;
-    default:
-        BeginBossPhase(this, FindPhase(n), "spellPentra", next, phaseCallback);
-        break;
+    default: BeginBossPhase(this, FindPhase(n), "spellPentra", next, phaseCallback); break;
     }
 
     ClearAttacks();
@@ -183,8 +179,7 @@ void Enemy_Pentra::FireRingBursts(float dt, EnemyEx::ShotParam1& s) {
 void Enemy_Pentra::FireRainRings(float dt, EnemyEx::ShotParam1& s) {
     if (!target) return;
     const float L = Clamp01(s.level);
-    const RainRingShape shape{static_cast<int>(3.0f * L + 2.0f), static_cast<int>(3.0f * L + 1.0f),
-                              0.15f - 0.1f * L};
+    const RainRingShape shape{static_cast<int>(3.0f * L + 2.0f), static_cast<int>(3.0f * L + 1.0f), 0.15f - 0.1f * L};
     BossRainRings(this, dt, s, heldBullets, shape);
     s.clock += dt;
 }
@@ -203,8 +198,8 @@ void Enemy_Pentra::FireRainCurtain(float dt, EnemyEx::ShotParam1& s) {
             const float x = 300.0f * Signed();
             const float y = 100.0f + 40.0f * Signed();
             const float z = 50.0f + 200.0f * Signed();
-            BossFireRazer(this, m_areaPos.Translated(D3DXVECTOR3(x, y, z)), Quorvex::YawPitchRollQuaternion(direction),
-                          speed, kCellRain);
+            BossFireRazer(this, m_areaPos.Translated(D3DXVECTOR3(x, y, z)),
+                          Quorvex::YawPitchRollQuaternion(direction), speed, kCellRain);
             s.timer += interval;
         }
     }
@@ -228,8 +223,8 @@ void Enemy_Pentra::FireRazerWalls(float dt, EnemyEx::ShotParam1& s) {
                     const bool secondHalf = j >= n / 2;
                     D3DXVECTOR3 direction(secondHalf ? -spread : spread, 0.0f, -1.0f);
                     D3DXVec3Normalize(&direction, &direction);
-                    BossFireRazer(this, m_areaPos.Translated(offset), Quorvex::YawPitchRollQuaternion(direction), 1.0f,
-                                  secondHalf ? 2 : 1);
+                    BossFireRazer(this, m_areaPos.Translated(offset), Quorvex::YawPitchRollQuaternion(direction),
+                                  1.0f, secondHalf ? 2 : 1);
                 }
             }
             s.timer += 0.06f;
@@ -279,8 +274,9 @@ void Enemy_Pentra::FireRazerFan(float dt, EnemyEx::ShotParam1& s) {
             const float p = BossPitchToTarget(this);
             for (int i = 0; i < n; ++i) {
                 const float e = i % 2 != 0 ? 0.02617994f : -0.02617994f;
-                BossFireRazer(this, m_areaPos, Quorvex::YawPitchRollQuaternion(D3DX_PI + first + i * step, p + e, 0.0f),
-                              0.8f, kCellBlue);
+                BossFireRazer(this, m_areaPos,
+                              Quorvex::YawPitchRollQuaternion(D3DX_PI + first + i * step, p + e, 0.0f), 0.8f,
+                              kCellBlue);
             }
             s.timer += interval;
         }

@@ -95,7 +95,8 @@ void Enemy_Reidan::TrailStep(const D3DXVECTOR3& movement, float dt) {
         const D3DXVECTOR3 offset((Quorvex::RandomFloat() - 0.5f) * kTrailSpread,
                                  (Quorvex::RandomFloat() - 0.5f) * kTrailSpread,
                                  (Quorvex::RandomFloat() - 0.5f) * kTrailSpread);
-        Effect_GeneralPurpose* spark = effects->SpawnGeneralPurpose(GetWorldPosition() + offset, "matReidan", "Sprite3D");
+        Effect_GeneralPurpose* spark =
+            effects->SpawnGeneralPurpose(GetWorldPosition() + offset, "matReidan", "Sprite3D");
         if (!spark) continue;
         spark->m_mode = Effect_GeneralPurpose::ModeBillboard;
         spark->m_baseWidth = size;

@@ -128,8 +128,7 @@ void Enemy_ShotPoint::SetPattern(int id) {
         onFrame.clear();
         colour = D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f);
         break;
-    default:
-        break;
+    default: break;
     }
     GetMoveParam()->refPoint = GetWorldPosition();
     if (step) patternCallback = boost::bind(step, this, _1, _2);

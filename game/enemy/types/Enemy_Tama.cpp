@@ -54,8 +54,8 @@ void Enemy_Tama::ReleaseKetamas(float dt) {
             ketama->attacks.insert(single);
             const float r1 = Quorvex::RandomFloat();
             const float r2 = Quorvex::RandomFloat();
-            ketama->velocity = D3DXVECTOR3((r2 - 0.5f) * 2.0f * kKetamaSpeed, (r1 - 0.5f) * 2.0f * kKetamaSpeed,
-                                           kKetamaSpeed);
+            ketama->velocity =
+                D3DXVECTOR3((r2 - 0.5f) * 2.0f * kKetamaSpeed, (r1 - 0.5f) * 2.0f * kKetamaSpeed, kKetamaSpeed);
             AddEnemiesAppeared(1);
         }
         spawnTimer += kSpawnInterval;

@@ -98,7 +98,8 @@ void Enemy_Toska::ShotParam_Tensei::Reset() {
 // Life cycle
 
 Enemy_Toska::Enemy_Toska(Quorvex::ObjectManager* objectManager, Quorvex::IAreaManager* areaManager,
-                         const Quorvex::AreaPos& position, EnemyGenerator_Derive* generator_, EnemyListSet* /*listSet*/)
+                         const Quorvex::AreaPos& position, EnemyGenerator_Derive* generator_,
+                         EnemyListSet* /*listSet*/)
     : PhaseBoss(objectManager, areaManager, position, generator_) {}
 
 Enemy_Toska::~Enemy_Toska() {
@@ -201,8 +202,8 @@ const BossPhase<Enemy_Toska>* Enemy_Toska::FindPhase(int n) {
         {1, nullptr, nullptr, -1.0f, nullptr, -1.0f, false, 0.0f, 2},
         {2, &EnemyEx::NextPosNear, nullptr, -1.0f, nullptr, 5000.0f, false, 0.0f, 0},
         {3, &Enemy_Toska::NextWidePos, &Enemy_Toska::StepOpening, 40.0f, nullptr, 4000.0f, false, 40.0f, 4},
-        {4, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell1, 90.0f, L"双符「ツインエミッター」", 10000.0f, true, 60.0f,
-         5},
+        {4, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell1, 90.0f, L"双符「ツインエミッター」", 10000.0f, true,
+         60.0f, 5},
         {5, &EnemyEx::NextPosNear, &Enemy_Toska::StepMiddle, 40.0f, nullptr, 4000.0f, false, 40.0f, 7},
         {6, &EnemyEx::NextPosScatter, nullptr, -1.0f, nullptr, 5000.0f, false, 10.0f, 0},
         {7, &EnemyEx::NextPosNear, &Enemy_Toska::StepSpell2, 90.0f, L"輪符「ニジュウリング」", 10000.0f, true, 60.0f,
@@ -226,9 +227,7 @@ void Enemy_Toska::SetPhase(int n) {
     bool vanishNow = false;
 
     switch (n) {
-    case 1:
-        SetBossLongEntryPath(this, boost::bind(&Enemy_Toska::OnEntryPathEnd, this, _1));
-        break;
+    case 1: SetBossLongEntryPath(this, boost::bind(&Enemy_Toska::OnEntryPathEnd, this, _1)); break;
     case 13:
         SetBossFlyOffPath(this, D3DXVECTOR3(0.0f, 0.0f, 500.0f), D3DXVECTOR3(0.0f, 0.0f, -100.0f), 200.0f);
         break;
@@ -236,9 +235,7 @@ void Enemy_Toska::SetPhase(int n) {
         Explode(120.0f);
         vanishNow = true;
         break;
-    default:
-        BeginBossPhase(this, FindPhase(n), "spellToska", next, phaseCallback);
-        break;
+    default: BeginBossPhase(this, FindPhase(n), "spellToska", next, phaseCallback); break;
     }
 
     ClearPhaseState();
@@ -377,7 +374,8 @@ bool Enemy_Toska::FireShot(const Quorvex::AreaPos& from, const D3DXQUATERNION& o
                            .manager = GetManager()});
     Quorvex::IFactoryProduct* shot = pool->AcquireProduct(&record);
     if (!shot) return false;
-    if (auto* coloured = dynamic_cast<IAtlasColoredShot*>(shot)) SetBulletAtlasCell(coloured->GetAtlasSprite(), colour);
+    if (auto* coloured = dynamic_cast<IAtlasColoredShot*>(shot))
+        SetBulletAtlasCell(coloured->GetAtlasSprite(), colour);
     Bullet_Razer* razer = keep ? dynamic_cast<Bullet_Razer*>(shot) : nullptr;
     if (razer)
         *keep = razer;  // the pool's reference goes to the caller
@@ -413,8 +411,7 @@ void Enemy_Toska::FireFanBursts(float dt) {
                 m_areaPos.Translated(Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 100.0f), dir));
             const D3DXQUATERNION orientation = Slerp(dir, fanAim, 0.5f);
             const int colour = (fanRow % 2) + ((fanVolley + i) % 2 != 0 ? 8 : 10);
-            for (int j = 0; j < k; ++j)
-                FireShot(from, orientation, 0.3f + j * 0.15f + 2.0f * fanRow / m, 1, colour);
+            for (int j = 0; j < k; ++j) FireShot(from, orientation, 0.3f + j * 0.15f + 2.0f * fanRow / m, 1, colour);
         }
         ++fanRow;
         if (fanRow < m) {
@@ -575,8 +572,7 @@ void Enemy_Toska::FireSpell2Ring(float dt) {
         for (int k = 0; k < 4; ++k) {
             for (int j = 0; j < kPerArm; ++j) {
                 const float ring = (k * 90.0f + j * 67.5f / kPerArm + nijuu.clock * 72.0f) * kDeg;
-                const float speed =
-                    (1.0f - 2.0f * std::fabs(static_cast<float>(j) / kPerArm - 0.5f)) * 0.15f + 0.6f;
+                const float speed = (1.0f - 2.0f * std::fabs(static_cast<float>(j) / kPerArm - 0.5f)) * 0.15f + 0.6f;
                 for (int p = 0; p < m; ++p) {
                     const float pitch = (5.0f + p * 10.0f / m) * kDeg;
                     FireShot(m_areaPos, Then(Pitch(pitch), Roll(ring), aim), speed, 0, kArmColours[k % 4]);
@@ -600,7 +596,8 @@ void Enemy_Toska::FireSpell2Bursts(float dt) {
 
     nijuu.placeTimer -= dt;
     while (nijuu.placeTimer <= 0.0f) {
-        auto slot = std::find_if(nijuu.shots.begin(), nijuu.shots.end(), [](const Spell2Shot& s) { return !s.inUse; });
+        auto slot =
+            std::find_if(nijuu.shots.begin(), nijuu.shots.end(), [](const Spell2Shot& s) { return !s.inUse; });
         if (slot != nijuu.shots.end()) {
             *slot = Spell2Shot();
             slot->inUse = 1;
@@ -693,8 +690,7 @@ void Enemy_Toska::FireLaserFan(float dt) {
     Quorvex::FactoryAdapter* pool = generator ? generator->GetPool(EnemyGenerator_Derive::PoolAimmingLaser) : nullptr;
     velkSan.timer -= dt;
     while (velkSan.timer <= 0.0f) {
-        const float interval =
-            (d * 0.5f + 0.5f) - std::min(velkSan.counter / 10.0f, 1.0f) * (d * 0.25f + 0.25f);
+        const float interval = (d * 0.5f + 0.5f) - std::min(velkSan.counter / 10.0f, 1.0f) * (d * 0.25f + 0.25f);
         for (int i = 0; i < n; ++i) {
             const float roll = ((i + 0.5f) / n - 0.5f) * 240.0f * kDeg;
             const D3DXQUATERNION q = Then(Pitch(-30.0f * kDeg), Roll(roll));
@@ -719,16 +715,15 @@ void Enemy_Toska::LaunchReidanRing(float dt) {
     const int n = static_cast<int>(c * 2.5f + 1.0f);
     velkShuu.timer -= dt;
     while (velkShuu.timer < 0.0f) {
-        const float interval =
-            (d * 0.5f + 0.75f) - std::min(velkShuu.counter / 10.0f, 1.0f) * (d * 0.25f + 0.25f);
+        const float interval = (d * 0.5f + 0.75f) - std::min(velkShuu.counter / 10.0f, 1.0f) * (d * 0.25f + 0.25f);
         for (int j = 0; j < n; ++j) {
             const float r = Quorvex::RandomFloat();
             if (Enemy_Reidan* orb = generator ? generator->LaunchReidan(m_areaPos) : nullptr) {
                 orb->SetLife(*orb->GetGauge2());
                 orb->ClearAttacks();
                 const float roll = (((j + 1.0f) / n - 0.5f) * 360.0f + r * 360.0f / n) * kDeg;
-                orb->velocity =
-                    Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 300.0f), Then(Pitch(-60.0f * kDeg), Roll(roll)));
+                orb->velocity = Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 300.0f),
+                                                            Then(Pitch(-60.0f * kDeg), Roll(roll)));
                 AddEnemiesAppeared(1);
             }
             Wrap(velkShuu.counter, velkShuu.overflow, 10000);
@@ -786,8 +781,8 @@ void Enemy_Toska::UpdateSpell5Emitter(Spell5Emitter& rec, int index, float dt) {
             const int count = static_cast<int>(c * 1.5f + 3.0f);
             for (int j = 0; j < count; ++j) {
                 Bullet_Razer* shot = nullptr;
-                FireShot(m_areaPos, Then(Pitch(-90.0f * kDeg), Roll(a)), 0.25f + j * 0.125f + (odd ? 0.125f : 0.0f), 1,
-                         odd ? 3 : 6, &shot);
+                FireShot(m_areaPos, Then(Pitch(-90.0f * kDeg), Roll(a)), 0.25f + j * 0.125f + (odd ? 0.125f : 0.0f),
+                         1, odd ? 3 : 6, &shot);
                 if (!shot) continue;
                 TrackedShot entry;
                 entry.shot = shot;
@@ -829,9 +824,11 @@ void Enemy_Toska::UpdateSpell5Emitter(Spell5Emitter& rec, int index, float dt) {
 int Enemy_Toska::PlayAnimationSet(int state) {
     const char* name = "AnimationSet_toska5nj";
     switch (state) {
-    case 2: case 4: name = "AnimationSet_toska5lj"; break;
+    case 2:
+    case 4: name = "AnimationSet_toska5lj"; break;
     case 3: name = "AnimationSet_toska5l2j"; break;
-    case 5: case 7: name = "AnimationSet_toska5rj"; break;
+    case 5:
+    case 7: name = "AnimationSet_toska5rj"; break;
     case 6: name = "AnimationSet_toska5r2j"; break;
     default: break;
     }
@@ -883,9 +880,12 @@ void Enemy_Toska::UpdateAnimation(float dt) {
         if (blend >= 1.0f) {
             blend = -1.0f;
             int chained = animState;
-            if (animState == 2) chained = 3;
-            else if (animState == 5) chained = 6;
-            else if (animState == 4 || animState == 7) chained = 1;
+            if (animState == 2)
+                chained = 3;
+            else if (animState == 5)
+                chained = 6;
+            else if (animState == 4 || animState == 7)
+                chained = 1;
             if (chained != animState) {
                 animState = chained;
                 PlayAnimationSet(chained);

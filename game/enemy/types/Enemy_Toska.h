@@ -94,8 +94,8 @@ public:
     struct TrackedShot {
         uint8_t flags[2] = {0, 0};
         float age = 0.0f;
-        Bullet_Razer* shot = nullptr;        // counted
-        std::shared_ptr<bool> returned;      // raised when the shot went back to its pool
+        Bullet_Razer* shot = nullptr;    // counted
+        std::shared_ptr<bool> returned;  // raised when the shot went back to its pool
     };
     struct Spell5Emitter {
         Spell5Emitter() = default;
@@ -266,8 +266,8 @@ private:
     D3DXQUATERNION Aim() const;
     D3DXQUATERNION AimFrom(const Quorvex::AreaPos& from) const;
     // One razer; the pool's reference is dropped, or handed out through keep.
-    bool FireShot(const Quorvex::AreaPos& from, const D3DXQUATERNION& orientation, float speed, int kind,
-                  int colour, Bullet_Razer** keep = nullptr);
+    bool FireShot(const Quorvex::AreaPos& from, const D3DXQUATERNION& orientation, float speed, int kind, int colour,
+                  Bullet_Razer** keep = nullptr);
     void Explode(float size);
     void StartAnimState(int state);
     void ClearPhaseState();

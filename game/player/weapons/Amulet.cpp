@@ -38,8 +38,7 @@ void SetParticleCourse(Effect_GeneralPurpose* particle, D3DCOLOR start, D3DCOLOR
 Effect_GeneralPurpose* SpawnFirePuff(const D3DXVECTOR3& position) {
     EffectGenerator* effects = g_pEnvironment2 ? g_pEnvironment2->effectGenerator : nullptr;
     if (!effects) return nullptr;
-    D3DXVECTOR3 velocity(Quorvex::RandomFloat() - 0.5f, Quorvex::RandomFloat() - 0.5f,
-                         Quorvex::RandomFloat() - 0.5f);
+    D3DXVECTOR3 velocity(Quorvex::RandomFloat() - 0.5f, Quorvex::RandomFloat() - 0.5f, Quorvex::RandomFloat() - 0.5f);
     D3DXVec3Normalize(&velocity, &velocity);
     velocity *= 50.0f;
     Effect_GeneralPurpose* puff = effects->SpawnGeneralPurpose(position, "matVolcano", "Sprite3DOver");

@@ -104,7 +104,8 @@ protected:
 // the drift its moving products add to their position each frame.
 class BulletFactory : public Object3D, public Quorvex::FactoryAdapter {
 public:
-    BulletFactory(Quorvex::IObjectManager* manager, Quorvex::IAreaManager* areaManager, const Quorvex::AreaPos& start);
+    BulletFactory(Quorvex::IObjectManager* manager, Quorvex::IAreaManager* areaManager,
+                  const Quorvex::AreaPos& start);
     ~BulletFactory() override;
 
     using Object3D::Initialize;

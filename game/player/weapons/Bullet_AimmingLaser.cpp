@@ -19,8 +19,8 @@ float ChaseSpeed(float distance, float dt, float cap) { return dt > 0.0f ? std::
 // ---------------------------------------------------------------------------
 // Segment
 
-Bullet_AimmingLaserPart::Bullet_AimmingLaserPart(Quorvex::IObjectManager* manager,
-                                                 Quorvex::IAreaManager* areaManager, const AreaPos& start)
+Bullet_AimmingLaserPart::Bullet_AimmingLaserPart(Quorvex::IObjectManager* manager, Quorvex::IAreaManager* areaManager,
+                                                 const AreaPos& start)
     : Bullet_BeamPart(manager, areaManager, start), previous(start) {}
 
 Bullet_AimmingLaserPart::~Bullet_AimmingLaserPart() {

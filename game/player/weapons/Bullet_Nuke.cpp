@@ -58,24 +58,24 @@ Bullet_Nuke::SetParam::SetParam(const AreaPos& start_, const D3DXQUATERNION& ori
 const Bullet_Nuke::BlastRecipe& Bullet_Nuke::RecipeOf(int kind) {
     static const D3DXVECTOR3 kLift(0.0f, 10.0f, 0.0f), kNone(0.0f, 0.0f, 0.0f);
     static const BlastRecipe kRecipes[KindCount] = {
-        {90.0f, 104, 150.0f, 2500.0f, 0.5f, 200.0f, 0.01f, "matVolcano", "Sprite3DOver", 240.0f, 360.0f, 480.0f, 0.0f,
-         1.0f, "matYougan3", "Sprite3D", 360.0f, 540.0f, 2.5f, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0.0375f, 0.075f,
-         0.75f, kLift},
-        {40.0f, 126, 500.0f, 3000.0f, 2.0f, 55.0f, 0.05f, "matVolcano", "Sprite3DOver", 90.0f, 120.0f, 10.0f, 0.0f,
-         1.0f, "matYougan3", "Sprite3D", 135.0f, 180.0f, 1.5f, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0.05f, 0.1f, 1.0f,
-         kLift},
-        {40.0f, 126, 500.0f, 3000.0f, 2.0f, 55.0f, 0.05f, "matReidan3", "Sprite3DOver", 90.0f, 120.0f, 10.0f, 0.0f,
-         1.0f, "matReidan2", "Sprite3D", 135.0f, 180.0f, 1.5f, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0.05f, 0.1f, 1.0f,
-         kLift},
+        {90.0f,  104,        150.0f,     2500.0f,    0.5f,    200.0f,       0.01f,      "matVolcano", "Sprite3DOver",
+         240.0f, 360.0f,     480.0f,     0.0f,       1.0f,    "matYougan3", "Sprite3D", 360.0f,       540.0f,
+         2.5f,   0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0.0375f, 0.075f,       0.75f,      kLift},
+        {40.0f, 126,        500.0f,     3000.0f,    2.0f,  55.0f,        0.05f,      "matVolcano", "Sprite3DOver",
+         90.0f, 120.0f,     10.0f,      0.0f,       1.0f,  "matYougan3", "Sprite3D", 135.0f,       180.0f,
+         1.5f,  0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0.05f, 0.1f,         1.0f,       kLift},
+        {40.0f, 126,        500.0f,     3000.0f,    2.0f,  55.0f,        0.05f,      "matReidan3", "Sprite3DOver",
+         90.0f, 120.0f,     10.0f,      0.0f,       1.0f,  "matReidan2", "Sprite3D", 135.0f,       180.0f,
+         1.5f,  0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0.05f, 0.1f,         1.0f,       kLift},
         // No blast: the values are never read.
-        {0.0f, 0, 0.0f, 0.0f, 0.0f, 55.0f, 1.0f, nullptr, nullptr, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, nullptr, nullptr,
-         0.0f, 0.0f, 1.0f, 0, 0, 0, 0.0f, 0.0f, 0.0f, kNone},
-        {200.0f, 118, 500.0f, 3000.0f, 4.0f, 200000.0f, 0.05f, "matVolcano", "Sprite3DOver", 400.0f, 500.0f, 10.0f,
-         0.0f, 1.0f, "matYougan3", "Sprite3D", 600.0f, 750.0f, 1.5f, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0.05f, 0.1f,
-         1.0f, kNone},
-        {200.0f, 118, 50.0f, 3000.0f, 4.0f, -1.0f, 0.05f, "matVolcano", "Sprite3DOver", 400.0f, 500.0f, 500.0f, 50.0f,
-         3.0f, "matYougan3", "Sprite3D", 1000.0f, 1250.0f, 2.0f, 0x8FFFFFFF, 0xFFFFFFFF, 0x8FFFFFFF, 0.15f, 0.3f,
-         3.0f, kNone},
+        {0.0f, 0,       0.0f,    0.0f, 0.0f, 55.0f, 1.0f, nullptr, nullptr, 0.0f, 0.0f, 0.0f, 0.0f,
+         1.0f, nullptr, nullptr, 0.0f, 0.0f, 1.0f,  0,    0,       0,       0.0f, 0.0f, 0.0f, kNone},
+        {200.0f, 118,        500.0f,     3000.0f,    4.0f,  200000.0f,    0.05f,      "matVolcano", "Sprite3DOver",
+         400.0f, 500.0f,     10.0f,      0.0f,       1.0f,  "matYougan3", "Sprite3D", 600.0f,       750.0f,
+         1.5f,   0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0.05f, 0.1f,         1.0f,       kNone},
+        {200.0f, 118,        50.0f,      3000.0f,    4.0f,  -1.0f,        0.05f,      "matVolcano", "Sprite3DOver",
+         400.0f, 500.0f,     500.0f,     50.0f,      3.0f,  "matYougan3", "Sprite3D", 1000.0f,      1250.0f,
+         2.0f,   0x8FFFFFFF, 0xFFFFFFFF, 0x8FFFFFFF, 0.15f, 0.3f,         3.0f,       kNone},
     };
     return kRecipes[kind >= 0 && kind < KindCount ? kind : KindDud];
 }
@@ -88,14 +88,10 @@ float Bullet_Nuke::LaunchSpeed(int kind, float nukeSize, float speedFactor, floa
 
 float Bullet_Nuke::FlightPower(int kind) {
     switch (kind) {
-        case KindHeavy:
-            return 200.0f;
-        case KindSpell:
-            return 200000.0f;
-        case KindZenk:
-            return 0.0f;
-        default:
-            return 55.0f;
+    case KindHeavy: return 200.0f;
+    case KindSpell: return 200000.0f;
+    case KindZenk: return 0.0f;
+    default: return 55.0f;
     }
 }
 
@@ -335,8 +331,7 @@ void Bullet_Nuke::BlastEmitter(float dt) {
     }
     if (NukeKind == KindSpell) {
         Player* player = g_pEnvironment2 ? g_pEnvironment2->player : nullptr;
-        if (player && *player->GetLife() > 0.0f &&
-            AreaPos::Difference(player->GetAreaPos(), m_areaPos).z >= -20.0f)
+        if (player && *player->GetLife() > 0.0f && AreaPos::Difference(player->GetAreaPos(), m_areaPos).z >= -20.0f)
             player->OnCollision(this);
     } else if (NukeKind == KindZenk) {
         m_attackPower = GetFrameTimeStep() * 3000.0f;

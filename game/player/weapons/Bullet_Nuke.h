@@ -17,12 +17,12 @@ class LightObject;
 class Bullet_Nuke : public Bullet, public Quorvex::FactoryProductAdapter {
 public:
     enum Kind {
-        KindHeavy = 0,       // the Heavy set's special weapon: falls
-        KindBoss = 1,        // straight
-        KindReidan = 2,      // straight, the sprite shot's colours
-        KindDud = 3,         // straight, no blast
-        KindSpell = 4,       // straight, a blast that sweeps the player
-        KindZenk = 5,        // falls; its blast stands ahead of the player
+        KindHeavy = 0,   // the Heavy set's special weapon: falls
+        KindBoss = 1,    // straight
+        KindReidan = 2,  // straight, the sprite shot's colours
+        KindDud = 3,     // straight, no blast
+        KindSpell = 4,   // straight, a blast that sweeps the player
+        KindZenk = 5,    // falls; its blast stands ahead of the player
         KindCount,
     };
 
@@ -34,7 +34,7 @@ public:
 
         Quorvex::Object* owner = nullptr;
         D3DXQUATERNION orientation{0.0f, 0.0f, 0.0f, 1.0f};
-        int side = 0;  // non-zero: player side
+        int side = 0;                          // non-zero: player side
         D3DXVECTOR3 vector{0.0f, 0.0f, 0.0f};  // not read
         float size = 0.0f;
         Quorvex::AreaPos start;
@@ -145,6 +145,6 @@ private:
     mutable std::mutex m_particleLock;
     std::set<EffectObject*> slowParticles;  // counted
     std::set<EffectObject*> fastParticles;  // counted
-    Quorvex::Object* linked = nullptr;  // counted
+    Quorvex::Object* linked = nullptr;      // counted
     MarkerLink marker;
 };

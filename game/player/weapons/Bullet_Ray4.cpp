@@ -85,8 +85,7 @@ void Bullet_Ray4::Render(Quorvex::CalcVertexSet* list) {
     flare.width = size;
     flare.height = size;
     spin += GetFrameTimeStep();
-    flare.position =
-        m_areaPos.ToWorld() + Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 10.0f), m_orientation);
+    flare.position = m_areaPos.ToWorld() + Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 10.0f), m_orientation);
     if (list->renderStatePreset != 3) Quorvex::PushRenderStatePreset(list, 3);
     flare.rotation = D3DXQUATERNION(spin, 0.0f, 0.0f, 0.0f);
     Quorvex::PushSprite3DBillboard(list, flare);

@@ -14,7 +14,7 @@ public:
     struct SetParam : public Quorvex::IFactoryProduct::ISetParam {
         Quorvex::Object* owner = nullptr;
         D3DXQUATERNION orientation{0.0f, 0.0f, 0.0f, 1.0f};
-        BYTE side = 1;  // non-zero: player side
+        BYTE side = 1;                         // non-zero: player side
         D3DXVECTOR3 vector{0.0f, 0.0f, 0.0f};  // not read
         float scalar = 0.0f;                   // not read
         Quorvex::AreaPos start;

@@ -82,7 +82,7 @@ struct BeamSetParam : public Quorvex::IFactoryProduct::ISetParam {
 
     Quorvex::Object* owner = nullptr;
     D3DXQUATERNION orientation{0.0f, 0.0f, 0.0f, 1.0f};  // of the beam, or of an aimed laser's first segment
-    BYTE side = 0;  // non-zero: player side
+    BYTE side = 0;                                       // non-zero: player side
     D3DXVECTOR3 vector{0.0f, 0.0f, 0.0f};
     float scalar = 0.0f;
     Quorvex::AreaPos start;

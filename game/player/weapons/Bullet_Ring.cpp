@@ -40,8 +40,7 @@ void Bullet_Ring::SetUpSprite() {
 int Bullet_Ring::ApplySetParam(Quorvex::IFactoryProduct::ISetParam* param) {
     auto* record = dynamic_cast<SetParam*>(param);
     if (!record) return -1;
-    BeginShot(record->objectManager, record->owner, record->start, record->orientation, record->vector,
-              record->size);
+    BeginShot(record->objectManager, record->owner, record->start, record->orientation, record->vector, record->size);
     m_speed = LaunchSpeed(record->size, record->power, PlayerSpeedRate());
     FinishLaunch(record->side != 0, true);
     return 0;

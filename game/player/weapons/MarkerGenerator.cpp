@@ -192,9 +192,7 @@ void MarkerLink::Set(Marker* marker) {
     Drop(old);
 }
 
-Marker* MarkerLink::Get() const {
-    return m_marker && m_marker->GetGeneration() == m_generation ? m_marker : nullptr;
-}
+Marker* MarkerLink::Get() const { return m_marker && m_marker->GetGeneration() == m_generation ? m_marker : nullptr; }
 
 void MarkerLink::Release(Quorvex::Object* hitter) {
     Marker* marker = m_marker;

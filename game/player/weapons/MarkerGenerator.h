@@ -69,7 +69,7 @@ public:
     const Quorvex::Sprite2DInfo& GetSprite() const { return m_sprite; }
     void SetGenerator(MarkerGenerator* owner) { generator = owner; }
 
-    MarkerGenerator* generator;  // not counted: owns the marker
+    MarkerGenerator* generator;   // not counted: owns the marker
     Character* target = nullptr;  // counted
     int MarkerState = MarkerIdle;
     float amount = 0.0f;
@@ -159,10 +159,10 @@ private:
     void MoveToFree(Marker* marker);
 
     Quorvex::IResourceManager* m_resourceManager = nullptr;  // counted
-    LockonMarker* m_lockonMarker = nullptr;                   // not counted
-    std::set<Marker*> m_free;                                 // counted
-    std::set<Marker*> m_inUse;                                // counted
-    std::set<Character*> m_marked;                            // counted
+    LockonMarker* m_lockonMarker = nullptr;                  // not counted
+    std::set<Marker*> m_free;                                // counted
+    std::set<Marker*> m_inUse;                               // counted
+    std::set<Character*> m_marked;                           // counted
     std::vector<EnemyInfo> m_candidates;
     mutable std::recursive_mutex m_lock;
 };

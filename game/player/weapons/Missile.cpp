@@ -114,7 +114,8 @@ void Missile::EmitTrail(const D3DXVECTOR3& step) {
     EffectGenerator* effects = g_pEnvironment2 ? g_pEnvironment2->effectGenerator : nullptr;
     if (n < 1 || !effects) return;
     const D3DXVECTOR3 here = m_areaPos.ToWorld();
-    for (int i = 0; i < n; ++i) effects->SpawnExplosionPart(here - step * (static_cast<float>(i) / n), 40.0f, 6.0f, 7.5f);
+    for (int i = 0; i < n; ++i)
+        effects->SpawnExplosionPart(here - step * (static_cast<float>(i) / n), 40.0f, 6.0f, 7.5f);
 }
 
 Player* Missile::OwnerPlayer() const {
@@ -154,6 +155,4 @@ void Missile::Render(Quorvex::CalcVertexSet* list) {
     Quorvex::PushDrawObject(list, this);
 }
 
-void Missile::Draw() {
-    Quorvex::DrawMeshInfo(mesh, MakeWorldMatrix(m_orientation, m_areaPos.ToWorld()));
-}
+void Missile::Draw() { Quorvex::DrawMeshInfo(mesh, MakeWorldMatrix(m_orientation, m_areaPos.ToWorld())); }

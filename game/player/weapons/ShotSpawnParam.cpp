@@ -1,4 +1,3 @@
 #include "game/player/weapons/ShotSpawnParam.h"
 
 void ShotSpawnParam::Copy(const ShotSpawnParam& other) { *this = other; }
-

@@ -59,8 +59,8 @@ private:
 
     mutable std::mutex m_setLock;
     std::set<Effect_Explosion*> m_explosions;  // one reference each
-    Effect_Explosion* m_pCurrent = nullptr;     // inside the set
-    Quorvex::Object* m_pTarget = nullptr;       // counted
+    Effect_Explosion* m_pCurrent = nullptr;    // inside the set
+    Quorvex::Object* m_pTarget = nullptr;      // counted
 };
 
 // Set by Initialize, cleared by the destructor; explosions register and the

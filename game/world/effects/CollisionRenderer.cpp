@@ -69,10 +69,9 @@ int CollisionRenderer::Load(IDirect3DDevice9* device, Quorvex::ObjectManager* ob
     m_hColor = m_pEffect->GetParameterByName(nullptr, "g_Color");
     if (!m_hTechnique || !m_hWVP || !m_hColor) return -1;
 
-    const D3DVERTEXELEMENT9 elements[] = {
-        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
-        D3DDECL_END()};
+    const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+                                          {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+                                          D3DDECL_END()};
     SAFE_RELEASE(m_pDecl);
     if (FAILED(device->CreateVertexDeclaration(elements, &m_pDecl))) return -1;
     SAFE_RELEASE(m_pSphere);
@@ -118,54 +117,53 @@ void CollisionRenderer::DrawShape(const btRigidBody* body, const btCollisionShap
     const D3DXVECTOR4 color = BodyColor(body, false);
 
     switch (shape->getShapeType()) {
-        case BOX_SHAPE_PROXYTYPE:
-        case CYLINDER_SHAPE_PROXYTYPE: {
-            const btVector3 half = static_cast<const btConvexInternalShape*>(shape)->getImplicitShapeDimensions();
-            D3DXMATRIX scale;
-            D3DXMatrixScaling(&scale, 2.0f * half.x(), 2.0f * half.y(), 2.0f * half.z());
-            DrawMesh(m_pBox, scale * placed * viewProjection, color);
-            break;
+    case BOX_SHAPE_PROXYTYPE:
+    case CYLINDER_SHAPE_PROXYTYPE: {
+        const btVector3 half = static_cast<const btConvexInternalShape*>(shape)->getImplicitShapeDimensions();
+        D3DXMATRIX scale;
+        D3DXMatrixScaling(&scale, 2.0f * half.x(), 2.0f * half.y(), 2.0f * half.z());
+        DrawMesh(m_pBox, scale * placed * viewProjection, color);
+        break;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+        const auto* sphere = static_cast<const btConvexInternalShape*>(shape);
+        const float radius = sphere->getImplicitShapeDimensions().x() * sphere->getLocalScaling().x();
+        D3DXMATRIX scale;
+        D3DXMatrixScaling(&scale, radius, radius, radius);
+        DrawMesh(m_pSphere, scale * placed * viewProjection, color);
+        break;
+    }
+    case CONVEX_HULL_SHAPE_PROXYTYPE: {
+        const auto* hull = static_cast<const btPolyhedralConvexShape*>(shape);
+        const int edges = hull->getNumEdges();
+        if (edges <= 0) break;
+        std::vector<LineVertex> lines;
+        lines.reserve(static_cast<size_t>(edges) * 2);
+        for (int i = 0; i < edges; ++i) {
+            btVector3 a, b;
+            hull->getEdge(i, a, b);
+            lines.push_back(Vertex(a));
+            lines.push_back(Vertex(b));
         }
-        case SPHERE_SHAPE_PROXYTYPE: {
-            const auto* sphere = static_cast<const btConvexInternalShape*>(shape);
-            const float radius = sphere->getImplicitShapeDimensions().x() * sphere->getLocalScaling().x();
-            D3DXMATRIX scale;
-            D3DXMatrixScaling(&scale, radius, radius, radius);
-            DrawMesh(m_pSphere, scale * placed * viewProjection, color);
-            break;
+        DrawUser(D3DPT_LINELIST, static_cast<UINT>(edges), lines.data(), placed * viewProjection,
+                 BodyColor(body, true));
+        break;
+    }
+    case STATIC_PLANE_PROXYTYPE: {
+        const LineVertex square[4] = {
+            {-50, 0, 50, 0, 1, 0}, {50, 0, 50, 0, 1, 0}, {-50, 0, -50, 0, 1, 0}, {50, 0, -50, 0, 1, 0}};
+        DrawUser(D3DPT_TRIANGLESTRIP, 2, square, viewProjection, color);
+        break;
+    }
+    case COMPOUND_SHAPE_PROXYTYPE: {
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+            const D3DXMATRIX child = ToMatrix(compound->getChildTransform(i));
+            DrawShape(body, compound->getChildShape(i), &child);
         }
-        case CONVEX_HULL_SHAPE_PROXYTYPE: {
-            const auto* hull = static_cast<const btPolyhedralConvexShape*>(shape);
-            const int edges = hull->getNumEdges();
-            if (edges <= 0) break;
-            std::vector<LineVertex> lines;
-            lines.reserve(static_cast<size_t>(edges) * 2);
-            for (int i = 0; i < edges; ++i) {
-                btVector3 a, b;
-                hull->getEdge(i, a, b);
-                lines.push_back(Vertex(a));
-                lines.push_back(Vertex(b));
-            }
-            DrawUser(D3DPT_LINELIST, static_cast<UINT>(edges), lines.data(), placed * viewProjection,
-                     BodyColor(body, true));
-            break;
-        }
-        case STATIC_PLANE_PROXYTYPE: {
-            const LineVertex square[4] = {{-50, 0, 50, 0, 1, 0}, {50, 0, 50, 0, 1, 0}, {-50, 0, -50, 0, 1, 0},
-                                          {50, 0, -50, 0, 1, 0}};
-            DrawUser(D3DPT_TRIANGLESTRIP, 2, square, viewProjection, color);
-            break;
-        }
-        case COMPOUND_SHAPE_PROXYTYPE: {
-            const auto* compound = static_cast<const btCompoundShape*>(shape);
-            for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-                const D3DXMATRIX child = ToMatrix(compound->getChildTransform(i));
-                DrawShape(body, compound->getChildShape(i), &child);
-            }
-            break;
-        }
-        default:
-            break;
+        break;
+    }
+    default: break;
     }
 }
 

@@ -14,7 +14,7 @@ class btTransform;
 namespace Quorvex {
 class IAreaManager;
 class ObjectManager;
-}
+}  // namespace Quorvex
 
 class CollisionRenderer : public Quorvex::ShaderAdapter {
 public:

@@ -45,15 +45,15 @@ int BurstCount(int a, float b, float size) { return a - static_cast<int>(-b * si
 
 EffectObject* NewEffect(int kind, Quorvex::IObjectManager* manager, EffectGenerator* generator) {
     switch (kind) {
-        case EffectObject::KindSmoke: return new Effect_Smoke(manager, generator);
-        case EffectObject::KindFlame: return new Effect_Flame(manager, generator);
-        case EffectObject::KindSpark: return new Effect_Spark(manager, generator);
-        case EffectObject::KindSpark2: return new Effect_Spark2(manager, generator);
-        case EffectObject::KindExpRing: return new Effect_ExpRing(manager, generator);
-        case EffectObject::KindFireBall: return new Effect_FireBall(manager, generator);
-        case EffectObject::KindLineSmoke: return new Effect_LineSmoke(manager, generator);
-        case EffectObject::KindExplosion: return new Effect_Explosion(manager, generator);
-        default: return new Effect_GeneralPurpose(manager, generator);
+    case EffectObject::KindSmoke: return new Effect_Smoke(manager, generator);
+    case EffectObject::KindFlame: return new Effect_Flame(manager, generator);
+    case EffectObject::KindSpark: return new Effect_Spark(manager, generator);
+    case EffectObject::KindSpark2: return new Effect_Spark2(manager, generator);
+    case EffectObject::KindExpRing: return new Effect_ExpRing(manager, generator);
+    case EffectObject::KindFireBall: return new Effect_FireBall(manager, generator);
+    case EffectObject::KindLineSmoke: return new Effect_LineSmoke(manager, generator);
+    case EffectObject::KindExplosion: return new Effect_Explosion(manager, generator);
+    default: return new Effect_GeneralPurpose(manager, generator);
     }
 }
 
@@ -191,9 +191,9 @@ int EffectGenerator::SpawnFlame(const D3DXVECTOR3& origin, const D3DXVECTOR3& ta
                                 float baseHeight, bool smoke) {
     if (GetFreeCount(EffectObject::KindFlame) == 0) return -1;
     const float roll = kTwoPi * RandomFloat();
-    return SpawnWith<Effect_Flame>(EffectObject::KindFlame, [&](Effect_Flame* e) {
-               return e->Start(origin, target, size, roll, baseWidth, baseHeight, smoke);
-           })
+    return SpawnWith<Effect_Flame>(
+               EffectObject::KindFlame,
+               [&](Effect_Flame* e) { return e->Start(origin, target, size, roll, baseWidth, baseHeight, smoke); })
                ? 0
                : -1;
 }
@@ -278,8 +278,8 @@ int EffectGenerator::SpawnFlameRings(const D3DXVECTOR3& centre, float size, bool
 int EffectGenerator::ExplosionSoundIndex(float size) { return static_cast<int>(std::min(size / 20.0f, 5.0f)); }
 
 Effect_Explosion* EffectGenerator::CreateExplosion(const D3DXVECTOR3& p, float size, BYTE flags) {
-    Effect_Explosion* explosion = SpawnWith<Effect_Explosion>(
-        EffectObject::KindExplosion, [&](Effect_Explosion* e) { return e->Start(p, size); });
+    Effect_Explosion* explosion = SpawnWith<Effect_Explosion>(EffectObject::KindExplosion,
+                                                              [&](Effect_Explosion* e) { return e->Start(p, size); });
     if (!explosion) return nullptr;
     // An exhausted pool stops one part; the parts already spawned stay.
     if (!(flags & 0x08)) SpawnFlameRings(p, size, !(flags & 0x01));

@@ -445,7 +445,8 @@ IPlayerView* ShakeTarget(Object3D* target) { return dynamic_cast<IPlayerView*>(t
 
 void Effect_Explosion::SetTarget(Object3D* target) {
     if (target == m_pTarget) return;
-    if (IPlayerView* old = target ? nullptr : ShakeTarget(m_pTarget)) old->ShakeVector() = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    if (IPlayerView* old = target ? nullptr : ShakeTarget(m_pTarget))
+        old->ShakeVector() = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     if (target) target->AddRef();
     Object3D* old = m_pTarget;
     m_pTarget = target;
@@ -499,8 +500,7 @@ void Effect_GeneralPurpose::ApplyDefaults() {
     m_drift = 0;
 }
 
-bool Effect_GeneralPurpose::Start(const D3DXVECTOR3& position, Quorvex::MaterialUnit* material,
-                                  const char* group) {
+bool Effect_GeneralPurpose::Start(const D3DXVECTOR3& position, Quorvex::MaterialUnit* material, const char* group) {
     ApplyDefaults();
     m_time = 0.0f;
     m_size = 1.0f;
@@ -535,8 +535,7 @@ void Effect_GeneralPurpose::Render(CalcVertexSet* list) {
     m_sprite.color = Argb(c[0], c[1], c[2], c[3]);
     // -1 switches scaling off; a start at 0 scales from the first step.
     if (m_scaleStart >= 0.0f) {
-        const float f =
-            t < m_scaleStart ? 0.0f : std::min(1.0f, (t - m_scaleStart) / (m_scaleEnd - m_scaleStart));
+        const float f = t < m_scaleStart ? 0.0f : std::min(1.0f, (t - m_scaleStart) / (m_scaleEnd - m_scaleStart));
         const float from[3] = {m_scaleFrom.x, m_scaleFrom.y, m_scaleFrom.z};
         const float to[3] = {m_scaleTo.x, m_scaleTo.y, m_scaleTo.z};
         m_sprite.positions.resize(m_baseVertices.size());
@@ -544,7 +543,9 @@ void Effect_GeneralPurpose::Render(CalcVertexSet* list) {
             const float s = from[k] + (to[k] - from[k]) * f;
             for (size_t i = 0; i < m_baseVertices.size(); ++i) {
                 const D3DXVECTOR3& base = m_baseVertices[i];
-                float& out = k == 0 ? m_sprite.positions[i].x : k == 1 ? m_sprite.positions[i].y : m_sprite.positions[i].z;
+                float& out = k == 0   ? m_sprite.positions[i].x
+                             : k == 1 ? m_sprite.positions[i].y
+                                      : m_sprite.positions[i].z;
                 out = (k == 0 ? base.x : k == 1 ? base.y : base.z) * s;
             }
             if (m_mode != ModeTriangles) {
@@ -562,17 +563,13 @@ void Effect_GeneralPurpose::Render(CalcVertexSet* list) {
     if (m_drift) ApplyDrift();
     Quorvex::PushRenderStatePreset(list, m_blend);
     switch (m_mode) {
-        case ModeTriangles:
-            Quorvex::PushSpriteTriangles(list, m_sprite, m_sprite.positions, m_sprite.texCoords);
-            break;
-        case ModeAxis:
-            // Without a velocity there is no direction: the rotation set by
-            // the caller stays.
-            if (Length(m_velocity) > 0.0f) m_sprite.rotation = Quorvex::YawPitchRollQuaternion(m_velocity);
-            Quorvex::PushAxisBillboard(list, m_sprite);
-            break;
-        default:
-            Quorvex::PushBillboard(list, m_sprite);
-            break;
+    case ModeTriangles: Quorvex::PushSpriteTriangles(list, m_sprite, m_sprite.positions, m_sprite.texCoords); break;
+    case ModeAxis:
+        // Without a velocity there is no direction: the rotation set by
+        // the caller stays.
+        if (Length(m_velocity) > 0.0f) m_sprite.rotation = Quorvex::YawPitchRollQuaternion(m_velocity);
+        Quorvex::PushAxisBillboard(list, m_sprite);
+        break;
+    default: Quorvex::PushBillboard(list, m_sprite); break;
     }
 }

@@ -77,8 +77,8 @@ int FlashManager::Initialize(int) {
 
 IFactoryProduct* FlashManager::CreateProduct() { return NewProduct<FlashObject>(0, GetManager()); }
 
-void FlashManager::StartFlash(const D3DXVECTOR4& c0, const D3DXVECTOR4& c1, const D3DXVECTOR4& c2, float t1,
-                              float t2, float p) {
+void FlashManager::StartFlash(const D3DXVECTOR4& c0, const D3DXVECTOR4& c1, const D3DXVECTOR4& c2, float t1, float t2,
+                              float p) {
     FlashParam record;
     record.c0 = c0;
     record.c1 = c1;

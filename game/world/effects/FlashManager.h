@@ -59,8 +59,7 @@ public:
     void Update(float timeStep) override;
 
     // A flash from the pool; the manager keeps no extra reference.
-    void StartFlash(const D3DXVECTOR4& c0, const D3DXVECTOR4& c1, const D3DXVECTOR4& c2, float t1, float t2,
-                    float p);
+    void StartFlash(const D3DXVECTOR4& c0, const D3DXVECTOR4& c1, const D3DXVECTOR4& c2, float t1, float t2, float p);
 
     Quorvex::IFactoryProduct* CreateProduct() override;
 

@@ -65,7 +65,8 @@ void Smoke::Update(float timeStep) {
     m_sprite.height = 14.0f * m_size;
     const float t = m_life > 1.0f ? 1.0f : m_life;
     const float a = (0.5f - std::fabs(t - 0.5f)) * 2.0f * m_alphaScale;
-    m_sprite.color = (static_cast<D3DCOLOR>(ColorByte(a)) << 24) | (static_cast<D3DCOLOR>(ColorByte(m_color[0])) << 16) |
+    m_sprite.color = (static_cast<D3DCOLOR>(ColorByte(a)) << 24) |
+                     (static_cast<D3DCOLOR>(ColorByte(m_color[0])) << 16) |
                      (static_cast<D3DCOLOR>(ColorByte(m_color[1])) << 8) | ColorByte(m_color[2]);
     if (m_life >= 1.0f) ReturnToFactory();
 }

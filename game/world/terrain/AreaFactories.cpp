@@ -292,7 +292,8 @@ Area* AreaFactory_5::ChooseArea(const Int3& cell) {
         return MakeSea(cell);
     case 1: {
         const int dz = cell.z - m_anchor.z.cell;
-        if (cell.x == m_anchor.x.cell && dz >= 0 && dz % 4 == 0) return new Area_Flower(m_pAreaManager, cell, m_pGenerator);
+        if (cell.x == m_anchor.x.cell && dz >= 0 && dz % 4 == 0)
+            return new Area_Flower(m_pAreaManager, cell, m_pGenerator);
         return MakeSea(cell);
     }
     default: return nullptr;

@@ -10,8 +10,7 @@
 // The shape every stage factory shares.
 class AreaFactory_Base : public AreaFactoryAdapter {
 public:
-    AreaFactory_Base(Quorvex::IAreaManager* areaManager, Quorvex::IObjectManager* objectManager,
-                     int stageValue = 0);
+    AreaFactory_Base(Quorvex::IAreaManager* areaManager, Quorvex::IObjectManager* objectManager, int stageValue = 0);
     // Releases the ground generator.
     ~AreaFactory_Base() override;
 
@@ -36,11 +35,10 @@ public:
 protected:
     // Made when the chosen Area cannot be made: none by default.
     virtual Area* FallbackArea(const Quorvex::Int3&) { return nullptr; }
-    Area_Sea* MakeSea(const Quorvex::Int3& cell, float density = 0.0f, float smokeRate = 0.0f,
-                      float largeIce = 0.0f);
+    Area_Sea* MakeSea(const Quorvex::Int3& cell, float density = 0.0f, float smokeRate = 0.0f, float largeIce = 0.0f);
 
     Quorvex::IObjectManager* m_pObjectManager = nullptr;  // not counted
-    GroundGenerator* m_pGenerator = nullptr;  // counted
+    GroundGenerator* m_pGenerator = nullptr;              // counted
     int m_stageValue = 0;
     Quorvex::Int3 m_baseCell;
 };

@@ -260,8 +260,8 @@ Ground_CaveFactory::Ground_CaveFactory(Quorvex::IObjectManager* objectManager, Q
                                        const AreaPos& position)
     : Ground_PieceFactory(objectManager, areaManager, position, 500, true) {}
 
-Ground_FlowerFactory::Ground_FlowerFactory(Quorvex::IObjectManager* objectManager,
-                                           Quorvex::IAreaManager* areaManager, const AreaPos& position)
+Ground_FlowerFactory::Ground_FlowerFactory(Quorvex::IObjectManager* objectManager, Quorvex::IAreaManager* areaManager,
+                                           const AreaPos& position)
     : Ground_PieceFactory(objectManager, areaManager, position, 500, true) {}
 
 Ground_BuildingFactory::Ground_BuildingFactory(Quorvex::IObjectManager* objectManager,

@@ -74,7 +74,7 @@ public:
     const SpriteOutline* GetOutline(int type, const D3DXVECTOR2& drawnSize) const;
 
 private:
-    static constexpr int kOutlinedTypes = 6;  // types 1 to 6
+    static constexpr int kOutlinedTypes = 6;       // types 1 to 6
     SpriteOutline m_nearOutlines[kOutlinedTypes];  // for 1 pixel a texel and more
     SpriteOutline m_farOutlines[kOutlinedTypes];   // for half a pixel a texel and more
     int m_lookMode = 2;

@@ -48,7 +48,9 @@ GroundGenerator::~GroundGenerator() {
     ReleaseSlot(m_pResourceManager);
 }
 
-GroundGenerator* GroundGenerator::GetCurrent() { return g_pEnvironment2 ? g_pEnvironment2->groundGenerator : nullptr; }
+GroundGenerator* GroundGenerator::GetCurrent() {
+    return g_pEnvironment2 ? g_pEnvironment2->groundGenerator : nullptr;
+}
 
 template <class Pool>
 int GroundGenerator::MakePool(Pool*& slot) {
@@ -158,13 +160,15 @@ Ground_Tree* GroundGenerator::CreateSmallTree(const AreaPos& position) {
     return AcquireTree(position, Ground_Tree::KindSmall);
 }
 
-Ground_Tree* GroundGenerator::CreateTree(const AreaPos& position) { return AcquireTree(position, Ground_Tree::KindLarge); }
+Ground_Tree* GroundGenerator::CreateTree(const AreaPos& position) {
+    return AcquireTree(position, Ground_Tree::KindLarge);
+}
 
 void GroundGenerator::CreateTreeRow(const AreaPos& origin, std::vector<Ground_Tree*>* kept) {
     for (int i = 0; i < kTreeRowCount; ++i) {
         const float u = Quorvex::RandomFloat();
-        Ground_Tree* tree =
-            CreateSmallTree(origin.Translated(D3DXVECTOR3(u * 1050.0f - 525.0f, 0.0f, static_cast<float>(i) * 40.0f)));
+        Ground_Tree* tree = CreateSmallTree(
+            origin.Translated(D3DXVECTOR3(u * 1050.0f - 525.0f, 0.0f, static_cast<float>(i) * 40.0f)));
         if (!tree) continue;
         if (kept)
             kept->push_back(tree);

@@ -95,11 +95,11 @@ private:
     int MakePool(Pool*& slot);
 
     Quorvex::IResourceManager* m_pResourceManager = nullptr;  // counted
-    std::set<IUnknown*> m_objectsA;  // counted
-    std::set<IUnknown*> m_objectsB;  // counted
-    SkyDome* m_pSkyDome = nullptr;       // counted
-    EnemySpellBg* m_pSpellBg = nullptr;  // counted
-    Ground_SeaSet::Ground_Sea* m_pSea = nullptr;  // counted
+    std::set<IUnknown*> m_objectsA;                           // counted
+    std::set<IUnknown*> m_objectsB;                           // counted
+    SkyDome* m_pSkyDome = nullptr;                            // counted
+    EnemySpellBg* m_pSpellBg = nullptr;                       // counted
+    Ground_SeaSet::Ground_Sea* m_pSea = nullptr;              // counted
     Ground_TreeFactory* m_pTreeFactory = nullptr;
     Ground_BlockFactory* m_pBlockFactory = nullptr;
     Ground_SnowIceFactory* m_pSnowIceFactory = nullptr;

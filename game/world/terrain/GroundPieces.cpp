@@ -85,9 +85,7 @@ void Ground_Base::Render(Quorvex::CalcVertexSet*) {
     // threads.
 }
 
-bool Ground_Base::CanCollide(Object3D* other) {
-    return other && other->CheckGroupFlag(1) && other->CanCollide(this);
-}
+bool Ground_Base::CanCollide(Object3D* other) { return other && other->CheckGroupFlag(1) && other->CanCollide(this); }
 
 int Ground_Base::ApplySetParam(ISetParam* param) {
     auto* head = dynamic_cast<SetParam*>(param);
@@ -96,8 +94,9 @@ int Ground_Base::ApplySetParam(ISetParam* param) {
     if (head->objectManager) head->objectManager->AddObject(this);
     m_pCreator = head->creator;
     const int kind = GetRenderKind();
-    const char* stageName = kind == KindSprite ? "Sprite3DBg" : (kind == KindSolid || kind == KindSolid2) ? "SolidModelBg"
-                                                                                                           : nullptr;
+    const char* stageName = kind == KindSprite                          ? "Sprite3DBg"
+                            : (kind == KindSolid || kind == KindSolid2) ? "SolidModelBg"
+                                                                        : nullptr;
     if (stageName && head->objectManager) {
         if (Quorvex::RenderStage* stage = head->objectManager->GetRenderStage(stageName)) AttachStage(stage);
     }

@@ -281,7 +281,7 @@ public:
     struct TypeInfo {
         const char* mesh;
         const wchar_t* shapeSet;
-        int trees;  // 0 none, 1 rows A, 2 grid B
+        int trees;   // 0 none, 1 rows A, 2 grid B
         float lift;  // grid B only
     };
     static TypeInfo GetTypeInfo(int type);

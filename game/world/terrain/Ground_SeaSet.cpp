@@ -67,8 +67,9 @@ int Ground_SeaSet::Ground_Sea::Initialize(int capacity) {
         return FAILED(loaded) ? static_cast<int>(loaded) : -1;
     }
     if (!device || capacity <= 0) return 0;
-    const HRESULT created = device->CreateVertexBuffer(static_cast<UINT>(capacity) * BytesPerRectangle,
-                                                       D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &m_pVertexBuffer, nullptr);
+    const HRESULT created =
+        device->CreateVertexBuffer(static_cast<UINT>(capacity) * BytesPerRectangle, D3DUSAGE_WRITEONLY, 0,
+                                   D3DPOOL_MANAGED, &m_pVertexBuffer, nullptr);
     return FAILED(created) ? static_cast<int>(created) : 0;
 }
 
@@ -121,12 +122,15 @@ void Ground_SeaSet::Ground_Sea::BuildVertices(const std::set<WaterParamUnit*>& u
     for (const WaterParamUnit* unit : units) {
         // Only the cells place a rectangle, so neighbouring rectangles meet
         // exactly whatever their offsets.
-        const float px = grid.cellSize[0] * static_cast<float>(unit->position.x.cell - grid.centerCell[0]) + worldOffset.x;
-        const float py = grid.cellSize[1] * static_cast<float>(unit->position.y.cell - grid.centerCell[1]) + worldOffset.y;
-        const float pz = grid.cellSize[2] * static_cast<float>(unit->position.z.cell - grid.centerCell[2]) + worldOffset.z;
+        const float px =
+            grid.cellSize[0] * static_cast<float>(unit->position.x.cell - grid.centerCell[0]) + worldOffset.x;
+        const float py =
+            grid.cellSize[1] * static_cast<float>(unit->position.y.cell - grid.centerCell[1]) + worldOffset.y;
+        const float pz =
+            grid.cellSize[2] * static_cast<float>(unit->position.z.cell - grid.centerCell[2]) + worldOffset.z;
         const float w = unit->width, d = unit->depth;
         const float corners[6][4] = {
-            {px, pz, 0, 0}, {px + w, pz, 1, 0}, {px, pz + d, 0, 1},
+            {px, pz, 0, 0},     {px + w, pz, 1, 0}, {px, pz + d, 0, 1},
             {px, pz + d, 0, 1}, {px + w, pz, 1, 0}, {px + w, pz + d, 1, 1},
         };
         for (const auto& c : corners) *v++ = WaterVertex{c[0], py, c[1], 0, 1, 0, 1, 0, 0, c[2], c[3]};
@@ -146,7 +150,8 @@ void Ground_SeaSet::Ground_Sea::Render(Quorvex::CalcVertexSet* list) {
     list->batchOpen = false;
     list->batchTextureSet = nullptr;
     if (list->batchShader != m_pShader) {
-        Quorvex::PushRenderCommand(list, Quorvex::RenderCommand::SetShader, static_cast<Quorvex::IShader*>(m_pShader));
+        Quorvex::PushRenderCommand(list, Quorvex::RenderCommand::SetShader,
+                                   static_cast<Quorvex::IShader*>(m_pShader));
         list->batchShader = m_pShader;
     }
     Quorvex::PushRenderCommand(list, Quorvex::RenderCommand::DrawObject, static_cast<Quorvex::RenderObject*>(this));

@@ -104,10 +104,10 @@ struct Ground_SeaSet {
         };
 
         Surface m_surface{this};
-        GroundGenerator* m_pOwner = nullptr;  // not counted
+        GroundGenerator* m_pOwner = nullptr;             // not counted
         Quorvex::Shader_WideWater* m_pShader = nullptr;  // counted
-        IDirect3DTexture9* m_pNormalMap = nullptr;  // counted
-        IUnknown* m_pReserved = nullptr;  // counted; nothing sets it
+        IDirect3DTexture9* m_pNormalMap = nullptr;       // counted
+        IUnknown* m_pReserved = nullptr;                 // counted; nothing sets it
         float m_time = 0.0f;
         int m_capacity = 0;
         float m_level = 0.0f;

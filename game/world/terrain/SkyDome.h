@@ -25,8 +25,7 @@ public:
 
     // Places the sprite at eye - 100 * light and sizes it 25 * (1 + 5k) with
     // k = (view direction . light)^8; turns it by 0.1 rad per second.
-    void Place(const D3DXVECTOR3& eye, const D3DXVECTOR3& lookAt, const D3DXVECTOR3& lightDirection,
-               float elapsed);
+    void Place(const D3DXVECTOR3& eye, const D3DXVECTOR3& lookAt, const D3DXVECTOR3& lightDirection, float elapsed);
 
     Quorvex::Sprite3DInfo m_sprite;
 };
@@ -59,8 +58,8 @@ public:
 private:
     Quorvex::ObjectManager* m_pObjectManager = nullptr;  // not counted
     Quorvex::RenderGroupSolidModel* m_pGroup = nullptr;  // not counted
-    D3DXMATRIX m_world;  // this frame's placement
-    SkyDome_Flare* m_pFlare = nullptr;  // counted
+    D3DXMATRIX m_world;                                  // this frame's placement
+    SkyDome_Flare* m_pFlare = nullptr;                   // counted
     D3DXVECTOR3 m_offset{0.0f, -8.0f, 0.0f};
     Quorvex::AdditionalMaterial m_normalSource;  // "matSkyNight"
     Quorvex::AdditionalMaterial m_type5Source;   // "matSkyWhite"

@@ -162,7 +162,8 @@ int Area_Block::Init(int param) {
     for (int side = 0; side < 2; ++side) {
         if (m_layout & (1 << side)) continue;
         for (int i = 0; i < 12; ++i) {
-            const D3DXVECTOR3 along(1050.0f * static_cast<float>(side) - 525.0f, 0.0f, 83.333336f * static_cast<float>(i));
+            const D3DXVECTOR3 along(1050.0f * static_cast<float>(side) - 525.0f, 0.0f,
+                                    83.333336f * static_cast<float>(i));
             Keep(m_pGenerator->CreateTree(centre.Translated(along).Translated(h)));
         }
     }
@@ -214,7 +215,9 @@ int Area_Cave::Init(int param) {
     if (Area::Init(param) < 0) return -1;
     if (!m_pGenerator) return 0;
     if (Ground_Cave* cave = Keep(m_pGenerator->CreateCave(CellPos(D3DXVECTOR3(0, 0, 0))))) cave->SetType(m_caveType);
-    AddWater(CellPos(D3DXVECTOR3(0, 0, 0)).Translated(D3DXVECTOR3(0.0f, 0.0f, -CellDepth() / 2.0f)).Translated(GroundOffset()));
+    AddWater(CellPos(D3DXVECTOR3(0, 0, 0))
+                 .Translated(D3DXVECTOR3(0.0f, 0.0f, -CellDepth() / 2.0f))
+                 .Translated(GroundOffset()));
     return 0;
 }
 
@@ -329,7 +332,8 @@ int Area_Forest::Init(int param) {
     for (int i = 0; i < 8 && trees; ++i) {
         const float x = (RandomFloat() - 0.5f) * 1000.0f + 500.0f;
         const float y = (RandomFloat() - 0.5f) * 50.0f + 15.0f;
-        const D3DXVECTOR3 v = Quorvex::RotateByQuaternion(D3DXVECTOR3(x, y, 125.0f * static_cast<float>(i)), orientation);
+        const D3DXVECTOR3 v =
+            Quorvex::RotateByQuaternion(D3DXVECTOR3(x, y, 125.0f * static_cast<float>(i)), orientation);
         Ground_Tree* tree = Keep(trees->CreateTree(origin.Translated(v)));
         if (!tree) continue;
         tree->SetType(3 + RandomInt() % 3);

@@ -42,16 +42,16 @@ protected:
     // The game's ground offset (0 without a game state).
     static D3DXVECTOR3 GroundOffset();
 
-    GroundGenerator* m_pGenerator = nullptr;  // not counted
-    std::vector<Ground_Base*> m_pieces;  // one reference each
+    GroundGenerator* m_pGenerator = nullptr;              // not counted
+    std::vector<Ground_Base*> m_pieces;                   // one reference each
     std::vector<Ground_SeaSet::WaterParamUnit*> m_water;  // the sea holds them
 };
 
 class Area_Sea : public Area_Terrain {
 public:
     // Ice density d, smoke rate r, large-ice switch q.
-    Area_Sea(Quorvex::IAreaManager* areaManager, const Quorvex::Int3& cell, GroundGenerator* generator,
-             float density, float smokeRate, float largeIce);
+    Area_Sea(Quorvex::IAreaManager* areaManager, const Quorvex::Int3& cell, GroundGenerator* generator, float density,
+             float smokeRate, float largeIce);
     int Init(int param) override;
     // Also releases smoke over the water at the smoke rate.
     void Update(float timeStep) override;
@@ -72,8 +72,7 @@ private:
 class Area_Block : public Area_Terrain {
 public:
     // Layout bits 0 and 1: no large-tree row on side 0 / side 1.
-    Area_Block(Quorvex::IAreaManager* areaManager, const Quorvex::Int3& cell, GroundGenerator* generator,
-               int layout);
+    Area_Block(Quorvex::IAreaManager* areaManager, const Quorvex::Int3& cell, GroundGenerator* generator, int layout);
     int Init(int param) override;
     int GetLayout() const { return m_layout; }
 
@@ -89,8 +88,7 @@ public:
 
 class Area_Yama : public Area_Terrain {
 public:
-    Area_Yama(Quorvex::IAreaManager* areaManager, const Quorvex::Int3& cell, GroundGenerator* generator,
-              int layout);
+    Area_Yama(Quorvex::IAreaManager* areaManager, const Quorvex::Int3& cell, GroundGenerator* generator, int layout);
     int Init(int param) override;
     int GetLayout() const { return m_layout; }
     // Water rectangles of a layout: 1 for 3, 6 and layouts outside 0 to 7.

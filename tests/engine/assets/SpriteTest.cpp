@@ -292,9 +292,9 @@ TEST(RenderGroups, OrderKeys) {
     RenderGroupSprite2D sprite2D;
     const Case cases[] = {
         {"SolidModelBg", solidBg.GetOrderKey(), 2500}, {"", standard.GetOrderKey(), 3000},
-        {"SolidModel", solid.GetOrderKey(), 3001},      {"Sprite3DBg", sprite3DBg.GetOrderKey(), 4000},
-        {"Sprite3D", sprite3D.GetOrderKey(), 5000},     {"Sprite3D_NoCull", noCull.GetOrderKey(), 5000},
-        {"Sprite3DOver", over.GetOrderKey(), 6000},     {"Sprite2D", sprite2D.GetOrderKey(), 8000},
+        {"SolidModel", solid.GetOrderKey(), 3001},     {"Sprite3DBg", sprite3DBg.GetOrderKey(), 4000},
+        {"Sprite3D", sprite3D.GetOrderKey(), 5000},    {"Sprite3D_NoCull", noCull.GetOrderKey(), 5000},
+        {"Sprite3DOver", over.GetOrderKey(), 6000},    {"Sprite2D", sprite2D.GetOrderKey(), 8000},
     };
     for (const Case& c : cases) EXPECT_EQ(c.key, c.expected) << c.name;
 }

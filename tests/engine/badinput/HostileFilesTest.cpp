@@ -25,14 +25,10 @@ TEST_F(HostileFiles, MeshesFailWithALoggedErrorAndNoHierarchy) {
         const char* file;
         DWORD key;
     } cases[] = {
-        {"x/assimp-null-deref-1.x", 0},
-        {"x/assimp-null-deref-2.x", 0},
-        {"x/assimp-null-deref-min.x", 0},
-        {"x/hang-nul-in-reference.x", 0},
-        {"x/hang-nul-in-template.x", 0},
-        {"x/scan-slow.x", 0},
-        {"scramble/assimp-leak.x", 0},
-        {"scramble/assimp-null-deref.code", LoadTaskFactory::AssetKey},
+        {"x/assimp-null-deref-1.x", 0},   {"x/assimp-null-deref-2.x", 0},
+        {"x/assimp-null-deref-min.x", 0}, {"x/hang-nul-in-reference.x", 0},
+        {"x/hang-nul-in-template.x", 0},  {"x/scan-slow.x", 0},
+        {"scramble/assimp-leak.x", 0},    {"scramble/assimp-null-deref.code", LoadTaskFactory::AssetKey},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -52,9 +48,10 @@ TEST_F(HostileFiles, MeshesFailWithALoggedErrorAndNoHierarchy) {
 TEST_F(HostileFiles, ImagesOfOtherFormatsOrPastTheSizeLimitAreRefusedBeforeDecoding) {
     ScratchFolder folder;
     // A whole GIF of one pixel: a format the game never ships.
-    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
-                          "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-                          43);
+    const std::string gif(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+        43);
     // Whole, but wider than the largest texture a device takes.
     const std::vector<uint8_t> wide = SolidPng(4097, 1, 1, 2, 3);
     const struct {
@@ -72,7 +69,8 @@ TEST_F(HostileFiles, ImagesOfOtherFormatsOrPastTheSizeLimitAreRefusedBeforeDecod
         task->AddRef();
         EXPECT_EQ(task->Load(), -1);
         task->Release();
-        EXPECT_NE(log_.Text().find("マテリアルデータの読み込みに失敗 \"" + std::string(c.id) + "\""), std::string::npos);
+        EXPECT_NE(log_.Text().find("マテリアルデータの読み込みに失敗 \"" + std::string(c.id) + "\""),
+                  std::string::npos);
         auto* material = dynamic_cast<MaterialUnit*>(resources_->GetResource(c.id));
         ASSERT_NE(material, nullptr);
         EXPECT_EQ(material->GetTextureCount(), 0);

@@ -29,10 +29,9 @@ TEST_F(AreaGrid, NormalizeMovesWholeCellsOnlyOutsideTheBand) {
         float normalized;
     };
     const Case cases[] = {
-        {0, 1200.0f, 7, 1200.0f},  {0, 1300.0f, 8, 300.0f},   {0, -300.0f, 6, 700.0f},
-        {0, -250.0f, 7, -250.0f},  {0, 1250.0f, 7, 1250.0f},  {0, 1250.5f, 8, 250.5f},
-        {0, 5000.0f, 12, 0.0f},    {0, -2500.5f, 4, 499.5f},  {0, 0.0f, 7, 0.0f},
-        {1, 12000.0f, 7, 12000.0f}, {1, 13000.0f, 8, 3000.0f}, {1, -2600.0f, 6, 7400.0f},
+        {0, 1200.0f, 7, 1200.0f}, {0, 1300.0f, 8, 300.0f},    {0, -300.0f, 6, 700.0f},   {0, -250.0f, 7, -250.0f},
+        {0, 1250.0f, 7, 1250.0f}, {0, 1250.5f, 8, 250.5f},    {0, 5000.0f, 12, 0.0f},    {0, -2500.5f, 4, 499.5f},
+        {0, 0.0f, 7, 0.0f},       {1, 12000.0f, 7, 12000.0f}, {1, 13000.0f, 8, 3000.0f}, {1, -2600.0f, 6, 7400.0f},
         {2, 1300.0f, 8, 300.0f},
     };
     for (const Case& c : cases) {
@@ -66,8 +65,8 @@ TEST_F(AreaGrid, WorldConversionsAndDifferences) {
     const D3DXVECTOR3 inCentre = centre.ToWorld();
     EXPECT_EQ(inCentre, D3DXVECTOR3(10, 20, 30)) << "a position in the centre cell keeps its offsets";
 
-    for (const D3DXVECTOR3& v : {D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1234.5f, -20000.0f, -1.0f),
-                                 D3DXVECTOR3(-5000.25f, 99999.0f, 250.0f)}) {
+    for (const D3DXVECTOR3& v :
+         {D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1234.5f, -20000.0f, -1.0f), D3DXVECTOR3(-5000.25f, 99999.0f, 250.0f)}) {
         const AreaPos p = AreaPos::FromWorld(v);
         const D3DXVECTOR3 back = p.ToWorld();
         EXPECT_NEAR(back.x, v.x, 1e-2f);

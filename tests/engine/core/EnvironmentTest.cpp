@@ -88,8 +88,10 @@ TEST(Environment, FrameRatesThatAreNotPositiveKeepTheDefaults) {
         float expectMax, expectMin;
     };
     const Case cases[] = {
-        {120.0f, 20.0f, 120.0f, 20.0f}, {0.0f, 0.0f, 60.0f, 30.0f},
-        {-60.0f, -1.0f, 60.0f, 30.0f},  {NAN, INFINITY, 60.0f, 30.0f},
+        {120.0f, 20.0f, 120.0f, 20.0f},
+        {0.0f, 0.0f, 60.0f, 30.0f},
+        {-60.0f, -1.0f, 60.0f, 30.0f},
+        {NAN, INFINITY, 60.0f, 30.0f},
     };
     for (const Case& c : cases) {
         Held env;

@@ -133,10 +133,11 @@ TEST(MessageLog, TracesAndTableLinesGoToTheProcessLog) {
     log.Close();
 
     const std::string address = std::to_string(reinterpret_cast<uintptr_t>(&object));
-    EXPECT_EQ(core_test::ReadAll(file), "Message : SceneBase::Initialize() [first:" + address +
-                                            "]\r\n"
-                                            "Message : value 7 of seven\r\n"
-                                            "Main : Common\xE5\x88\x9D\xE6\x9C\x9F\xE5\x8C\x96\xE5\xAE\x8C\xE4\xBA\x86\n");
+    EXPECT_EQ(core_test::ReadAll(file),
+              "Message : SceneBase::Initialize() [first:" + address +
+                  "]\r\n"
+                  "Message : value 7 of seven\r\n"
+                  "Main : Common\xE5\x88\x9D\xE6\x9C\x9F\xE5\x8C\x96\xE5\xAE\x8C\xE4\xBA\x86\n");
 }
 
 }  // namespace

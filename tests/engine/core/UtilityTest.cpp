@@ -24,10 +24,8 @@ D3DXQUATERNION AxisAngle(D3DXVECTOR3 axis, float angle) {
 
 TEST(Utility, RotateByQuaternionMatchesTheRotationMatrix) {
     const D3DXQUATERNION rotations[] = {
-        AxisAngle(D3DXVECTOR3(0, 1, 0), 1.5707964f),
-        AxisAngle(D3DXVECTOR3(1, 0, 0), 0.3f),
-        AxisAngle(D3DXVECTOR3(0, 0, 1), -2.0f),
-        AxisAngle(D3DXVECTOR3(1, 2, 3), 2.5f),
+        AxisAngle(D3DXVECTOR3(0, 1, 0), 1.5707964f), AxisAngle(D3DXVECTOR3(1, 0, 0), 0.3f),
+        AxisAngle(D3DXVECTOR3(0, 0, 1), -2.0f),      AxisAngle(D3DXVECTOR3(1, 2, 3), 2.5f),
         YawPitchRollQuaternion(0.7f, -0.4f, 1.1f),
     };
     const D3DXVECTOR3 vectors[] = {D3DXVECTOR3(1, 0, 0), D3DXVECTOR3(0, 0, 5), D3DXVECTOR3(-3, 4, 12)};

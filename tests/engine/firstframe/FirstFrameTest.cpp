@@ -52,9 +52,9 @@ Capture g_capture;
     if (std::abs(got.r - expected.r) <= tolerance && std::abs(got.g - expected.g) <= tolerance &&
         std::abs(got.b - expected.b) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is (" << got.r << ", " << got.g
-                                         << ", " << got.b << "), expected (" << expected.r << ", " << expected.g
-                                         << ", " << expected.b << ")";
+    return ::testing::AssertionFailure()
+           << "pixel (" << x << ", " << y << ") is (" << got.r << ", " << got.g << ", " << got.b << "), expected ("
+           << expected.r << ", " << expected.g << ", " << expected.b << ")";
 }
 
 // An 8 x 8 texture: all white, or blue over green (top half blue).
@@ -222,8 +222,8 @@ public:
     }
 
 private:
-    void Sprite2D(MaterialUnit* material, D3DCOLOR color, float x, float y, float size, float priority,
-                  int preset, bool upright = false) {
+    void Sprite2D(MaterialUnit* material, D3DCOLOR color, float x, float y, float size, float priority, int preset,
+                  bool upright = false) {
         RenderObjectSpr2D* sprite = RenderObjectSpr2D::Create(GetObjectManager());
         sprite->m_sprite.SetMaterial(material);
         sprite->m_sprite.color = color;
@@ -244,7 +244,6 @@ private:
         sprite->Show();
         m_objects.push_back(sprite);
     }
-
 };
 
 // The root scene with its render target and copy pass, and the sprite scene

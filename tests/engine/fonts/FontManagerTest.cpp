@@ -62,8 +62,8 @@ private:
 TEST(ScaledFontHeight, GrowsWithTheClientHeight) {
     const struct {
         int client, at720, height;
-    } cases[] = {{360, 22, 11}, {719, 22, 21}, {720, 22, 22}, {1080, 22, 33}, {480, 16, 10},
-                 {1080, 16, 24}, {768, 24, 25}, {32, 22, 0},  {0, 22, 0}};
+    } cases[] = {{360, 22, 11},  {719, 22, 21}, {720, 22, 22}, {1080, 22, 33}, {480, 16, 10},
+                 {1080, 16, 24}, {768, 24, 25}, {32, 22, 0},   {0, 22, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(Quorvex::ScaledFontHeight(c.client, c.at720), c.height) << c.client << " x " << c.at720;
 }

@@ -18,8 +18,7 @@ TEST(MessageGlyphs, TheGothicFaceCoversEveryMessage) {
         ++texts;
         WCHAR missing = 0;
         EXPECT_TRUE(orv::d3dx9::FontFaceCoversText(face, text, &missing))
-            << "message " << id << " lacks U+" << std::hex << static_cast<unsigned>(missing) << " in "
-            << face.family;
+            << "message " << id << " lacks U+" << std::hex << static_cast<unsigned>(missing) << " in " << face.family;
     }
     EXPECT_GE(texts, 53);
 }

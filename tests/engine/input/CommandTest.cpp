@@ -52,9 +52,12 @@ TEST_F(InputTest, PressesAreSeenAcrossTheWholeHistoryRing) {
     int presses = 0;
     for (int frame = 0; frame < 300; ++frame) {
         const int phase = frame % 5;
-        if (phase == 0) Frame({{DIK_SPACE, kDown}});
-        else if (phase == 2) Frame({{DIK_SPACE, kUp}});
-        else Frame();
+        if (phase == 0)
+            Frame({{DIK_SPACE, kDown}});
+        else if (phase == 2)
+            Frame({{DIK_SPACE, kUp}});
+        else
+            Frame();
         ASSERT_EQ(manager->IsCommandOn("YawUp"), phase < 2) << frame;
         ASSERT_EQ(manager->IsCommandPressed("YawUp"), phase == 0) << frame;
         presses += manager->IsCommandPressed("YawUp") ? 1 : 0;
@@ -76,7 +79,7 @@ TEST_F(InputTest, AKeyTappedBetweenTwoFramesIsPressedForOneFrame) {
     manager->BindKey(DIK_W, "Up");
     manager->BindKey(DIK_UP, "Up");
     struct Case {
-        std::vector<std::pair<int, bool>> before;  // in a frame of its own
+        std::vector<std::pair<int, bool>> before;   // in a frame of its own
         std::vector<std::pair<int, bool>> between;  // all in the next pump
         bool on, pressed;
         const char* what;

@@ -14,10 +14,10 @@ TEST(PadDirections, FireFromTheDeadZoneOn) {
         bool fires;
     };
     const Case cases[] = {
-        {-300, 0, 1, true},  {-299, 0, 1, false}, {-1000, 0, 1, true}, {300, 0, 1, false},
-        {300, 0, 4, true},   {299, 0, 4, false},  {1000, 0, 4, true},  {-300, 0, 4, false},
-        {0, -300, 2, true},  {0, -299, 2, false}, {0, 300, 8, true},   {0, 299, 8, false},
-        {0, 300, 2, false},  {-300, 0, 2, false}, {-300, -300, 1, true}, {-300, -300, 2, true},
+        {-300, 0, 1, true},   {-299, 0, 1, false},      {-1000, 0, 1, true},     {300, 0, 1, false},
+        {300, 0, 4, true},    {299, 0, 4, false},       {1000, 0, 4, true},      {-300, 0, 4, false},
+        {0, -300, 2, true},   {0, -299, 2, false},      {0, 300, 8, true},       {0, 299, 8, false},
+        {0, 300, 2, false},   {-300, 0, 2, false},      {-300, -300, 1, true},   {-300, -300, 2, true},
         {-1000, 0, 0, false}, {-1000, -1000, 3, false}, {1000, 1000, 16, false},
     };
     for (const Case& c : cases) {
@@ -40,10 +40,10 @@ TEST_F(InputTest, PadInputsDriveCommandsAndThePadState) {
     ASSERT_NE(manager->GetPadState(), nullptr);
     EXPECT_EQ(manager->GetPadDeadZoneX(), 300);
     EXPECT_EQ(manager->GetPadDeadZoneY(), 300);
-    manager->BindPadButton(0, "RollUp");   // left
+    manager->BindPadButton(0, "RollUp");     // left
     manager->BindPadButton(3, "PitchDown");  // down
-    manager->BindPadButton(4, "Shot2");    // button 0
-    manager->BindPadButton(30, "Shot1");   // button 26, the last bindable input
+    manager->BindPadButton(4, "Shot2");      // button 0
+    manager->BindPadButton(30, "Shot1");     // button 26, the last bindable input
     manager->BindPadButton(31, "Never");
 
     // SDL values that the -1000..1000 range set at creation turns into -300
@@ -54,12 +54,9 @@ TEST_F(InputTest, PadInputsDriveCommandsAndThePadState) {
         bool left, down, shot2, shot1;
     };
     const Case cases[] = {
-        {0, 0, {}, false, false, false, false},
-        {-9830, 0, {}, true, false, false, false},
-        {-9797, 0, {}, false, false, false, false},
-        {0, 9830, {0}, false, true, true, false},
-        {-32768, 32767, {26}, true, true, false, true},
-        {0, 0, {27}, false, false, false, false},
+        {0, 0, {}, false, false, false, false},         {-9830, 0, {}, true, false, false, false},
+        {-9797, 0, {}, false, false, false, false},     {0, 9830, {0}, false, true, true, false},
+        {-32768, 32767, {26}, true, true, false, true}, {0, 0, {27}, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rawX);

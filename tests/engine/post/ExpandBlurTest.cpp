@@ -66,7 +66,8 @@ TEST_F(ExpandBlurTest, ToneAndAddColourActOnTheBlurredPicture) {
         EXPECT_EQ(blur->GetPSIndex(), c.psIndex);
         const post_test::Picture result = Blur(blur, source);
         post_test::Picture expected = source;
-        for (Rgba& p : expected.pixels) p = {uint8_t(c.expect(p.r)), uint8_t(c.expect(p.g)), uint8_t(c.expect(p.b)), 255};
+        for (Rgba& p : expected.pixels)
+            p = {uint8_t(c.expect(p.r)), uint8_t(c.expect(p.g)), uint8_t(c.expect(p.b)), 255};
         EXPECT_LE(result.MaxDifference(expected), 2);
     }
 }

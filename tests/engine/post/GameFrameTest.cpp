@@ -119,9 +119,7 @@ public:
             ++g_seen.presented;
             std::vector<uint8_t> rgba;
             int w = 0, h = 0;
-            if (!orv::d3d9::ReadBackBuffer(device, rgba, w, h) ||
-                w != int(kWidth) || h != int(kHeight))
-                return;
+            if (!orv::d3d9::ReadBackBuffer(device, rgba, w, h) || w != int(kWidth) || h != int(kHeight)) return;
             post_test::Picture screen(kWidth, kHeight, post_test::Grey(0));
             std::memcpy(screen.pixels.data(), rgba.data(), rgba.size());
             if (screen.MaxDifference(pattern) <= 2) ++g_seen.matching;

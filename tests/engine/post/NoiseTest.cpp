@@ -59,7 +59,8 @@ TEST_F(NoiseTest, ChangesThePictureFrameToFrameAndIsGoneAtStrengthZero) {
     EXPECT_GT(second.MaxDifference(first), 40) << "each frame draws its own grain";
     // Strength 1 leaves little colour: the channels move close together.
     int spread = 0;
-    for (const Rgba& p : first.pixels) spread = std::max(spread, std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}));
+    for (const Rgba& p : first.pixels)
+        spread = std::max(spread, std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}));
     EXPECT_LT(spread, 40);
 }
 

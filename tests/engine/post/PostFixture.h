@@ -92,7 +92,9 @@ protected:
         if (picture) Write(texture, *picture);
         return texture;
     }
-    IDirect3DTexture9* MakeTexture(const Picture& picture) { return MakeTarget(picture.width, picture.height, &picture); }
+    IDirect3DTexture9* MakeTexture(const Picture& picture) {
+        return MakeTarget(picture.width, picture.height, &picture);
+    }
 
     void Write(IDirect3DTexture9* texture, const Picture& picture) {
         D3DLOCKED_RECT locked{};

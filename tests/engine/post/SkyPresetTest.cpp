@@ -22,9 +22,7 @@ TEST(SkyPreset, TintBlendsInSinglePrecisionBetweenTheTwoLooks) {
         {1, 2, 0.0f, 0x00804020},  // t = 0: exactly the B look
         {1, 2, 1.0f, 0x80FFA080},  // t = 1: exactly the A look
         {1, 2, 0.5f, 0x40BF7050},  // 191 red: the sum stays below 191.5
-        {3, 5, 0.5f, 0x80606080},
-        {6, 0, 0.25f, 0xFFFFA080},
-        {12, 9, 1.0f, 0xFFFFA080},  // above 9: as 0
+        {3, 5, 0.5f, 0x80606080}, {6, 0, 0.25f, 0xFFFFA080}, {12, 9, 1.0f, 0xFFFFA080},  // above 9: as 0
         {4, 7, 1.0f, 0x80FFA080},
     };
     for (const Case& c : cases)

@@ -26,8 +26,9 @@ public:
     explicit SeaPatch(IDirect3DDevice9* device) : device_(device) {
         const float x0 = -2000, x1 = 2000, z0 = -100, z1 = 3000;
         const WaterVertex v[6] = {
-            {x0, 0, z0, 0, 1, 0, 1, 0, 0, 0, 0}, {x1, 0, z0, 0, 1, 0, 1, 0, 0, 1, 0}, {x0, 0, z1, 0, 1, 0, 1, 0, 0, 0, 1},
-            {x0, 0, z1, 0, 1, 0, 1, 0, 0, 0, 1}, {x1, 0, z0, 0, 1, 0, 1, 0, 0, 1, 0}, {x1, 0, z1, 0, 1, 0, 1, 0, 0, 1, 1},
+            {x0, 0, z0, 0, 1, 0, 1, 0, 0, 0, 0}, {x1, 0, z0, 0, 1, 0, 1, 0, 0, 1, 0},
+            {x0, 0, z1, 0, 1, 0, 1, 0, 0, 0, 1}, {x0, 0, z1, 0, 1, 0, 1, 0, 0, 0, 1},
+            {x1, 0, z0, 0, 1, 0, 1, 0, 0, 1, 0}, {x1, 0, z1, 0, 1, 0, 1, 0, 0, 1, 1},
         };
         device_->CreateVertexBuffer(sizeof(v), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &buffer_, nullptr);
         void* data = nullptr;

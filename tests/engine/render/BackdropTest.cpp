@@ -19,10 +19,8 @@ namespace {
 
 // A rectangle in clip space (x, y from -1 to 1, y up) at depth z.
 void DrawClipRect(IDirect3DDevice9* device, float x0, float y0, float x1, float y1, float z, D3DCOLOR color) {
-    const SpriteVertex quad[4] = {{x0, y1, z, color, 0, 0},
-                                  {x1, y1, z, color, 1, 0},
-                                  {x0, y0, z, color, 0, 1},
-                                  {x1, y0, z, color, 1, 1}};
+    const SpriteVertex quad[4] = {
+        {x0, y1, z, color, 0, 0}, {x1, y1, z, color, 1, 0}, {x0, y0, z, color, 0, 1}, {x1, y0, z, color, 1, 1}};
     device->SetFVF(kSpriteFvf);
     device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SpriteVertex));
 }

@@ -54,8 +54,8 @@ TEST(DrawBuilders, SpritesOfOneTextureSetAndEffectShareOneBatch) {
     List list;
     Quorvex::PushBillboard(&list, Sprite(1));
     Quorvex::PushBillboard(&list, Sprite(1, 5.0f));
-    EXPECT_EQ(list.Ops(), (std::vector<UINT>{kShader, kTextures, kStream, kIndices, kDecl, kVerts, kPrims, kVerts,
-                                              kPrims}));
+    EXPECT_EQ(list.Ops(),
+              (std::vector<UINT>{kShader, kTextures, kStream, kIndices, kDecl, kVerts, kPrims, kVerts, kPrims}));
     EXPECT_EQ(list.commands[0].argument, reinterpret_cast<UINT_PTR>(FakeEffect(1)));
     EXPECT_EQ(list.commands[1].argument, reinterpret_cast<UINT_PTR>(FakeSet(1)));
     EXPECT_EQ(list.IndexList(), (std::vector<int>{0, 1, 2, 1, 3, 2, 4, 5, 6, 5, 7, 6}));
@@ -65,8 +65,8 @@ TEST(DrawBuilders, SpritesOfOneTextureSetAndEffectShareOneBatch) {
     // the same effect needs no new stream, indices or declaration.
     Quorvex::PushBillboard(&list, Sprite(2));
     const std::vector<UINT> ops = list.Ops();
-    EXPECT_EQ(std::vector<UINT>(ops.begin() + 9, ops.end()), (std::vector<UINT>{kDraw, kShader, kTextures, kVerts,
-                                                                                 kPrims}));
+    EXPECT_EQ(std::vector<UINT>(ops.begin() + 9, ops.end()),
+              (std::vector<UINT>{kDraw, kShader, kTextures, kVerts, kPrims}));
 }
 
 TEST(DrawBuilders, ADrawObjectClosesTheBatchAndTheNextSpriteStartsAfresh) {
@@ -77,9 +77,9 @@ TEST(DrawBuilders, ADrawObjectClosesTheBatchAndTheNextSpriteStartsAfresh) {
     Quorvex::PushDrawObject(&list, object);  // already under the mesh effect
     Quorvex::PushBillboard(&list, Sprite(1));
     const std::vector<UINT> ops = list.Ops();
-    EXPECT_EQ(std::vector<UINT>(ops.begin() + 7, ops.end()),
-              (std::vector<UINT>{kDraw, kObject, kObject, kShader, kTextures, kStream, kIndices, kDecl, kVerts,
-                                 kPrims}));
+    EXPECT_EQ(
+        std::vector<UINT>(ops.begin() + 7, ops.end()),
+        (std::vector<UINT>{kDraw, kObject, kObject, kShader, kTextures, kStream, kIndices, kDecl, kVerts, kPrims}));
     EXPECT_EQ(list.commands[8].argument, reinterpret_cast<UINT_PTR>(object));
 }
 
@@ -103,8 +103,8 @@ TEST(DrawBuilders, PresetChangesFlushTheOpenBatchAndThePresetIsAlwaysQueued) {
     List fresh;
     Quorvex::PushBillboard(&fresh, Sprite(1));
     Quorvex::PushRenderStatePreset(&fresh, 2);
-    EXPECT_EQ(fresh.Ops(), (std::vector<UINT>{kShader, kTextures, kStream, kIndices, kDecl, kVerts, kPrims, kDraw,
-                                               kPreset}));
+    EXPECT_EQ(fresh.Ops(),
+              (std::vector<UINT>{kShader, kTextures, kStream, kIndices, kDecl, kVerts, kPrims, kDraw, kPreset}));
 
     // Sprites without a texture batch the same way.
     List untextured;
@@ -112,7 +112,7 @@ TEST(DrawBuilders, PresetChangesFlushTheOpenBatchAndThePresetIsAlwaysQueued) {
     Quorvex::PushBillboard(&untextured, Sprite(0));
     Quorvex::PushRenderStatePreset(&untextured, 3);
     EXPECT_EQ(untextured.Ops(), (std::vector<UINT>{kShader, kTextures, kStream, kIndices, kDecl, kVerts, kPrims,
-                                                    kVerts, kPrims, kDraw, kPreset}));
+                                                   kVerts, kPrims, kDraw, kPreset}));
 }
 
 TEST(DrawBuilders, ASpriteThatDoesNotFitWholeWritesNothing) {
@@ -272,7 +272,8 @@ TEST(DrawBuilders, A2DSpriteSpanningTheScreenFillsClipSpace) {
     s.centered = 0;
     s.angle = 0.0f;
     Quorvex::PushSprite2D(&list, s);
-    const float expected[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};  // bottom-left, bottom-right, top-left, top-right
+    const float expected[4][2] = {
+        {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};  // bottom-left, bottom-right, top-left, top-right
     for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(list.Vertices()[i].x, expected[i][0], 1e-5f) << i;
         EXPECT_NEAR(list.Vertices()[i].y, expected[i][1], 1e-5f) << i;

@@ -168,8 +168,8 @@ public:
     HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE, INT base, UINT minIndex, UINT vertices,
                                                    UINT startIndex, UINT primitives) override {
-        Draw draw{base, minIndex, vertices, startIndex, primitives,
-                  current[D3DRS_SRCBLEND], current[D3DRS_DESTBLEND], {}, {}};
+        Draw draw{base, minIndex, vertices, startIndex, primitives, current[D3DRS_SRCBLEND], current[D3DRS_DESTBLEND],
+                  {},   {}};
         if (keepDrawData && stream_ && indices_) {
             const WORD* all = reinterpret_cast<const WORD*>(indices_->bytes.data());
             for (UINT i = 0; i < primitives * 3; ++i) {
@@ -211,9 +211,7 @@ private:
 // primitive showed it.
 class FakeShader : public Quorvex::ShaderAdapter {
 public:
-    FakeShader(Quorvex::ShaderManager* manager, const char* name) : ShaderAdapter(nullptr, manager) {
-        m_name = name;
-    }
+    FakeShader(Quorvex::ShaderManager* manager, const char* name) : ShaderAdapter(nullptr, manager) { m_name = name; }
     int LoadShader() override { return 0; }
     int Apply(Quorvex::IPrimitive* primitive, int, int) override {
         ++applies;

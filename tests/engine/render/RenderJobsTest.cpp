@@ -149,7 +149,8 @@ TEST(RenderJobs, ADeviceFreeManagerWritesTheSameCommandsOnAnyJobCount) {
         std::vector<BYTE> vertices;
         for (int r = 0; r < manager->GetJobCount(); ++r) {
             const CalcVertexSet& list = manager->GetJobRecord(r)->commands;
-            vertices.insert(vertices.end(), list.vertexScratch.begin(), list.vertexScratch.begin() + list.vertexBytes);
+            vertices.insert(vertices.end(), list.vertexScratch.begin(),
+                            list.vertexScratch.begin() + list.vertexBytes);
         }
         stage->Release();
         return vertices;

@@ -14,12 +14,12 @@ TEST(RenderParameter, ShadowMapSizeIsThePowerOfTwoReachingTheBackBufferWithinThe
         UINT backBuffer, maximum, size;
     };
     const Case cases[] = {
-        {1280, 4096, 2048}, {720, 4096, 1024}, {1280, 1024, 1024}, {720, 1024, 1024},
-        {4, 4096, 4},       {3, 4096, 4},      {5, 4096, 8},       {1024, 4096, 1024},
-        {1025, 4096, 2048}, {8192, 4096, 4096},
+        {1280, 4096, 2048}, {720, 4096, 1024}, {1280, 1024, 1024}, {720, 1024, 1024},  {4, 4096, 4},
+        {3, 4096, 4},       {5, 4096, 8},      {1024, 4096, 1024}, {1025, 4096, 2048}, {8192, 4096, 4096},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RenderParameter::ShadowMapSize(c.backBuffer, c.maximum), c.size) << c.backBuffer << " / " << c.maximum;
+        EXPECT_EQ(RenderParameter::ShadowMapSize(c.backBuffer, c.maximum), c.size)
+            << c.backBuffer << " / " << c.maximum;
 }
 
 TEST(RenderParameter, ThePaletteGrowsOnlyAndKeepsItsCapacityAfterARefusal) {

@@ -92,7 +92,8 @@ TEST_F(Pipeline, SpritesOfOneTextureSetAreOneDrawAndAnotherSetBetweenMakesThree)
     for (const Case& c : {Case{{1, 1, 1}, 1}, Case{{1, 2, 1}, 3}, Case{{1, 1, 2}, 2}}) {
         TearDown();
         Make(1);
-        for (size_t i = 0; i < c.sets.size(); ++i) Add(c.sets[i], 10.0f - static_cast<float>(i), static_cast<float>(i));
+        for (size_t i = 0; i < c.sets.size(); ++i)
+            Add(c.sets[i], 10.0f - static_cast<float>(i), static_cast<float>(i));
         Frame();
         ASSERT_EQ(static_cast<int>(device->draws.size()), c.draws);
         int triangles = 0;
@@ -247,7 +248,8 @@ TEST(ObjectManagerSetUp, DeviceFailuresAreLoggedAndAnswerMinusOne) {
         bool failVertexBuffer;
         const char* text;
     };
-    for (const Case& c : {Case{true, false, "デバイスの能力の取得に失敗"}, Case{false, true, "頂点バッファの生成に失敗"}}) {
+    for (const Case& c :
+         {Case{true, false, "デバイスの能力の取得に失敗"}, Case{false, true, "頂点バッファの生成に失敗"}}) {
         auto* device = new FakeDevice();
         device->AddRef();
         device->failCaps = c.failCaps;

@@ -155,27 +155,49 @@ TEST_F(AssetFiles, DamagedFilesLeaveEmptyResourcesAndLoggedFailures) {
     const struct {
         const char* id;
         bool mesh;
-        const char* file;      // null: no file at all
+        const char* file;  // null: no file at all
         std::string bytes;
         int result;
         std::vector<std::string> logged;
     } cases[] = {
-        {"matMissing", false, nullptr, "", -1,
+        {"matMissing",
+         false,
+         nullptr,
+         "",
+         -1,
          {"MaterialUnit::LoadTexture : テクスチャファイルの読み込みに失敗。",
           "LoadTask_Material : マテリアルデータの読み込みに失敗 \"matMissing\""}},
-        {"matTruncated", false, "truncated.png", std::string(png.begin(), png.begin() + 40), -1,
-         {"MaterialUnit::LoadTexture : テクスチャの読み込みに失敗", "MaterialUnit::LoadTexture : テクスチャの作成に失敗。"}},
+        {"matTruncated",
+         false,
+         "truncated.png",
+         std::string(png.begin(), png.begin() + 40),
+         -1,
+         {"MaterialUnit::LoadTexture : テクスチャの読み込みに失敗",
+          "MaterialUnit::LoadTexture : テクスチャの作成に失敗。"}},
         {"matNoise", false, "noise.png", std::string(300, '\x5a'), -1, {"テクスチャの作成に失敗。"}},
-        {"Mesh_Missing", true, nullptr, "", -1,
+        {"Mesh_Missing",
+         true,
+         nullptr,
+         "",
+         -1,
          {"MeshUnit::LoadMesh : Xファイルの読み込みに失敗。",
           "LoadTask_Mesh : メッシュデータの読み込みに失敗 \"Mesh_Missing\""}},
-        {"Mesh_Cut", true, "cut.x", QuadX("Cut", 1.0f).substr(0, 90), -1,
-         {"MeshUnit::LoadMesh : Xファイルからのスキンメッシュ作成に失敗", "MeshUnit::LoadMesh : スキンメッシュの作成に失敗。"}},
+        {"Mesh_Cut",
+         true,
+         "cut.x",
+         QuadX("Cut", 1.0f).substr(0, 90),
+         -1,
+         {"MeshUnit::LoadMesh : Xファイルからのスキンメッシュ作成に失敗",
+          "MeshUnit::LoadMesh : スキンメッシュの作成に失敗。"}},
         {"Mesh_BadIndex", true, "badindex.x", badIndex, -1, {"Xファイルからのスキンメッシュ作成に失敗"}},
         {"Mesh_Orphan", true, "orphan.x", missingBone, -1, {"MeshUnit::LoadMesh : SetupBoneMatrixPointers"}},
         // A texture found under neither name: the mesh loads, its material
         // stays without texture.
-        {"Mesh_NoTexture", true, "notexture.x", QuadX("NoTexture", 1.0f, "absent.png"), 0,
+        {"Mesh_NoTexture",
+         true,
+         "notexture.x",
+         QuadX("NoTexture", 1.0f, "absent.png"),
+         0,
          {"CAllocateHierarchy::CreateMeshContainer : テクスチャの読み込みに失敗"}},
     };
     for (const auto& c : cases) {

@@ -140,7 +140,8 @@ TEST_F(LoadQueue, TasksQueuedWhileTheLoaderIdlesRunAndAreWaitedFor) {
         manager->WaitForPendingLoads();
         EXPECT_EQ(manager->GetPendingCount(), 0);
         std::lock_guard<std::mutex> guard(lock);
-        EXPECT_EQ(order, std::vector<std::string>(names.begin(), names.begin() + i + 1)) << "run before the wait ended";
+        EXPECT_EQ(order, std::vector<std::string>(names.begin(), names.begin() + i + 1))
+            << "run before the wait ended";
     }
     manager->Finalize();
     EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));

@@ -36,8 +36,8 @@ public:
 
 std::string Frame(const std::string& name, const std::string& inside) {
     return "Frame " + name +
-           " {\nFrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n" + inside +
-           "}\n";
+           " {\nFrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n" +
+           inside + "}\n";
 }
 
 // A mesh part of two triangles with the given material blocks (at most
@@ -68,9 +68,9 @@ TEST_F(MeshUnits, FramesPartsAndSharedMaterials) {
     const std::string plain = "Material { 1.0;1.0;1.0;1.0;; 1.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }";
     // Root { A { A1 }, B }: frame order is a frame, its siblings' subtrees,
     // then its first child's subtree.
-    const std::string x = "xof 0303txt 0032\n" +
-                          Frame("Root", Frame("A", Part("PartA", {textured, plain}) + Frame("A1", "")) +
-                                            Frame("B", Part("PartB", {})));
+    const std::string x =
+        "xof 0303txt 0032\n" +
+        Frame("Root", Frame("A", Part("PartA", {textured, plain}) + Frame("A1", "")) + Frame("B", Part("PartB", {})));
     Held<MeshUnit> mesh(LoadMesh("Mesh_Tree", x));
 
     const char* order[] = {"Root", "A", "B", "A1"};

@@ -54,8 +54,8 @@ public:
     std::filesystem::path Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
         const auto file = path_ / name;
         std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                     static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return file;
     }
     std::filesystem::path Write(const std::string& name, const std::string& text) const {
@@ -99,14 +99,10 @@ public:
             m_order->push_back(m_name);
         }
         switch (m_throw) {
-        case WideText:
-            throw L"wide failure";
-        case StdException:
-            throw std::runtime_error("std failure");
-        case Other:
-            throw 7;
-        case Nothing:
-            break;
+        case WideText: throw L"wide failure";
+        case StdException: throw std::runtime_error("std failure");
+        case Other: throw 7;
+        case Nothing: break;
         }
         return 0;
     }
@@ -150,7 +146,8 @@ private:
 inline std::string QuadX(const std::string& part, float half, const std::string& texture = "") {
     const std::string h = std::to_string(half);
     std::string x = "xof 0303txt 0032\n";
-    x += "Frame " + part + " {\nFrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n";
+    x += "Frame " + part +
+         " {\nFrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n";
     x += "Mesh " + part + " {\n4; -" + h + ";" + h + ";0.0;, " + h + ";" + h + ";0.0;, -" + h + ";-" + h + ";0.0;, " +
          h + ";-" + h + ";0.0;;\n";
     x += "2; 3;0,1,2;, 3;1,3,2;;\n";
@@ -172,8 +169,8 @@ inline std::string SkinnedQuadX(const std::vector<float>& weights, float half, f
     const std::string h = std::to_string(half);
     std::string x = "xof 0303txt 0032\nFrame Root {\nFrameTransformMatrix { " + identity + " }\n";
     x += "Frame Skin {\nFrameTransformMatrix { " + identity + " }\n";
-    x += "Mesh SkinQuad {\n4; -" + h + ";" + h + ";0.0;, " + h + ";" + h + ";0.0;, -" + h + ";-" + h + ";0.0;, " +
-         h + ";-" + h + ";0.0;;\n2; 3;0,1,2;, 3;1,3,2;;\n";
+    x += "Mesh SkinQuad {\n4; -" + h + ";" + h + ";0.0;, " + h + ";" + h + ";0.0;, -" + h + ";-" + h + ";0.0;, " + h +
+         ";-" + h + ";0.0;;\n2; 3;0,1,2;, 3;1,3,2;;\n";
     x += "MeshNormals { 1; 0.0;0.0;-1.0;; 2; 3;0,0,0;, 3;0,0,0;; }\n";
     x += "MeshTextureCoords { 4; 0.0;0.0;, 1.0;0.0;, 0.0;1.0;, 1.0;1.0;; }\n";
     x += "MeshMaterialList { 1; 2; 0,0;; Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; } }\n";
@@ -183,8 +180,8 @@ inline std::string SkinnedQuadX(const std::vector<float>& weights, float half, f
     for (size_t b = 0; b < weights.size(); ++b) {
         if (weights[b] <= 0.0f) continue;
         const std::string w = std::to_string(weights[b]);
-        x += "SkinWeights { \"Bone" + std::to_string(b) + "\"; 4; 0,1,2,3; " + w + "," + w + "," + w + "," + w + "; " +
-             identity + " }\n";
+        x += "SkinWeights { \"Bone" + std::to_string(b) + "\"; 4; 0,1,2,3; " + w + "," + w + "," + w + "," + w +
+             "; " + identity + " }\n";
     }
     x += "}\n}\n";  // SkinQuad, Skin
     for (size_t b = 0; b < weights.size(); ++b)

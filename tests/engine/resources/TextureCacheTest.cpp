@@ -13,10 +13,13 @@ namespace {
 std::string PartNaming(const std::string& part, const std::string& texture) {
     return "xof 0303txt 0032\nFrame F" + part +
            " {\nFrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n"
-           "Mesh " + part + " {\n3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;;\n1; 3;0,1,2;;\n"
+           "Mesh " +
+           part +
+           " {\n3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;;\n1; 3;0,1,2;;\n"
            "MeshTextureCoords { 3; 0.0;0.0;, 1.0;0.0;, 0.0;1.0;; }\n"
            "MeshMaterialList { 1; 1; 0;; Material { 1.0;1.0;1.0;1.0;; 1.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; "
-           "TextureFilename { \"" + texture + "\"; } } }\n}\n}\n";
+           "TextureFilename { \"" +
+           texture + "\"; } } }\n}\n}\n";
 }
 
 IDirect3DTexture9* FirstTexture(MeshUnit* mesh, const char* part) {

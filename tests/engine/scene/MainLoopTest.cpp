@@ -85,9 +85,10 @@ TEST_F(MainLoop, EscapeEndsTheRunThroughTheOrderedShutdownWithZero) {
     EXPECT_EQ(client.bottom, 360);
     EXPECT_EQ(Quorvex::GetRootScene(), nullptr);
     EXPECT_EQ(Quorvex::g_pEnvironment, nullptr);
-    EXPECT_TRUE(InOrder(ReadLog(), {"Main : Common初期化完了", "SceneBase::Initialize : SceneBase初期化開始",
-                                    "SceneBase::Initialize : DXUT初期化完了", "DeviceSelect : DEFAULTD3DFMT_BACKBUFFER",
-                                    "SceneBase::Initialize : SceneBase初期化完了", "SceneBase::Destroy() [probe:"}));
+    EXPECT_TRUE(
+        InOrder(ReadLog(), {"Main : Common初期化完了", "SceneBase::Initialize : SceneBase初期化開始",
+                            "SceneBase::Initialize : DXUT初期化完了", "DeviceSelect : DEFAULTD3DFMT_BACKBUFFER",
+                            "SceneBase::Initialize : SceneBase初期化完了", "SceneBase::Destroy() [probe:"}));
 }
 
 TEST_F(MainLoop, AChildThatTakesAMessageHidesItFromTheWindowProcedure) {
@@ -153,12 +154,12 @@ TEST_F(MainLoop, ResizingKeepsTheClientAspectRatioExceptWhenMaximised) {
 
 TEST_F(MainLoop, ThePictureIsAlways16To9CentredInTheWindowWithBlackAround) {
     struct Case {
-        int width, height;       // the window asked for
-        RECT picture;            // where the picture shows in it
+        int width, height;  // the window asked for
+        RECT picture;       // where the picture shows in it
     };
     const Case cases[] = {
-        {1280, 720, {0, 0, 1280, 720}},   {1920, 1080, {0, 0, 1920, 1080}},  {1024, 768, {0, 96, 1024, 672}},
-        {640, 360, {0, 0, 640, 360}},     {2560, 1080, {320, 0, 2240, 1080}},
+        {1280, 720, {0, 0, 1280, 720}}, {1920, 1080, {0, 0, 1920, 1080}},   {1024, 768, {0, 96, 1024, 672}},
+        {640, 360, {0, 0, 640, 360}},   {2560, 1080, {320, 0, 2240, 1080}},
     };
     constexpr D3DCOLOR kPictureColour = 0xFF20C040;
     for (const Case& c : cases) {
@@ -203,8 +204,8 @@ TEST_F(MainLoop, ThePictureIsAlways16To9CentredInTheWindowWithBlackAround) {
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
                 const uint8_t* p = &shown[(size_t(y) * c.width + x) * 4];
-                const bool inside = x >= c.picture.left && x < c.picture.right && y >= c.picture.top &&
-                                    y < c.picture.bottom;
+                const bool inside =
+                    x >= c.picture.left && x < c.picture.right && y >= c.picture.top && y < c.picture.bottom;
                 const bool isPicture = p[0] == 0x20 && p[1] == 0xC0 && p[2] == 0x40;
                 const bool isBlack = p[0] == 0 && p[1] == 0 && p[2] == 0;
                 if (inside ? !isPicture : !isBlack) ++wrong;
@@ -258,11 +259,13 @@ TEST_F(MainLoop, AFailedStartUpIsLoggedAndEndsWithOneAfterAnOrderedShutdown) {
         std::vector<std::string> log;  // in order
     };
     const Case cases[] = {
-        {"no parameter file", false,
+        {"no parameter file",
+         false,
          {"Main : Common初期化完了", "SceneBase::Initialize : SceneBase初期化開始",
           "ParamManager::Initialize() : パラメータファイルがない", "Error : パラメータの読込に失敗",
           "SceneBase::Destroy() [probe:", "Main : ゲーム管理クラスの初期化に失敗", "SceneBase::Destroy() [probe:"}},
-        {"the scene's own set-up fails", true,
+        {"the scene's own set-up fails",
+         true,
          {"SceneBase::Initialize : SceneBase初期化開始", "SceneBase::Initialize : SceneBase初期化完了",
           "Main : ゲーム管理クラスの初期化に失敗", "SceneBase::Destroy() [probe:"}},
     };

@@ -82,9 +82,9 @@ TEST(SoundVolume, LinearAmplitudeToHundredthsOfADecibel) {
         float amplitude;
         LONG volume;
     };
-    const Case cases[] = {{1.0f, 0},       {0.5f, -602},     {0.25f, -1204},
-                          {2.0f, 0},       {0.0f, -10000},   {-1.0f, -10000},
-                          {1e-6f, -10000}, {std::numeric_limits<float>::quiet_NaN(), -10000}};
+    const Case cases[] = {
+        {1.0f, 0},      {0.5f, -602},    {0.25f, -1204},  {2.0f, 0},
+        {0.0f, -10000}, {-1.0f, -10000}, {1e-6f, -10000}, {std::numeric_limits<float>::quiet_NaN(), -10000}};
     for (const Case& c : cases) EXPECT_EQ(SoundUnit::ToBufferVolume(c.amplitude), c.volume) << c.amplitude;
 }
 
@@ -118,10 +118,10 @@ TEST_F(SoundOnLoopback, RetriggerIntervalOnAClockFromZero) {
         HRESULT result;
     };
     const Step steps[] = {
-        {0, 0, S_OK},        // the first play, however young the clock
-        {499, 0, E_FAIL},    // within the interval
-        {499, 4, S_OK},      // flag 4 ignores it
-        {998, 2, E_FAIL},    // measured from that last start
+        {0, 0, S_OK},      // the first play, however young the clock
+        {499, 0, E_FAIL},  // within the interval
+        {499, 4, S_OK},    // flag 4 ignores it
+        {998, 2, E_FAIL},  // measured from that last start
         {999, 2, S_OK},
         {0xFFFFFF00u, 0, S_OK},
         {0x000000F0u, 0, E_FAIL},  // 496 ms later, across the clock's wrap
@@ -279,12 +279,15 @@ TEST_F(SoundOnLoopback, FailedLoadsAreReportedAndLeaveNoUnit) {
         std::vector<const char*> reports;
     };
     const Case cases[] = {
-        {"missing file", "", false,
+        {"missing file",
+         "",
+         false,
          {"Sound Load ERROR", "ファイルをオープン出来ない", "ERROR: Wave フォーマット、データの取得を失敗"}},
-        {"no samples", Riff(Fmt(1, 16) + Chunk("data", "")), false,
-         {"ERROR: Wave フォーマット、データの取得を失敗"}},
+        {"no samples", Riff(Fmt(1, 16) + Chunk("data", "")), false, {"ERROR: Wave フォーマット、データの取得を失敗"}},
         {"damaged file", Riff(Fmt(1, 16)), false, {"Sound Load ERROR", "data がない"}},
-        {"stereo data for a positioned sound", Riff(Fmt(2, 16) + Chunk("data", Tone16(100))), true,
+        {"stereo data for a positioned sound",
+         Riff(Fmt(2, 16) + Chunk("data", Tone16(100))),
+         true,
          {"ERROR: バッファの生成に失敗(hr="}},
     };
     for (const Case& c : cases) {

@@ -22,7 +22,8 @@ inline std::string Chunk(const std::string& id, const std::string& body) {
 }
 
 // A format record of 16 bytes, or 18 with the extra-size word.
-inline std::string Fmt(uint16_t channels, uint16_t bits, uint32_t rate = 44100, uint16_t tag = 1, bool extra = false) {
+inline std::string Fmt(uint16_t channels, uint16_t bits, uint32_t rate = 44100, uint16_t tag = 1,
+                       bool extra = false) {
     const uint16_t align = uint16_t(channels * bits / 8);
     std::string body = U16(tag) + U16(channels) + U32(rate) + U32(rate * align) + U16(align) + U16(bits);
     if (extra) body += U16(0);

@@ -41,8 +41,8 @@ TEST(WaveReader, GoodLayoutsGiveTheirSamples) {
     const Case cases[] = {
         {"16-byte format", Riff(Fmt(1, 16) + Chunk("data", samples)), 1, 16},
         {"18-byte format", Riff(Fmt(2, 16, 44100, 1, true) + Chunk("data", samples)), 2, 16},
-        {"other chunks before the samples", Riff(Fmt(1, 8) + Chunk("LIST", "INFOabcd") + Chunk("fact", U32(50)) +
-                                                 Chunk("data", samples)), 1, 8},
+        {"other chunks before the samples",
+         Riff(Fmt(1, 8) + Chunk("LIST", "INFOabcd") + Chunk("fact", U32(50)) + Chunk("data", samples)), 1, 8},
         {"trailing chunk after the samples", Riff(Fmt(1, 16) + Chunk("data", samples) + Chunk("LIST", "x")), 1, 16},
     };
     for (const Case& c : cases) {
@@ -147,9 +147,10 @@ TEST(WaveReader, SamplesReadStraightFromTheFileMatchTheWholeFileRead) {
     // samples past the headers read first, and a long file puts most of them
     // past those headers.
     const Case cases[] = {
-        {"samples off the word edges", Riff(Fmt(1, 8) + Chunk("LIST", "abc") + Chunk("data", std::string(37, '\x81')))},
-        {"samples past the first headers", Riff(Fmt(1, 16) + Chunk("LIST", std::string(70000, 'x')) +
-                                                 Chunk("data", Tone16(33)))},
+        {"samples off the word edges",
+         Riff(Fmt(1, 8) + Chunk("LIST", "abc") + Chunk("data", std::string(37, '\x81')))},
+        {"samples past the first headers",
+         Riff(Fmt(1, 16) + Chunk("LIST", std::string(70000, 'x')) + Chunk("data", Tone16(33)))},
         {"samples longer than the first read", Riff(Fmt(2, 16) + Chunk("LIST", "a") + Chunk("data", Tone16(50001)))},
     };
     for (const Case& c : cases) {

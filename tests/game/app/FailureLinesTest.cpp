@@ -77,18 +77,21 @@ protected:
     }
 
     // The game for two frames in a small offscreen window.
-    static Outcome Start(const std::string& dir, const std::string& arguments = "", const std::string& environment = "",
-                     const std::string& prefix = "") {
+    static Outcome Start(const std::string& dir, const std::string& arguments = "",
+                         const std::string& environment = "", const std::string& prefix = "") {
         const std::string command = "cd " + dir +
                                     " && env SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "
                                     "ASAN_OPTIONS=detect_leaks=0 " +
-                                    environment + " " + prefix + " ./orvalis -quitafterframe:2 -width:320 -height:180 " +
-                                    arguments + " 2>&1 >/dev/null; echo \"exit $?\"";
+                                    environment + " " + prefix +
+                                    " ./orvalis -quitafterframe:2 -width:320 -height:180 " + arguments +
+                                    " 2>&1 >/dev/null; echo \"exit $?\"";
         std::istringstream out(Shell(command));
         Outcome run;
         for (std::string line; std::getline(out, line);) {
-            if (line.rfind("exit ", 0) == 0) run.exitCode = std::atoi(line.c_str() + 5);
-            else run.lines.push_back(line);
+            if (line.rfind("exit ", 0) == 0)
+                run.exitCode = std::atoi(line.c_str() + 5);
+            else
+                run.lines.push_back(line);
         }
         return run;
     }
@@ -117,47 +120,72 @@ TEST_F(FailureLines, EachFailureIsOneLineNamingTheFileAndTheReason) {
              std::remove((dir + "/data").c_str());
              return dir;
          },
-         "-screenshot:shot.png", "", 1, {{"./data", "no such folder"}}},
+         "-screenshot:shot.png",
+         "",
+         1,
+         {{"./data", "no such folder"}}},
         {"no Param.txt",
          [&] {
              const std::string dir = Folder("noparam");
              std::remove((dir + "/Param.txt").c_str());
              return dir;
          },
-         "", "", 1, {{"Param.txt", "No such file or directory"}}},
+         "",
+         "",
+         1,
+         {{"Param.txt", "No such file or directory"}}},
         {"a damaged effect file",
          [&] {
              const std::string dir = Folder("effect", true);
              Replace(dir + "/" + effect, "float4x4 World\ntechnique T { pass P {");
              return dir;
          },
-         "", "", 1, {{"./" + effect, "line"}}},
+         "",
+         "",
+         1,
+         {{"./" + effect, "line"}}},
         {"a damaged texture (the game goes on without it)",
          [&] {
              const std::string dir = Folder("texture", true);
              Replace(dir + "/" + texture, "this is no picture");
              return dir;
          },
-         "", "", 0, {{"./" + texture, "not a PNG or BMP file"}}},
+         "",
+         "",
+         0,
+         {{"./" + texture, "not a PNG or BMP file"}}},
         {"a damaged sound (the game goes on without it)",
          [&] {
              const std::string dir = Folder("sound", true);
              Replace(dir + "/" + sound, "RIFF");
              return dir;
          },
-         "", "", 0, {{"./" + sound, "no PCM WAVE file"}}},
+         "",
+         "",
+         0,
+         {{"./" + sound, "no PCM WAVE file"}}},
         {"a damaged settings file",
          [&] {
              const std::string dir = Folder("settings");
              Replace(dir + "/settings", "garbage");
              return dir;
          },
-         "", "", 0, {{"settings", "damaged", "settings.bad", "default settings"}}},
+         "",
+         "",
+         0,
+         {{"settings", "damaged", "settings.bad", "default settings"}}},
         {"bad and unknown switches",
-         [&] { return Folder("switches"); }, "-height:abc -widht:800", "", 0,
+         [&] { return Folder("switches"); },
+         "-height:abc -widht:800",
+         "",
+         0,
          {}},  // the framework's own lines, checked below
-        {"no sound device", [&] { return Folder("nosound"); }, "",
-         "ALSOFT_DRIVERS=no-such-driver", 0, {{"no sound device", "without sound"}}},
+        {"no sound device",
+         [&] { return Folder("nosound"); },
+         "",
+         "ALSOFT_DRIVERS=no-such-driver",
+         0,
+         {{"no sound device", "without sound"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cause);

@@ -46,7 +46,7 @@ protected:
         target_->GetSurfaceLevel(0, &surface_);
         held_.push_back(surface_);
         ASSERT_EQ(device_->CreateDepthStencilSurface(kWidth, kHeight, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE,
-                                                      &depth_, nullptr),
+                                                     &depth_, nullptr),
                   D3D_OK);
         held_.push_back(depth_);
         ASSERT_EQ(device_->SetRenderTarget(0, surface_), D3D_OK);
@@ -113,8 +113,8 @@ protected:
         if (surface) surface->Release();
         D3DVIEWPORT9 v{};
         device_->GetViewport(&v);
-        out << "viewport=" << v.X << "," << v.Y << "," << v.Width << "," << v.Height << "," << v.MinZ << ","
-            << v.MaxZ << " ";
+        out << "viewport=" << v.X << "," << v.Y << "," << v.Width << "," << v.Height << "," << v.MinZ << "," << v.MaxZ
+            << " ";
         DWORD fvf = 0;
         device_->GetFVF(&fvf);
         IDirect3DVertexDeclaration9* declaration = nullptr;
@@ -193,7 +193,8 @@ TEST_F(FirstFrameWarmUpTest, StateLeftBehindShows) {
         {"colour mask", [&] { device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF); }},
         {"sampler state", [&] { device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT); }},
         {"stage texture", [&] { device_->SetTexture(0, nullptr); }},
-        {"viewport", [&] {
+        {"viewport",
+         [&] {
              const D3DVIEWPORT9 full{0, 0, kWidth, kHeight, 0.0f, 1.0f};
              device_->SetViewport(&full);
          }},

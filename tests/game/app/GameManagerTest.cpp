@@ -63,8 +63,7 @@ TEST(GameManager, ContinueRestartsTheStageOfTheLevelOnePassLater) {
         int levelAfter;
     };
     // Level 2 holds stages 2 and 3: a continue in stage 3 restarts stage 2.
-    const Case cases[] = {{1, 1.0f, 1}, {2, 1.15f, 2}, {3, 1.25f, 3},
-                          {4, 1.35f, 4}, {5, 1.5f, 5},  {6, 1.0f, 6}};
+    const Case cases[] = {{1, 1.0f, 1}, {2, 1.15f, 2}, {3, 1.25f, 3}, {4, 1.35f, 4}, {5, 1.5f, 5}, {6, 1.0f, 6}};
     for (const Case& c : cases) {
         Flow flow;
         flow.env->level = c.level;
@@ -117,12 +116,10 @@ TEST(GameManager, HighScoreCheckFindsTheBestBeatenRankAndTiesDoNotBeat) {
         int rank;  // -1: nothing beaten
     };
     const Case cases[] = {
-        {0, 1400, 2},          // equal to rank 1: takes rank 2
-        {1, 1401, 1},
-        {2, 100, -1},          // equal to the last entry
-        {3, 0, -1},
-        {4, 0, 14},            // the current level: 0 + the committed 150
-        {5, 5000000000LL, 0},  // beyond 32 bits
+        {0, 1400, 2},                        // equal to rank 1: takes rank 2
+        {1, 1401, 1},         {2, 100, -1},  // equal to the last entry
+        {3, 0, -1},           {4, 0, 14},    // the current level: 0 + the committed 150
+        {5, 5000000000LL, 0},                // beyond 32 bits
         {6, 101, 14},
     };
     for (const Case& c : cases) env.runScore[2][3][c.level] = c.run;

@@ -40,8 +40,8 @@ protected:
         sounds->AddRef();
         ASSERT_EQ(sounds->Initialize(nullptr), S_OK);
         const std::wstring path =
-            dir.Write("tone.wav", sound_test::Riff(sound_test::Fmt(1, 16) + sound_test::Chunk(
-                                                       "data", sound_test::Tone16(44100))))
+            dir.Write("tone.wav",
+                      sound_test::Riff(sound_test::Fmt(1, 16) + sound_test::Chunk("data", sound_test::Tone16(44100))))
                 .wstring();
         for (const wchar_t* id : {L"mu1", L"mu2", L"mu3", L"mu4", L"mu5", L"mu6", L"mu7", L"mu8"})
             ASSERT_EQ(sounds->LoadSound(id, path.c_str(), false, 1.0f, 0, 0), S_OK);

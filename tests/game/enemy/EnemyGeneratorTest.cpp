@@ -11,8 +11,7 @@ using EnemyEvents = EnemyStage;
 constexpr float kFrame = 0.125f;  // exact in binary, so due times are exact
 
 // An event that logs its name each frame it runs and ends after `frames`.
-boost::function<int(Event_CreateEnemy*)> Logged(std::vector<std::string>* log, const std::string& name,
-                                                 int frames) {
+boost::function<int(Event_CreateEnemy*)> Logged(std::vector<std::string>* log, const std::string& name, int frames) {
     auto left = std::make_shared<int>(frames);
     return [log, name, left](Event_CreateEnemy*) {
         log->push_back(name);

@@ -16,7 +16,7 @@ D3DXVECTOR3 OffsetFromGenerator(const Enemy* enemy, const EnemyGenerator* genera
 TEST_F(EnemyMove, APathReachesEachWaypointOnTimeWhileTheReferenceMoves) {
     TestEnemy* enemy = NewEnemy();
     const D3DXVECTOR3 points[3] = {{0.0f, 0.0f, 500.0f}, {100.0f, 0.0f, 500.0f}, {100.0f, 100.0f, 500.0f}};
-    enemy->GetMoveParam()->SetPath(points, 3, 100.0f);  // one second per leg
+    enemy->GetMoveParam()->SetPath(points, 3, 100.0f);              // one second per leg
     enemy->GetMoveParam()->onPathEnd = [](EnemyEx::MoveParam*) {};  // hold at the last point
     enemy->onFrame = [enemy](float dt) { enemy->MoveAlongPath(dt); };
 
@@ -69,8 +69,7 @@ TEST_F(EnemyMove, DegeneratePathsEndTheFrameAndStayFinite) {
         SCOPED_TRACE(c.name);
         TestEnemy* enemy = NewEnemy();
         enemy->GetMoveParam()->SetPath(c.points, c.n, c.speed);
-        if (c.vanishAtEnd)
-            enemy->GetMoveParam()->onPathEnd = [enemy](EnemyEx::MoveParam*) { enemy->Vanish(); };
+        if (c.vanishAtEnd) enemy->GetMoveParam()->onPathEnd = [enemy](EnemyEx::MoveParam*) { enemy->Vanish(); };
         enemy->onFrame = [enemy](float dt) { enemy->MoveAlongPath(dt); };
         for (int frame = 0; frame < 30; ++frame) enemy->Update(kFrame);
         const D3DXVECTOR3 offset = OffsetFromGenerator(enemy, generator);

@@ -70,13 +70,12 @@ TEST_F(EnemyPools, TheGeneratorMakesThePoolsOfTheClassesInTheGame) {
         G::PoolId id;
         int maxCount;  // -1: no pool
     };
-    const Case cases[] = {{G::PoolMissile2, 1000},    {G::PoolShotPoint, 0},  {G::PoolRay, 100},
-                          {G::PoolRay2, 100},         {G::PoolRing, 1000},    {G::PoolVolcano, 100},
-                          {G::PoolNuke, 1000},        {G::PoolAimmingLaser, 100}, {G::PoolFighter3, 500},
-                          {G::PoolFighter4, 500},     {G::PoolBig, 500},      {G::PoolKetama, 500},
-                          {G::PoolTama, 500},         {G::PoolVader, 1000},   {G::PoolFesko, 500},
-                          {G::PoolReidan, 500},       {G::PoolPentra, 500},   {G::PoolGralle, 500},
-                          {G::PoolOrsel, 500},        {G::PoolToska, 500}};
+    const Case cases[] = {
+        {G::PoolMissile2, 1000}, {G::PoolShotPoint, 0},  {G::PoolRay, 100},   {G::PoolRay2, 100},
+        {G::PoolRing, 1000},     {G::PoolVolcano, 100},  {G::PoolNuke, 1000}, {G::PoolAimmingLaser, 100},
+        {G::PoolFighter3, 500},  {G::PoolFighter4, 500}, {G::PoolBig, 500},   {G::PoolKetama, 500},
+        {G::PoolTama, 500},      {G::PoolVader, 1000},   {G::PoolFesko, 500}, {G::PoolReidan, 500},
+        {G::PoolPentra, 500},    {G::PoolGralle, 500},   {G::PoolOrsel, 500}, {G::PoolToska, 500}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.id));
         Quorvex::FactoryAdapter* pool = generator->GetPool(c.id);
@@ -127,7 +126,8 @@ TEST_F(EnemyPools, BulletPoolsFollowTheStageByTheirRule) {
         bool drift;
         bool atCentre;
     };
-    const Case cases[] = {{FollowDrift, true, false}, {FollowCenter, false, true}, {FollowCenterAndDrift, true, true}};
+    const Case cases[] = {
+        {FollowDrift, true, false}, {FollowCenter, false, true}, {FollowCenterAndDrift, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.follow));
         Held<EmptyBulletPool> pool(new EmptyBulletPool(manager, nullptr, generator, 10, c.follow));

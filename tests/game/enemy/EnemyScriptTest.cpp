@@ -20,13 +20,18 @@ using EnemyMaps = LuaStage;
 
 // A map that launches one enemy of the type from its Update.
 std::string OneLaunch(const std::string& type, int attack, float factor) {
-    return "function Initialize() cmd.setLifeMaxFact(" + std::to_string(factor) + ") end\n"
+    return "function Initialize() cmd.setLifeMaxFact(" + std::to_string(factor) +
+           ") end\n"
            "function Update(dt)\n"
-           "  cmd.set('" + type + "')\n"
+           "  cmd.set('" +
+           type +
+           "')\n"
            "  cmd.addMovePos(0, 50, 1000)\n"
            "  cmd.addMovePos(0, 50, 200)\n"
            "  cmd.setMoveSpeed(250)\n"
-           "  cmd.setAttackType(" + std::to_string(attack) + ")\n"
+           "  cmd.setAttackType(" +
+           std::to_string(attack) +
+           ")\n"
            "  cmd.launch()\n"
            "  cmd.endScript()\n"
            "end\n";
@@ -206,7 +211,7 @@ TEST_F(EnemyMaps, HostileMapsEndWithALoggedErrorAndTouchNothing) {
     struct Case {
         const char* name;
         std::string text;
-        bool throws;       // the chunk itself fails
+        bool throws;  // the chunk itself fails
         const char* logged;
     };
     const Case cases[] = {
@@ -242,16 +247,17 @@ TEST_F(EnemyMaps, HostileMapsEndWithALoggedErrorAndTouchNothing) {
     EXPECT_FALSE(std::filesystem::exists(ran));
 
     // What a map may use still works: text chunks, string and table functions.
-    const std::string path = WriteMap("allowed.lua",
-                                      "function Initialize()\n"
-                                      "  local f = load('return 1 + 1')\n"
-                                      "  local n = select(2, string.gsub('a,b,c', ',', ';'))\n"
-                                      "  local t = {3, 1, 2} table.sort(t)\n"
-                                      "  if f() ~= 2 or n ~= 2 or table.concat(t) ~= '123' or not ('abc'):find('b') then\n"
-                                      "    error('library broken')\n"
-                                      "  end\n"
-                                      "end\n"
-                                      "function Update(dt) cmd.endScript() end\n");
+    const std::string path =
+        WriteMap("allowed.lua",
+                 "function Initialize()\n"
+                 "  local f = load('return 1 + 1')\n"
+                 "  local n = select(2, string.gsub('a,b,c', ',', ';'))\n"
+                 "  local t = {3, 1, 2} table.sort(t)\n"
+                 "  if f() ~= 2 or n ~= 2 or table.concat(t) ~= '123' or not ('abc'):find('b') then\n"
+                 "    error('library broken')\n"
+                 "  end\n"
+                 "end\n"
+                 "function Update(dt) cmd.endScript() end\n");
     EnemyScript_Derive script(path.c_str(), generator);
     EXPECT_FALSE(script.IsEnded());
     EXPECT_EQ(log->Text().find("library broken"), std::string::npos);
@@ -265,7 +271,7 @@ TEST_F(EnemyMaps, TheGamesMapsLoadRunAndEndThemselves) {
         float section;  // seconds the stage gives the map
     };
     const Case cases[] = {
-        {"enemap4_1.lua", 82.5f}, {"enemap4_2.lua", 62.0f}, {"enemap5_1.lua", 70.0f},
+        {"enemap4_1.lua", 82.5f}, {"enemap4_2.lua", 62.0f},  {"enemap5_1.lua", 70.0f},
         {"enemap6_1.lua", 50.0f}, {"enemapex_1.lua", 40.0f},
     };
     for (const Case& c : cases) {

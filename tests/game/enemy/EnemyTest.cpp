@@ -65,9 +65,9 @@ TEST_F(EnemyKill, AwardScoreFollowsMultiplierAndSpeedRate) {
     };
     const Case cases[] = {
         {16.0f, 0.5f, 10, 0.0f, 10 * 16 * 130, 16.0f, 0.15f},  // the cap holds
-        {1.5f, 0.0f, 7, 0.2f, 1365, 2.5f, 0.2f},                // truncated points
-        {1.0f, -0.5f, 5, 0.4f, 650, 2.0f, 0.4f},                // below minimum speed: no gauge
-        {2.0f, 2.0f, 1, 0.7f, 260, 3.0f, 1.0f},                 // above maximum: gauge capped at 1
+        {1.5f, 0.0f, 7, 0.2f, 1365, 2.5f, 0.2f},               // truncated points
+        {1.0f, -0.5f, 5, 0.4f, 650, 2.0f, 0.4f},               // below minimum speed: no gauge
+        {2.0f, 2.0f, 1, 0.7f, 260, 3.0f, 1.0f},                // above maximum: gauge capped at 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.score);

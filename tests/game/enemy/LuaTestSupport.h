@@ -61,7 +61,9 @@ protected:
             });
         return found;
     }
-    std::set<Enemy*>& FairiesInPlay() const { return generator->GetListSet(EnemyGenerator_Derive::FairyListSet)->inUseSet; }
+    std::set<Enemy*>& FairiesInPlay() const {
+        return generator->GetListSet(EnemyGenerator_Derive::FairyListSet)->inUseSet;
+    }
 
     std::unique_ptr<render_test::LogCapture> log;
     std::filesystem::path folder;

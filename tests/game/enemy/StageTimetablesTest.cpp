@@ -108,7 +108,8 @@ TEST_F(Timetables, TheTickTableSpawnsSmallFairyGroupsAndTwoFightersAndEndsAtTick
         const int appeared = Appeared();
         const size_t fighters = InUse(EnemyGenerator_Derive::PoolFighter3);
         Step(0.05f);
-        const int fairies = Appeared() - appeared - static_cast<int>(InUse(EnemyGenerator_Derive::PoolFighter3) - fighters);
+        const int fairies =
+            Appeared() - appeared - static_cast<int>(InUse(EnemyGenerator_Derive::PoolFighter3) - fighters);
         if (fairies != 0) groups.push_back(fairies);
     }
     EXPECT_TRUE(generator->active.empty());

@@ -35,56 +35,56 @@ class PagesRoot : public game_test::DrivingRoot {
         if (g_seen.frames > 9000) Quit();
         auto* select = dynamic_cast<SceneCharacterSelect*>(Find("charaselect"));
         switch (m_step) {
-            case 0:  // both Velrin sets are unlocked, as a saved game would say
-                if (Find("title") && m_wait > 5) {
-                    static_cast<Environment*>(g_pEnvironment)->SetFrameLimit(false);
-                    g_pEnvironment2->active_velrin_b = 1;
-                    GetGameManager()->RequestNewGame();
-                    Next(1);
-                }
-                break;
-            case 1:  // rounds of: on to the equipment, change it, back, on again
-                if (!select || m_wait < 6) break;
-                if (select->GetCameraState() == SceneCharacterSelect::kCameraEquipment) ++g_seen.equipmentPages;
-                Press(kRound[m_roundKey]);
-                m_wait = 0;
-                if (++m_roundKey == static_cast<int>(std::size(kRound))) {
-                    m_roundKey = 0;
-                    if (++g_seen.rounds == kRounds) Next(2);
-                }
-                break;
-            case 2:  // settle on a page, then on to the equipment page
-                if (!select || m_wait < 30) break;
-                if (select->GetCameraState() == SceneCharacterSelect::kCameraCharacter) {
-                    Press(DIK_LEFT);
-                    Next(3);
-                } else if (select->GetCameraState() == SceneCharacterSelect::kCameraEquipment) {
-                    Next(3);
-                }
-                break;
-            case 3:
-                if (select && select->GetCameraState() == SceneCharacterSelect::kCameraEquipment && m_wait > 10) {
-                    Press(DIK_S);  // the other set
-                    Next(4);
-                }
-                break;
-            case 4:  // on to the output page, and confirm it
-            case 5: {
-                const int page =
-                    m_step == 4 ? SceneCharacterSelect::kCameraEquipment : SceneCharacterSelect::kCameraOutput;
-                if (select && select->GetCameraState() == page && m_wait > 10) {
-                    Press(DIK_LEFT);
-                    Next(m_step + 1);
-                }
-                break;
+        case 0:  // both Velrin sets are unlocked, as a saved game would say
+            if (Find("title") && m_wait > 5) {
+                static_cast<Environment*>(g_pEnvironment)->SetFrameLimit(false);
+                g_pEnvironment2->active_velrin_b = 1;
+                GetGameManager()->RequestNewGame();
+                Next(1);
             }
-            case 6:
-                if (Find("action") && m_wait > 10) {
-                    g_seen.stageStarted = true;
-                    g_seen.fighter = g_pEnvironment2->fighter;
-                    Quit();
-                }
-                break;
+            break;
+        case 1:  // rounds of: on to the equipment, change it, back, on again
+            if (!select || m_wait < 6) break;
+            if (select->GetCameraState() == SceneCharacterSelect::kCameraEquipment) ++g_seen.equipmentPages;
+            Press(kRound[m_roundKey]);
+            m_wait = 0;
+            if (++m_roundKey == static_cast<int>(std::size(kRound))) {
+                m_roundKey = 0;
+                if (++g_seen.rounds == kRounds) Next(2);
+            }
+            break;
+        case 2:  // settle on a page, then on to the equipment page
+            if (!select || m_wait < 30) break;
+            if (select->GetCameraState() == SceneCharacterSelect::kCameraCharacter) {
+                Press(DIK_LEFT);
+                Next(3);
+            } else if (select->GetCameraState() == SceneCharacterSelect::kCameraEquipment) {
+                Next(3);
+            }
+            break;
+        case 3:
+            if (select && select->GetCameraState() == SceneCharacterSelect::kCameraEquipment && m_wait > 10) {
+                Press(DIK_S);  // the other set
+                Next(4);
+            }
+            break;
+        case 4:  // on to the output page, and confirm it
+        case 5: {
+            const int page =
+                m_step == 4 ? SceneCharacterSelect::kCameraEquipment : SceneCharacterSelect::kCameraOutput;
+            if (select && select->GetCameraState() == page && m_wait > 10) {
+                Press(DIK_LEFT);
+                Next(m_step + 1);
+            }
+            break;
+        }
+        case 6:
+            if (Find("action") && m_wait > 10) {
+                g_seen.stageStarted = true;
+                g_seen.fighter = g_pEnvironment2->fighter;
+                Quit();
+            }
+            break;
         }
     }
 

@@ -161,8 +161,8 @@ TEST(EndingPicture, FadesInOverItsFirstSecondAndOutOverItsLast) {
         float elapsed, lifetime;
         int alpha;
     };
-    const Case cases[] = {{0.0f, 5.5f, 0},    {0.5f, 5.5f, 128},  {1.0f, 5.5f, 255}, {4.5f, 5.5f, 255},
-                          {5.0f, 5.5f, 128},  {5.5f, 5.5f, 0},    {6.0f, 5.5f, 0},   {14.0f, 15.0f, 255},
+    const Case cases[] = {{0.0f, 5.5f, 0},     {0.5f, 5.5f, 128}, {1.0f, 5.5f, 255}, {4.5f, 5.5f, 255},
+                          {5.0f, 5.5f, 128},   {5.5f, 5.5f, 0},   {6.0f, 5.5f, 0},   {14.0f, 15.0f, 255},
                           {14.75f, 15.0f, 64}, {0.25f, 0.5f, 64}};
     for (const Case& c : cases)
         EXPECT_EQ(SceneEnding::PictureAlpha(c.elapsed, c.lifetime), c.alpha) << c.elapsed << " of " << c.lifetime;

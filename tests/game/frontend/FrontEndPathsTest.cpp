@@ -37,7 +37,7 @@ struct Seen {
     size_t stepsDone = 0;
     std::string stuckAt;
     float musicAfterOption = 0.0f;
-    int savedMusic = -1;           // "music_vol:" of the file once the option has closed
+    int savedMusic = -1;  // "music_vol:" of the file once the option has closed
     bool menuFiredAfterOption = true;
     bool stageSelectOpened = false;
     bool stage4 = false;
@@ -219,11 +219,13 @@ private:
                 g_seen.scoresOfReachedLevels[i] = env->rankingScore[kFighter][kDifficulty][2 + i][0];
                 g_seen.runScores[i] = env->runScore[kFighter][kDifficulty][2 + i];
             }
-            for (int c = 0; c < 8; ++c) g_seen.nameOfUnreachedLevel[c] = env->rankingName[kFighter][kDifficulty][1][0][c];
+            for (int c = 0; c < 8; ++c)
+                g_seen.nameOfUnreachedLevel[c] = env->rankingName[kFighter][kDifficulty][1][0][c];
             const std::vector<std::string> lines = SettingsLines();
             for (int level : {2, 3}) {
                 const size_t line = ScoreLine(kFighter, kDifficulty, level, 0);
-                if (line < lines.size()) g_seen.savedScores.push_back(std::stoll(ParamManager2::GetValue(lines[line])));
+                if (line < lines.size())
+                    g_seen.savedScores.push_back(std::stoll(ParamManager2::GetValue(lines[line])));
             }
             return true;
         });
@@ -234,7 +236,8 @@ private:
         Add("level 2 shown", [this] { return (g_seen.levelBeforeDifficulty = Ranking()->GetLevel()) != 0; });
         Key(kKeyW, "to the difficulty row");
         Key(kKeyD, "hard");
-        Add("level after the difficulty", [this] { return (g_seen.levelAfterDifficulty = Ranking()->GetLevel()) != 0; });
+        Add("level after the difficulty",
+            [this] { return (g_seen.levelAfterDifficulty = Ranking()->GetLevel()) != 0; });
         Key(kKeyW, "up wraps to the close row");
         Key(kKeyReturn, "close after the entry");
         Add("a new title", [this] { return g_seen.newTitleAfterEntry = Title() && !Has("stagescore"); });

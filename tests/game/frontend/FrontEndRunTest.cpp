@@ -45,70 +45,70 @@ public:
         g_seen.frames = Frames();
         auto* select = dynamic_cast<SceneCharacterSelect*>(Find("charaselect"));
         switch (m_step) {
-            case 0:  // the title is up: a new game, as the title menu would start it
-                if (SceneBase* title = Find("title"); title && m_wait > 5) {
-                    SubScene(title);
-                    m_param = {GetGameManager(), 0};
-                    g_pEnvironment2->playMode = 1;
-                    g_seen.selectResult = StartScene(new SceneCharacterSelect(), nullptr, &m_param);
-                    Next(1);
+        case 0:  // the title is up: a new game, as the title menu would start it
+            if (SceneBase* title = Find("title"); title && m_wait > 5) {
+                SubScene(title);
+                m_param = {GetGameManager(), 0};
+                g_pEnvironment2->playMode = 1;
+                g_seen.selectResult = StartScene(new SceneCharacterSelect(), nullptr, &m_param);
+                Next(1);
+            }
+            break;
+        case 1:
+        case 2:
+        case 3:  // each page: wait for the camera, then confirm
+            if (!select) break;
+            if (select->GetCameraState() == 2 + 3 * (m_step - 1)) {
+                g_seen.pagesReached[m_step - 1] = true;
+                if (m_step == 3 && select->GetOutputCursor() == 2) {
+                    Press(DIK_S);  // one output up: "出力 100%"
+                    break;
                 }
-                break;
-            case 1:
-            case 2:
-            case 3:  // each page: wait for the camera, then confirm
-                if (!select) break;
-                if (select->GetCameraState() == 2 + 3 * (m_step - 1)) {
-                    g_seen.pagesReached[m_step - 1] = true;
-                    if (m_step == 3 && select->GetOutputCursor() == 2) {
-                        Press(DIK_S);  // one output up: "出力 100%"
-                        break;
-                    }
-                    if (m_wait > 10) {
-                        Press(DIK_LEFT);
-                        Next(m_step + 1);
-                    }
+                if (m_wait > 10) {
+                    Press(DIK_LEFT);
+                    Next(m_step + 1);
                 }
-                break;
-            case 4:  // the commit asked for stage 1, which replaced the select
-                if (SceneBase* action = Find("action"); action && m_wait > 10) {
-                    g_seen.stageStarted = true;
-                    g_seen.selectGone = select == nullptr;
-                    g_seen.difficulty = g_pEnvironment2->difficulty;
-                    g_seen.attackLevel = g_pEnvironment2->attackLevel;
-                    g_seen.fighter = g_pEnvironment2->fighter;
-                    // The way the game manager goes into the ending.
-                    while (SceneBase* stage = Find("action")) SubScene(stage);
-                    g_seen.endingResult = StartScene(new SceneEnding(), nullptr, nullptr);
-                    Next(5);
+            }
+            break;
+        case 4:  // the commit asked for stage 1, which replaced the select
+            if (SceneBase* action = Find("action"); action && m_wait > 10) {
+                g_seen.stageStarted = true;
+                g_seen.selectGone = select == nullptr;
+                g_seen.difficulty = g_pEnvironment2->difficulty;
+                g_seen.attackLevel = g_pEnvironment2->attackLevel;
+                g_seen.fighter = g_pEnvironment2->fighter;
+                // The way the game manager goes into the ending.
+                while (SceneBase* stage = Find("action")) SubScene(stage);
+                g_seen.endingResult = StartScene(new SceneEnding(), nullptr, nullptr);
+                Next(5);
+            }
+            if (m_wait > 600) Finish();
+            break;
+        case 5:
+            if (auto* ending = dynamic_cast<SceneEnding*>(Find("ending"))) {
+                g_seen.endingStep = ending->GetStep();
+                if (m_wait > 90) {
+                    SubScene(ending);
+                    for (BYTE& flag : g_pEnvironment2->bonusFlags) flag = 1;
+                    g_seen.bonusResult = StartScene(new SceneBonus(), nullptr, nullptr);
+                    Next(6);
                 }
-                if (m_wait > 600) Finish();
-                break;
-            case 5:
-                if (auto* ending = dynamic_cast<SceneEnding*>(Find("ending"))) {
-                    g_seen.endingStep = ending->GetStep();
-                    if (m_wait > 90) {
-                        SubScene(ending);
-                        for (BYTE& flag : g_pEnvironment2->bonusFlags) flag = 1;
-                        g_seen.bonusResult = StartScene(new SceneBonus(), nullptr, nullptr);
-                        Next(6);
-                    }
-                } else {
+            } else {
+                Finish();
+            }
+            break;
+        case 6:
+            if (auto* bonus = dynamic_cast<SceneBonus*>(Find("bonus"))) {
+                if (bonus->GetStep() >= 2 && g_seen.bonusPictures == 0) {
+                    g_seen.bonusPictures = bonus->GetPictures().size();
+                    g_seen.finished = true;
                     Finish();
                 }
-                break;
-            case 6:
-                if (auto* bonus = dynamic_cast<SceneBonus*>(Find("bonus"))) {
-                    if (bonus->GetStep() >= 2 && g_seen.bonusPictures == 0) {
-                        g_seen.bonusPictures = bonus->GetPictures().size();
-                        g_seen.finished = true;
-                        Finish();
-                    }
-                    if (m_wait > 2000) Finish();
-                } else {
-                    Finish();
-                }
-                break;
+                if (m_wait > 2000) Finish();
+            } else {
+                Finish();
+            }
+            break;
         }
         if (Frames() > 6000) Finish();
     }

@@ -15,8 +15,8 @@ TEST(OptionVolume, StepsInWholeHundredthsAndStaysInRange) {
         float expected;
     };
     const Case cases[] = {
-        {1.0f, true, false, 1.0f}, {0.0f, false, true, 0.0f},   {0.35f, true, true, 0.35f},
-        {0.35f, true, false, 0.4f}, {0.35f, false, true, 0.3f}, {0.98f, true, false, 1.0f},
+        {1.0f, true, false, 1.0f},     {0.0f, false, true, 0.0f},  {0.35f, true, true, 0.35f},
+        {0.35f, true, false, 0.4f},    {0.35f, false, true, 0.3f}, {0.98f, true, false, 1.0f},
         {0.123f, false, false, 0.12f},
     };
     for (const Case& c : cases)

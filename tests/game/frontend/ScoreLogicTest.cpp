@@ -30,8 +30,7 @@ TEST(ScoreRows, GlyphIdsFollowTheGridAndShowOthersAsEmpty) {
     EXPECT_EQ(SceneScore::GlyphId(0), "scr_ch 0 0");
     EXPECT_EQ(SceneScore::GlyphId(515), "scr_ch 515");
     EXPECT_EQ(SceneScore::GlyphId(712), "scr_ch 712");
-    for (CharacterCode bad : {-1, -100, 816, 9999, 16})
-        EXPECT_EQ(SceneScore::GlyphId(bad), "scr_ch 515") << bad;
+    for (CharacterCode bad : {-1, -100, 816, 9999, 16}) EXPECT_EQ(SceneScore::GlyphId(bad), "scr_ch 515") << bad;
 }
 
 TEST(ScoreEntryCursor, WrapsAroundTheGridAndTheOkItem) {

@@ -34,13 +34,13 @@ struct Probe {
 // Press: only dialogues 1 and 2 take a fresh press alone, 3 and 4 take the key
 // held; "NextSpeakSkip" hurries dialogues 2 and 3 only.
 const Probe kProbes[] = {
-    {0, NextPressed, 0.45f, false}, {0, NextPressed, 0.55f, true}, {0, SkipHeld, 0.45f, false},
-    {0, SkipHeld, 0.5f, true},      {0, None, 2.45f, false},       {0, None, 2.5f, true},
-    {1, NextPressed, 0.45f, false}, {1, NextPressed, 0.55f, true}, {1, NextHeld, 0.55f, false},
-    {1, SkipHeld, 0.55f, false},    {1, None, 2.45f, false},       {1, None, 2.5f, true},
-    {2, NextPressed, 0.55f, true},  {2, NextHeld, 0.55f, false},   {2, SkipHeld, 0.55f, true},
+    {0, NextPressed, 0.45f, false}, {0, NextPressed, 0.55f, true},  {0, SkipHeld, 0.45f, false},
+    {0, SkipHeld, 0.5f, true},      {0, None, 2.45f, false},        {0, None, 2.5f, true},
+    {1, NextPressed, 0.45f, false}, {1, NextPressed, 0.55f, true},  {1, NextHeld, 0.55f, false},
+    {1, SkipHeld, 0.55f, false},    {1, None, 2.45f, false},        {1, None, 2.5f, true},
+    {2, NextPressed, 0.55f, true},  {2, NextHeld, 0.55f, false},    {2, SkipHeld, 0.55f, true},
     {2, SkipHeld, 0.45f, false},    {3, NextPressed, 0.45f, false}, {3, NextHeld, 0.55f, true},
-    {3, SkipHeld, 0.55f, true},     {4, NextHeld, 0.55f, true},    {4, NextHeld, 0.45f, false},
+    {3, SkipHeld, 0.55f, true},     {4, NextHeld, 0.55f, true},     {4, NextHeld, 0.45f, false},
     {4, SkipHeld, 0.55f, false},    {4, None, 2.5f, true},
 };
 constexpr int kProbeCount = sizeof kProbes / sizeof kProbes[0];
@@ -129,9 +129,7 @@ class DialogueRoot : public game_test::DrivingRoot {
             }
             return;
         }
-        default:
-            Judge(stage->speakIndex);
-            return;
+        default: Judge(stage->speakIndex); return;
         }
     }
 

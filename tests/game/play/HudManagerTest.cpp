@@ -101,7 +101,9 @@ TEST_F(HudTest, MissileIconRows) {
 
 TEST_F(HudTest, GaugeColoursAndBars) {
     Hud_Life* life = hud->GetLife();
-    struct Case { float fill, r, g, b; } cases[] = {
+    struct Case {
+        float fill, r, g, b;
+    } cases[] = {
         {0.15f, 1.0f, 0.0f, 0.0f}, {0.2f, 1.0f, 0.8f, 0.5f}, {0.59f, 1.0f, 0.8f, 0.5f}, {0.6f, 0.8f, 0.8f, 0.8f}};
     for (const Case& c : cases) {
         const D3DXVECTOR4 color = life->SetGaugeColor(c.fill);
@@ -132,9 +134,14 @@ TEST_F(HudTest, BossCountdown) {
         resources->SetChara2D(("hud" + std::to_string(d)).c_str(), Quorvex::Chara2D());
     }
     NumberObject* digits = hud->GetCountdown();
-    struct Case { float start, after; int shown; } cases[] = {
-        {120.0f, 120.0f - 1.0f / 60.0f, 119}, {0.4f, 0.4f - 1.0f / 60.0f, 0}, {0.01f, -1.0f, -1}, {0.0f, 0.0f, -1},
-        {-1.0f, -1.0f, -1}};
+    struct Case {
+        float start, after;
+        int shown;
+    } cases[] = {{120.0f, 120.0f - 1.0f / 60.0f, 119},
+                 {0.4f, 0.4f - 1.0f / 60.0f, 0},
+                 {0.01f, -1.0f, -1},
+                 {0.0f, 0.0f, -1},
+                 {-1.0f, -1.0f, -1}};
     for (const Case& c : cases) {
         state->bossTimeLimit = c.start;
         hud->Update(1.0f / 60.0f);
@@ -145,8 +152,10 @@ TEST_F(HudTest, BossCountdown) {
 
 TEST_F(HudTest, ResultPanelCountsAndBonus) {
     ResultSet* panel = hud->GetResultSet();
-    struct Case { int shot, appeared; int64_t score, bonus; } cases[] = {
-        {30, 60, 900, 45}, {1, 3, 100, 3}, {0, 0, 0, 0}, {5, 0, 500, 0}};
+    struct Case {
+        int shot, appeared;
+        int64_t score, bonus;
+    } cases[] = {{30, 60, 900, 45}, {1, 3, 100, 3}, {0, 0, 0, 0}, {5, 0, 500, 0}};
     for (const Case& c : cases) {
         game->stageScore = c.score;
         game->enemiesShotDown = c.shot;

@@ -20,8 +20,9 @@ public:
     int Initialize(int param) override {
         if (Pause_SelectListBase::Initialize(param) < 0) return -1;
         for (int i = 0; i < m_count; ++i)
-            AppendItem(new Pause_SelectUnit(dynamic_cast<Quorvex::ObjectManager*>(GetManager())),
-                       [this, i] { m_chosen->push_back(i); }, 0.5f, 0.1f * i);
+            AppendItem(
+                new Pause_SelectUnit(dynamic_cast<Quorvex::ObjectManager*>(GetManager())),
+                [this, i] { m_chosen->push_back(i); }, 0.5f, 0.1f * i);
         return 0;
     }
 

@@ -126,51 +126,51 @@ public:
         const int updates = m_action->counter->updates;
         ++m_wait;
         switch (m_phase) {
-            case 0:  // play for a moment, then "pause"
-                if (m_wait > 3) Press(1);
-                break;
-            case 1:  // the menu opens; pressing again while the tiles spread
-                if (pause->GetMode() == ScenePause::ModePause) {
-                    g_seen.opened = true;
-                    m_frozenAt = updates;
-                    Press(2);
-                }
-                break;
-            case 2:  // the spread ends with the menu still up; the game froze
-                if (pause->IsTilesDone() && m_wait > 3) {
-                    g_seen.secondPressIgnored = pause->GetMode() == ScenePause::ModePause;
-                    g_seen.frozen = updates == m_frozenAt;
-                    m_capture = &g_seen.pauseTint;
-                    Press(3);
-                }
-                break;
-            case 3:  // "pause" after the spread closes the menu
-                if (pause->GetMode() == ScenePause::ModeIdle) {
-                    g_seen.closed = true;
-                    m_frozenAt = updates;
-                    Next(4);
-                }
-                break;
-            case 4:  // the game runs again; then the machine is lost
-                if (m_wait > 3) {
-                    g_seen.resumed = updates > m_frozenAt;
-                    pause->SetMode(ScenePause::ModeContinue, false);
-                    Next(5);
-                }
-                break;
-            case 5:  // the continue menu ignores "pause"
-                if (pause->IsTilesDone() && m_wait > 3) {
-                    m_capture = &g_seen.continueTint;
-                    Press(6);
-                }
-                break;
-            case 6:
-                if (m_wait > 5) {
-                    g_seen.continueKept = pause->GetMode() == ScenePause::ModeContinue;
-                    g_seen.finished = true;
-                    PostQuitMessage(0);
-                }
-                break;
+        case 0:  // play for a moment, then "pause"
+            if (m_wait > 3) Press(1);
+            break;
+        case 1:  // the menu opens; pressing again while the tiles spread
+            if (pause->GetMode() == ScenePause::ModePause) {
+                g_seen.opened = true;
+                m_frozenAt = updates;
+                Press(2);
+            }
+            break;
+        case 2:  // the spread ends with the menu still up; the game froze
+            if (pause->IsTilesDone() && m_wait > 3) {
+                g_seen.secondPressIgnored = pause->GetMode() == ScenePause::ModePause;
+                g_seen.frozen = updates == m_frozenAt;
+                m_capture = &g_seen.pauseTint;
+                Press(3);
+            }
+            break;
+        case 3:  // "pause" after the spread closes the menu
+            if (pause->GetMode() == ScenePause::ModeIdle) {
+                g_seen.closed = true;
+                m_frozenAt = updates;
+                Next(4);
+            }
+            break;
+        case 4:  // the game runs again; then the machine is lost
+            if (m_wait > 3) {
+                g_seen.resumed = updates > m_frozenAt;
+                pause->SetMode(ScenePause::ModeContinue, false);
+                Next(5);
+            }
+            break;
+        case 5:  // the continue menu ignores "pause"
+            if (pause->IsTilesDone() && m_wait > 3) {
+                m_capture = &g_seen.continueTint;
+                Press(6);
+            }
+            break;
+        case 6:
+            if (m_wait > 5) {
+                g_seen.continueKept = pause->GetMode() == ScenePause::ModeContinue;
+                g_seen.finished = true;
+                PostQuitMessage(0);
+            }
+            break;
         }
         if (g_seen.frames > 600) PostQuitMessage(0);
     }

@@ -228,7 +228,7 @@ TEST(Stage1Course, WavesBossVisitsAndTheRequestForStage2) {
         int phase;
         float low, high;  // the highest value seen lies in [low, high]
     };
-    const Shown shown[] = {{5, -1.0f, 0.0f}, {8, -1.0f, 0.0f}, {14, 89.0f, 90.0f}, {11, 59.0f, 60.0f},
+    const Shown shown[] = {{5, -1.0f, 0.0f},   {8, -1.0f, 0.0f},   {14, 89.0f, 90.0f}, {11, 59.0f, 60.0f},
                            {15, 89.0f, 90.0f}, {13, 59.0f, 60.0f}, {17, 89.0f, 90.0f}};
     for (const Shown& s : shown) {
         ASSERT_EQ(g_seen.countdown.count(s.phase), 1u) << "phase " << s.phase << " never seen";

@@ -129,8 +129,8 @@ TEST(Stage1Script, WindowBoundariesBelongToTheEarlierWindow) {
         int window;
     };
     const Case cases[] = {
-        {0.0f, 0},    {1.99f, 0},  {2.0f, 1},    {17.0f, 1},   {17.01f, 2}, {20.0f, 2},   {30.0f, 3},
-        {45.0f, 4},   {45.5f, 5},  {145.0f, 5},  {245.0f, 6},  {390.0f, 8}, {490.0f, 9},  {491.0f, 10},
+        {0.0f, 0},    {1.99f, 0},   {2.0f, 1},    {17.0f, 1},   {17.01f, 2},   {20.0f, 2},   {30.0f, 3},
+        {45.0f, 4},   {45.5f, 5},   {145.0f, 5},  {245.0f, 6},  {390.0f, 8},   {490.0f, 9},  {491.0f, 10},
         {592.0f, 11}, {594.0f, 12}, {700.0f, 14}, {800.0f, 15}, {804.99f, 16}, {805.0f, 17}, {900.0f, 17},
     };
     for (const Case& c : cases) EXPECT_EQ(SceneStage1::FindWindow(c.clock), c.window) << "clock " << c.clock;

@@ -124,30 +124,54 @@ using Made = std::vector<std::string>;
 TEST(Stages, TimelinesStartEachEntryWhereThePreviousEnds) {
     Flow flow;
     const float H = 100.0f;
-    ExpectTimeline(Probe<SceneStage2>(false),
-                   {{0, 5, true}, {5, 25, true}, {30, 10, true}, {40, 5, true}, {45, 10, true}, {55, 15, true},
-                    {70, H, false}, {170, H, false}, {270, 1, true}, {271, H, false}, {371, H, false},
-                    {471, 55, true}, {526, H, false}, {626, 5, true}, {631, 5, true}});
+    ExpectTimeline(Probe<SceneStage2>(false), {{0, 5, true},
+                                               {5, 25, true},
+                                               {30, 10, true},
+                                               {40, 5, true},
+                                               {45, 10, true},
+                                               {55, 15, true},
+                                               {70, H, false},
+                                               {170, H, false},
+                                               {270, 1, true},
+                                               {271, H, false},
+                                               {371, H, false},
+                                               {471, 55, true},
+                                               {526, H, false},
+                                               {626, 5, true},
+                                               {631, 5, true}});
     // Stage 3 lets every entry run on the clock.
-    ExpectTimeline(Probe<SceneStage3>(false), {{0, 0, true}, {0, H, true}, {100, H, true}, {200, H, true},
-                                               {300, H, true}, {400, 5, true}, {405, 5, true}});
-    ExpectTimeline(Probe<SceneStage4>(false),
-                   {{0, 1, true}, {1, H, false}, {101, H, false}, {201, 2.5f, true}, {203.5f, 10, true},
-                    {213.5f, 70, true}, {283.5f, H, false}, {383.5f, H, false}, {483.5f, H, false},
-                    {583.5f, H, false}, {683.5f, 60, true}, {743.5f, H, false}, {843.5f, H, false},
-                    {943.5f, H, false}, {1043.5f, 5, true}, {1048.5f, H, false}, {1148.5f, 5, true},
-                    {1153.5f, H, false}});
-    const std::vector<Entry> stage5 = {{0, 1, true},      {1, H, false},    {101, H, false},  {201, 55, true},
-                                       {256, 15, true},   {271, H, false},  {371, H, false},  {471, H, false},
-                                       {571, H, false},   {671, H, false},  {771, H, false}};
+    ExpectTimeline(
+        Probe<SceneStage3>(false),
+        {{0, 0, true}, {0, H, true}, {100, H, true}, {200, H, true}, {300, H, true}, {400, 5, true}, {405, 5, true}});
+    ExpectTimeline(Probe<SceneStage4>(false), {{0, 1, true},
+                                               {1, H, false},
+                                               {101, H, false},
+                                               {201, 2.5f, true},
+                                               {203.5f, 10, true},
+                                               {213.5f, 70, true},
+                                               {283.5f, H, false},
+                                               {383.5f, H, false},
+                                               {483.5f, H, false},
+                                               {583.5f, H, false},
+                                               {683.5f, 60, true},
+                                               {743.5f, H, false},
+                                               {843.5f, H, false},
+                                               {943.5f, H, false},
+                                               {1043.5f, 5, true},
+                                               {1048.5f, H, false},
+                                               {1148.5f, 5, true},
+                                               {1153.5f, H, false}});
+    const std::vector<Entry> stage5 = {{0, 1, true},    {1, H, false},   {101, H, false}, {201, 55, true},
+                                       {256, 15, true}, {271, H, false}, {371, H, false}, {471, H, false},
+                                       {571, H, false}, {671, H, false}, {771, H, false}};
     std::vector<Entry> full5 = stage5, single5 = stage5;
     full5.push_back({871, H, false});
     single5.insert(single5.end(), {{871, 5, true}, {876, 5, true}});
     ExpectTimeline(Probe<SceneStage5>(false), full5);
     ExpectTimeline(Probe<SceneStage5>(true), single5);
-    const std::vector<Entry> stage6 = {{0, 1, true},    {1, H, false},   {101, 50, true},  {151, H, false},
-                                       {251, H, false}, {351, H, false}, {451, H, false},  {551, H, false},
-                                       {651, H, false}, {751, H, false}, {851, H, false},  {951, 5, true},
+    const std::vector<Entry> stage6 = {{0, 1, true},    {1, H, false},   {101, 50, true}, {151, H, false},
+                                       {251, H, false}, {351, H, false}, {451, H, false}, {551, H, false},
+                                       {651, H, false}, {751, H, false}, {851, H, false}, {951, 5, true},
                                        {956, 5, true}};
     std::vector<Entry> full6 = stage6;
     full6.push_back({961, H, false});
@@ -227,10 +251,10 @@ TEST(Stages, NoiseOnlyRisesTowardItsTargetAndNeverAboveOne) {
         float strength, target, rate, dt, expected;
     };
     const Case cases[] = {
-        {0.0f, 0.05f, 0.1f, 0.1f, 0.01f},   // limited by the rate
+        {0.0f, 0.05f, 0.1f, 0.1f, 0.01f},     // limited by the rate
         {0.0f, 0.05f, 1000.0f, 0.1f, 0.05f},  // limited by the target
-        {0.3f, 0.15f, 0.1f, 0.1f, 0.3f},    // above the target: stays
-        {0.99f, 5.0f, 1.0f, 1.0f, 1.0f},    // never above 1
+        {0.3f, 0.15f, 0.1f, 0.1f, 0.3f},      // above the target: stays
+        {0.99f, 5.0f, 1.0f, 1.0f, 1.0f},      // never above 1
         {0.2f, 0.2f, 0.1f, 0.1f, 0.2f},
     };
     for (const Case& c : cases)

@@ -43,44 +43,45 @@ class SelectRoot : public game_test::DrivingRoot {
         g_seen.frames = Frames();
         SceneBase* action = Find("action");
         switch (m_step) {
-            case 0:  // the title: easy has reached level 3, as a saved game would say
-                if (Find("title") && m_wait > 5) {
-                    static_cast<Environment*>(g_pEnvironment)->SetFrameLimit(false);
-                    g_pEnvironment2->activeStage[0] = 3;
-                    GetGameManager()->RequestStageSelect();
-                    Next(1);
-                }
+        case 0:  // the title: easy has reached level 3, as a saved game would say
+            if (Find("title") && m_wait > 5) {
+                static_cast<Environment*>(g_pEnvironment)->SetFrameLimit(false);
+                g_pEnvironment2->activeStage[0] = 3;
+                GetGameManager()->RequestStageSelect();
+                Next(1);
+            }
+            break;
+        case 1:  // the panel: easy, level 3, start
+            if (!Find("stageselect")) break;
+            g_seen.selectOpened = true;
+            if (m_wait % 4 != 0 || m_key >= m_keys.size()) break;
+            Press(m_keys[m_key++]);
+            if (m_key == m_keys.size()) Next(2);
+            break;
+        case 2:  // stage 4, left alone
+            if (!dynamic_cast<SceneStage4*>(action)) {
+                if (m_wait > 600) Quit();
                 break;
-            case 1:  // the panel: easy, level 3, start
-                if (!Find("stageselect")) break;
-                g_seen.selectOpened = true;
-                if (m_wait % 4 != 0 || m_key >= m_keys.size()) break;
-                Press(m_keys[m_key++]);
-                if (m_key == m_keys.size()) Next(2);
-                break;
-            case 2:  // stage 4, left alone
-                if (!dynamic_cast<SceneStage4*>(action)) {
-                    if (m_wait > 600) Quit();
-                    break;
-                }
-                if (!g_seen.stage4Started) {
-                    g_seen.stage4Started = true;
-                    g_seen.singleStage = g_pEnvironment2->singleStage != 0;
-                }
-                if (Player* player = g_pEnvironment2->player) {
-                    const float life = player->GetLifeValue();
-                    if (g_seen.startLife < 0.0f) g_seen.startLife = g_seen.lowestLife = life;
-                    if (life < g_seen.lowestLife && g_seen.firstHurtFrame < 0) g_seen.firstHurtFrame = g_seen.stageFrames;
-                    g_seen.lowestLife = std::min(g_seen.lowestLife, life);
-                    g_seen.died = g_seen.died || player->IsDead();
-                    const D3DXVECTOR3 off = Quorvex::AreaPos::Difference(player->GetAreaPos(), g_pEnvironment2->centerInfo.pos);
-                    g_seen.farthestFromCentre = std::max(g_seen.farthestFromCentre, D3DXVec3Length(&off));
-                }
-                if (++g_seen.stageFrames >= kLiveFrames) {
-                    g_seen.finished = true;
-                    Quit();
-                }
-                break;
+            }
+            if (!g_seen.stage4Started) {
+                g_seen.stage4Started = true;
+                g_seen.singleStage = g_pEnvironment2->singleStage != 0;
+            }
+            if (Player* player = g_pEnvironment2->player) {
+                const float life = player->GetLifeValue();
+                if (g_seen.startLife < 0.0f) g_seen.startLife = g_seen.lowestLife = life;
+                if (life < g_seen.lowestLife && g_seen.firstHurtFrame < 0) g_seen.firstHurtFrame = g_seen.stageFrames;
+                g_seen.lowestLife = std::min(g_seen.lowestLife, life);
+                g_seen.died = g_seen.died || player->IsDead();
+                const D3DXVECTOR3 off =
+                    Quorvex::AreaPos::Difference(player->GetAreaPos(), g_pEnvironment2->centerInfo.pos);
+                g_seen.farthestFromCentre = std::max(g_seen.farthestFromCentre, D3DXVec3Length(&off));
+            }
+            if (++g_seen.stageFrames >= kLiveFrames) {
+                g_seen.finished = true;
+                Quit();
+            }
+            break;
         }
         if (Frames() > 6000) Quit();
     }

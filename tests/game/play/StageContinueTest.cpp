@@ -23,9 +23,9 @@ using namespace Quorvex;
 namespace {
 
 struct Case {
-    int stage;  // 4 or 5
-    int level;  // on the stage select
-    int flyCells;  // how far the first stage's centre flies before the continue
+    int stage;        // 4 or 5
+    int level;        // on the stage select
+    int flyCells;     // how far the first stage's centre flies before the continue
     int startWithin;  // the last cell where the new course may start
     // The area kind and the event that show the new stage got past its start.
     int passedKind;
@@ -38,7 +38,7 @@ struct Seen {
     bool restarted = false;
     Int3 newBase{-1, -1, -1};
     Int3 newStart{-1, -1, -1};  // the cell of the course's start position, once set
-    int newKind = -1;  // the area kind the new stage reached
+    int newKind = -1;           // the area kind the new stage reached
     uint32_t newEvent = 0;
 };
 Seen g_seen;
@@ -53,43 +53,43 @@ class ContinueRoot : public game_test::DrivingRoot {
     void Drive() override {
         SceneBase* action = Find("action");
         switch (m_step) {
-            case 0:  // easy has reached the level, as a saved game would say
-                g_pEnvironment2->activeStage[0] = g_case.level;
-                if (m_start.Step(this)) Next(1);
-                break;
-            case 1: {
-                if (!Find("stageselect")) break;
-                const std::vector<int> keys = game_test::StageSelectKeys(g_case.level);
-                if (m_wait % 4 != 0 || m_key >= keys.size()) break;
-                Press(keys[m_key++]);
-                if (m_key == keys.size()) Next(2);
-                break;
+        case 0:  // easy has reached the level, as a saved game would say
+            g_pEnvironment2->activeStage[0] = g_case.level;
+            if (m_start.Step(this)) Next(1);
+            break;
+        case 1: {
+            if (!Find("stageselect")) break;
+            const std::vector<int> keys = game_test::StageSelectKeys(g_case.level);
+            if (m_wait % 4 != 0 || m_key >= keys.size()) break;
+            Press(keys[m_key++]);
+            if (m_key == keys.size()) Next(2);
+            break;
+        }
+        case 2:  // the first stage flies on until its centre has left the start cell
+            if (!IsTheStage(action)) break;
+            g_seen.firstStage = action;
+            g_seen.oldCentre = action->GetAreaManager()->GetCentralPoint();
+            if (m_wait > 5 * 60 && g_seen.oldCentre.z > g_case.flyCells) {
+                GetGameManager()->RequestContinue();
+                Next(3);
             }
-            case 2:  // the first stage flies on until its centre has left the start cell
-                if (!IsTheStage(action)) break;
-                g_seen.firstStage = action;
-                g_seen.oldCentre = action->GetAreaManager()->GetCentralPoint();
-                if (m_wait > 5 * 60 && g_seen.oldCentre.z > g_case.flyCells) {
-                    GetGameManager()->RequestContinue();
-                    Next(3);
-                }
-                break;
-            case 3:  // the stage begun again in a new world
-                if (!IsTheStage(action) || action == g_seen.firstStage) break;
-                if (!g_seen.restarted) {
-                    g_seen.restarted = true;
-                    if (auto* factory = dynamic_cast<AreaFactory_Base*>(StageScript::GetFactory(action)))
-                        g_seen.newBase = factory->GetBaseCell();
-                }
-                g_seen.newKind = StageScript::GetAreaKind(action);
-                g_seen.newEvent = static_cast<SceneStage*>(action)->GetEventIndex();
-                if (g_seen.newKind >= g_case.passedKind) {
-                    if (const AreaPos* start = StageScript::GetBasePosition(action))
-                        g_seen.newStart = Int3{start->x.cell, start->y.cell, start->z.cell};
-                }
-                if ((g_seen.newKind >= g_case.passedKind && g_seen.newEvent >= g_case.passedEvent) || m_wait > 20 * 60)
-                    Quit();
-                break;
+            break;
+        case 3:  // the stage begun again in a new world
+            if (!IsTheStage(action) || action == g_seen.firstStage) break;
+            if (!g_seen.restarted) {
+                g_seen.restarted = true;
+                if (auto* factory = dynamic_cast<AreaFactory_Base*>(StageScript::GetFactory(action)))
+                    g_seen.newBase = factory->GetBaseCell();
+            }
+            g_seen.newKind = StageScript::GetAreaKind(action);
+            g_seen.newEvent = static_cast<SceneStage*>(action)->GetEventIndex();
+            if (g_seen.newKind >= g_case.passedKind) {
+                if (const AreaPos* start = StageScript::GetBasePosition(action))
+                    g_seen.newStart = Int3{start->x.cell, start->y.cell, start->z.cell};
+            }
+            if ((g_seen.newKind >= g_case.passedKind && g_seen.newEvent >= g_case.passedEvent) || m_wait > 20 * 60)
+                Quit();
+            break;
         }
         if (Frames() > 9000) Quit();
     }
@@ -123,8 +123,7 @@ TEST_P(StageContinue, TheNewWorldLaysItsCourseFromItsOwnStart) {
 // alone, meets the mountain 14 cells in, and its cave line lies on every
 // eighth cell); stage 5 ends its event 3 (index 2) once the machine is two
 // cells past its start position, which the first area it opens sets.
-INSTANTIATE_TEST_SUITE_P(Stages, StageContinue,
-                         testing::Values(Case{4, 3, 3, 30, 3, 2}, Case{5, 4, 28, 20, 1, 3}),
+INSTANTIATE_TEST_SUITE_P(Stages, StageContinue, testing::Values(Case{4, 3, 3, 30, 3, 2}, Case{5, 4, 28, 20, 1, 3}),
                          [](const testing::TestParamInfo<Case>& info) {
                              return "Stage" + std::to_string(info.param.stage);
                          });

@@ -52,8 +52,8 @@ struct Seen {
     bool failedStartKeptTheWorld = false;
     bool pauseOpened = false;
     bool frozen = false;
-    float pushOnRecord = 0.0f;   // length of the centre's last push under the menu
-    float effectMoved = -1.0f;   // how far a live effect moved under the menu
+    float pushOnRecord = 0.0f;  // length of the centre's last push under the menu
+    float effectMoved = -1.0f;  // how far a live effect moved under the menu
     bool continueKept = false;
     bool finished = false;
 };
@@ -67,101 +67,101 @@ public:
         GameSceneRegistry& registry = GetGameSceneRegistry();
         SceneBase* action = Find("action");
         switch (m_step) {
-            case 0:  // the title is up: start stage 1 as its menu would
-                if (Find("title") && m_wait > 5) {
-                    manager->RequestStage1();
-                    Next(1);
-                }
-                break;
-            case 1:  // stage 1 runs for a while
-                if (!action) break;
-                if (!g_seen.stageStarted) {
-                    g_seen.stageStarted = dynamic_cast<SceneStage1*>(action) != nullptr;
-                    g_seen.countAfterFirst = registry.actionSceneCount;
-                    m_first = action;
-                    m_objects = action->GetObjectManager();
-                    m_group = m_objects ? m_objects->GetRenderGroup("Sprite2D") : nullptr;
-                    m_shape = action->GetAreaManager() ? action->GetAreaManager()->GetShape(L"Fighter") : nullptr;
-                    m_camera = registry.camera.Get();
-                    m_wait = 0;
-                }
-                if (m_wait > 30) {
-                    // The replacement runs at once so that both scenes are
-                    // seen before the old one leaves.
-                    manager->RequestStage1();
-                    manager->RunPendingRequests();
-                    SceneBase* next = Find("action");
-                    g_seen.replaced = next && next != m_first;
-                    g_seen.countDuringReplace = registry.actionSceneCount;
-                    Next(2);
-                }
-                break;
-            case 2:  // the old stage is gone; the world is the same
-                if (m_wait < 2 || !action) break;
-                g_seen.countAfterReplace = registry.actionSceneCount;
-                g_seen.sameObjectManager = action->GetObjectManager() == m_objects;
-                g_seen.sameGroup = m_objects && m_objects->GetRenderGroup("Sprite2D") == m_group && m_group;
-                g_seen.sameShape = action->GetAreaManager() &&
-                                   action->GetAreaManager()->GetShape(L"Fighter") == m_shape && m_shape;
-                g_seen.sameCamera = registry.camera.Get() == m_camera && m_camera;
-                g_seen.pauseMoved = registry.pauseScene.Get() &&
-                                    action->GetChildren().count(registry.pauseScene.Get()) == 1;
-                g_seen.currentIsNew = g_pEnvironment2->actionScene == dynamic_cast<IActionScene*>(action);
-                {
-                    // A stage that fails to start next to the running one, as
-                    // the game manager releases it: the running world stays.
-                    GameManager::StartParam start{manager, 0};
-                    auto* failing = new FailingStage();
-                    failing->AddRef();
-                    g_seen.failedStartRefused = action->StartSiblingScene(failing, &start) < 0;
-                    failing->Release();
-                    g_seen.failedStartKeptTheWorld =
-                        registry.actionSceneCount == 1 && registry.camera.Get() == m_camera && registry.player.Get() &&
-                        g_pEnvironment2->actionScene == dynamic_cast<IActionScene*>(action);
-                }
-                Next(3);
-                break;
-            case 3: {  // play, then "pause" while the centre follows the machine
-                const D3DXVECTOR3 push = g_pEnvironment2->centerInfo.move;
-                if (m_wait > 10 && D3DXVec3Length(&push) > 0.0f) PressEscape(4);
-                break;
+        case 0:  // the title is up: start stage 1 as its menu would
+            if (Find("title") && m_wait > 5) {
+                manager->RequestStage1();
+                Next(1);
             }
-            case 4:  // the menu is up: the enemy clock stands
-                if (g_pEnvironment2->paused && registry.pauseScene.Get()->GetMode() == ScenePause::ModePause) {
-                    g_seen.pauseOpened = true;
-                    m_clock = registry.enemyGenerator.Get()->clock;
-                    if (EffectGenerator* effects = registry.effectGenerator.Get())
-                        m_effect = effects->SpawnSmoke(g_pEnvironment2->centerInfo.pos.ToWorld(), 10.0f, 1.0f, 1.0f);
-                    if (m_effect) m_effectAt = m_effect->GetPosition();
-                    Next(5);
+            break;
+        case 1:  // stage 1 runs for a while
+            if (!action) break;
+            if (!g_seen.stageStarted) {
+                g_seen.stageStarted = dynamic_cast<SceneStage1*>(action) != nullptr;
+                g_seen.countAfterFirst = registry.actionSceneCount;
+                m_first = action;
+                m_objects = action->GetObjectManager();
+                m_group = m_objects ? m_objects->GetRenderGroup("Sprite2D") : nullptr;
+                m_shape = action->GetAreaManager() ? action->GetAreaManager()->GetShape(L"Fighter") : nullptr;
+                m_camera = registry.camera.Get();
+                m_wait = 0;
+            }
+            if (m_wait > 30) {
+                // The replacement runs at once so that both scenes are
+                // seen before the old one leaves.
+                manager->RequestStage1();
+                manager->RunPendingRequests();
+                SceneBase* next = Find("action");
+                g_seen.replaced = next && next != m_first;
+                g_seen.countDuringReplace = registry.actionSceneCount;
+                Next(2);
+            }
+            break;
+        case 2:  // the old stage is gone; the world is the same
+            if (m_wait < 2 || !action) break;
+            g_seen.countAfterReplace = registry.actionSceneCount;
+            g_seen.sameObjectManager = action->GetObjectManager() == m_objects;
+            g_seen.sameGroup = m_objects && m_objects->GetRenderGroup("Sprite2D") == m_group && m_group;
+            g_seen.sameShape =
+                action->GetAreaManager() && action->GetAreaManager()->GetShape(L"Fighter") == m_shape && m_shape;
+            g_seen.sameCamera = registry.camera.Get() == m_camera && m_camera;
+            g_seen.pauseMoved =
+                registry.pauseScene.Get() && action->GetChildren().count(registry.pauseScene.Get()) == 1;
+            g_seen.currentIsNew = g_pEnvironment2->actionScene == dynamic_cast<IActionScene*>(action);
+            {
+                // A stage that fails to start next to the running one, as
+                // the game manager releases it: the running world stays.
+                GameManager::StartParam start{manager, 0};
+                auto* failing = new FailingStage();
+                failing->AddRef();
+                g_seen.failedStartRefused = action->StartSiblingScene(failing, &start) < 0;
+                failing->Release();
+                g_seen.failedStartKeptTheWorld = registry.actionSceneCount == 1 &&
+                                                 registry.camera.Get() == m_camera && registry.player.Get() &&
+                                                 g_pEnvironment2->actionScene == dynamic_cast<IActionScene*>(action);
+            }
+            Next(3);
+            break;
+        case 3: {  // play, then "pause" while the centre follows the machine
+            const D3DXVECTOR3 push = g_pEnvironment2->centerInfo.move;
+            if (m_wait > 10 && D3DXVec3Length(&push) > 0.0f) PressEscape(4);
+            break;
+        }
+        case 4:  // the menu is up: the enemy clock stands
+            if (g_pEnvironment2->paused && registry.pauseScene.Get()->GetMode() == ScenePause::ModePause) {
+                g_seen.pauseOpened = true;
+                m_clock = registry.enemyGenerator.Get()->clock;
+                if (EffectGenerator* effects = registry.effectGenerator.Get())
+                    m_effect = effects->SpawnSmoke(g_pEnvironment2->centerInfo.pos.ToWorld(), 10.0f, 1.0f, 1.0f);
+                if (m_effect) m_effectAt = m_effect->GetPosition();
+                Next(5);
+            }
+            break;
+        case 5:
+            if (m_wait > 10) {
+                g_seen.frozen = registry.enemyGenerator.Get()->clock == m_clock;
+                const D3DXVECTOR3 push = g_pEnvironment2->centerInfo.move;
+                g_seen.pushOnRecord = D3DXVec3Length(&push);
+                if (m_effect) {
+                    const D3DXVECTOR3 moved = m_effect->GetPosition() - m_effectAt;
+                    g_seen.effectMoved = D3DXVec3Length(&moved);
                 }
-                break;
-            case 5:
-                if (m_wait > 10) {
-                    g_seen.frozen = registry.enemyGenerator.Get()->clock == m_clock;
-                    const D3DXVECTOR3 push = g_pEnvironment2->centerInfo.move;
-                    g_seen.pushOnRecord = D3DXVec3Length(&push);
-                    if (m_effect) {
-                        const D3DXVECTOR3 moved = m_effect->GetPosition() - m_effectAt;
-                        g_seen.effectMoved = D3DXVec3Length(&moved);
-                    }
-                    // The continue menu replaces the pause menu; "pause" must
-                    // not close it.
-                    registry.pauseScene.Get()->SetMode(ScenePause::ModeContinue, false);
-                    Next(6);
-                }
-                break;
-            case 6:
-                if (registry.pauseScene.Get()->IsTilesDone() && m_wait > 3) PressEscape(7);
-                break;
-            case 7:
-                if (m_wait > 8) {
-                    g_seen.continueKept = registry.pauseScene.Get()->GetMode() == ScenePause::ModeContinue &&
-                                          g_pEnvironment2->paused;
-                    g_seen.finished = true;
-                    Quit();
-                }
-                break;
+                // The continue menu replaces the pause menu; "pause" must
+                // not close it.
+                registry.pauseScene.Get()->SetMode(ScenePause::ModeContinue, false);
+                Next(6);
+            }
+            break;
+        case 6:
+            if (registry.pauseScene.Get()->IsTilesDone() && m_wait > 3) PressEscape(7);
+            break;
+        case 7:
+            if (m_wait > 8) {
+                g_seen.continueKept =
+                    registry.pauseScene.Get()->GetMode() == ScenePause::ModeContinue && g_pEnvironment2->paused;
+                g_seen.finished = true;
+                Quit();
+            }
+            break;
         }
         if (Frames() > 3000) Quit();
     }

@@ -62,11 +62,11 @@ constexpr float kHeldLine = 1000.0f;
 struct Outcome {
     bool started = false;
     bool wavesChecked = false;
-    bool enemiesCame = false;  // the appeared count rose once the waves began
-    bool bossIn = false;       // a current boss during the dialogue
-    int phaseAtEntry = -1;     // its phase then (-1: another class)
-    int phaseInFight = -1;     // its phase in the entry after the dialogue
-    bool bodyInWorld = false;  // its body in the physics world late in the fight, so shots can reach it
+    bool enemiesCame = false;   // the appeared count rose once the waves began
+    bool bossIn = false;        // a current boss during the dialogue
+    int phaseAtEntry = -1;      // its phase then (-1: another class)
+    int phaseInFight = -1;      // its phase in the entry after the dialogue
+    bool bodyInWorld = false;   // its body in the physics world late in the fight, so shots can reach it
     bool upToFarewell = false;  // a current boss just before the farewell dialogue
     bool forcedOut = false;     // none left while it runs
 };

@@ -124,8 +124,8 @@ TEST_F(PlayerFlight, SpeedRateIsFlooredAtZeroAndNotCapped) {
     struct Case {
         float speed, rate;
     };
-    for (const Case& c : {Case{500.0f, 0.0f}, Case{833.4f, 0.0f}, Case{1527.9f, 0.5f}, Case{2222.4f, 1.0f},
-                          Case{2916.9f, 1.5f}}) {
+    for (const Case& c :
+         {Case{500.0f, 0.0f}, Case{833.4f, 0.0f}, Case{1527.9f, 0.5f}, Case{2222.4f, 1.0f}, Case{2916.9f, 1.5f}}) {
         flight.speed = c.speed;
         EXPECT_NEAR(machine->GetSpeedRate(), c.rate, 1e-5f) << c.speed;
     }

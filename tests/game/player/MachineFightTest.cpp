@@ -114,8 +114,8 @@ TEST_F(MachineFight, RegenerationAndThePassiveZenkFillFollowTheSpeedRate) {
         float gaugePerSecond;
     };
     const Case cases[] = {
-        {0.0f, 2.5f, 0.0f},      {0.2f, 2.5f, 0.00625f}, {0.5f, 1.75f, 0.025f},
-        {0.8f, 1.0f, 0.04375f},  {1.0f, 1.0f, 0.05f},
+        {0.0f, 2.5f, 0.0f},     {0.2f, 2.5f, 0.00625f}, {0.5f, 1.75f, 0.025f},
+        {0.8f, 1.0f, 0.04375f}, {1.0f, 1.0f, 0.05f},
     };
     for (const Case& c : cases) {
         Player* machine = NewPlayer(c.speedRate);

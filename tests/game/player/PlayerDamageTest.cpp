@@ -104,7 +104,7 @@ TEST_F(PlayerDamage, ZenkGaugeStaysInItsRangeAndShotHitsChargeByMode) {
         bool zenk;
         bool charges;
     };
-    const Case cases[] = {{"gun", false, true}, {"gun", true, false}, {"mis", false, false},
+    const Case cases[] = {{"gun", false, true}, {"gun", true, false},   {"mis", false, false},
                           {"mis", true, true},  {"none", false, false}, {"none", true, false}};
     for (const Case& c : cases) {
         machine = NewPlayer(0.0f);

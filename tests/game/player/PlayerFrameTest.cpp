@@ -106,10 +106,10 @@ TEST_F(PlayerFrames, ZenkModeDeepensTheScreenEffectOverItsRampAndEndRestoresIt) 
     // The n-th frame after the start reads elapsed (n - 1) frame times. The
     // time ramp ends at 0.25 s, the effect's at 0.25 / 0.7 s.
     const Case cases[] = {
-        {1, 1.0f, 1.0f},       // elapsed 0
-        {7, 0.88f, 0.7888f},   // elapsed 0.1: s 0.88, effect ramp 0.2841 s
-        {19, 0.7f, 0.496f},    // elapsed 0.3: past the time ramp, not the effect's
-        {39, 0.7f, 0.4f},      // elapsed 0.633: both done
+        {1, 1.0f, 1.0f},      // elapsed 0
+        {7, 0.88f, 0.7888f},  // elapsed 0.1: s 0.88, effect ramp 0.2841 s
+        {19, 0.7f, 0.496f},   // elapsed 0.3: past the time ramp, not the effect's
+        {39, 0.7f, 0.4f},     // elapsed 0.633: both done
     };
     int done = 0;
     for (const Case& c : cases) {

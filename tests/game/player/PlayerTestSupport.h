@@ -153,7 +153,8 @@ protected:
     // A quad in frame "Body" animated by three sets; "_nj" is the menu pose.
     static std::string PilotX() {
         std::string x = "xof 0303txt 0032\n";
-        x += "Frame Body {\nFrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n";
+        x +=
+            "Frame Body {\nFrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n";
         x += "Mesh Body {\n4; -1.0;1.0;0.0;, 1.0;1.0;0.0;, -1.0;-1.0;0.0;, 1.0;-1.0;0.0;;\n";
         x += "2; 3;0,1,2;, 3;1,3,2;;\n";
         x += "MeshNormals { 1; 0.0;0.0;-1.0;; 2; 3;0,0,0;, 3;0,0,0;; }\n";

@@ -26,7 +26,8 @@ TEST_F(Projectiles, FilterFollowsSidesFlagsAndTheTargetsLife) {
         {"enemy projectile", true, Flag(GroupEnemySide) | Flag(GroupProjectile), 10.0f, false},
         {"own projectile", true, Flag(GroupPlayerSide) | Flag(GroupProjectile), 10.0f, false},
         {"terrain without side", true, Flag(GroupSolid), 0.0f, false},
-        {"block (solid, no projectile hits)", true, Flag(GroupSolid) | Flag(GroupNoProjectileHit) | Flag(GroupEnemySide), 0.0f, false},
+        {"block (solid, no projectile hits)", true,
+         Flag(GroupSolid) | Flag(GroupNoProjectileHit) | Flag(GroupEnemySide), 0.0f, false},
         {"building (enemy side, solid)", true, Flag(GroupSolid) | Flag(GroupEnemySide), 0.0f, true},
         {"building, enemy shot", false, Flag(GroupSolid) | Flag(GroupEnemySide), 0.0f, false},
         {"no projectile hits on a live enemy", true, Flag(GroupNoProjectileHit) | Flag(GroupEnemySide), 10.0f, false},
@@ -67,9 +68,9 @@ TEST(BulletAtlas, ColourTypesPickTheirCellAndAnythingElseTheCentreOne) {
     struct Case {
         int type, column, row;
     };
-    const Case cases[] = {{0, 1, 0},  {1, 0, 0},  {2, 0, 1},  {3, 1, 1}, {4, 2, 0},  {5, 3, 0},   {6, 2, 1},
-                          {7, 3, 1},  {8, 0, 2},  {9, 0, 3},  {10, 1, 2}, {11, 1, 3}, {12, 1, 1}, {-1, 1, 1},
-                          {1000, 1, 1}};
+    const Case cases[] = {{0, 1, 0},  {1, 0, 0},  {2, 0, 1},  {3, 1, 1},  {4, 2, 0},
+                          {5, 3, 0},  {6, 2, 1},  {7, 3, 1},  {8, 0, 2},  {9, 0, 3},
+                          {10, 1, 2}, {11, 1, 3}, {12, 1, 1}, {-1, 1, 1}, {1000, 1, 1}};
     for (const Case& c : cases) {
         Quorvex::Sprite3DData sprite;
         SetBulletAtlasCell(&sprite, c.type);

@@ -84,7 +84,8 @@ public:
         IDirect3DDevice9* device = GetDevice();
         orv::d3d9::SetPresentHook(device, [this, device] {
             if (!m_capture) return;
-            m_capture->taken = orv::d3d9::ReadBackBuffer(device, m_capture->rgba, m_capture->width, m_capture->height);
+            m_capture->taken =
+                orv::d3d9::ReadBackBuffer(device, m_capture->rgba, m_capture->width, m_capture->height);
             m_capture = nullptr;
         });
         m_scene = new DialogueScene();
@@ -94,14 +95,17 @@ public:
         SceneFirst::OnUpdate(timeStep);
         const float spoken = m_scene->spokenTime;
         // The line's window slides in for half a second, then the text shows.
-        if (m_step == 0 && spoken >= 1.0f) m_capture = &g_text, m_step = 1;
+        if (m_step == 0 && spoken >= 1.0f)
+            m_capture = &g_text, m_step = 1;
         else if (m_step == 1) {
             m_scene->dialogue->GetWindow(GraphicManager::ScreenEffect)
                 ->StartFadeToColor(D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f), 5.0f);
             m_fadeStart = spoken;
             m_step = 2;
-        } else if (m_step == 2 && spoken - m_fadeStart >= 0.6f) m_capture = &g_fade, m_step = 3;
-        else if (m_step == 3) PostQuitMessage(0);
+        } else if (m_step == 2 && spoken - m_fadeStart >= 0.6f)
+            m_capture = &g_fade, m_step = 3;
+        else if (m_step == 3)
+            PostQuitMessage(0);
         if (g_initialized != 0) PostQuitMessage(0);
     }
 

@@ -39,9 +39,15 @@ TEST_F(NumberRendererTest, DrawsDigitsUpToTheMinimumCountAndNeverMoreThanTwenty)
         int minimum;
         int drawn;
     };
-    const Case cases[] = {{0, 1, 1},    {0, 0, 1},   {345, 18, 18}, {345, 1, 3},
-                          {345, 0, 3},  {1000, 2, 4}, {std::numeric_limits<int64_t>::max(), 1, 19},
-                          {7, 20, 20},  {7, 40, 20}};
+    const Case cases[] = {{0, 1, 1},
+                          {0, 0, 1},
+                          {345, 18, 18},
+                          {345, 1, 3},
+                          {345, 0, 3},
+                          {1000, 2, 4},
+                          {std::numeric_limits<int64_t>::max(), 1, 19},
+                          {7, 20, 20},
+                          {7, 40, 20}};
     number->m_visible = 1;
     for (const Case& c : cases) {
         number->m_value = c.value;

@@ -138,12 +138,11 @@ protected:
         const struct {
             const char* name;
             unsigned width, height;
-        } kMaterials[] = {{"matOption", 1024, 512},   {"matOptionPanel", 512, 512}, {"matStgSelPanel", 512, 512},
-                          {"matStageSelect", 1024, 512}, {"matStgSS1", 256, 256},   {"matScore", 1024, 512},
-                          {"matHud", 1024, 1024},     {"matHud2", 1024, 1024},      {"matEnding", 1024, 1024},
-                          {"matMsg", 1024, 256},      {"matWhite", 64, 64},         {"matSpeak", 1024, 512},
-                          {"matVelrin", 512, 512},    {"matDweli", 512, 512},
-                          {"matSelWindow", 512, 512}};
+        } kMaterials[] = {{"matOption", 1024, 512},      {"matOptionPanel", 512, 512}, {"matStgSelPanel", 512, 512},
+                          {"matStageSelect", 1024, 512}, {"matStgSS1", 256, 256},      {"matScore", 1024, 512},
+                          {"matHud", 1024, 1024},        {"matHud2", 1024, 1024},      {"matEnding", 1024, 1024},
+                          {"matMsg", 1024, 256},         {"matWhite", 64, 64},         {"matSpeak", 1024, 512},
+                          {"matVelrin", 512, 512},       {"matDweli", 512, 512},       {"matSelWindow", 512, 512}};
         for (const auto& m : kMaterials) {
             textures.push_back(std::make_unique<assets_test::SizedTexture>(m.width, m.height));
             auto* material = new Quorvex::MaterialUnit(m.name);
@@ -205,7 +204,8 @@ protected:
     // The panel art keeps its frames in the outer 8 of its 512 texels: no
     // sprite may reach into them, and no two labels or pictures overlap (the
     // 32 px glyph and digit cells aside, which overlap by design).
-    static void ExpectClearOfFramesAndEachOther(const PanelSprSet& panel, const Box& picture, const std::string& what) {
+    static void ExpectClearOfFramesAndEachOther(const PanelSprSet& panel, const Box& picture,
+                                                const std::string& what) {
         constexpr float kFrameTexels = 8.0f, kPictureTexels = 512.0f;
         const float bandX = picture.width * kFrameTexels / kPictureTexels;
         const float bandY = picture.height * kFrameTexels / kPictureTexels;
@@ -264,8 +264,11 @@ TEST_F(ScreenLayoutTest, RuleScalesTheLayoutToFitAndCentresIt) {
     struct Case {
         float width, height;
         float scale, x0, y0;  // client pixels per layout pixel, and where layout (0, 0) lands
-    } cases[] = {{1280, 720, 1.0f, 0, 0},    {1920, 1080, 1.5f, 0, 0}, {640, 360, 0.5f, 0, 0},
-                 {1024, 768, 0.8f, 0, 96},   {2560, 1080, 1.5f, 320, 0}};
+    } cases[] = {{1280, 720, 1.0f, 0, 0},
+                 {1920, 1080, 1.5f, 0, 0},
+                 {640, 360, 0.5f, 0, 0},
+                 {1024, 768, 0.8f, 0, 96},
+                 {2560, 1080, 1.5f, 320, 0}};
     for (const Case& c : cases) {
         const ScreenLayout layout(c.width, c.height, 16.0f / 9.0f);
         EXPECT_FLOAT_EQ(layout.Scale(), c.scale) << c.width;
@@ -421,9 +424,11 @@ TEST_F(ScreenLayoutTest, Hud) {
         hud->GetCountdown()->SetNumber(99999);
 
         std::vector<std::pair<std::string, Box>> sprites;
-        const auto add = [&](const std::string& name, const Sprite2DInfo& s) { sprites.push_back({name, ClientBox(s)}); };
+        const auto add = [&](const std::string& name, const Sprite2DInfo& s) {
+            sprites.push_back({name, ClientBox(s)});
+        };
         for (Hud_Gauge* gauge : std::initializer_list<Hud_Gauge*>{hud->GetLife(), hud->GetTargetLife(),
-                                                                   hud->GetBooster(), hud->GetZenkMode()}) {
+                                                                  hud->GetBooster(), hud->GetZenkMode()}) {
             gauge->SetFill(1.0f);
             add("gauge frame", gauge->m_sprite);
             add("gauge bar", gauge->m_bar);
@@ -490,7 +495,8 @@ TEST_F(ScreenLayoutTest, TitleLogoAndMenu) {
                                                          {"band", ClientBox(logo->GetBand())}};
         for (int i = 0; i < Title_Logo::kTileCount; ++i) sprites.push_back({"tile", ClientBox(logo->GetTile(i))});
         for (int i = 0; i < Title_Logo::kLineCount; ++i) sprites.push_back({"line", ClientBox(logo->GetLine(i))});
-        for (int i = 0; i < Title_Logo::kFooterCount; ++i) sprites.push_back({"footer", ClientBox(logo->GetFooter(i))});
+        for (int i = 0; i < Title_Logo::kFooterCount; ++i)
+            sprites.push_back({"footer", ClientBox(logo->GetFooter(i))});
         ExpectFamily("title logo", sprites);
         logo->RequestRemove(true);
         logo->Release();
@@ -611,8 +617,9 @@ TEST_F(ScreenLayoutTest, ResultPanelStaysClearOfTheBossLifeBar) {
         };
         Result_Title* title = keep(new Result_Title(objects));
         Result_NextStage* next = keep(new Result_NextStage(objects));
-        std::vector<Result_StageScore*> rows{keep(new Result_StageScore(objects)), keep(new Result_StageShotDown(objects)),
-                                             keep(new Result_StageGraze(objects)), keep(new Result_TotalScore(objects))};
+        std::vector<Result_StageScore*> rows{
+            keep(new Result_StageScore(objects)), keep(new Result_StageShotDown(objects)),
+            keep(new Result_StageGraze(objects)), keep(new Result_TotalScore(objects))};
         std::vector<std::pair<std::string, Box>> sprites{{"title", ClientBox(title->m_sprite)},
                                                          {"next stage", ClientBox(next->m_sprite)}};
         for (Result_StageScore* row : rows) sprites.push_back({"row label", ClientBox(row->m_label)});
@@ -671,10 +678,10 @@ std::vector<std::pair<std::string, Box>> DrawnQuads(Quorvex::RenderObject& objec
             x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
         }
         // Clip space across the picture, y up.
-        quads.push_back({name + " quad " + std::to_string(q / 4),
-                         Box{screen.left + (x0 + 1.0f) * 0.5f * screen.width,
-                             screen.top + (1.0f - y1) * 0.5f * screen.height, (x1 - x0) * 0.5f * screen.width,
-                             (y1 - y0) * 0.5f * screen.height}});
+        quads.push_back(
+            {name + " quad " + std::to_string(q / 4),
+             Box{screen.left + (x0 + 1.0f) * 0.5f * screen.width, screen.top + (1.0f - y1) * 0.5f * screen.height,
+                 (x1 - x0) * 0.5f * screen.width, (y1 - y0) * 0.5f * screen.height}});
     }
     return quads;
 }
@@ -688,9 +695,8 @@ TEST_F(ScreenLayoutTest, CharacterSelectWindows) {
     const struct {
         int page;
         std::vector<int> shown;  // windows
-    } kPages[] = {{0, {0}},
-                  {SceneCharacterSelect::kCameraEquipment, {0, 1}},
-                  {SceneCharacterSelect::kCameraOutput, {1}}};
+    } kPages[] = {
+        {0, {0}}, {SceneCharacterSelect::kCameraEquipment, {0, 1}}, {SceneCharacterSelect::kCameraOutput, {1}}};
     for (const Client& c : kClients) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         UseClient(c);

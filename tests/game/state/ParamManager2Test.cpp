@@ -108,11 +108,8 @@ TEST(Settings, VolumeLinesAreReadWithinRange) {
         float volume;
     };
     const Case cases[] = {
-        {"music_vol:150000\r\n", 1.0f},
-        {"music_vol:-5\r\n", 0.0f},
-        {"music_vol:50000\r\n", 0.5f},
-        {"music_vol:loud\r\n", 0.0f},
-        {"music_vol\r\n", 0.0f},
+        {"music_vol:150000\r\n", 1.0f}, {"music_vol:-5\r\n", 0.0f}, {"music_vol:50000\r\n", 0.5f},
+        {"music_vol:loud\r\n", 0.0f},   {"music_vol\r\n", 0.0f},
     };
     const std::string file = dir.File("settings");
     for (const Case& c : cases) {
@@ -174,7 +171,8 @@ TEST(Settings, LineLengthsThatAreNotWholeWordsStayInsideTheLine) {
     const std::string file = dir.File("odd");
     std::string text = "a:1\r\n";  // 5 bytes, scrambled without padding
     const uint32_t key = ParamManager2::kScrambleKey;
-    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>(text[i] ^ static_cast<char>(key >> (8 * (i % 4))));
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>(text[i] ^ static_cast<char>(key >> (8 * (i % 4))));
     WriteAll(file, WordBytes(1) + WordBytes(5) + text);
     std::vector<std::string> lines;
     ParamManager2::ReadLines(lines, file.c_str(), key);

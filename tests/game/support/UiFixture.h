@@ -51,7 +51,10 @@ protected:
     // step run in it, then a frame in which the key comes up again.
     template <class Fn>
     void Tap(int key, Fn&& step) {
-        if (key >= 0) Frame({{key, true}}); else Frame();
+        if (key >= 0)
+            Frame({{key, true}});
+        else
+            Frame();
         step();
         if (key >= 0) Frame({{key, false}});
     }

@@ -76,10 +76,8 @@ TEST_F(CentreFollow, PushIsHowFarTheFollowedObjectIsOutsideTheBox) {
         D3DXVECTOR3 offset, push;
     };
     const Case cases[] = {
-        {{150.0f, 40.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
-        {{250.0f, 0.0f, 0.0f}, {50.0f, 0.0f, 0.0f}},
-        {{0.0f, 0.0f, 15.0f}, {0.0f, 0.0f, 5.0f}},
-        {{0.0f, 0.0f, -12.0f}, {0.0f, 0.0f, -2.0f}},
+        {{150.0f, 40.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},       {{250.0f, 0.0f, 0.0f}, {50.0f, 0.0f, 0.0f}},
+        {{0.0f, 0.0f, 15.0f}, {0.0f, 0.0f, 5.0f}},         {{0.0f, 0.0f, -12.0f}, {0.0f, 0.0f, -2.0f}},
         {{-230.0f, -60.0f, 0.0f}, {-30.0f, -10.0f, 0.0f}},
     };
     for (const Case& c : cases) {

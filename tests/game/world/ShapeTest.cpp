@@ -98,8 +98,8 @@ private:
 MemoryMesh* NewCube(float low, float high, bool withPosition = true, bool wide = false, DWORD badIndex = 0) {
     std::vector<D3DVERTEXELEMENT9> decl = {
         {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
-        {0, 12, D3DDECLTYPE_FLOAT3, 0, static_cast<BYTE>(withPosition ? D3DDECLUSAGE_POSITION : D3DDECLUSAGE_TEXCOORD),
-         0},
+        {0, 12, D3DDECLTYPE_FLOAT3, 0,
+         static_cast<BYTE>(withPosition ? D3DDECLUSAGE_POSITION : D3DDECLUSAGE_TEXCOORD), 0},
     };
     std::vector<BYTE> bytes;
     for (int i = 0; i < 8; ++i) {
@@ -122,9 +122,9 @@ TEST(CollisionShapes, VerticesAreReadFromTheLastPositionElementOrNotAtAll) {
     };
     const Case cases[] = {
         {true, false, 0, 0},
-        {true, true, 0, 0},      // 32-bit indices are read as such
-        {false, false, 0, -1},   // no position element
-        {true, false, 8, -1},    // an index past the last vertex
+        {true, true, 0, 0},     // 32-bit indices are read as such
+        {false, false, 0, -1},  // no position element
+        {true, false, 8, -1},   // an index past the last vertex
     };
     for (const Case& c : cases) {
         MemoryMesh* mesh = NewCube(-1.0f, 2.0f, c.withPosition, c.wide, c.badIndex);

@@ -120,7 +120,7 @@ TEST_F(Streaming, BudgetBlocksExpensiveRequestsAndSkipsCellsMadeMeanwhileForFree
         size_t queued;
     };
     const Step steps[] = {
-        {0.0f, 6, 39},   // four dropped at no cost, then one paid with the starting budget
+        {0.0f, 6, 39},    // four dropped at no cost, then one paid with the starting budget
         {0.025f, 6, 39},  // 0.025 < 0.05: the front request waits
         {0.025f, 7, 38},  // 0.05 reached
     };

@@ -30,10 +30,10 @@ Object3D* NearestChaser(Player* player, const EnemyEx* boss, float reach);
 // does: a machine that keeps moving across the box is gone from there when
 // it arrives, one pressed against the box's side is not.
 struct OrbRule {
-    float pursuit = 936.0f;    // the speed it steers towards
-    float turn = 1.0f;         // the share of a second's steering it takes
-    float top = 0.0f;          // its speed at most (0: any)
-    float range = 200.0f;      // it fires within this
+    float pursuit = 936.0f;  // the speed it steers towards
+    float turn = 1.0f;       // the share of a second's steering it takes
+    float top = 0.0f;        // its speed at most (0: any)
+    float range = 200.0f;    // it fires within this
     float blastRadius = 50.0f;
     // The stage-5 boss's homing doll: slower, and slow to turn, so that a
     // machine crossing its way leaves it behind for a while.
@@ -113,7 +113,8 @@ float BlastCost(const Balls& balls, const D3DXVECTOR2* path, int steps, float st
     float cost = 0.0f;
     for (const auto& ball : balls)
         if (ball.radius >= kLarge)
-            cost += BallCost(ball.pos, ball.vel, ball.radius, 0.0f, path, steps, step, machineZ, untouchable, certain);
+            cost +=
+                BallCost(ball.pos, ball.vel, ball.radius, 0.0f, path, steps, step, machineZ, untouchable, certain);
     return cost;
 }
 

@@ -62,7 +62,7 @@ float DollFight::RoomCost(const D3DXVECTOR2* path, int steps, const D3DXVECTOR2&
 }
 
 float DollFight::ComingCost(const D3DXVECTOR2* path, int steps, float step, float machineZ, float untouchable,
-                           float certain) const {
+                            float certain) const {
     if (Spell() != 4) return 0.0f;
     return (1.0f + BlastWeight()) * m_dolls.ComingCost(path, steps, step, machineZ, untouchable, certain);
 }

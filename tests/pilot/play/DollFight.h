@@ -81,7 +81,7 @@ private:
 
     bool m_active = false;
     const void* m_boss = nullptr;
-    int m_spell = 0;        // spell attacks seen in this fight
+    int m_spell = 0;  // spell attacks seen in this fight
     bool m_spellUp = false;
     std::wstring m_title;
     float m_life = 0.0f, m_topLife = 0.0f;  // hers, and the most in this phase

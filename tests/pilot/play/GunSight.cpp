@@ -49,11 +49,12 @@ void PhaseTally::Damage(float damage) {
 std::string PhaseTally::Describe() const {
     const float n = frames > 0 ? static_cast<float>(frames) : 1.0f;
     char text[320];
-    std::snprintf(text, sizeof(text),
-                  "%.1f s, damage by gun %.0f by missiles %.0f, dodging %.0f %%, a lock waiting %.0f %%, Zenk %.0f %%, "
-                  "missiles sent %d, overheated %.0f %%, speed rate %.2f",
-                  frames / 60.0f, gunDamage, missileDamage, 100.0f * dodging / n, 100.0f * locked / n,
-                  100.0f * zenk / n, missiles, 100.0f * overheated / n, speedRate / n);
+    std::snprintf(
+        text, sizeof(text),
+        "%.1f s, damage by gun %.0f by missiles %.0f, dodging %.0f %%, a lock waiting %.0f %%, Zenk %.0f %%, "
+        "missiles sent %d, overheated %.0f %%, speed rate %.2f",
+        frames / 60.0f, gunDamage, missileDamage, 100.0f * dodging / n, 100.0f * locked / n, 100.0f * zenk / n,
+        missiles, 100.0f * overheated / n, speedRate / n);
     return text;
 }
 

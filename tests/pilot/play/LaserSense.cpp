@@ -18,10 +18,10 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 // What a player learns of the beams by watching them.
-constexpr float kWarnToAim = 0.6f;   // line first seen -> the beam aimed
-constexpr float kAimToHurt = 0.1f;   // beam out -> grown in
-constexpr float kHurtFor = 1.15f;    // grown in -> fading
-constexpr float kThinLine = 10.0f;   // wider than this is a beam
+constexpr float kWarnToAim = 0.6f;  // line first seen -> the beam aimed
+constexpr float kAimToHurt = 0.1f;  // beam out -> grown in
+constexpr float kHurtFor = 1.15f;   // grown in -> fading
+constexpr float kThinLine = 10.0f;  // wider than this is a beam
 constexpr float kLineOnMachine = 60.0f;
 // The beam's segments are boxes 30 across, the machine a small ball; a
 // little more for the sweep's guess.
@@ -72,7 +72,8 @@ D3DXVECTOR3 MotionTrack::Predict(float seconds) const {
             const float ux = (a2 * B.y - b2 * A.y) / d, uy = (b2 * A.x - a2 * B.x) / d;
             const float r = std::sqrt(ux * ux + uy * uy);
             if (r < 1500.0f) {
-                const float tc = std::atan2(-uy, -ux), tb = std::atan2(B.y - uy, B.x - ux), ta = std::atan2(A.y - uy, A.x - ux);
+                const float tc = std::atan2(-uy, -ux), tb = std::atan2(B.y - uy, B.x - ux),
+                            ta = std::atan2(A.y - uy, A.x - ux);
                 auto wrap = [](float x) { return std::remainder(x, 2.0f * D3DX_PI); };
                 const float turn = wrap(tc - tb), before = wrap(tb - ta);
                 // The same turn over both spans: it goes round.
@@ -183,9 +184,9 @@ void LaserSense::See(Player* player, const AreaPos& centre, int frame) {
     for (auto s = m_seen.begin(); s != m_seen.end();) s = inSight.count(s->first) ? std::next(s) : m_seen.erase(s);
 
     // Lines still to be answered by a beam.
-    m_warned.erase(std::remove_if(m_warned.begin(), m_warned.end(),
-                                  [&](const Warned& w) { return frame > w.aimFrame + 20; }),
-                   m_warned.end());
+    m_warned.erase(
+        std::remove_if(m_warned.begin(), m_warned.end(), [&](const Warned& w) { return frame > w.aimFrame + 20; }),
+        m_warned.end());
     for (const Warned& w : m_warned) {
         Beam beam;
         beam.way = w.way;

@@ -80,14 +80,14 @@ private:
     struct Warned {
         const void* ray = nullptr;
         const void* shooter = nullptr;
-        int aimFrame = 0;    // when the beam is aimed
-        bool aimed = true;   // at the machine, else along the line
+        int aimFrame = 0;   // when the beam is aimed
+        bool aimed = true;  // at the machine, else along the line
         D3DXVECTOR3 way{0.0f, 0.0f, 1.0f};
         float length = 0.0f;
         MotionTrack lineTrack;  // the line's root, while the shooter is out of sight
     };
 
-    std::map<const void*, Seen> m_seen;          // ray -> what was seen of it
+    std::map<const void*, Seen> m_seen;  // ray -> what was seen of it
     std::map<const void*, MotionTrack> m_shooters;
     std::vector<Warned> m_warned;
     std::vector<Beam> m_beams;    // this frame's, hurting or about to

@@ -137,8 +137,8 @@ float GroundUnder(Player* player, const D3DXVECTOR3& at = D3DXVECTOR3(0.0f, 0.0f
 // Report
 
 int Report::ClearsOf(int stage) const {
-    return static_cast<int>(
-        std::count_if(attempts.begin(), attempts.end(), [stage](const Attempt& a) { return a.stage == stage && a.cleared; }));
+    return static_cast<int>(std::count_if(attempts.begin(), attempts.end(),
+                                          [stage](const Attempt& a) { return a.stage == stage && a.cleared; }));
 }
 
 const Attempt* Report::LastClearOf(int stage) const {
@@ -154,15 +154,15 @@ std::string Report::Summary() const {
         << (finished ? "" : ", NOT FINISHED: " + stopReason) << "\n";
     for (const Attempt& a : attempts) {
         out << "  stage " << a.stage << ": " << a.frames << " frames, events " << a.events.size() << "/"
-            << a.eventCount << (a.cleared ? ", cleared" : "") << (a.died ? ", died" : "")
-            << ", lowest life " << static_cast<int>(a.lowestLife * 100.0f) << " %\n";
+            << a.eventCount << (a.cleared ? ", cleared" : "") << (a.died ? ", died" : "") << ", lowest life "
+            << static_cast<int>(a.lowestLife * 100.0f) << " %\n";
     }
     int byDamage = 0;
     for (const PhaseEnd& e : phaseEnds) byDamage += e.ByDamage() ? 1 : 0;
     out << "  boss phases ended: " << phaseEnds.size() << ", by damage " << byDamage << "\n";
     for (const PhaseEnd& e : phaseEnds)
-        out << "    stage " << e.stage << (e.ByDamage() ? " damage" : (e.timeLeft > 0.1f ? " script" : " TIMER")) << ", "
-            << e.timeLeft << " s left, life " << e.life << " of " << e.topLife << "\n";
+        out << "    stage " << e.stage << (e.ByDamage() ? " damage" : (e.timeLeft > 0.1f ? " script" : " TIMER"))
+            << ", " << e.timeLeft << " s left, life " << e.life << " of " << e.topLife << "\n";
     out << "  scenes:";
     for (const std::string& s : scenes) out << " " << s;
     out << "\n";
@@ -269,7 +269,8 @@ void Pilot::Trace() {
         {
             char text[160];
             const AreaPos& centre = g_pEnvironment2->centerInfo.pos;
-            std::snprintf(text, sizeof(text), " speed %.0f centre z %d+%.0f y %.0f world %.0f paused %d area %d gauge %.2f",
+            std::snprintf(text, sizeof(text),
+                          " speed %.0f centre z %d+%.0f y %.0f world %.0f paused %d area %d gauge %.2f",
                           player->GetSpeed(), centre.z.cell, centre.z.offset, player->GetWorldPosition().y,
                           g_pEnvironment2->worldOffset.y, g_pEnvironment2->paused, player->GetArea() != nullptr,
                           player->GetZenkGauge());
@@ -284,7 +285,8 @@ void Pilot::Trace() {
             where += text;
         }
     }
-    std::fprintf(stderr, "pilot: frame %d (%.0f frames/s) %s, deaths %d, boss hits %d, dodging %d aiming %d ground %d\n",
+    std::fprintf(stderr,
+                 "pilot: frame %d (%.0f frames/s) %s, deaths %d, boss hits %d, dodging %d aiming %d ground %d\n",
                  m_frame, m_frame > 1800 ? (m_frame - 1800) / seconds : 0.0, where.c_str(), m_report.deaths,
                  m_report.bossHits, m_report.dodgeFrames, m_report.aimFrames, m_report.groundFrames);
     if (m_report.zenkFrames) std::fprintf(stderr, "pilot: Zenk mode %d frames\n", m_report.zenkFrames);
@@ -312,13 +314,15 @@ void Pilot::NearAtLoss(Player* player) {
                 btVector3 low, high;
                 body->getCollisionShape()->getAabb(body->getWorldTransform(), low, high);
                 const btVector3 at = own->getWorldTransform().getOrigin();
-                std::fprintf(stderr, "pilot:   ground near the loss: %s, its box from (%.0f %.0f %.0f) to (%.0f %.0f %.0f)\n",
+                std::fprintf(stderr,
+                             "pilot:   ground near the loss: %s, its box from (%.0f %.0f %.0f) to (%.0f %.0f %.0f)\n",
                              typeid(*object).name(), low.x() - at.x(), low.y() - at.y(), low.z() - at.z(),
                              high.x() - at.x(), high.y() - at.y(), high.z() - at.z());
             }
         }
     }
-    for (const auto& [name, count] : near) std::fprintf(stderr, "pilot:   near the loss: %d x %s\n", count, name.c_str());
+    for (const auto& [name, count] : near)
+        std::fprintf(stderr, "pilot:   near the loss: %d x %s\n", count, name.c_str());
 }
 
 void Pilot::Show(const char* name, bool& seen, int pictureAt) {
@@ -397,8 +401,8 @@ void Pilot::Title() {
     }
     if (m_prelude == Prelude::Leaving) m_prelude = Prelude::Done;
     const int target = m_plan.start == Plan::Start::NewGame || m_prelude == Prelude::Due ? start
-                       : m_plan.start == Plan::Start::ExtraGame                       ? extra
-                                                                                      : select;
+                       : m_plan.start == Plan::Start::ExtraGame                          ? extra
+                                                                                         : select;
     if (target < 0) {
         Stop("the title menu does not offer the start asked for");
         return;
@@ -429,19 +433,19 @@ void Pilot::CharacterSelect() {
     if (!select || m_wait > 0) return;
     int cursor = 0, target = 0;
     switch (select->GetCameraState()) {
-        case SceneCharacterSelect::kCameraCharacter:
-            cursor = select->GetCharacterCursor();
-            target = m_plan.character;
-            break;
-        case SceneCharacterSelect::kCameraEquipment:
-            cursor = select->GetEquipmentCursor();
-            target = m_plan.equipment;
-            break;
-        case SceneCharacterSelect::kCameraOutput:
-            cursor = select->GetOutputCursor();
-            target = m_plan.difficulty;
-            break;
-        default: return;  // the camera is on its way
+    case SceneCharacterSelect::kCameraCharacter:
+        cursor = select->GetCharacterCursor();
+        target = m_plan.character;
+        break;
+    case SceneCharacterSelect::kCameraEquipment:
+        cursor = select->GetEquipmentCursor();
+        target = m_plan.equipment;
+        break;
+    case SceneCharacterSelect::kCameraOutput:
+        cursor = select->GetOutputCursor();
+        target = m_plan.difficulty;
+        break;
+    default: return;  // the camera is on its way
     }
     Choose(cursor, target, kKeyS, kKeyW, kKeyLeft);
     m_wait = 10;
@@ -457,19 +461,19 @@ void Pilot::StageSelect() {
         return true;
     };
     switch (select->GetRow()) {
-        case SceneStageSelect::kRowDifficulty:
-            if (!change(select->GetDifficulty(), m_plan.difficulty)) Tap(kKeyS);
-            break;
-        case SceneStageSelect::kRowLevel:
-            if (!change(select->GetLevel(), m_plan.level)) Tap(kKeyS);
-            break;
-        case SceneStageSelect::kRowFighter: {
-            const int fighter = SceneCharacterSelect::FighterFor(m_plan.character, m_plan.equipment);
-            if (!change(select->GetFighter(), fighter)) Tap(kKeyS);
-            break;
-        }
-        case SceneStageSelect::kRowStart: Tap(kKeyReturn); break;
-        default: Tap(kKeyW); break;
+    case SceneStageSelect::kRowDifficulty:
+        if (!change(select->GetDifficulty(), m_plan.difficulty)) Tap(kKeyS);
+        break;
+    case SceneStageSelect::kRowLevel:
+        if (!change(select->GetLevel(), m_plan.level)) Tap(kKeyS);
+        break;
+    case SceneStageSelect::kRowFighter: {
+        const int fighter = SceneCharacterSelect::FighterFor(m_plan.character, m_plan.equipment);
+        if (!change(select->GetFighter(), fighter)) Tap(kKeyS);
+        break;
+    }
+    case SceneStageSelect::kRowStart: Tap(kKeyReturn); break;
+    default: Tap(kKeyW); break;
     }
 }
 
@@ -634,8 +638,8 @@ void Pilot::WatchBoss() {
         end.topLife = m_bossTopLife;
         m_report.phaseEnds.push_back(end);
         if (m_plan.trace)
-            std::fprintf(stderr, "pilot: boss phase ended, %.1f s left, life %.0f of %.0f: %s\n", end.timeLeft, end.life,
-                         end.topLife, m_tally.Describe().c_str());
+            std::fprintf(stderr, "pilot: boss phase ended, %.1f s left, life %.0f of %.0f: %s\n", end.timeLeft,
+                         end.life, end.topLife, m_tally.Describe().c_str());
         m_bossTopLife = 0.0f;
         m_bossDamage = 0.0f;
         m_bossFrames = 0;
@@ -677,7 +681,8 @@ float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, in
     const float untouchable = player->GetInvulnerableTime();
     for (const Threat& threat : m_threats) {
         const float reach = threat.radius + 10.0f;
-        const Pass pass = NearestPass(threat.pos, threat.vel, path, kSimSteps, kSimStep, machine.z, untouchable, reach);
+        const Pass pass =
+            NearestPass(threat.pos, threat.vel, path, kSimSteps, kSimStep, machine.z, untouchable, reach);
         if (pass.gap < reach)
             cost += kCertainHit * (1.0f + kHorizon - pass.when);
         else if (pass.gap < reach + kNear)
@@ -721,11 +726,12 @@ void Pilot::TraceHit(Player* player, const D3DXVECTOR3& machine, float bestCost)
                 nearest = &threat;
             }
         }
-        std::fprintf(stderr,
-                     "pilot: hit at frame %d, damage %.1f, nearest bullet %.0f away (size %.0f), safest way cost %.1f the "
-                     "frame before, machine at (%.0f %.0f) in the box, phase clock %.1f, nearest beam %.0f away, %d beams\n",
-                     m_frame, m_flyLife - life, distance, nearest ? nearest->radius : 0.0f, m_lastBestCost, machine.x,
-                     machine.y, g_pEnvironment2->bossTimeLimit, m_lasers.NearestHurting(machine), m_lasers.Threats());
+        std::fprintf(
+            stderr,
+            "pilot: hit at frame %d, damage %.1f, nearest bullet %.0f away (size %.0f), safest way cost %.1f the "
+            "frame before, machine at (%.0f %.0f) in the box, phase clock %.1f, nearest beam %.0f away, %d beams\n",
+            m_frame, m_flyLife - life, distance, nearest ? nearest->radius : 0.0f, m_lastBestCost, machine.x,
+            machine.y, g_pEnvironment2->bossTimeLimit, m_lasers.NearestHurting(machine), m_lasers.Threats());
         // What could have hit: the blasts and the bullets within reach.
         int blasts = 0, bullets = 0;
         for (const Threat& threat : m_threats) {
@@ -737,7 +743,8 @@ void Pilot::TraceHit(Player* player, const D3DXVECTOR3& machine, float bestCost)
         std::fprintf(stderr, "pilot:   speed rate %.2f, zenk %d, within reach %d blasts and %d bullets\n",
                      player->GetSpeedRate(), player->IsZenkActive() ? 1 : 0, blasts, bullets);
         if (nearest)
-            std::fprintf(stderr, "pilot:   nearest bullet at (%.0f %.0f %.0f) from the machine, moving (%.0f %.0f %.0f)\n",
+            std::fprintf(stderr,
+                         "pilot:   nearest bullet at (%.0f %.0f %.0f) from the machine, moving (%.0f %.0f %.0f)\n",
                          nearest->pos.x - machine.x, nearest->pos.y - machine.y, nearest->pos.z - machine.z,
                          nearest->vel.x, nearest->vel.y, nearest->vel.z);
         if (m_flyLife - life > 20.0f) NearAtLoss(player);
@@ -883,8 +890,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // (stage 4's opens on 6000 in 30 s) is fought as the last boss's are:
     // the dodge nearest the aim, missiles at a lock.
     const float phaseClock = g_pEnvironment2->bossTimeLimit;
-    const bool tightClock = boss && !lastBoss && !m_dolls.Active() && phaseClock > 0.0f &&
-                            *boss->GetLife() > 150.0f * phaseClock;
+    const bool tightClock =
+        boss && !lastBoss && !m_dolls.Active() && phaseClock > 0.0f && *boss->GetLife() > 150.0f * phaseClock;
     const bool dodge = m_dolls.Active() && player->IsZenkActive() ? false
                        : lastFight && player->IsZenkActive()
                            ? aimCost >= 3.0f * kCertainHit && bestCost + kCertainHit <= aimCost
@@ -1000,8 +1007,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const float seconds = m_bossFrames / 60.0f;
     const bool behind = boss && clock > 0.0f && seconds > 10.0f &&
                         bossLife > 0.8f * m_bossDamage / seconds * std::max(clock - 5.0f, 0.0f);
-    const bool need = lastBoss ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
-                                                   : behind || (imminent && life < 0.35f))
+    const bool need = lastBoss           ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
+                                                             : behind || (imminent && life < 0.35f))
                       : m_dolls.Active() ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
                                          : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
@@ -1010,9 +1017,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     if (m_zenk && m_dolls.Active() && !m_dolls.KeepZenk(clock)) m_zenk = false;
     if (player->IsZenkActive()) ++m_report.zenkFrames;
     if (m_plan.trace && player->IsZenkActive() != m_wasZenk)
-        std::fprintf(stderr, "pilot: Zenk mode %s at frame %d, gauge %.2f, speed rate %.2f, phase clock %.1f, life %.0f\n",
-                     player->IsZenkActive() ? "on" : "off", m_frame, player->GetZenkGauge(),
-                     player->GetSpeedRate(), clock, player->GetLifeValue());
+        std::fprintf(stderr,
+                     "pilot: Zenk mode %s at frame %d, gauge %.2f, speed rate %.2f, phase clock %.1f, life %.0f\n",
+                     player->IsZenkActive() ? "on" : "off", m_frame, player->GetZenkGauge(), player->GetSpeedRate(),
+                     clock, player->GetLifeValue());
     m_wasZenk = player->IsZenkActive();
     if (m_zenk) {
         Hold(kKeyUp, true);
@@ -1042,10 +1050,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         const bool ready = atLock ? stock > 3.0f && LockedMarkers(player) > 0 : aimed;
         if (--m_specialCooldown <= 0 && ready) {
             Tap(kKeyRight);
-            m_specialCooldown = m_dolls.Active() ? m_dolls.MissileGap(clock, stock)
+            m_specialCooldown = m_dolls.Active()         ? m_dolls.MissileGap(clock, stock)
                                 : lastBoss || tightClock ? (boss ? 6 : 15)
-                                : shortSpell     ? 6
-                                                 : (stock > 40.0f ? 15 : 45);
+                                : shortSpell             ? 6
+                                                         : (stock > 40.0f ? 15 : 45);
         }
     }
     // The gun fires nothing in Zenk mode, and only heats there.

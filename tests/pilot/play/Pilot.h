@@ -54,7 +54,7 @@ struct Plan {
 // One end of a boss's timed phase.
 struct PhaseEnd {
     int stage = 0;
-    size_t attempt = 0;  // index into the report's attempts
+    size_t attempt = 0;     // index into the report's attempts
     float timeLeft = 0.0f;  // on the phase's clock when it ended
     float life = 0.0f;      // the boss's life in its last frame
     float topLife = 0.0f;   // and the most it had in the phase
@@ -72,7 +72,7 @@ struct Attempt {
     size_t eventCount = 0;
     std::vector<uint32_t> events;  // event indices in the order they came
     bool died = false;
-    bool cleared = false;  // alive to its last event or to the next stage
+    bool cleared = false;     // alive to its last event or to the next stage
     float lowestLife = 1.0f;  // as a fraction of the full bar
 };
 
@@ -83,9 +83,9 @@ struct Report {
     std::vector<std::string> scenes;  // scene names in the order they came up
     std::vector<Attempt> attempts;
     std::vector<PhaseEnd> phaseEnds;
-    int bossHits = 0;  // frames in which a boss's life went down
-    int dodgeFrames = 0;  // flying frames spent dodging
-    int aimFrames = 0;    // and aiming
+    int bossHits = 0;      // frames in which a boss's life went down
+    int dodgeFrames = 0;   // flying frames spent dodging
+    int aimFrames = 0;     // and aiming
     int groundFrames = 0;  // and steering round the ground
     int zenkFrames = 0;    // in Zenk mode
     bool sawEnding = false;
@@ -180,11 +180,11 @@ private:
     };
     std::vector<Threat> m_threats;
     LaserSense m_lasers;
-    float m_flyLife = 0.0f;      // the machine's life when last flown
+    float m_flyLife = 0.0f;  // the machine's life when last flown
     float m_lastBestCost = 0.0f;
-    Sightings m_seen;  // the bullets, from the view's centre
+    Sightings m_seen;              // the bullets, from the view's centre
     Quorvex::AreaPos m_lastPlace;  // a second ago
-    int m_escape = 0;             // frames left of a way out
+    int m_escape = 0;              // frames left of a way out
     int m_escapeSide = 1;
     CityLane m_city;  // towers taller than the machine may climb
     ChaserWatch m_chasers;

@@ -23,7 +23,8 @@ Pass NearestPass(const D3DXVECTOR3& pos, const D3DXVECTOR3& vel, const D3DXVECTO
         const float d = D3DXVec3Length(&gap);
         if (d < reach) {
             // The first touch, not the deepest.
-            const float a = speed2, b = 2.0f * D3DXVec3Dot(&gap0, &closing), c = D3DXVec3Dot(&gap0, &gap0) - reach * reach;
+            const float a = speed2, b = 2.0f * D3DXVec3Dot(&gap0, &closing),
+                        c = D3DXVec3Dot(&gap0, &gap0) - reach * reach;
             float first = s;
             if (c <= 0.0f)
                 first = lo;

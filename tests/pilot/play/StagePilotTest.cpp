@@ -102,8 +102,7 @@ class StageFromSelectLong : public testing::TestWithParam<SelectCase> {};
 
 TEST_P(StageFromSelectLong, DISABLED_ClearedOnEasy) { ClearFromSelect(GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelectLong, testing::Values(SelectCase{1, 1}),
-                         StageName);
+INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelectLong, testing::Values(SelectCase{1, 1}), StageName);
 
 // A new game from the title's start through the character select: stages 1,
 // 2 and 3 one after the other (stage 3 has no start of its own).
@@ -125,7 +124,8 @@ TEST(ExtraStage, ClearedOnEasyUnlocksToska) {
     Plan plan;
     plan.start = Plan::Start::ExtraGame;
     ParamManager2 settings;
-    FlyInFolder(plan, [](Environment2& env) { env.activeStage[0] = 6; }, &settings);
+    FlyInFolder(
+        plan, [](Environment2& env) { env.activeStage[0] = 6; }, &settings);
     ExpectCleared(g_report, 7);
     ExpectPhasesEndedByDamage(g_report, 7);
     EXPECT_TRUE(g_report.sawEnding);

@@ -31,10 +31,9 @@ bool Scans(const std::string& file) {
 // is no stop in the middle of the file.
 std::string ImporterStop(const std::string& file) {
     Assimp::Importer importer;
-    if (importer.ReadFileFromMemory(file.data(), file.size(),
-                                    aiProcess_ConvertToLeftHanded | aiProcess_Triangulate |
-                                        aiProcess_ValidateDataStructure,
-                                    "x"))
+    if (importer.ReadFileFromMemory(
+            file.data(), file.size(),
+            aiProcess_ConvertToLeftHanded | aiProcess_Triangulate | aiProcess_ValidateDataStructure, "x"))
         return {};
     const std::string error = importer.GetErrorString();
     if (error.find("Validation failed") != std::string::npos || error == "No root node") return {};
@@ -67,14 +66,16 @@ TEST(XScan, RefusesWhatTheImporterStopsOn) {
         {"an exponent without digits", Replace(text, "20.0; 0.5", "20.0e; 0.5")},
         {"an animation key of an unknown kind", Replace(text, "AnimationKey { 2; 1;", "AnimationKey { 7; 1;")},
         {"an animation key with too few values", Replace(text, "0;3;0.0,8.0,0.0;;;", "0;2;0.0,8.0;;;")},
-        {"a tick rate without its separator", Replace(text, "AnimTicksPerSecond { 100; }", "AnimTicksPerSecond { 100 }")},
+        {"a tick rate without its separator",
+         Replace(text, "AnimTicksPerSecond { 100; }", "AnimTicksPerSecond { 100 }")},
         {"a template never closed", text.substr(0, text.find("DWORD value;"))},
         {"nine sets of texture coordinates",
          Replace(text, "MeshTextureCoords {",
                  [] {
                      std::string sets;
                      for (int i = 0; i < 8; ++i)
-                         sets += "MeshTextureCoords { 6; 0.0;1.0;, 0.5;1.0;, 0.5;0.0;, 0.0;0.0;, 1.0;1.0;, 1.0;0.0;; }\n";
+                         sets +=
+                             "MeshTextureCoords { 6; 0.0;1.0;, 0.5;1.0;, 0.5;0.0;, 0.0;0.0;, 1.0;1.0;, 1.0;0.0;; }\n";
                      return sets + "MeshTextureCoords {";
                  }())},
     };
@@ -87,8 +88,8 @@ TEST(XScan, RefusesWhatTheImporterStopsOn) {
     // allocate before it noticed; a second material list it would append to
     // the first, then read faces past the last.
     EXPECT_FALSE(Scans(Replace(text, "6; 0.0;0.0;0.0;,", "4000000000; 0.0;0.0;0.0;,")));
-    EXPECT_FALSE(Scans(Replace(text, "MeshMaterialList { 2;",
-                               "MeshMaterialList { 1; 1; 0;; { Red } }\nMeshMaterialList { 2;")));
+    EXPECT_FALSE(Scans(
+        Replace(text, "MeshMaterialList { 2;", "MeshMaterialList { 1; 1; 0;; { Red } }\nMeshMaterialList { 2;")));
     // Meshes outside every frame join the root frame's own, and the importer
     // loses the list of those.
     const std::string triangle = "{ 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;; }\n";

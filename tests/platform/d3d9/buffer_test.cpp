@@ -56,8 +56,9 @@ protected:
 
     // A static vertex buffer of both halves and an index buffer of one quad.
     void MakeStatic(D3DCOLOR left, D3DCOLOR right) {
-        ASSERT_EQ(device_->CreateVertexBuffer(8 * sizeof(SpriteVertex), 0, kSpriteFvf, D3DPOOL_MANAGED, &vb_, nullptr),
-                  D3D_OK);
+        ASSERT_EQ(
+            device_->CreateVertexBuffer(8 * sizeof(SpriteVertex), 0, kSpriteFvf, D3DPOOL_MANAGED, &vb_, nullptr),
+            D3D_OK);
         ASSERT_EQ(device_->CreateIndexBuffer(sizeof kQuadIndices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib_, nullptr),
                   D3D_OK);
         SpriteVertex v[8];

@@ -16,9 +16,7 @@ struct Rgba {
 inline std::ostream& operator<<(std::ostream& os, const Rgba& c) {
     return os << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
 }
-inline Rgba FromArgb(D3DCOLOR c) {
-    return {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)};
-}
+inline Rgba FromArgb(D3DCOLOR c) { return {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)}; }
 inline bool Near(const Rgba& a, const Rgba& b, int tolerance = 1) {
     auto d = [](int x, int y) { return x > y ? x - y : y - x; };
     return d(a.r, b.r) <= tolerance && d(a.g, b.g) <= tolerance && d(a.b, b.b) <= tolerance &&

@@ -38,8 +38,8 @@ TEST(Direct3D, CheckDeviceFormatAnswersWhatTheDeviceCanDo) {
     D3DFORMAT display = D3DFMT_UNKNOWN, depth = D3DFMT_UNKNOWN, target = D3DFMT_UNKNOWN;
     for (D3DFORMAT d : displays) {
         for (D3DFORMAT z : depths)
-            if (d3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, d, D3DUSAGE_DEPTHSTENCIL,
-                                       D3DRTYPE_SURFACE, z) == D3D_OK) {
+            if (d3d->CheckDeviceFormat(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, d, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                       z) == D3D_OK) {
                 display = d, depth = z;
                 break;
             }
@@ -70,8 +70,8 @@ TEST(Direct3D, DeviceOnAWindowPresentsFramesToTheHook) {
     wc.lpfnWndProc = TestWindowProc;
     wc.lpszClassName = L"d3d9 test window";
     ASSERT_NE(RegisterClassExW(&wc), 0);
-    HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"d3d9", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND hwnd =
+        CreateWindowExW(0, wc.lpszClassName, L"d3d9", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);

@@ -21,8 +21,9 @@ TEST_F(DeviceTest, ClearWritesColourInByteOrderWithinTheViewport) {
         for (int x = 0; x < int(kWidth); ++x) {
             const bool inViewport = x >= 8 && x < 24 && y >= 4 && y < 14;
             const bool inRect = inViewport && x < 10 && y < 6;
-            const Rgba want = inRect ? Rgba{0, 255, 0, 255} : inViewport ? Rgba{0xA0, 0xB0, 0xC0, 0x80}
-                                                                         : Rgba{0x10, 0x20, 0x30, 0xFF};
+            const Rgba want = inRect       ? Rgba{0, 255, 0, 255}
+                              : inViewport ? Rgba{0xA0, 0xB0, 0xC0, 0x80}
+                                           : Rgba{0x10, 0x20, 0x30, 0xFF};
             ASSERT_EQ(At(x, y), want) << x << "," << y;
         }
 }
@@ -57,18 +58,16 @@ TEST_F(DeviceTest, ScreenQuadCoversThePixelsDirect3DCovers) {
 // Clip space: +y is the top of the screen; front faces are clockwise on the
 // screen and CULL_CCW (the default) drops the others.
 TEST_F(DeviceTest, ClipSpaceTrianglesKeepOrientationAndWinding) {
-    const SpriteVertex clockwise[3] = {{-1, 1, 0.5f, 0xFFFF0000, 0, 0},
-                                       {0, 1, 0.5f, 0xFFFF0000, 0, 0},
-                                       {-1, 0, 0.5f, 0xFFFF0000, 0, 0}};
+    const SpriteVertex clockwise[3] = {
+        {-1, 1, 0.5f, 0xFFFF0000, 0, 0}, {0, 1, 0.5f, 0xFFFF0000, 0, 0}, {-1, 0, 0.5f, 0xFFFF0000, 0, 0}};
     const SpriteVertex counterClockwise[3] = {clockwise[0], clockwise[2], clockwise[1]};
     struct Case {
         const SpriteVertex* triangle;
         DWORD cull;
         bool visible;
     } cases[] = {
-        {clockwise, D3DCULL_CCW, true},        {counterClockwise, D3DCULL_CCW, false},
-        {clockwise, D3DCULL_CW, false},        {counterClockwise, D3DCULL_CW, true},
-        {counterClockwise, D3DCULL_NONE, true},
+        {clockwise, D3DCULL_CCW, true},       {counterClockwise, D3DCULL_CCW, false}, {clockwise, D3DCULL_CW, false},
+        {counterClockwise, D3DCULL_CW, true}, {counterClockwise, D3DCULL_NONE, true},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.f, 0), D3D_OK);
@@ -100,7 +99,8 @@ TEST_F(DeviceTest, BlendFactorsCombineSourceAndDestination) {
         {D3DBLEND_ONE, D3DBLEND_ONE, 255, 192, 192},
         {D3DBLEND_DESTCOLOR, D3DBLEND_ONE, mix(255, 64 / 255.f, 64, 1), mix(64, 128 / 255.f, 128, 1), 192},
         {D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, 255 * (1 - 64 / 255.f), 64 * (1 - 128 / 255.f), 0},
-        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, mix(255, 1, 64, 1 - sa), mix(64, 1, 128, 1 - sa), mix(0, 1, 192, 1 - sa)},
+        {D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, mix(255, 1, 64, 1 - sa), mix(64, 1, 128, 1 - sa),
+         mix(0, 1, 192, 1 - sa)},
     };
     ASSERT_EQ(device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
     for (const Case& c : cases) {
@@ -134,11 +134,15 @@ TEST_F(DeviceTest, DepthTestUsesDirect3DDepthRange) {
         float z;
         bool drawn;
     } cases[] = {
-        {0, 1, 0.5f, D3DCMP_LESSEQUAL, 0.25f, true},  {0, 1, 0.5f, D3DCMP_LESSEQUAL, 0.75f, false},
-        {0, 1, 0.5f, D3DCMP_LESSEQUAL, 0.5f, true},   {0, 1, 0.5f, D3DCMP_GREATER, 0.75f, true},
-        {0, 1, 0.0f, D3DCMP_LESSEQUAL, 0.0f, true},   {0, 1, 1.0f, D3DCMP_LESS, 0.999f, true},
+        {0, 1, 0.5f, D3DCMP_LESSEQUAL, 0.25f, true},
+        {0, 1, 0.5f, D3DCMP_LESSEQUAL, 0.75f, false},
+        {0, 1, 0.5f, D3DCMP_LESSEQUAL, 0.5f, true},
+        {0, 1, 0.5f, D3DCMP_GREATER, 0.75f, true},
+        {0, 1, 0.0f, D3DCMP_LESSEQUAL, 0.0f, true},
+        {0, 1, 1.0f, D3DCMP_LESS, 0.999f, true},
         // A pretransformed z is the final depth whatever the viewport's range.
-        {0.5f, 1, 0.6f, D3DCMP_LESSEQUAL, 0.55f, true}, {0.5f, 1, 0.6f, D3DCMP_LESSEQUAL, 0.65f, false},
+        {0.5f, 1, 0.6f, D3DCMP_LESSEQUAL, 0.55f, true},
+        {0.5f, 1, 0.6f, D3DCMP_LESSEQUAL, 0.65f, false},
     };
     for (const Case& c : cases) {
         D3DVIEWPORT9 vp{0, 0, kWidth, kHeight, c.minZ, c.maxZ};
@@ -154,10 +158,10 @@ TEST_F(DeviceTest, DepthTestUsesDirect3DDepthRange) {
 TEST_F(DeviceTest, DepthWritesFollowZWriteEnable) {
     ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.f, 0), D3D_OK);
     ASSERT_EQ(device_->SetRenderState(D3DRS_ZWRITEENABLE, FALSE), D3D_OK);
-    DrawScreenQuad(0, 0, 8, 8, 0xFF0000FF, 0.2f);   // leaves the depth at 1
+    DrawScreenQuad(0, 0, 8, 8, 0xFF0000FF, 0.2f);  // leaves the depth at 1
     ASSERT_EQ(device_->SetRenderState(D3DRS_ZWRITEENABLE, TRUE), D3D_OK);
-    DrawScreenQuad(0, 0, 4, 8, 0xFF00FF00, 0.5f);   // passes, writes 0.5
-    DrawScreenQuad(0, 0, 8, 8, 0xFFFF0000, 0.6f);   // only where depth is still 1
+    DrawScreenQuad(0, 0, 4, 8, 0xFF00FF00, 0.5f);  // passes, writes 0.5
+    DrawScreenQuad(0, 0, 8, 8, 0xFFFF0000, 0.6f);  // only where depth is still 1
     ReadBack();
     EXPECT_EQ(At(2, 4), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(At(6, 4), (Rgba{255, 0, 0, 255}));
@@ -173,8 +177,8 @@ TEST_F(DeviceTest, DiscardingADynamicBufferKeepsEarlierDrawsIntact) {
     IDirect3DVertexBuffer9* vb = nullptr;
     IDirect3DIndexBuffer9* ib = nullptr;
     IDirect3DVertexDeclaration9* decl = nullptr;
-    ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(SpriteVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                          kSpriteFvf, D3DPOOL_DEFAULT, &vb, nullptr),
+    ASSERT_EQ(device_->CreateVertexBuffer(4 * sizeof(SpriteVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kSpriteFvf,
+                                          D3DPOOL_DEFAULT, &vb, nullptr),
               D3D_OK);
     ASSERT_EQ(device_->CreateIndexBuffer(6 * 2, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
                                          D3DPOOL_DEFAULT, &ib, nullptr),
@@ -236,9 +240,9 @@ TEST_F(DeviceTest, PartlyWrittenDiscardsKeepTheRestOfTheBuffer) {
     for (const DWORD usage : {DWORD(D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY), DWORD(0)}) {
         SCOPED_TRACE(usage);
         IDirect3DVertexBuffer9* vb = nullptr;
-        ASSERT_EQ(device_->CreateVertexBuffer(8 * sizeof(SpriteVertex), usage, kSpriteFvf, D3DPOOL_DEFAULT, &vb,
-                                              nullptr),
-                  D3D_OK);
+        ASSERT_EQ(
+            device_->CreateVertexBuffer(8 * sizeof(SpriteVertex), usage, kSpriteFvf, D3DPOOL_DEFAULT, &vb, nullptr),
+            D3D_OK);
         ASSERT_EQ(device_->SetFVF(kSpriteFvf), D3D_OK);
         ASSERT_EQ(device_->SetStreamSource(0, vb, 0, sizeof(SpriteVertex)), D3D_OK);
         auto write = [&](UINT first, DWORD flags, float x0, float x1, D3DCOLOR color) {

@@ -81,9 +81,9 @@ TEST_F(DeviceTest, RenderTargetCopiesToTheBackBufferUnchanged) {
                                      &target, nullptr),
               D3D_OK);
     ASSERT_EQ(target->GetSurfaceLevel(0, &targetSurface), D3D_OK);
-    ASSERT_EQ(device_->CreateDepthStencilSurface(kSize, kSize, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &depth,
-                                                 nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        device_->CreateDepthStencilSurface(kSize, kSize, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &depth, nullptr),
+        D3D_OK);
     ASSERT_EQ(device_->GetRenderTarget(0, &backBuffer), D3D_OK);
     ASSERT_EQ(device_->GetDepthStencilSurface(&autoDepth), D3D_OK);
 
@@ -94,7 +94,7 @@ TEST_F(DeviceTest, RenderTargetCopiesToTheBackBufferUnchanged) {
     EXPECT_EQ(vp.Width, kSize);
     EXPECT_EQ(vp.Height, kSize);
     ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0), D3D_OK);
-    DrawScreenQuad(0, 0, 3, 2, 0xFFFF0000);    // top-left block
+    DrawScreenQuad(0, 0, 3, 2, 0xFFFF0000);      // top-left block
     DrawScreenQuad(30, 31, 31, 32, 0xFF00FF00);  // one pixel near the bottom-right
     // Row 0 of a locked target is its top row.
     D3DLOCKED_RECT locked{};
@@ -169,9 +169,9 @@ TEST_F(DeviceTest, FloatTargetsClearAndReadBack) {
 TEST_F(DeviceTest, SurfacesAndBindingsKeepTheirTexturesAlive) {
     IDirect3DTexture9* texture = nullptr;
     IDirect3DSurface9* surface = nullptr;
-    ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
-                                     nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr),
+        D3D_OK);
     ASSERT_EQ(texture->GetSurfaceLevel(0, &surface), D3D_OK);
     IDirect3DSurface9* again = nullptr;
     ASSERT_EQ(texture->GetSurfaceLevel(0, &again), D3D_OK);
@@ -220,15 +220,16 @@ TEST_F(DeviceTest, InvalidResourcesAndTargetsAreRefused) {
     EXPECT_EQ(texture, nullptr);
     EXPECT_EQ(device_->CreateTexture(4, 4, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
               D3DERR_INVALIDCALL);  // more levels than 4 x 4 has
-    EXPECT_EQ(device_->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                     nullptr),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        device_->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+        D3DERR_INVALIDCALL);
     EXPECT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_D24S8, D3DPOOL_DEFAULT, &texture, nullptr),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(device_->CreateDepthStencilSurface(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &surface,
-                                                 nullptr),
+    EXPECT_EQ(
+        device_->CreateDepthStencilSurface(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &surface, nullptr),
+        D3DERR_INVALIDCALL);
+    EXPECT_EQ(device_->CreateIndexBuffer(0, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, nullptr, nullptr),
               D3DERR_INVALIDCALL);
-    EXPECT_EQ(device_->CreateIndexBuffer(0, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, nullptr, nullptr), D3DERR_INVALIDCALL);
 
     // A texture without the render-target usage, and a depth surface, are no colour targets.
     ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
@@ -260,8 +261,9 @@ TEST_F(DeviceTest, HeldMemoryIsCountedWhileResourcesLive) {
     IDirect3DTexture9 *chain = nullptr, *target = nullptr, *system = nullptr;
     IDirect3DSurface9* depth = nullptr;
     ASSERT_EQ(device_->CreateTexture(8, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &chain, nullptr), D3D_OK);
-    ASSERT_EQ(device_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT, &target, nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        device_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT, &target, nullptr),
+        D3D_OK);
     ASSERT_EQ(device_->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &system, nullptr), D3D_OK);
     ASSERT_EQ(device_->CreateDepthStencilSurface(32, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &depth, nullptr),
               D3D_OK);

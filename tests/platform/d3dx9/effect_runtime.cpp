@@ -42,9 +42,7 @@ std::string ReadEffectFile(const char* name) {
 
 class EffectRuntime : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(CreateTestDevice(kSize, kSize, &d3d_, &device_), D3D_OK);
-    }
+    static void SetUpTestSuite() { ASSERT_EQ(CreateTestDevice(kSize, kSize, &d3d_, &device_), D3D_OK); }
     static void TearDownTestSuite() {
         SAFE_RELEASE(device_);
         SAFE_RELEASE(d3d_);
@@ -120,9 +118,9 @@ protected:
         if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
             std::abs(actual.b - expected.b) <= tolerance)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "(" << actual.r << ", " << actual.g << ", " << actual.b
-                                             << "), expected (" << expected.r << ", " << expected.g << ", "
-                                             << expected.b << ")";
+        return ::testing::AssertionFailure()
+               << "(" << actual.r << ", " << actual.g << ", " << actual.b << "), expected (" << expected.r << ", "
+               << expected.g << ", " << expected.b << ")";
     }
 
     static IDirect3D9* d3d_;
@@ -146,8 +144,8 @@ TEST_F(EffectRuntime, DamagedFilesFailWithTheReason) {
         std::string text;
         const char* says;
     };
-    const std::string stages = std::string(kPassThrough) +
-                               "fragment PS { out vec4 c; void main() { c = vec4(1.0); } }\n";
+    const std::string stages =
+        std::string(kPassThrough) + "fragment PS { out vec4 c; void main() { c = vec4(1.0); } }\n";
     const Case cases[] = {
         {"parameter float a;\n\ntechnique T { pass P { Foo = 1; } }", "line 3: unknown render state 'Foo'"},
         // The GLSL compiler's line numbers are the file's.
@@ -468,16 +466,14 @@ TEST_F(EffectRuntime, DeviceFogReachesTheSpriteEffect) {
     struct Case {
         BOOL deviceFog;
         int useFog;
-        float depth;    // view depth the matrix gives (clip w)
+        float depth;  // view depth the matrix gives (clip w)
         float near, far;
         Rgb expected;
     };
     // Sprite green, fog red; far 1000 and near 200 put depth 600 half way.
     const Case cases[] = {
-        {TRUE, 1, 600, 200, 1000, {128, 128, 0}},
-        {TRUE, 1, 1000, 200, 1000, {255, 0, 0}},
-        {TRUE, 1, 150, 200, 1000, {0, 255, 0}},
-        {FALSE, 1, 600, 200, 1000, {0, 255, 0}},
+        {TRUE, 1, 600, 200, 1000, {128, 128, 0}}, {TRUE, 1, 1000, 200, 1000, {255, 0, 0}},
+        {TRUE, 1, 150, 200, 1000, {0, 255, 0}},   {FALSE, 1, 600, 200, 1000, {0, 255, 0}},
         {TRUE, 0, 600, 200, 1000, {0, 255, 0}},
     };
     for (const Case& c : cases) {

@@ -8,13 +8,34 @@
 
 namespace {
 
-D3DXMATRIX RotX(float a) { D3DXMATRIX m; return *D3DXMatrixRotationX(&m, a); }
-D3DXMATRIX RotY(float a) { D3DXMATRIX m; return *D3DXMatrixRotationY(&m, a); }
-D3DXMATRIX RotZ(float a) { D3DXMATRIX m; return *D3DXMatrixRotationZ(&m, a); }
-D3DXMATRIX Ypr(float y, float p, float r) { D3DXMATRIX m; return *D3DXMatrixRotationYawPitchRoll(&m, y, p, r); }
-D3DXMATRIX Axis(D3DXVECTOR3 v, float a) { D3DXMATRIX m; return *D3DXMatrixRotationAxis(&m, &v, a); }
-D3DXMATRIX Translate(float x, float y, float z) { D3DXMATRIX m; return *D3DXMatrixTranslation(&m, x, y, z); }
-D3DXMATRIX Scale(float x, float y, float z) { D3DXMATRIX m; return *D3DXMatrixScaling(&m, x, y, z); }
+D3DXMATRIX RotX(float a) {
+    D3DXMATRIX m;
+    return *D3DXMatrixRotationX(&m, a);
+}
+D3DXMATRIX RotY(float a) {
+    D3DXMATRIX m;
+    return *D3DXMatrixRotationY(&m, a);
+}
+D3DXMATRIX RotZ(float a) {
+    D3DXMATRIX m;
+    return *D3DXMatrixRotationZ(&m, a);
+}
+D3DXMATRIX Ypr(float y, float p, float r) {
+    D3DXMATRIX m;
+    return *D3DXMatrixRotationYawPitchRoll(&m, y, p, r);
+}
+D3DXMATRIX Axis(D3DXVECTOR3 v, float a) {
+    D3DXMATRIX m;
+    return *D3DXMatrixRotationAxis(&m, &v, a);
+}
+D3DXMATRIX Translate(float x, float y, float z) {
+    D3DXMATRIX m;
+    return *D3DXMatrixTranslation(&m, x, y, z);
+}
+D3DXMATRIX Scale(float x, float y, float z) {
+    D3DXMATRIX m;
+    return *D3DXMatrixScaling(&m, x, y, z);
+}
 D3DXMATRIX Perspective(float fov, float aspect, float zn, float zf) {
     D3DXMATRIX m;
     return *D3DXMatrixPerspectiveFovLH(&m, fov, aspect, zn, zf);
@@ -82,13 +103,25 @@ TEST(MathMatrix, LookAtLHMatchesHandComputedMatrices) {
         D3DXVECTOR3 eye, at, up;
         D3DXMATRIX expected;
     } cases[] = {
-        {"behind the origin", {0, 0, -10}, {0, 0, 0}, {0, 1, 0},
+        {"behind the origin",
+         {0, 0, -10},
+         {0, 0, 0},
+         {0, 1, 0},
          D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1)},
-        {"looking along +x from (2,3,4)", {2, 3, 4}, {3, 3, 4}, {0, 1, 0},
+        {"looking along +x from (2,3,4)",
+         {2, 3, 4},
+         {3, 3, 4},
+         {0, 1, 0},
          D3DXMATRIX(0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 4, -3, -2, 1)},
-        {"diagonal in the xz plane", {0, 0, 0}, {1, 0, 1}, {0, 1, 0},
+        {"diagonal in the xz plane",
+         {0, 0, 0},
+         {1, 0, 1},
+         {0, 1, 0},
          D3DXMATRIX(s, 0, s, 0, 0, 1, 0, 0, -s, 0, s, 0, 0, 0, 0, 1)},
-        {"slanted up is made orthogonal", {0, 0, 0}, {0, 0, 5}, {0, 1, 1},
+        {"slanted up is made orthogonal",
+         {0, 0, 0},
+         {0, 0, 5},
+         {0, 1, 1},
          D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)},
     };
     for (const Case& c : cases) {
@@ -177,8 +210,7 @@ TEST(MathMatrix, InverseTimesMatrixIsIdentity) {
         {"scale, rotation, translation", Scale(2, 2, 2) * Ypr(0.4f, -0.9f, 1.3f) * Translate(5, -7, 9), 8.0f},
         {"view", camera, 1.0f},
         {"projection", Perspective(kPi / 3, 16.0f / 9.0f, 1, 10000), std::nanf("")},
-        {"view x projection x screen", camera * Perspective(kPi / 3, 16.0f / 9.0f, 1, 10000) * screen,
-         std::nanf("")},
+        {"view x projection x screen", camera * Perspective(kPi / 3, 16.0f / 9.0f, 1, 10000) * screen, std::nanf("")},
         {"dense", D3DXMATRIX(2, -1, 0, 3, 1, 4, -2, 0, 0, 5, 1, -1, 3, 0, 2, 6), std::nanf("")},
     };
     for (const Case& c : cases) {

@@ -24,9 +24,8 @@ inline ::testing::AssertionResult VecNear(const D3DXVECTOR3& actual, const D3DXV
     if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance &&
         std::fabs(actual.z - expected.z) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z
-                                         << "), expected (" << expected.x << ", " << expected.y << ", "
-                                         << expected.z << ")";
+    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << "), expected ("
+                                         << expected.x << ", " << expected.y << ", " << expected.z << ")";
 }
 
 // q and -q are the same rotation.
@@ -38,9 +37,9 @@ inline ::testing::AssertionResult SameRotation(const D3DXQUATERNION& actual, con
             std::fabs(actual.z - sign * expected.z) <= tolerance &&
             std::fabs(actual.w - sign * expected.w) <= tolerance)
             return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ", "
-                                         << actual.w << "), expected +/-(" << expected.x << ", " << expected.y
-                                         << ", " << expected.z << ", " << expected.w << ")";
+    return ::testing::AssertionFailure()
+           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ", " << actual.w << "), expected +/-("
+           << expected.x << ", " << expected.y << ", " << expected.z << ", " << expected.w << ")";
 }
 
 inline D3DXVECTOR3 TransformPoint(const D3DXVECTOR3& v, const D3DXMATRIX& m) {

@@ -28,8 +28,8 @@ const float kHalfPi = kPi / 2;
 const D3DXQUATERNION kIdentity(0, 0, 0, 1);
 
 TEST(MathQuaternion, YawPitchRollAgreesWithTheMatrixForm) {
-    const float angles[][3] = {{0, 0, 0},      {kHalfPi, 0, 0},  {0, -kHalfPi, 0}, {0, 0, 0.6f},
-                               {0.3f, 0.7f, -1.1f}, {2.5f, -1.4f, 4.0f}, {kPi, 0, 0},  {-3.0f, 2.0f, 6.0f}};
+    const float angles[][3] = {{0, 0, 0},           {kHalfPi, 0, 0},     {0, -kHalfPi, 0}, {0, 0, 0.6f},
+                               {0.3f, 0.7f, -1.1f}, {2.5f, -1.4f, 4.0f}, {kPi, 0, 0},      {-3.0f, 2.0f, 6.0f}};
     for (const auto& a : angles) {
         D3DXMATRIX expected;
         D3DXMatrixRotationYawPitchRoll(&expected, a[0], a[1], a[2]);

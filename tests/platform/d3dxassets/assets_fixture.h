@@ -43,8 +43,8 @@ inline int PaethPredictor(int a, int b, int c) {
 // `filter` (0 none .. 4 Paeth; -1 takes them in turn from row to row), and the
 // pixel data is split into `idats` chunks. Compressed with stored deflate
 // blocks, which every reader takes.
-inline std::vector<uint8_t> MakePng(int w, int h, const std::vector<uint8_t>& rgba, bool alpha = true,
-                                    int filter = 0, int idats = 1) {
+inline std::vector<uint8_t> MakePng(int w, int h, const std::vector<uint8_t>& rgba, bool alpha = true, int filter = 0,
+                                    int idats = 1) {
     const int bpp = alpha ? 4 : 3;
     std::vector<uint8_t> raw;
     std::vector<uint8_t> row, up(size_t(w) * bpp, 0);
@@ -57,8 +57,11 @@ inline std::vector<uint8_t> MakePng(int w, int h, const std::vector<uint8_t>& rg
         for (size_t i = 0; i < row.size(); ++i) {
             const int left = i >= size_t(bpp) ? row[i - bpp] : 0, above = up[i];
             const int upLeft = i >= size_t(bpp) ? up[i - bpp] : 0;
-            const int predicted = f == 1 ? left : f == 2 ? above : f == 3 ? (left + above) / 2
-                                : f == 4 ? PaethPredictor(left, above, upLeft) : 0;
+            const int predicted = f == 1   ? left
+                                  : f == 2 ? above
+                                  : f == 3 ? (left + above) / 2
+                                  : f == 4 ? PaethPredictor(left, above, upLeft)
+                                           : 0;
             raw.push_back(uint8_t(row[i] - predicted));
         }
         up = row;
@@ -190,12 +193,14 @@ inline std::string SkinnedXText() {
     x += "Frame Skin {\n" + Matrix(Translation(0, 0, 0));
     x += "Mesh SkinMesh {\n" + std::to_string(2 * (kSegments + 1)) + ";\n";
     for (int i = 0; i <= kSegments; ++i)
-        x += std::to_string(i) + ".0;0.0;0.0;, " + std::to_string(i) + ".0;1.0;0.0;" + (i == kSegments ? ";\n" : ",\n");
+        x += std::to_string(i) + ".0;0.0;0.0;, " + std::to_string(i) + ".0;1.0;0.0;" +
+             (i == kSegments ? ";\n" : ",\n");
     x += std::to_string(2 * kSegments) + ";\n";
     for (int i = 0; i < kSegments; ++i) {
         const int a = 2 * i, b = 2 * i + 1, c = 2 * i + 2, d = 2 * i + 3;
         x += "3;" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + ";, 3;" +
-             std::to_string(c) + "," + std::to_string(b) + "," + std::to_string(d) + (i + 1 == kSegments ? ";;\n" : ";,\n");
+             std::to_string(c) + "," + std::to_string(b) + "," + std::to_string(d) +
+             (i + 1 == kSegments ? ";;\n" : ";,\n");
     }
     x += "MeshMaterialList { 1; " + std::to_string(2 * kSegments) + "; ";
     for (int f = 0; f < 2 * kSegments; ++f) x += f + 1 < 2 * kSegments ? "0," : "0;;";
@@ -301,9 +306,12 @@ inline std::string ToBinaryX(const std::string& text) {
                 ints.push_back(uint32_t(std::stoul(token)));
             } else {
                 flush();
-                if (token == "template") word(0x1f);
-                else if (token == "DWORD") word(0x29);
-                else word(1), dword(uint32_t(token.size())), out += token;
+                if (token == "template")
+                    word(0x1f);
+                else if (token == "DWORD")
+                    word(0x29);
+                else
+                    word(1), dword(uint32_t(token.size())), out += token;
             }
         }
     }
@@ -345,7 +353,8 @@ public:
             c->pMaterials = new D3DXMATERIAL[count];
             for (DWORD i = 0; i < count; ++i) {
                 c->pMaterials[i] = materials[i];
-                if (materials[i].pTextureFilename) c->pMaterials[i].pTextureFilename = strdup(materials[i].pTextureFilename);
+                if (materials[i].pTextureFilename)
+                    c->pMaterials[i].pTextureFilename = strdup(materials[i].pTextureFilename);
             }
         }
         const DWORD faces = data->pMesh->GetNumFaces();

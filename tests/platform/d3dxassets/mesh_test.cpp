@@ -23,7 +23,8 @@ void Read(ID3DXMesh* mesh, std::vector<D3DXVECTOR3>& positions, std::vector<uint
     ASSERT_EQ(mesh->LockIndexBuffer(D3DLOCK_READONLY, &ix), D3D_OK);
     indices.resize(size_t(mesh->GetNumFaces()) * 3);
     for (size_t i = 0; i < indices.size(); ++i)
-        indices[i] = (mesh->GetOptions() & D3DXMESH_32BIT) ? static_cast<uint32_t*>(ix)[i] : static_cast<uint16_t*>(ix)[i];
+        indices[i] =
+            (mesh->GetOptions() & D3DXMESH_32BIT) ? static_cast<uint32_t*>(ix)[i] : static_cast<uint16_t*>(ix)[i];
     mesh->UnlockIndexBuffer();
 }
 
@@ -71,14 +72,19 @@ TEST_F(MeshTest, BoxesAndSpheresFaceOutwardWithUnitNormals) {
         DWORD vertices, faces;
         float extent;  // of every position along its normal's main axis or radius
     };
-    const Case cases[] = {{"box", true, 24, 12, 0}, {"sphere 16x16", false, 16 * 15 + 2, 2 * 16 * 15, 2.0f},
+    const Case cases[] = {{"box", true, 24, 12, 0},
+                          {"sphere 16x16", false, 16 * 15 + 2, 2 * 16 * 15, 2.0f},
                           {"sphere 3x2", false, 3 * 1 + 2, 2 * 3 * 1, 2.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ID3DXMesh* mesh = nullptr;
         ID3DXBuffer* adjacency = nullptr;
-        if (c.box) ASSERT_EQ(D3DXCreateBox(device_, 2, 4, 6, &mesh, &adjacency), D3D_OK);
-        else ASSERT_EQ(D3DXCreateSphere(device_, 2.0f, c.vertices == 5 ? 3 : 16, c.vertices == 5 ? 2 : 16, &mesh, &adjacency), D3D_OK);
+        if (c.box)
+            ASSERT_EQ(D3DXCreateBox(device_, 2, 4, 6, &mesh, &adjacency), D3D_OK);
+        else
+            ASSERT_EQ(D3DXCreateSphere(device_, 2.0f, c.vertices == 5 ? 3 : 16, c.vertices == 5 ? 2 : 16, &mesh,
+                                       &adjacency),
+                      D3D_OK);
         EXPECT_EQ(mesh->GetNumVertices(), c.vertices);
         EXPECT_EQ(mesh->GetNumFaces(), c.faces);
         EXPECT_EQ(mesh->GetFVF(), D3DFVF_XYZ | D3DFVF_NORMAL);
@@ -98,8 +104,10 @@ TEST_F(MeshTest, BoxesAndSpheresFaceOutwardWithUnitNormals) {
             const Pn& vertex = static_cast<Pn*>(v)[i];
             EXPECT_NEAR(D3DXVec3Length(&vertex.n), 1.0f, 1e-5f);
             EXPECT_GT(D3DXVec3Dot(&vertex.n, &vertex.p), 0.0f);
-            if (!c.box) EXPECT_NEAR(D3DXVec3Length(&vertex.p), c.extent, 1e-5f);
-            else EXPECT_NEAR(std::fabs(vertex.p.x) + std::fabs(vertex.p.y) + std::fabs(vertex.p.z), 6.0f, 1e-5f);
+            if (!c.box)
+                EXPECT_NEAR(D3DXVec3Length(&vertex.p), c.extent, 1e-5f);
+            else
+                EXPECT_NEAR(std::fabs(vertex.p.x) + std::fabs(vertex.p.y) + std::fabs(vertex.p.z), 6.0f, 1e-5f);
         }
         mesh->UnlockVertexBuffer();
         // Closed shapes: every edge has a face on its other side.
@@ -249,8 +257,10 @@ TEST_F(MeshTest, DrawSubsetDrawsOnlyThatAttribute) {
         mesh->UnlockVertexBuffer();
         ASSERT_EQ(mesh->LockIndexBuffer(0, &v), D3D_OK);
         for (int i = 0; i < 12; ++i) {
-            if (options & D3DXMESH_32BIT) static_cast<uint32_t*>(v)[i] = faces[i];
-            else static_cast<uint16_t*>(v)[i] = uint16_t(faces[i]);
+            if (options & D3DXMESH_32BIT)
+                static_cast<uint32_t*>(v)[i] = faces[i];
+            else
+                static_cast<uint16_t*>(v)[i] = uint16_t(faces[i]);
         }
         mesh->UnlockIndexBuffer();
         DWORD* attributes = nullptr;

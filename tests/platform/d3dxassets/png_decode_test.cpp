@@ -41,9 +41,9 @@ TEST(FastPng, EveryFilterAndChunkLayoutGivesThePixels) {
         int w, h, filter, idats;
     };
     const Case cases[] = {
-        {"no filter", 7, 5, 0, 1},    {"sub", 7, 5, 1, 1},          {"up", 7, 5, 2, 1},
-        {"average", 7, 5, 3, 1},      {"paeth", 7, 5, 4, 1},        {"each in turn", 33, 17, -1, 1},
-        {"three IDATs", 33, 17, -1, 3}, {"one pixel", 1, 1, 4, 1},  {"one column", 1, 9, -1, 2},
+        {"no filter", 7, 5, 0, 1},      {"sub", 7, 5, 1, 1},       {"up", 7, 5, 2, 1},
+        {"average", 7, 5, 3, 1},        {"paeth", 7, 5, 4, 1},     {"each in turn", 33, 17, -1, 1},
+        {"three IDATs", 33, 17, -1, 3}, {"one pixel", 1, 1, 4, 1}, {"one column", 1, 9, -1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,7 +67,7 @@ TEST(FastPng, FilesItIsNotSureOfAreLeftToStb) {
         return v;
     };
     const size_t lastSumByte = png.size() - 12 - 4 - 1;  // before the IDAT's CRC and the IEND chunk
-    const size_t firstFilter = 8 + 25 + 8 + 2 + 5;  // IDAT body, zlib header, stored block header
+    const size_t firstFilter = 8 + 25 + 8 + 2 + 5;       // IDAT body, zlib header, stored block header
     // What stb_image makes of them: 1 the pixels, 0 nothing, -1 not asked.
     struct Case {
         const char* name;
@@ -102,7 +102,8 @@ TEST(FastPng, EveryPackImageDecodesAsStbDecodesIt) {
     namespace fs = std::filesystem;
     ASSERT_TRUE(fs::is_directory("data/texture"));
     int images = 0;
-    for (const auto& entry : fs::recursive_directory_iterator("data", fs::directory_options::follow_directory_symlink)) {
+    for (const auto& entry :
+         fs::recursive_directory_iterator("data", fs::directory_options::follow_directory_symlink)) {
         if (entry.path().extension() != ".png") continue;
         SCOPED_TRACE(entry.path().string());
         std::ifstream in(entry.path(), std::ios::binary);

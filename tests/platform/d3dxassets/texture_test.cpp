@@ -29,8 +29,7 @@ protected:
 TEST_F(TextureTest, FilesDecodeToTheirPixelsAndSizesRoundUpToPowersOfTwo) {
     // A 3 x 2 picture; at power-of-two size 4 x 2 point filtering repeats
     // the middle column (x 1 and 2 both read source column 1).
-    const std::vector<D3DCOLOR> pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
-                                          0x80102030, 0xFFFFFFFF, 0xFF000000};
+    const std::vector<D3DCOLOR> pixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80102030, 0xFFFFFFFF, 0xFF000000};
     const std::vector<D3DCOLOR> widened = {0xFFFF0000, 0xFF00FF00, 0xFF00FF00, 0xFF0000FF,
                                            0x80102030, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000};
     struct Case {
@@ -108,11 +107,11 @@ TEST_F(TextureTest, MipLevelsFollowTheRequestAndBoxFilterAverages) {
     for (UINT requested : {0u, 1u, 2u, D3DX_DEFAULT, 9u}) {
         SCOPED_TRACE(requested);
         IDirect3DTexture9* texture = nullptr;
-        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), D3DX_DEFAULT,
-                                                      D3DX_DEFAULT, requested, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                      D3DX_FILTER_NONE, D3DX_FILTER_BOX, 0, nullptr, nullptr,
-                                                      &texture),
-                  D3D_OK);
+        ASSERT_EQ(
+            D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                requested, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                D3DX_FILTER_BOX, 0, nullptr, nullptr, &texture),
+            D3D_OK);
         const UINT expected = requested == 0 || requested == D3DX_DEFAULT || requested > 3 ? 3 : requested;
         ASSERT_EQ(texture->GetLevelCount(), expected);
         if (expected > 1) {
@@ -144,9 +143,9 @@ TEST_F(TextureTest, NormalMapTiltsAgainstTheRedRamp) {
     for (int i = 0; i < 64; ++i) ramp[i] = D3DCOLOR_ARGB(255, (i % 8) * 255 / 7, (i * 37) % 256, (i * 91) % 256);
     const auto file = MakeBmp(8, 8, Rgba(ramp));
     IDirect3DTexture9* source = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), D3DX_DEFAULT,
-                                                  D3DX_DEFAULT, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                  D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr, &source),
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                  0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                  D3DX_FILTER_NONE, 0, nullptr, nullptr, &source),
               D3D_OK);
     struct Case {
         float amplitude;

@@ -274,10 +274,9 @@ TEST_F(XFileTest, AnimationInterpolatesBlendsAndClones) {
 
     // A clone plays on its own clock and writes the same frames.
     ID3DXAnimationController* clone = nullptr;
-    ASSERT_EQ(controller_->CloneAnimationController(controller_->GetMaxNumAnimationOutputs(),
-                                                    controller_->GetMaxNumAnimationSets(),
-                                                    controller_->GetMaxNumTracks(), controller_->GetMaxNumEvents(),
-                                                    &clone),
+    ASSERT_EQ(controller_->CloneAnimationController(
+                  controller_->GetMaxNumAnimationOutputs(), controller_->GetMaxNumAnimationSets(),
+                  controller_->GetMaxNumTracks(), controller_->GetMaxNumEvents(), &clone),
               D3D_OK);
     EXPECT_EQ(clone->GetNumAnimationSets(), 2u);
     clone->ResetTime();
@@ -309,7 +308,8 @@ TEST_F(XFileTest, RotationKeysAndMatrixKeysAgree) {
     const std::string file = "xof 0303txt 0032\nFrame Body { " + assets::Matrix(assets::Translation(0, 0, 0)) +
                              "Mesh M { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;; 1; 3;0,1,2;; } }\n"
                              "AnimTicksPerSecond { 100; }\n"
-                             "AnimationSet ByMatrix { Animation { {Body} AnimationKey { 4; 1; 0;16;" + matrix +
+                             "AnimationSet ByMatrix { Animation { {Body} AnimationKey { 4; 1; 0;16;" +
+                             matrix +
                              ";;; } } }\n"
                              "AnimationSet ByRotation { Animation { {Body} AnimationKey { 0; 1; "
                              "0;4;0.7071068,0.0,-0.7071068,0.0;;; } } }\n";
@@ -374,7 +374,8 @@ TEST_F(XFileTest, DamagedFilesFailCleanly) {
         {"face index past the vertices", Replace(text, "3;1,4,5;", "3;1,4,50;")},
         {"normal index past the normals", Replace(text, "3;0,0,0;", "3;0,0,7;")},
         {"skin index past the vertices", Replace(text, "\"Bone00\"; 2; 0, 1;", "\"Bone00\"; 2; 0, 900;")},
-        {"negative skin weight", Replace(text, "\"Bone01\"; 3; 2, 3, 1; 1.0, 0.75", "\"Bone01\"; 3; 2, 3, 1; 1.0, -0.75")},
+        {"negative skin weight",
+         Replace(text, "\"Bone01\"; 3; 2, 3, 1; 1.0, 0.75", "\"Bone01\"; 3; 2, 3, 1; 1.0, -0.75")},
         {"material index past the list", Replace(text, "4; 0,0,1,1;;", "4; 0,0,1,5;;")},
         {"fewer normal faces than faces",
          Replace(text, "4; 3;0,0,0;, 3;0,0,0;, 3;0,0,0;, 3;0,0,0;;", "3; 3;0,0,0;, 3;0,0,0;, 3;0,0,0;;")},

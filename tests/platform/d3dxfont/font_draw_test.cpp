@@ -59,8 +59,8 @@ TEST_F(FontDraw, ReturnsTheHeightOfTheText) {
         {L"a\r\rb", -1, kNoClip, {0, 0, 0, 0}, 72},      // an empty line in between counts
         {L"\r\n", -1, kNoClip, {0, 0, 0, 0}, 24},
         {L"a\nb", -1, kNoClip | DT_SINGLELINE, {0, 0, 0, 0}, 24},
-        {L"ab\ncd", 2, kNoClip, {0, 0, 0, 0}, 24},       // the count ends the text
-        {L"ab\ncd", 99, kNoClip, {0, 0, 0, 0}, 48},      // and so does the terminator
+        {L"ab\ncd", 2, kNoClip, {0, 0, 0, 0}, 24},   // the count ends the text
+        {L"ab\ncd", 99, kNoClip, {0, 0, 0, 0}, 48},  // and so does the terminator
         {L"   ", -1, kNoClip, {0, 0, 0, 0}, 24},
         {L"a", -1, DT_VCENTER | DT_SINGLELINE, {0, 0, 100, 100}, 62},  // from the top to the text's bottom
         {L"a", -1, DT_BOTTOM | DT_SINGLELINE, {0, 10, 100, 100}, 90},
@@ -201,10 +201,9 @@ TEST_F(FontDraw, LeavesTheDeviceStatesAsItFoundThem) {
     const struct {
         D3DRENDERSTATETYPE state;
         DWORD value;
-    } states[] = {{D3DRS_ALPHABLENDENABLE, FALSE}, {D3DRS_SRCBLEND, D3DBLEND_ONE},
-                  {D3DRS_DESTBLEND, D3DBLEND_ZERO},  {D3DRS_BLENDOP, D3DBLENDOP_ADD},
-                  {D3DRS_ZENABLE, D3DZB_TRUE},       {D3DRS_ZWRITEENABLE, TRUE},
-                  {D3DRS_CULLMODE, D3DCULL_CW},      {D3DRS_FILLMODE, D3DFILL_SOLID}};
+    } states[] = {{D3DRS_ALPHABLENDENABLE, FALSE}, {D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+                  {D3DRS_BLENDOP, D3DBLENDOP_ADD}, {D3DRS_ZENABLE, D3DZB_TRUE},    {D3DRS_ZWRITEENABLE, TRUE},
+                  {D3DRS_CULLMODE, D3DCULL_CW},    {D3DRS_FILLMODE, D3DFILL_SOLID}};
     for (const auto& s : states) ASSERT_EQ(device_->SetRenderState(s.state, s.value), D3D_OK);
     ASSERT_EQ(device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT), D3D_OK);
     ASSERT_EQ(device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP), D3D_OK);

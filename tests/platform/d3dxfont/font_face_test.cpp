@@ -13,9 +13,8 @@ struct NameCase {
 };
 
 const NameCase kNames[] = {
-    {L"ＭＳ ゴシック", true},  {L"ＭＳ　ゴシック", true}, {L"MS Gothic", true},
-    {L"HGSｺﾞｼｯｸE", true},   {L"No Such Face Q7", false}, {L"DejaVu Sans", false},
-    {L"", false},
+    {L"ＭＳ ゴシック", true},    {L"ＭＳ　ゴシック", true}, {L"MS Gothic", true}, {L"HGSｺﾞｼｯｸE", true},
+    {L"No Such Face Q7", false}, {L"DejaVu Sans", false},   {L"", false},
 };
 
 TEST(FontFace, EveryNameLeadsToAFaceWithJapaneseGlyphs) {
@@ -42,7 +41,7 @@ TEST(FontFace, BoldIsSynthesizedFromSemiBoldUp) {
     const struct {
         UINT weight;
         bool emboldened;
-    } cases[] = {{0, false}, {2, false}, {FW_NORMAL, false}, {FW_MEDIUM, false},
+    } cases[] = {{0, false},          {2, false},      {FW_NORMAL, false}, {FW_MEDIUM, false},
                  {FW_SEMIBOLD, true}, {FW_BOLD, true}, {FW_HEAVY, true}};
     for (const auto& c : cases) {
         orv::d3dx9::FontFaceInfo info;

@@ -25,9 +25,7 @@ protected:
     static constexpr int kWidth = 256;
     static constexpr int kHeight = 128;
 
-    static void SetUpTestSuite() {
-        ASSERT_EQ(CreateTestDevice(kWidth, kHeight, &d3d_, &device_), D3D_OK);
-    }
+    static void SetUpTestSuite() { ASSERT_EQ(CreateTestDevice(kWidth, kHeight, &d3d_, &device_), D3D_OK); }
     static void TearDownTestSuite() {
         SAFE_RELEASE(device_);
         SAFE_RELEASE(d3d_);

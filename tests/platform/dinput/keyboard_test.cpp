@@ -48,8 +48,8 @@ TEST_F(DirectInputTest, KeyDownAndUpSetAndClearBitSeven) {
         int vk;
         int key;
     };
-    for (const Case& c : {Case{VK_RIGHT, DIK_RIGHT}, Case{'D', DIK_D}, Case{VK_SPACE, DIK_SPACE},
-                          Case{VK_DELETE, DIK_DELETE}}) {
+    for (const Case& c :
+         {Case{VK_RIGHT, DIK_RIGHT}, Case{'D', DIK_D}, Case{VK_SPACE, DIK_SPACE}, Case{VK_DELETE, DIK_DELETE}}) {
         orv::win32::TestPushKey(window, c.vk, true);
         Pump();
         EXPECT_EQ(Read(keyboard).bytes[c.key], 0x80) << c.vk;

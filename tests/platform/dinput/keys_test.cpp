@@ -16,16 +16,16 @@ TEST(KeyCodes, StandForTheirKeys) {
     };
     // The keys the game binds by default, and the ones easiest to get wrong.
     const Case cases[] = {
-        {DIK_ESCAPE, 0x29},   {DIK_1, 0x1E},        {DIK_0, 0x27},          {DIK_W, 0x1A},
-        {DIK_A, 0x04},        {DIK_S, 0x16},        {DIK_D, 0x07},          {DIK_SPACE, 0x2C},
-        {DIK_LSHIFT, 0xE1},   {DIK_RSHIFT, 0xE5},   {DIK_RETURN, 0x28},     {DIK_NUMPADENTER, 0x58},
-        {DIK_UP, 0x52},       {DIK_DOWN, 0x51},     {DIK_LEFT, 0x50},       {DIK_RIGHT, 0x4F},
-        {DIK_NUMPAD0, 0x62},  {DIK_NUMPAD7, 0x5F},  {DIK_DELETE, 0x4C},     {DIK_DECIMAL, 0x63},
-        {DIK_MULTIPLY, 0x55}, {DIK_DIVIDE, 0x54},   {DIK_LCONTROL, 0xE0},   {DIK_RCONTROL, 0xE4},
-        {DIK_LMENU, 0xE2},    {DIK_RMENU, 0xE6},    {DIK_PRIOR, 0x4B},      {DIK_NEXT, 0x4E},
-        {DIK_F1, 0x3A},       {DIK_F10, 0x43},      {DIK_F11, 0x44},        {DIK_F12, 0x45},
-        {DIK_GRAVE, 0x35},    {DIK_BACKSLASH, 0x31}, {DIK_OEM_102, 0x64},   {DIK_SYSRQ, 0x46},
-        {DIK_YEN, 0x89},      {DIK_CONVERT, 0x8A},  {DIK_LWIN, 0xE3},       {DIK_APPS, 0x65},
+        {DIK_ESCAPE, 0x29},   {DIK_1, 0x1E},         {DIK_0, 0x27},        {DIK_W, 0x1A},
+        {DIK_A, 0x04},        {DIK_S, 0x16},         {DIK_D, 0x07},        {DIK_SPACE, 0x2C},
+        {DIK_LSHIFT, 0xE1},   {DIK_RSHIFT, 0xE5},    {DIK_RETURN, 0x28},   {DIK_NUMPADENTER, 0x58},
+        {DIK_UP, 0x52},       {DIK_DOWN, 0x51},      {DIK_LEFT, 0x50},     {DIK_RIGHT, 0x4F},
+        {DIK_NUMPAD0, 0x62},  {DIK_NUMPAD7, 0x5F},   {DIK_DELETE, 0x4C},   {DIK_DECIMAL, 0x63},
+        {DIK_MULTIPLY, 0x55}, {DIK_DIVIDE, 0x54},    {DIK_LCONTROL, 0xE0}, {DIK_RCONTROL, 0xE4},
+        {DIK_LMENU, 0xE2},    {DIK_RMENU, 0xE6},     {DIK_PRIOR, 0x4B},    {DIK_NEXT, 0x4E},
+        {DIK_F1, 0x3A},       {DIK_F10, 0x43},       {DIK_F11, 0x44},      {DIK_F12, 0x45},
+        {DIK_GRAVE, 0x35},    {DIK_BACKSLASH, 0x31}, {DIK_OEM_102, 0x64},  {DIK_SYSRQ, 0x46},
+        {DIK_YEN, 0x89},      {DIK_CONVERT, 0x8A},   {DIK_LWIN, 0xE3},     {DIK_APPS, 0x65},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -52,8 +52,9 @@ TEST(KeyCodes, TableIsOneToOne) {
     // Every key of a 105-key PC keyboard plus the Japanese and media keys.
     EXPECT_GE(owner.size(), 130u);
     // Whole rows: digits, letters, function keys, the numeric pad.
-    const std::pair<int, int> rows[] = {{DIK_1, DIK_0}, {DIK_Q, DIK_P}, {DIK_A, DIK_L}, {DIK_Z, DIK_M},
-                                        {DIK_F1, DIK_F10}, {DIK_NUMPAD7, DIK_DECIMAL}, {DIK_HOME, DIK_DELETE}};
+    const std::pair<int, int> rows[] = {{DIK_1, DIK_0},        {DIK_Q, DIK_P},    {DIK_A, DIK_L},
+                                        {DIK_Z, DIK_M},        {DIK_F1, DIK_F10}, {DIK_NUMPAD7, DIK_DECIMAL},
+                                        {DIK_HOME, DIK_DELETE}};
     for (const auto& [first, last] : rows)
         for (int key = first; key <= last; ++key) {
             if (key == 0xCA || key == 0xCC || key == 0xCE) continue;  // the gaps around the arrows

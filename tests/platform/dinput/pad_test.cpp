@@ -26,7 +26,9 @@ DIPROPRANGE Range(DWORD how, DWORD object, LONG min, LONG max) {
     return DIPROPRANGE{{sizeof(DIPROPRANGE), sizeof(DIPROPHEADER), object, how}, min, max};
 }
 
-DIPROPDWORD Dword(DWORD value) { return DIPROPDWORD{{sizeof(DIPROPDWORD), sizeof(DIPROPHEADER), 0, DIPH_DEVICE}, value}; }
+DIPROPDWORD Dword(DWORD value) {
+    return DIPROPDWORD{{sizeof(DIPROPDWORD), sizeof(DIPROPHEADER), 0, DIPH_DEVICE}, value};
+}
 
 }  // namespace
 
@@ -110,7 +112,7 @@ TEST_F(PadTest, AxesAreScaledOntoTheRangeAndButtonsSetBitSeven) {
         LONG scaled;
     };
     // Both ends reached, the centre exact, and the two sides of 30 % travel.
-    const Case cases[] = {{-32768, -1000}, {32767, 1000}, {0, 0},     {-9830, -300},
+    const Case cases[] = {{-32768, -1000}, {32767, 1000}, {0, 0},       {-9830, -300},
                           {-9797, -299},   {9830, 300},   {16384, 500}, {-16384, -500}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
@@ -140,8 +142,8 @@ TEST_F(PadTest, AxesAreScaledOntoTheRangeAndButtonsSetBitSeven) {
 TEST_F(PadTest, RangeBySelectorAndMode) {
     const int handle = orv::dinput::TestAttachVirtualPad(4, 2);
     ASSERT_GE(handle, 0);
-    IDirectInputDevice8W* pad = Create(Pads().at(0).guidInstance, &c_dfDIJoystick,
-                                       DISCL_BACKGROUND | DISCL_NONEXCLUSIVE);
+    IDirectInputDevice8W* pad =
+        Create(Pads().at(0).guidInstance, &c_dfDIJoystick, DISCL_BACKGROUND | DISCL_NONEXCLUSIVE);
     ASSERT_NE(pad, nullptr);
     const DIPROPRANGE all = Range(DIPH_DEVICE, 0, -100, 100);
     const DIPROPRANGE rx = Range(DIPH_BYOFFSET, DIJOFS_RX, 0, 10);

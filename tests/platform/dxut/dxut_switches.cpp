@@ -11,7 +11,7 @@ namespace {
 struct Case {
     const wchar_t* line;
     DXUTCommandLineSwitches expected;
-    bool warns;  // a bad value is reported on standard error
+    bool warns;      // a bad value is reported on standard error
     long lines = 1;  // how many lines then
 };
 

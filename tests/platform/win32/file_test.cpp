@@ -86,8 +86,8 @@ TEST_F(FileTest, ReadingPastTheEndStopsAtTheEnd) {
 
 TEST_F(FileTest, OnlyReadingIsOffered) {
     const std::wstring path = Path("new.txt");
-    EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_EQ(INVALID_HANDLE_VALUE,
+              CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, 2 /* create always */,
                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/new.txt"));
@@ -103,7 +103,9 @@ TEST_F(FileTest, AttributesTellFilesFoldersAndNothing) {
 }
 
 TEST_F(FileTest, TextLinesReadAsWideTextInTextMode) {
-    Write("Param.txt", "\xEF\xBB\xBF" "FramePerSecond_Max = 60\r\n// 日本語のコメント\nJobThreadCnt 4");
+    Write("Param.txt",
+          "\xEF\xBB\xBF"
+          "FramePerSecond_Max = 60\r\n// 日本語のコメント\nJobThreadCnt 4");
     FILE* file = _wfopen(Path("Param.txt").c_str(), L"rt");
     ASSERT_NE(nullptr, file);
     std::wstring line;

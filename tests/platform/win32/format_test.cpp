@@ -87,8 +87,10 @@ std::basic_string<Ch> ViaArgumentList(const Ch* format, ...) {
     va_list args;
     va_start(args, format);
     std::basic_string<Ch> text;
-    if constexpr (std::is_same_v<Ch, wchar_t>) text = FormatWV(format, args);
-    else text = FormatAV(format, args);
+    if constexpr (std::is_same_v<Ch, wchar_t>)
+        text = FormatWV(format, args);
+    else
+        text = FormatAV(format, args);
     va_end(args);
     return text;
 }

@@ -38,9 +38,17 @@ TEST(Numbers, LeadingIntegerAsTheRuntimeReadsIt) {
         const wchar_t* text;
         int value;
     } cases[] = {
-        {L"60", 60},           {L"60\n", 60},        {L"  -42abc", -42},   {L"+7", 7},
-        {L"4 // comment", 4},  {L"abc", 0},          {L"", 0},             {nullptr, 0},
-        {L"99999999999", INT_MAX}, {L"-99999999999", INT_MIN}, {L"-2147483648", INT_MIN},
+        {L"60", 60},
+        {L"60\n", 60},
+        {L"  -42abc", -42},
+        {L"+7", 7},
+        {L"4 // comment", 4},
+        {L"abc", 0},
+        {L"", 0},
+        {nullptr, 0},
+        {L"99999999999", INT_MAX},
+        {L"-99999999999", INT_MIN},
+        {L"-2147483648", INT_MIN},
         {L"１２", 0},  // full-width digits are not digits here
     };
     for (const auto& c : cases) EXPECT_EQ(c.value, _wtoi(c.text)) << (c.text ? c.text : L"(null)");
@@ -51,8 +59,8 @@ TEST(Numbers, LeadingRealAsTheRuntimeReadsIt) {
         const wchar_t* text;
         double value;
     } cases[] = {
-        {L"60", 60.0},  {L"59.94\n", 59.94}, {L" \t-0.5", -0.5}, {L".25", 0.25}, {L"1e3", 1000.0},
-        {L"1,5", 1.0},  {L"abc", 0.0},       {L"", 0.0},         {nullptr, 0.0},
+        {L"60", 60.0}, {L"59.94\n", 59.94}, {L" \t-0.5", -0.5}, {L".25", 0.25}, {L"1e3", 1000.0},
+        {L"1,5", 1.0}, {L"abc", 0.0},       {L"", 0.0},         {nullptr, 0.0},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(c.value, _wtof(c.text)) << (c.text ? c.text : L"(null)");
 }

@@ -40,8 +40,10 @@ TEST(DebugOutput, ReachesStandardErrorOnlyWhenAsked) {
         {"1", "SceneBase::Initialize() [初期シーン:42]\nsettings: file can't open !\n2 lines\nin one\n"},
     };
     for (const auto& c : cases) {
-        if (c.value) setenv(kVariable, c.value, 1);
-        else unsetenv(kVariable);
+        if (c.value)
+            setenv(kVariable, c.value, 1);
+        else
+            unsetenv(kVariable);
         testing::internal::CaptureStderr();
         OutputDebugStringW(L"SceneBase::Initialize() [初期シーン:42]\r\n");
         OutputDebugStringW(L"settings: file can't open !");  // no line end of its own
@@ -120,7 +122,8 @@ TEST(LargePages, SettingsAreAddedOnceAfterTheUsers) {
         {ours.c_str(), ours},
         {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.after, orv::WithLargeHeapPages(c.before)) << (c.before ? c.before : "(unset)");
+    for (const auto& c : cases)
+        EXPECT_EQ(c.after, orv::WithLargeHeapPages(c.before)) << (c.before ? c.before : "(unset)");
 }
 
 // Faulting heap in ahead happens only under the game's settings, a block at
@@ -136,19 +139,23 @@ TEST(LargePages, HeapIsFaultedInOnlyUnderTheSettingsAndWhileWanted) {
         int asked;  // times the caller is asked
     } cases[] = {
         {false, 4 * kBlock, 9, 0},
-        {true, 4 * kBlock, 2, 3},          // stops when no longer wanted
-        {true, 2 * kBlock + 1, 9, 2},      // two whole blocks, then the end of the bytes
-        {true, kBlock - 1, 9, 0},          // less than a block: none
+        {true, 4 * kBlock, 2, 3},      // stops when no longer wanted
+        {true, 2 * kBlock + 1, 9, 2},  // two whole blocks, then the end of the bytes
+        {true, kBlock - 1, 9, 0},      // less than a block: none
     };
     for (const auto& c : cases) {
-        if (c.settings) setenv("GLIBC_TUNABLES", kOurSettings.c_str(), 1);
-        else unsetenv("GLIBC_TUNABLES");
+        if (c.settings)
+            setenv("GLIBC_TUNABLES", kOurSettings.c_str(), 1);
+        else
+            unsetenv("GLIBC_TUNABLES");
         int asked = 0;
         orv::FaultInHeapWhile(c.bytes, [&] { return ++asked <= c.wantedBlocks; });
         EXPECT_EQ(asked, c.asked) << c.settings << " " << c.bytes << " " << c.wantedBlocks;
     }
-    if (saved) setenv("GLIBC_TUNABLES", before.c_str(), 1);
-    else unsetenv("GLIBC_TUNABLES");
+    if (saved)
+        setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    else
+        unsetenv("GLIBC_TUNABLES");
 }
 
 // The launcher the player starts (built beside the test folder): it becomes
@@ -160,7 +167,9 @@ TEST(LargePages, LauncherStartsTheGameBesideItWithTheSettings) {
     ASSERT_EQ(0, std::system(("cp ../game/orvalis " + dir + "/orvalis").c_str())) << "build the game first";
     auto run = [&](const char* environment) {
         std::string out;
-        FILE* pipe = popen((std::string(environment) + " " + dir + "/orvalis -windowed 'two words' 2>&1; echo \"exit $?\"").c_str(), "r");
+        FILE* pipe = popen(
+            (std::string(environment) + " " + dir + "/orvalis -windowed 'two words' 2>&1; echo \"exit $?\"").c_str(),
+            "r");
         char line[512];
         while (pipe && std::fgets(line, sizeof line, pipe)) out += line;
         if (pipe) pclose(pipe);
@@ -178,7 +187,8 @@ TEST(LargePages, LauncherStartsTheGameBesideItWithTheSettings) {
     }
     ASSERT_EQ(0, std::system(("chmod +x " + dir + "/orvalis-game").c_str()));
     EXPECT_EQ(kOurSettings + "|-windowed|two words|2\nexit 0\n", run("env -u GLIBC_TUNABLES"));
-    EXPECT_EQ("glibc.malloc.hugetlb=0|-windowed|two words|2\nexit 0\n", run("env GLIBC_TUNABLES=glibc.malloc.hugetlb=0"));
+    EXPECT_EQ("glibc.malloc.hugetlb=0|-windowed|two words|2\nexit 0\n",
+              run("env GLIBC_TUNABLES=glibc.malloc.hugetlb=0"));
     std::system(("rm -rf " + dir).c_str());
 }
 

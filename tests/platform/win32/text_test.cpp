@@ -14,7 +14,7 @@ TEST(TextConversion, RoundTripsKeepEveryCharacter) {
         L"謎のメッセージタイプ",
         L"ＭＳ ゴシック / 半角ｶﾅ",
         L"\U0001F600 \U00020BB7野家",  // outside the basic plane
-        std::wstring(L"a\0b", 3),       // an embedded terminator is data
+        std::wstring(L"a\0b", 3),      // an embedded terminator is data
     };
     for (const std::wstring& text : texts) {
         EXPECT_EQ(text, Utf8ToWide(WideToUtf8(text)));
@@ -28,12 +28,16 @@ TEST(TextConversion, InvalidInputBecomesReplacementCharacters) {
         std::string utf8;
         std::wstring wide;
     } cases[] = {
-        {"a\xFF" "b", L"a\uFFFDb"},
-        {"\xC0\xAF", L"\uFFFD\uFFFD"},           // overlong '/'
-        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+        {"a\xFF"
+         "b",
+         L"a\uFFFDb"},
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},                      // overlong '/'
+        {"\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},            // encoded surrogate
         {"\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-        {"\xE8\xAC", L"\uFFFD"},                 // cut off at the end
-        {"\xE8\xAC" "A", L"\uFFFDA"},            // cut off before ASCII
+        {"\xE8\xAC", L"\uFFFD"},                            // cut off at the end
+        {"\xE8\xAC"
+         "A",
+         L"\uFFFDA"},  // cut off before ASCII
     };
     for (const auto& c : cases) EXPECT_EQ(c.wide, Utf8ToWide(c.utf8)) << c.utf8;
 
@@ -60,9 +64,15 @@ TEST(TextConversion, MultiByteToWideCharFollowsTheWin32Contract) {
     EXPECT_EQ(0, small[0]);
 
     wchar_t out[8];
-    EXPECT_EQ(2, MultiByteToWideChar(CP_ACP, 0, "\xFF" "a", 2, out, 8));
+    EXPECT_EQ(2, MultiByteToWideChar(CP_ACP, 0,
+                                     "\xFF"
+                                     "a",
+                                     2, out, 8));
     EXPECT_EQ(L'\uFFFD', out[0]);
-    EXPECT_EQ(0, MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, "\xFF" "a", 2, out, 8));
+    EXPECT_EQ(0, MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS,
+                                     "\xFF"
+                                     "a",
+                                     2, out, 8));
 
     EXPECT_EQ(0, MultiByteToWideChar(932, 0, text, -1, out, 8));  // no Shift-JIS here
     EXPECT_EQ(0, MultiByteToWideChar(CP_ACP, 0, text, 0, out, 8));

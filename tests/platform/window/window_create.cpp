@@ -97,9 +97,13 @@ TEST_F(WindowTest, ShowCommandsSetPlacementAndSendTheirMessages) {
         std::vector<Received> messages;
     };
     const Step steps[] = {
-        {SW_MINIMIZE, TRUE, SW_SHOWMINIMIZED,
+        {SW_MINIMIZE,
+         TRUE,
+         SW_SHOWMINIMIZED,
          {{WM_SIZE, SIZE_MINIMIZED, 0}, {WM_ACTIVATE, ActivateParam(WA_INACTIVE, true), 0}}},
-        {SW_RESTORE, TRUE, SW_SHOWNORMAL,
+        {SW_RESTORE,
+         TRUE,
+         SW_SHOWNORMAL,
          {{WM_SIZE, SIZE_RESTORED, SizeParam(400, 300)}, {WM_ACTIVATE, ActivateParam(WA_ACTIVE, false), 0}}},
         {SW_SHOWMAXIMIZED, TRUE, SW_SHOWMAXIMIZED, {{WM_SIZE, SIZE_MAXIMIZED, SizeParam(400, 300)}}},
         {SW_SHOWNORMAL, TRUE, SW_SHOWNORMAL, {{WM_SIZE, SIZE_RESTORED, SizeParam(400, 300)}}},

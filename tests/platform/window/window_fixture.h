@@ -78,8 +78,8 @@ protected:
     }
 
     HWND CreatePopup(int width, int height) {
-        HWND hwnd = CreateWindowExW(0, kClass, L"Quorvex", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr,
-                                    nullptr);
+        HWND hwnd =
+            CreateWindowExW(0, kClass, L"Quorvex", WS_POPUP, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
         if (hwnd) created.push_back(hwnd);
         return hwnd;
     }

@@ -294,9 +294,9 @@ TEST_F(BossFight, ToskaAnimationFollowsItsSideSpeed) {
         int state;
     };
     const Step steps[] = {
-        {0.0f, 0.1f, 1},    {100.0f, 0.1f, 5}, {100.0f, 1.0f, 6}, {0.0f, 0.1f, 7},  {0.0f, 1.0f, 1},
-        {-100.0f, 0.1f, 2}, {-100.0f, 1.0f, 3}, {0.0f, 0.1f, 4},  {0.0f, 1.0f, 1},  {100.0f, 0.5f, 5},
-        {-100.0f, 0.1f, 2},
+        {0.0f, 0.1f, 1}, {100.0f, 0.1f, 5},  {100.0f, 1.0f, 6},  {0.0f, 0.1f, 7},
+        {0.0f, 1.0f, 1}, {-100.0f, 0.1f, 2}, {-100.0f, 1.0f, 3}, {0.0f, 0.1f, 4},
+        {0.0f, 1.0f, 1}, {100.0f, 0.5f, 5},  {-100.0f, 0.1f, 2},
     };
     int i = 0;
     for (const Step& s : steps) {
@@ -378,7 +378,7 @@ TEST_F(BossFight, GralleAimedRingGrowsAndItsNukeFanWithTheVisits) {
         float level, clock;
         size_t shots;
     };
-    const RingCase rings[] = {{0.0f, 0.0f, 1}, {0.0f, 3.0f, 2}, {0.0f, 6.0f, 3}, {0.0f, 20.0f, 3},
+    const RingCase rings[] = {{0.0f, 0.0f, 1}, {0.0f, 3.0f, 2},  {0.0f, 6.0f, 3}, {0.0f, 20.0f, 3},
                               {1.0f, 9.0f, 4}, {1.0f, 12.0f, 5}, {1.0f, 40.0f, 5}};
     for (const RingCase& c : rings) {
         auto* boss = NewBoss<Enemy_Gralle>(c.level);

@@ -130,7 +130,7 @@ TEST_F(Bosses, DweliLastSpellEndsInOneDeathWithOneAward) {
     Kill(boss);  // a dying boss takes no more hits
     EXPECT_TRUE(boss->dying);
 
-    boss->Update(0.0f);  // a frame without time leaves the death clock at 0 ...
+    boss->Update(0.0f);    // a frame without time leaves the death clock at 0 ...
     boss->Update(kFrame);  // ... which must not start the sequence again
     EXPECT_EQ(game->enemiesShotDown, 1);
     EXPECT_EQ(scene.skips, 1);
@@ -215,8 +215,7 @@ TEST_F(Bosses, DweliAimedBurstByLevel) {
         Enemy_Dweli* boss = NewDweli(c.level);
         EnemyEx::ShotParam1 record;
         record.Reset(c.level);
-        for (int frame = 0; frame < 2000 && record.rest == 0.0f; ++frame)
-            boss->FireAimedPattern(0.005f, &record);
+        for (int frame = 0; frame < 2000 && record.rest == 0.0f; ++frame) boss->FireAimedPattern(0.005f, &record);
         EXPECT_EQ(shots->log.records.size(), c.shots);
         EXPECT_FLOAT_EQ(record.rest, c.rest);
         EXPECT_EQ(record.counter, 0);

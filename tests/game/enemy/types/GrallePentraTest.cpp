@@ -66,8 +66,8 @@ TEST_F(Bosses2, PentraNextPhaseRule) {
         int skips;
     };
     const Case cases[] = {
-        {3, false, 4, 10000.0f, 120.0f, 0}, {4, true, 5, 5000.0f, 90.0f, 0},  {5, false, 6, 10000.0f, 120.0f, 0},
-        {6, false, 2, 5000.0f, -1.0f, 1},   {6, true, 2, 5000.0f, -1.0f, 1},  {3, true, 4, 10000.0f, 120.0f, 0},
+        {3, false, 4, 10000.0f, 120.0f, 0}, {4, true, 5, 5000.0f, 90.0f, 0}, {5, false, 6, 10000.0f, 120.0f, 0},
+        {6, false, 2, 5000.0f, -1.0f, 1},   {6, true, 2, 5000.0f, -1.0f, 1}, {3, true, 4, 10000.0f, 120.0f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "phase " << c.ended << (c.byTimeout ? " timed out" : " killed"));

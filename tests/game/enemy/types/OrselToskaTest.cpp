@@ -40,10 +40,10 @@ TEST_F(Bosses3, ToskaLaunchEntersAsTheCurrentBoss) {
 // stage is told to move on; every defeat pays the score once.
 TEST_F(Bosses3, ToskaNextPhaseRule) {
     const NextCase cases[] = {
-        {3, 4, 10000.0f, 0, 90.0f},  {4, 5, 4000.0f, 0, 40.0f},    {5, 7, 10000.0f, 0, 90.0f},
-        {7, 8, 4000.0f, 0, 40.0f},   {8, 9, 8000.0f, 0, 120.0f},   {9, 10, 4000.0f, 0, 40.0f},
+        {3, 4, 10000.0f, 0, 90.0f},   {4, 5, 4000.0f, 0, 40.0f},     {5, 7, 10000.0f, 0, 90.0f},
+        {7, 8, 4000.0f, 0, 40.0f},    {8, 9, 8000.0f, 0, 120.0f},    {9, 10, 4000.0f, 0, 40.0f},
         {10, 11, 9000.0f, 0, 120.0f}, {11, 12, 12000.0f, 0, 300.0f}, {12, 2, 5000.0f, 1, -1.0f},
-        {2, 2, 0.0f, 0, -1.0f},      {6, 6, 0.0f, 0, -1.0f},
+        {2, 2, 0.0f, 0, -1.0f},       {6, 6, 0.0f, 0, -1.0f},
     };
     auto* boss = NewBoss<Enemy_Toska>();
     for (const NextCase& c : cases) {
@@ -186,14 +186,15 @@ TEST_F(Bosses3, ToskaFanBurstRowByLevel) {
         for (int j = 0; j < c.shots; ++j) EXPECT_FLOAT_EQ(shots->log.records[j].speed, 0.3f + j * 0.15f);
         // Columns fan out over 60 degrees around the player's direction
         // (the start points lie 100 units out along each column).
-        const D3DXVECTOR3 first = Quorvex::AreaPos::Difference(shots->log.records.front().position, boss->GetAreaPos());
+        const D3DXVECTOR3 first =
+            Quorvex::AreaPos::Difference(shots->log.records.front().position, boss->GetAreaPos());
         const D3DXVECTOR3 last = Quorvex::AreaPos::Difference(shots->log.records.back().position, boss->GetAreaPos());
         EXPECT_NEAR(D3DXVec3Length(&first), 100.0f, 0.1f);
         // Same pitch (row 0: 10 degrees), yaws 60 x (n - 1) / n apart.
         const float yaw = 60.0f * (c.columns - 1) / c.columns * kDeg;
         const float pitch = 10.0f * kDeg;
-        const float expected = std::acos(std::cos(pitch) * std::cos(pitch) * std::cos(yaw) +
-                                         std::sin(pitch) * std::sin(pitch));
+        const float expected =
+            std::acos(std::cos(pitch) * std::cos(pitch) * std::cos(yaw) + std::sin(pitch) * std::sin(pitch));
         const float across = std::acos(D3DXVec3Dot(&first, &last) / (100.0f * 100.0f));
         EXPECT_NEAR(across / kDeg, expected / kDeg, 0.2f);
         boss->Vanish();
@@ -325,7 +326,7 @@ TEST_F(Bosses3, ToskaFiresNothingInTheOpeningPause) {
 
 TEST_F(Bosses3, OrselNextPhaseRule) {
     const NextCase cases[] = {
-        {3, 4, 12000.0f, 0}, {4, 5, 4000.0f, 0},  {5, 7, 10000.0f, 0}, {7, 8, 2000.0f, 0},
+        {3, 4, 12000.0f, 0}, {4, 5, 4000.0f, 0},   {5, 7, 10000.0f, 0}, {7, 8, 2000.0f, 0},
         {8, 9, 12000.0f, 0}, {9, 11, 10000.0f, 0}, {11, 2, 5000.0f, 1}, {2, 2, 0.0f, 0},
     };
     auto* boss = NewBoss<Enemy_Orsel>();

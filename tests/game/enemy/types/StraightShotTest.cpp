@@ -31,8 +31,8 @@ protected:
     }
 
     Bullet_Ring* LaunchRing() {
-        Bullet_Ring::SetParam record = Bullet_Ring::MakeParam(Quorvex::AreaPos(), D3DXQUATERNION(0, 0, 0, 1),
-                                                              nullptr, D3DXVECTOR3(0, 0, 0), 0.0f, manager, 1.0f);
+        Bullet_Ring::SetParam record = Bullet_Ring::MakeParam(Quorvex::AreaPos(), D3DXQUATERNION(0, 0, 0, 1), nullptr,
+                                                              D3DXVECTOR3(0, 0, 0), 0.0f, manager, 1.0f);
         auto* shot = dynamic_cast<Bullet_Ring*>(rings->AcquireProduct(&record));
         if (shot) shot->Release();
         return shot;
@@ -47,14 +47,15 @@ TEST_F(StraightShots, SpeedGrowsWithSizePowerAndThePlayersSpeed) {
         float size, power, rate, speed;
     };
     const Case cases[] = {
-        {0.0f, 1.0f, 0.0f, 314.0f}, {0.0f, 1.0f, 1.0f, 471.0f}, {2.0f, 1.0f, 0.0f, 628.0f},
+        {0.0f, 1.0f, 0.0f, 314.0f}, {0.0f, 1.0f, 1.0f, 471.0f},  {2.0f, 1.0f, 0.0f, 628.0f},
         {0.0f, 0.5f, 0.0f, 157.0f}, {0.0f, 1.0f, -0.5f, 314.0f},  // below minimum speed counts as 0
     };
     for (const Case& c : cases) {
         SetSpeedRate(c.rate);
         Bullet_Razer* razer = LaunchRazer(c.power, c.size);
         ASSERT_NE(razer, nullptr);
-        EXPECT_NEAR(D3DXVec3Length(&razer->GetVelocity()), c.speed, 0.01f) << c.size << " " << c.power << " " << c.rate;
+        EXPECT_NEAR(D3DXVec3Length(&razer->GetVelocity()), c.speed, 0.01f)
+            << c.size << " " << c.power << " " << c.rate;
         EXPECT_NEAR(razer->GetVelocity().z, c.speed, 0.01f) << "flies along its orientation";
         EXPECT_TRUE(razer->CheckGroupFlag(GroupEnemySide));
         EXPECT_FALSE(razer->CheckGroupFlag(GroupPlayerSide));

@@ -19,7 +19,6 @@ public:
 
 class NukeFight : public NukeFixture {
 protected:
-
     void TearDown() override {
         g_pEnvironment2->SetPlayer(nullptr);
         if (target) {
@@ -67,8 +66,8 @@ TEST_F(NukeFight, ASpellBlastSweepsAPlayerUpToTwentyUnitsBehindIt) {
     // Every blast frame while the player is in reach; its own cooldown
     // after a hit decides whether a contact hurts.
     const Case cases[] = {
-        {"20 behind", -20.0f, true, 3},    {"21 behind", -21.0f, true, 0}, {"beside it", 0.0f, true, 3},
-        {"far ahead", 5000.0f, true, 3},   {"dead, in it", 0.0f, false, 0},
+        {"20 behind", -20.0f, true, 3},  {"21 behind", -21.0f, true, 0},  {"beside it", 0.0f, true, 3},
+        {"far ahead", 5000.0f, true, 3}, {"dead, in it", 0.0f, false, 0},
     };
     for (const Case& c : cases) {
         Bullet_Nuke* nuke = Fire(Bullet_Nuke::KindSpell, 0, 0.0f, 0.0f);

@@ -40,8 +40,8 @@ TEST_F(Locking, RadiusShrinksWithDistanceAndWidensInZenkMode) {
         int state;
         float distance, shareOfScreenHeight;
     };
-    const Case cases[] = {{1, 750.0f, 0.03f},  {1, 5000.0f, 0.03f}, {1, 0.0f, 0.0675f},
-                          {2, 750.0f, 0.125f}, {2, 0.0f, 0.25f}};
+    const Case cases[] = {
+        {1, 750.0f, 0.03f}, {1, 5000.0f, 0.03f}, {1, 0.0f, 0.0675f}, {2, 750.0f, 0.125f}, {2, 0.0f, 0.25f}};
     for (const Case& c : cases)
         EXPECT_NEAR(LockonMarker::LockRadiusFactor(c.state, c.distance) * 0.5f, c.shareOfScreenHeight, 1e-6f)
             << c.state << " at " << c.distance;

@@ -21,9 +21,12 @@ TEST_F(Nukes, SpeedAndPowerFollowTheKind) {
         float size, speedRate, speed, power;
     };
     const Case cases[] = {
-        {Bullet_Nuke::KindHeavy, 1.0f, 1.0f, 1884.0f, 200.0f},  {Bullet_Nuke::KindZenk, 1.0f, 1.0f, 1256.0f, 0.0f},
-        {Bullet_Nuke::KindBoss, 0.0f, 0.0f, 314.0f, 55.0f},     {Bullet_Nuke::KindBoss, 0.0f, 1.0f, 392.5f, 55.0f},
-        {Bullet_Nuke::KindReidan, 1.0f, -1.0f, 471.0f, 55.0f}, {Bullet_Nuke::KindSpell, 0.0f, 0.0f, 314.0f, 200000.0f},
+        {Bullet_Nuke::KindHeavy, 1.0f, 1.0f, 1884.0f, 200.0f},
+        {Bullet_Nuke::KindZenk, 1.0f, 1.0f, 1256.0f, 0.0f},
+        {Bullet_Nuke::KindBoss, 0.0f, 0.0f, 314.0f, 55.0f},
+        {Bullet_Nuke::KindBoss, 0.0f, 1.0f, 392.5f, 55.0f},
+        {Bullet_Nuke::KindReidan, 1.0f, -1.0f, 471.0f, 55.0f},
+        {Bullet_Nuke::KindSpell, 0.0f, 0.0f, 314.0f, 200000.0f},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(Bullet_Nuke::LaunchSpeed(c.kind, c.size, 1.0f, c.speedRate), c.speed) << c.kind;

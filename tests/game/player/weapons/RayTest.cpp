@@ -141,8 +141,8 @@ TEST_F(TrailingRays, AHeadLaysOneSegmentEveryFifthOfASecondAndEndsAfterTwoPlusOn
 // The launch record carries no orientation: the head faces its velocity (its
 // trail lies along the flight), and a head without one faces +z.
 TEST_F(TrailingRays, AHeadFacesItsVelocityFromLaunch) {
-    const D3DXVECTOR3 cases[] = {{900.0f, 0.0f, 0.0f}, {0.0f, 300.0f, 300.0f}, {-200.0f, -100.0f, -400.0f},
-                                 {0.0f, 0.0f, 0.0f}};
+    const D3DXVECTOR3 cases[] = {
+        {900.0f, 0.0f, 0.0f}, {0.0f, 300.0f, 300.0f}, {-200.0f, -100.0f, -400.0f}, {0.0f, 0.0f, 0.0f}};
     for (const D3DXVECTOR3& velocity : cases) {
         Bullet_Ray2* ray = LaunchRay2(velocity);
         ASSERT_NE(ray, nullptr);

@@ -30,8 +30,8 @@ protected:
         rays2->SetSegmentFactory(rayParts);
         lasers = new EnemyBulletFactory<Bullet_AimmingLaser>(om, nullptr, generator, 100, FollowCenterAndDrift);
         generator->SetPool(EnemyGenerator_Derive::PoolAimmingLaser, lasers);
-        laserParts = new EnemyBulletFactory<Bullet_AimmingLaserPart>(om, nullptr, generator, 2000,
-                                                                     FollowCenterAndDrift);
+        laserParts =
+            new EnemyBulletFactory<Bullet_AimmingLaserPart>(om, nullptr, generator, 2000, FollowCenterAndDrift);
         lasers->SetSegmentFactory(laserParts);
         missiles = new EnemyBulletFactory<Bullet_Missile2>(om, nullptr, generator, 1000, FollowDriftAsVelocity);
         generator->SetPool(EnemyGenerator_Derive::PoolMissile2, missiles);
@@ -55,7 +55,7 @@ protected:
         return Take<Bullet_Ray>(rays, &record);
     }
 
-    EnemyBulletFactory<Bullet_Ray>* rays = nullptr;  // held by the generator
+    EnemyBulletFactory<Bullet_Ray>* rays = nullptr;          // held by the generator
     EnemyBulletFactory<Bullet_RayPart>* rayParts = nullptr;  // held by the ray pools
     EnemyBulletFactory<Bullet_Ray2>* rays2 = nullptr;
     EnemyBulletFactory<Bullet_AimmingLaser>* lasers = nullptr;

@@ -14,7 +14,7 @@ TEST(CollisionRendererColor, AwakeYellowSleepingOrDisabledHalfGreenHullsRed) {
         D3DXVECTOR4 color;
     };
     const D3DXVECTOR4 yellow(1, 1, 0, 1), green(0, 1, 0, 0.5f), red(1, 0, 0, 1);
-    const Case cases[] = {{ACTIVE_TAG, false, yellow},         {WANTS_DEACTIVATION, false, yellow},
+    const Case cases[] = {{ACTIVE_TAG, false, yellow},           {WANTS_DEACTIVATION, false, yellow},
                           {DISABLE_DEACTIVATION, false, yellow}, {ISLAND_SLEEPING, false, green},
                           {DISABLE_SIMULATION, false, green},    {ISLAND_SLEEPING, true, red}};
     for (const Case& c : cases) {
@@ -105,7 +105,8 @@ protected:
         Quorvex::RenderParameter* parameter = resources->GetRenderParameter();
         D3DXMatrixIdentity(&parameter->m_view);
         // Orthographic, 40 x 30 units, depth -50 to 50.
-        parameter->m_projection = D3DXMATRIX(2.0f / 40.0f, 0, 0, 0, 0, 2.0f / 30.0f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0.5f, 1);
+        parameter->m_projection =
+            D3DXMATRIX(2.0f / 40.0f, 0, 0, 0, 0, 2.0f / 30.0f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0.5f, 1);
     }
     void TearDown() override {
         if (body) {
@@ -135,9 +136,12 @@ protected:
         for (UINT y = 0; y < kHeight; ++y)
             for (UINT x = 0; x < kWidth; ++x) {
                 const Rgba c = At(int(x), int(y));
-                if (c.r > 100 && c.g > 100 && c.b < 50) ++*yellow;
-                else if (c.g > 60 && c.r < 30) ++*green;
-                else if (c.r > 100 && c.g < 30) ++*red;
+                if (c.r > 100 && c.g > 100 && c.b < 50)
+                    ++*yellow;
+                else if (c.g > 60 && c.r < 30)
+                    ++*green;
+                else if (c.r > 100 && c.g < 30)
+                    ++*red;
             }
     }
 

@@ -286,8 +286,8 @@ TEST_F(EffectGeneratorTest, EachKindDrawsItsShapeWithItsBlendPreset) {
         int vertices;
         int preset;
     };
-    const Case cases[] = {{K::KindSmoke, 4, 2},      {K::KindFlame, 4, 3},     {K::KindSpark, 4, 2},
-                          {K::KindSpark2, 4, 2},     {K::KindExpRing, 76, 3},  {K::KindLineSmoke, 4, 2},
+    const Case cases[] = {{K::KindSmoke, 4, 2},         {K::KindFlame, 4, 3},    {K::KindSpark, 4, 2},
+                          {K::KindSpark2, 4, 2},        {K::KindExpRing, 76, 3}, {K::KindLineSmoke, 4, 2},
                           {K::KindGeneralPurpose, 4, 5}};
     // The live effects, one per kind, from the stages' draw lists.
     EffectObject* byKind[K::KindCount] = {};
@@ -295,7 +295,8 @@ TEST_F(EffectGeneratorTest, EachKindDrawsItsShapeWithItsBlendPreset) {
     for (const char* name : {"Sprite3D", "Sprite3DOver"}) {
         Quorvex::RenderStage* stage = Stage(name);
         for (int i = 0; i < stage->GetDrawCount(); ++i)
-            if (auto* effect = dynamic_cast<EffectObject*>(stage->GetDrawObject(i))) byKind[effect->GetKind()] = effect;
+            if (auto* effect = dynamic_cast<EffectObject*>(stage->GetDrawObject(i)))
+                byKind[effect->GetKind()] = effect;
     }
     Quorvex::CalcVertexSet list;
     list.Allocate(24 * 4096, 2 * 6144, 1024);

@@ -174,7 +174,8 @@ TEST_F(PlayerBlurTest, NearExplosionsShakeThePlayerUntilTheyEndAndFarOnesDoNothi
     for (const Case& c : {Case{1000.0f, true}, Case{3000.0f, false}, Case{5000.0f, false}}) {
         Effect_Explosion* explosion = generator->CreateExplosion(D3DXVECTOR3(c.distance, 0, 0), 40.0f, 0x7F);
         ASSERT_NE(explosion, nullptr);
-        EXPECT_FLOAT_EQ(BlurManager::ExplosionWeight(explosion), c.shakes ? 1.0f * (1.0f - c.distance / 3000.0f) : 0.0f);
+        EXPECT_FLOAT_EQ(BlurManager::ExplosionWeight(explosion),
+                        c.shakes ? 1.0f * (1.0f - c.distance / 3000.0f) : 0.0f);
         Frame(0.02f);  // the blur hands it the player, the step shakes
         Frame(0.02f);
         EXPECT_EQ(explosion->GetTarget(), player);

@@ -44,7 +44,7 @@ TEST_F(WorldServicesTest, SmokePuffFadesInAndOutOverItsLifeAndReturnsToThePool) 
     puff->m_lifeRate = 0.5f;
     puff->m_size = 10.0f;
 
-    for (int i = 0; i < 4; ++i) Frame(0.25f);  // one second: half its life
+    for (int i = 0; i < 4; ++i) Frame(0.25f);    // one second: half its life
     EXPECT_EQ(puff->m_sprite.color >> 24, 64u);  // the alpha scale 0.25 at its peak
     EXPECT_FLOAT_EQ(puff->m_sprite.width, 170.0f);
     EXPECT_FLOAT_EQ(puff->m_sprite.height, 140.0f);
@@ -197,7 +197,7 @@ TEST_F(ScoreMarkerTest, PulsesThenStretchesAndFadesAndReturnsAfterOneSecond) {
     EXPECT_NEAR(marker->GetDistanceScale(), s, 1e-4f);
     EXPECT_NEAR(marker->m_sprite.width, 0.17777778f * s, 1e-5f);
     EXPECT_NEAR(marker->m_sprite.x, 16.0f / 9.0f * 0.5f, 1e-4f);  // straight ahead: screen centre
-    Frame(0.25f);  // t = 0
+    Frame(0.25f);                                                 // t = 0
     EXPECT_EQ(marker->m_sprite.color >> 24, 255u);
     for (int i = 0; i < 3; ++i) Frame(0.25f);  // t = 0.75
     const float pulse = std::fabs(std::sin(0.75f / 0.8f * D3DX_PI * 6.0f)) * 0.05f + 1.0f;

@@ -81,10 +81,9 @@ TEST(TreeLook, TypeAndColourOfEachLook) {
     };
     const D3DCOLOR kept = 0x12345678;
     const Case cases[] = {
-        {1, 1.0f, 1, 0xFFFFFFFF}, {1, 0.5f, 1, 0x80808080}, {1, 2.0f, 1, 0xFFFFFFFF},
-        {3, 0.0f, 1, 0xFFFFFFFF}, {3, 1.0f, 2, 0xFFFFFFFF}, {3, 0.5f, 2, 0xFF000000},
-        {4, 0.3f, 2, kept},       {2, 0.3f, 1, kept},       {7, 0.3f, 1, kept},
-        {0, 0.3f, 1, 0x00000000},
+        {1, 1.0f, 1, 0xFFFFFFFF}, {1, 0.5f, 1, 0x80808080}, {1, 2.0f, 1, 0xFFFFFFFF}, {3, 0.0f, 1, 0xFFFFFFFF},
+        {3, 1.0f, 2, 0xFFFFFFFF}, {3, 0.5f, 2, 0xFF000000}, {4, 0.3f, 2, kept},       {2, 0.3f, 1, kept},
+        {7, 0.3f, 1, kept},       {0, 0.3f, 1, 0x00000000},
     };
     for (const Case& c : cases) {
         int type = -1;

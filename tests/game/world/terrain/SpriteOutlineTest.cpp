@@ -38,7 +38,8 @@ float Side(const D3DXVECTOR2& a, const D3DXVECTOR2& b, const D3DXVECTOR2& p) {
 // Whether a texture point lies in one of the triangles (edges included).
 bool Covered(const std::vector<D3DXVECTOR2>& uv, const D3DXVECTOR2& p) {
     for (size_t i = 0; i + 2 < uv.size(); i += 3) {
-        const float s0 = Side(uv[i], uv[i + 1], p), s1 = Side(uv[i + 1], uv[i + 2], p), s2 = Side(uv[i + 2], uv[i], p);
+        const float s0 = Side(uv[i], uv[i + 1], p), s1 = Side(uv[i + 1], uv[i + 2], p),
+                    s2 = Side(uv[i + 2], uv[i], p);
         const float e = 1e-6f;
         if ((s0 >= -e && s1 >= -e && s2 >= -e) || (s0 <= e && s1 <= e && s2 <= e)) return true;
     }
@@ -79,8 +80,10 @@ TEST(SpriteOutline, EveryTexelSamplingCanShowIsInside) {
         EXPECT_GE(outline.CoveredShare(), shownShare);
         EXPECT_LT(outline.CoveredShare(), 0.85f);
         EXPECT_LT(outline.CoveredShare(), shownShare + 0.2f);
-        if (reach == SpriteOutline::kReachNear) nearShare = outline.CoveredShare();
-        else EXPECT_GT(outline.CoveredShare(), nearShare) << "the far reach holds more";
+        if (reach == SpriteOutline::kReachNear)
+            nearShare = outline.CoveredShare();
+        else
+            EXPECT_GT(outline.CoveredShare(), nearShare) << "the far reach holds more";
     }
 }
 
