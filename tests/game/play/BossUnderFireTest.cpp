@@ -20,6 +20,9 @@ namespace {
 constexpr int kFightWindow = 6;
 constexpr int kSettle = 60;   // frames before the first shot
 constexpr int kVolley = 240;  // frames of each weapon
+// After the gun: its rounds still in flight land or fly past before the
+// special weapon's share is counted.
+constexpr int kGunClear = 60;
 constexpr float kAspect = 16.0f / 9.0f;
 constexpr float kDeadBand = 0.01f;
 
@@ -68,10 +71,11 @@ class FireRoot : public game_test::DrivingRoot {
             Hold(window, DIK_LEFT, true);
         } else if (m_fight == kSettle + kVolley) {
             Hold(window, DIK_LEFT, false);
+        } else if (m_fight == kSettle + kVolley + kGunClear) {
             g_seen.lifeAfterGun = *boss->GetLife();
-        } else if (m_fight > kSettle + kVolley && m_fight < kSettle + 2 * kVolley) {
+        } else if (m_fight > kSettle + kVolley + kGunClear && m_fight < kSettle + 2 * kVolley + kGunClear) {
             if (m_fight % 20 == 0) Press(DIK_RIGHT);
-        } else if (m_fight == kSettle + 2 * kVolley) {
+        } else if (m_fight == kSettle + 2 * kVolley + kGunClear) {
             g_seen.lifeAfterSpecial = *boss->GetLife();
             g_seen.samePhase = true;
             Quit();
