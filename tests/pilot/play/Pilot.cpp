@@ -889,9 +889,9 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // A boss's phase that asks more than 150 damage a second of its clock
     // (stage 4's opens on 6000 in 30 s) is fought as the last boss's are:
     // the dodge nearest the aim, missiles at a lock.
-    const float phaseClock = g_pEnvironment2->bossTimeLimit;
-    const bool tightClock =
-        boss && !lastBoss && !m_dolls.Active() && phaseClock > 0.0f && *boss->GetLife() > 150.0f * phaseClock;
+    const float clock = g_pEnvironment2->bossTimeLimit;
+    const float bossLife = boss ? *boss->GetLife() : 0.0f;
+    const bool tightClock = boss && !lastBoss && !m_dolls.Active() && clock > 0.0f && bossLife > 150.0f * clock;
     const bool dodge = m_dolls.Active() && player->IsZenkActive() ? false
                        : lastFight && player->IsZenkActive()
                            ? aimCost >= 3.0f * kCertainHit && bestCost + kCertainHit <= aimCost
@@ -991,7 +991,6 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     bool spell = false;
     if (GraphicManager* dialogue = g_pEnvironment2->graphicManager)
         if (GraphicObject_Spell* banner = dialogue->GetSpellBanner()) spell = !banner->GetTitle().empty();
-    const float clock = g_pEnvironment2->bossTimeLimit;
     const bool shortSpell = spell && boss && clock > 0.0f && clock < 60.0f;
     // The last boss's spell attacks end by the gun; the gauge is kept for
     // its orbs, whose blasts Zenk mode shrinks and whose locks it widens:
@@ -1003,7 +1002,6 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // Or for a phase that, at the rate its life has gone so far, would
     // outlast its clock (with a fifth to spare): Zenk mode's missiles go out
     // every frame at no cost to the stock, as long as a lock waits for them.
-    const float bossLife = boss ? *boss->GetLife() : 0.0f;
     const float seconds = m_bossFrames / 60.0f;
     const bool behind = boss && clock > 0.0f && seconds > 10.0f &&
                         bossLife > 0.8f * m_bossDamage / seconds * std::max(clock - 5.0f, 0.0f);
@@ -1041,9 +1039,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         Hold(kKeyDown, blocked || slow);
         // Missiles as fast as they come against a spell on a short clock;
         // else, with the stock low, no faster than it comes back, so that
-        // such a spell finds it full enough. Against the last boss only at a lock
-        // (a missile with none flies straight on past it), and never the
-        // last few: Zenk mode fires nothing from an empty stock.
+        // such a spell finds it full enough. Against the last boss and on a
+        // tight clock only at a lock (a missile with none flies straight on
+        // past it), and never the last few: Zenk mode fires nothing from an
+        // empty stock.
         const Player::ShotSet* set = player->GetShotSet();
         const float stock = set ? set->GetMissileRest() : 0.0f;
         const bool atLock = lastFight || tightClock;
