@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one build folder: tools/build.sh <folder> [cmake options...]
-# Options given are applied to a folder configured before too.
+# Options given are applied to a folder configured before too. ORV_TARGETS
+# names the targets to build (default: all of them); ORV_JOBS the parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$1; shift
@@ -12,4 +13,6 @@ elif [ $# -gt 0 ]; then
   cmake "$dir" "$@" >/dev/null
 fi
 echo "build: building $dir"
-cmake --build "$dir" -j "${ORV_JOBS:-$(nproc)}"
+targets=()
+for t in ${ORV_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$dir" -j "${ORV_JOBS:-$(nproc)}" "${targets[@]}"

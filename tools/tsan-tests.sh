@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Runs the device-free object-manager tests under ThreadSanitizer. Only those:
-# Mesa's own threads are not instrumented, so GL tests would report noise.
+# Runs the render pipeline's device-free tests (tests/engine/render/: the object
+# manager, its jobs and draw builders) under ThreadSanitizer. Only those: Mesa's
+# own threads are not instrumented, so a test that draws with the GL device
+# would report noise. That binary runs on SDL's dummy video driver, which has no
+# GL, so a device test put there fails here and in ctest instead of slipping in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR=$PWD
@@ -12,8 +15,8 @@ if [ ! -f "$dir/build.ninja" ]; then
 else
   cmake "$dir" "${options[@]}" >/dev/null
 fi
-echo "tsan: building the object-manager tests"
+echo "tsan: building the render pipeline's device-free tests"
 cmake --build "$dir" -j "${ORV_JOBS:-$(nproc)}" --target orv_tests_engine_render
 echo "tsan: running them"
-(cd "$dir/test-game" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ../orv_tests_engine_render --gtest_filter='-HeadlessReplay.*' --gtest_repeat=3 --gtest_brief=1)
+(cd "$dir/test-game" && SDL_VIDEODRIVER=dummy TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ../orv_tests_engine_render --gtest_repeat=3 --gtest_brief=1)

@@ -1,6 +1,12 @@
 // Linked into every test binary: the headless defaults each test process needs,
 // set before main so a binary run by hand behaves as it does under CTest.
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include <dlfcn.h>
 
@@ -17,6 +23,8 @@ const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error
 }
 
 namespace {
+namespace fs = std::filesystem;
+
 struct HeadlessDefaults {
     HeadlessDefaults() {
         // Values already in the environment win, so a developer can run under X.
@@ -32,4 +40,42 @@ struct HeadlessDefaults {
         dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
     }
 } const headlessDefaults;
+
+// Each test process started in the build's shared test folder moves into a
+// game folder of its own beside it (so "../game" still names the game), with
+// the data folders linked, Param.txt copied, and the temporary folder inside
+// it. The settings, MsgLog.txt and scratch files one test writes then never
+// meet another's, and CTest runs them side by side. A process started by a
+// test (a death test's child) finds ORV_TEST_FOLDER set and stays where it is.
+class OwnTestFolder {
+public:
+    OwnTestFolder() {
+        if (std::getenv("ORV_TEST_FOLDER")) return;
+        std::error_code error;
+        const fs::path home = fs::current_path(error);
+        if (error || home.filename() != "test-game" || !fs::exists(home / "Param.txt", error)) return;
+        std::string pattern = (home.parent_path() / "test-game.XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        dir_ = pattern;
+        for (const char* name : {"data", "data2"}) {
+            const fs::path target = fs::canonical(home / name, error);
+            if (!error) fs::create_directory_symlink(target, dir_ / name, error);
+        }
+        fs::copy_file(home / "Param.txt", dir_ / "Param.txt", error);
+        fs::create_directory(dir_ / "tmp", error);
+        fs::current_path(dir_, error);
+        setenv("ORV_TEST_FOLDER", dir_.c_str(), 1);
+        setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
+    }
+    ~OwnTestFolder() {
+        if (dir_.empty() || std::getenv("ORV_TEST_KEEP")) return;
+        // Left as the working folder: anything written after this fails
+        // quietly instead of landing in the build folder.
+        std::error_code error;
+        fs::remove_all(dir_, error);
+    }
+
+private:
+    fs::path dir_;
+} ownTestFolder;
 }  // namespace

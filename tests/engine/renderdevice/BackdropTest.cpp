@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "RenderTestSupport.h"
+#include "engine/render/RenderTestSupport.h"
 #include "engine/assets/RenderGroups.h"
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/render/DrawBuilders.h"

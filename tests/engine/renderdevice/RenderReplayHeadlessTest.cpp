@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "RenderTestSupport.h"
+#include "engine/render/RenderTestSupport.h"
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/render/DrawBuilders.h"
 #include "engine/core/render/RenderStage.h"
