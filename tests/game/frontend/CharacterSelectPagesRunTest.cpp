@@ -30,6 +30,10 @@ struct Seen {
 Seen g_seen;
 
 class PagesRoot : public game_test::DrivingRoot {
+public:
+    PagesRoot() { DrawOneFrameIn(8); }
+
+private:
     void Drive() override {
         g_seen.frames = Frames();
         if (g_seen.frames > 9000) Quit();

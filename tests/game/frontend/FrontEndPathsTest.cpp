@@ -84,7 +84,10 @@ bool SoundPlaying(SoundManager* sounds, const wchar_t* id) {
 
 class PathsRoot : public game_test::DrivingRoot {
 public:
-    PathsRoot() { BuildScript(); }
+    PathsRoot() {
+        DrawOneFrameIn(8);
+        BuildScript();
+    }
 
     void Drive() override {
         g_seen.frames = Frames();

@@ -41,6 +41,8 @@ Seen g_seen;
 
 class FrontEndRoot : public game_test::DrivingRoot {
 public:
+    FrontEndRoot() { DrawOneFrameIn(8); }
+
     void Drive() override {
         g_seen.frames = Frames();
         auto* select = dynamic_cast<SceneCharacterSelect*>(Find("charaselect"));

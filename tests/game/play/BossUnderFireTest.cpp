@@ -36,6 +36,10 @@ struct Seen {
 Seen g_seen;
 
 class FireRoot : public game_test::DrivingRoot {
+public:
+    FireRoot() { DrawOneFrameIn(8); }
+
+private:
     void Drive() override {
         g_seen.frames = Frames();
         if (g_seen.frames > 8000) Quit();

@@ -60,6 +60,10 @@ bool g_finished = false;
 int g_frames = 0;
 
 class DialogueRoot : public game_test::DrivingRoot {
+public:
+    DialogueRoot() { DrawOneFrameIn(8); }
+
+private:
     void Drive() override {
         g_frames = Frames();
         if (g_frames > 20000) Stop();

@@ -60,6 +60,10 @@ void RunOut(Enemy_Dweli* boss, int framesInPhase) {
 }
 
 class CourseRoot : public game_test::DrivingRoot {
+public:
+    CourseRoot() { DrawOneFrameIn(8); }
+
+private:
     void Drive() override {
         g_seen.frames = Frames();
         GameManager* manager = GetGameManager();

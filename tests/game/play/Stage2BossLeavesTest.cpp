@@ -37,6 +37,10 @@ Enemy_Fesko* CurrentBoss() {
 }
 
 class LeaveRoot : public game_test::DrivingRoot {
+public:
+    LeaveRoot() { DrawOneFrameIn(8); }
+
+private:
     void Drive() override {
         g_seen.frames = Frames();
         if (g_seen.frames > 12000) Quit();

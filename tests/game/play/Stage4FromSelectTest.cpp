@@ -39,6 +39,10 @@ struct Seen {
 Seen g_seen;
 
 class SelectRoot : public game_test::DrivingRoot {
+public:
+    SelectRoot() { DrawOneFrameIn(8); }
+
+private:
     void Drive() override {
         g_seen.frames = Frames();
         SceneBase* action = Find("action");

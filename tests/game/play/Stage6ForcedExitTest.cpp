@@ -41,6 +41,10 @@ struct Seen {
 Seen g_seen;
 
 class ForcedExitRoot : public game_test::DrivingRoot {
+public:
+    ForcedExitRoot() { DrawOneFrameIn(8); }
+
+private:
     void Drive() override {
         g_seen.frames = Frames();
         if (Frames() > 20000) Quit();

@@ -50,6 +50,10 @@ bool IsTheStage(SceneBase* action) {
 }
 
 class ContinueRoot : public game_test::DrivingRoot {
+public:
+    ContinueRoot() { DrawOneFrameIn(8); }
+
+private:
     void Drive() override {
         SceneBase* action = Find("action");
         switch (m_step) {

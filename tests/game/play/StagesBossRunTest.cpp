@@ -78,6 +78,8 @@ EnemyEx* CurrentBoss() { return g_pEnvironment2 ? g_pEnvironment2->currentBoss :
 
 class BossRoot : public game_test::DrivingRoot {
 public:
+    BossRoot() { DrawOneFrameIn(8); }
+
     void Drive() override {
         g_frames = Frames();
         if (Frames() > 20000) Quit();

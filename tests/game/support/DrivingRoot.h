@@ -1,6 +1,9 @@
 // The root scene of a headless run (RunProgram) that a test drives frame by
 // frame: each frame it lets go of the key pressed in the frame before, counts
 // the frame and the frames of the current step, then runs the test's Drive.
+// A run that checks what the game does rather than what it shows may draw only
+// one frame in several (DrawOneFrameIn): the steps stay the same, and the
+// software rasterizer's time, most of such a run's, shrinks with the frames drawn.
 #pragma once
 #include "engine/core/DeviceSetup.h"
 #include "engine/core/SceneBase.h"
@@ -16,6 +19,7 @@ public:
     void OnUpdate(float timeStep) override {
         SceneFirst::OnUpdate(timeStep);
         ++m_frames;
+        if (m_drawEvery > 1 && m_frames % m_drawEvery != 0) SetSkipFrame(1);
         m_key.Release(GetWindowRecord()->window);
         ++m_wait;
         Drive();
@@ -24,6 +28,7 @@ public:
 protected:
     virtual void Drive() = 0;
 
+    void DrawOneFrameIn(int frames) { m_drawEvery = frames; }
     int Frames() const { return m_frames; }
     Quorvex::SceneBase* Find(const char* name) { return GameManager::FindScene(this, name); }
     // Down in this frame, up in the next.
@@ -44,6 +49,7 @@ protected:
 
 private:
     int m_frames = 0;
+    int m_drawEvery = 1;
     bool m_quit = false;
     KeyTap m_key;
 };
