@@ -35,6 +35,7 @@
 #include "game/world/Area.h"
 #include "game/player/PlayerResources.h"
 #include "game/player/weapons/Bullet.h"
+#include "game/player/weapons/Bullet_Nuke.h"
 #include "game/state/Environment2.h"
 #include "platform/d3d9/device.h"
 #include "platform/dinput/dinput.h"
@@ -731,7 +732,9 @@ void Pilot::CountLaunches(Player* player, int stage) {
         it2 = m_report.spells.end() - 1;
     }
     it2->level = boss->level;
-    ++it2->frames;
+    // A picture of each spell attack a few seconds in.
+    if (++it2->frames == 150)
+        m_pictureWanted = "stage" + std::to_string(stage) + "-spell" + std::to_string(it2->order);
     for (const auto& [type, n] : fresh) {
         it2->launched += n;
         it2->byType[type] += n;
@@ -985,6 +988,23 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
                        : weave ? aimCost > bestCost + kCertainHit
                                : aimCost > bestCost + 0.5f;
     if (m_plan.trace) TraceHit(player, machine, bestCost);
+    if (m_plan.trace && race && m_stageFrame % 20 == 0) {
+        const D3DXVECTOR3 r = From(player, boss);
+        std::fprintf(stderr,
+                     "pilot: race: clock %.2f, her life %.0f, lock gauge %.0f, lockable %d, locks %d, Zenk %d, "
+                     "gauge %.2f, stock %.0f, aim keys (%d %d), dodge cost %.1f, she is at (%.0f %.0f %.0f)\n",
+                     clock, bossLife, *boss->GetGauge(), boss->CheckGroupFlag(GroupLockable) ? 1 : 0,
+                     LockedMarkers(player), player->IsZenkActive() ? 1 : 0, player->GetZenkGauge(),
+                     player->GetShotSet() ? player->GetShotSet()->GetMissileRest() : 0.0f, right, up, aimCost, r.x,
+                     r.y, r.z);
+        // The blasts on their way, along z from the machine, and the machine from the view's centre.
+        ObjectManager::GroupIterator it;
+        for (Object* o = objects ? objects->GetFirstInGroup(GroupEnemySide, &it) : nullptr; o;
+             o = objects->GetNextInGroup(&it))
+            if (auto* nuke = dynamic_cast<Bullet_Nuke*>(o))
+                std::fprintf(stderr, "pilot: race: a blast %.0f ahead on z, the machine %.1f from the centre on z\n",
+                             -AreaPos::Difference(player->GetAreaPos(), nuke->GetAreaPos()).z, machine.z);
+    }
     ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
     if (dodge && (lastFight || tightClock || race)) {
         // Against the last boss (or a tight clock), of the ways nearly as safe as the safest, the one
@@ -1095,7 +1115,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const bool need = lastBoss           ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
                                                              : behind || (imminent && life < 0.35f))
                       : m_dolls.Active() ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
-                      : race             ? m_race.Hurting()
+                      : race             ? m_race.WantZenk(player->GetShotSetKind(), imminent, life)
                       : m_race.Saving()  ? imminent && life < 0.35f
                                          : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
