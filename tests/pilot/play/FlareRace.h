@@ -5,9 +5,9 @@
 // the blast), and she cannot be hurt from the launch until it has burnt out.
 // The only way through is her 7000 life spent before the flare fires, a race
 // of about 7 s on normal, 6 on hard and 4.5 on very hard from the moment her
-// life first gives way. So from her second spell attack on the pilot keeps
-// the Zenk gauge and most of the missile stock for it, and in it aims at her
-// whatever comes but a sure hit and sends a missile at every lock. With the
+// life first gives way. So after her second spell attack the pilot keeps
+// the Zenk gauge for it, and in it aims at her whatever comes but a sure hit
+// and sends a missile at every lock. With the
 // first set (gun and missiles) that is all it has, and not enough from
 // normal on: the gun hits 30 times a second for 20 (600 a second), and
 // her lock gauge, which a phase change does not refill, lets at most three
@@ -31,8 +31,8 @@ public:
     void Look(EnemyEx* boss, int stage, const std::wstring& spellTitle);
     // The race is on: her third spell attack is up.
     bool Racing() const { return m_watch.Up() && m_watch.Count() == 3; }
-    // Between the start of her second spell attack and the race.
-    bool Saving() const { return m_watch.Active() && !Racing() && m_watch.Count() >= 2; }
+    // Between her second spell attack and the race: the Zenk gauge is kept.
+    bool Saving() const { return m_watch.Active() && !m_watch.Up() && m_watch.Count() == 2; }
     // In the race, her life has given way (the first moments of a phase she
     // cannot be hurt): the time for Zenk mode.
     bool Hurting() const { return Racing() && m_watch.Life() < m_watch.TopLife(); }
@@ -44,8 +44,6 @@ public:
     bool WantZenk(int kind, bool imminent, float life) const {
         return kind == 1 ? imminent && life < 0.35f : Hurting();
     }
-    // Missiles kept back while saving.
-    static constexpr float kKeptStock = 70.0f;
 
 private:
     SpellWatch m_watch;

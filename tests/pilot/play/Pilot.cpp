@@ -176,12 +176,16 @@ std::string Report::Figures() const {
         << static_cast<int>(wallSeconds) / 60 << " min " << static_cast<int>(wallSeconds) % 60 << " s, deaths "
         << deaths << ", continues " << continues << "\n";
     for (int stage = 1; stage <= 7; ++stage) {
+        // A continue counts where the machine was lost (stage 3 has no
+        // start of its own: its continue plays stage 2 again).
         int tries = 0, died = 0, continued = 0;
-        for (const Attempt& a : attempts) {
-            if (a.stage != stage) continue;
-            ++tries;
-            died += a.died ? 1 : 0;
-            continued += a.afterContinue ? 1 : 0;
+        for (size_t i = 0; i < attempts.size(); ++i) {
+            const Attempt& a = attempts[i];
+            if (a.stage == stage) {
+                ++tries;
+                died += a.died ? 1 : 0;
+            }
+            if (a.afterContinue && i > 0 && attempts[i - 1].stage == stage) ++continued;
         }
         if (tries == 0) continue;
         int byDamage = 0, byScript = 0, byClock = 0;
@@ -1155,8 +1159,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         const Player::ShotSet* set = player->GetShotSet();
         const float stock = set ? set->GetMissileRest() : 0.0f;
         const bool atLock = lastFight || tightClock || race;
-        const float kept = m_race.Saving() ? FlareRace::kKeptStock : 3.0f;
-        const bool ready = atLock || m_race.Saving() ? stock > kept && LockedMarkers(player) > 0 : aimed;
+        const bool ready = atLock ? stock > 3.0f && LockedMarkers(player) > 0 : aimed;
         if (--m_specialCooldown <= 0 && ready) {
             Tap(kKeyRight);
             m_specialCooldown = m_dolls.Active()                 ? m_dolls.MissileGap(clock, stock)

@@ -1,10 +1,12 @@
-// The pilot plays stages of the real program on easy, from the title menu,
-// each in a game folder of its own: every stage must reach its result with
-// its own events run in order and its boss's timed phases ended by damage.
-// ctest runs the new game through stages 1 to 3, stages 4 to 6 from stage
-// select, and the extra stage cleared with each of Velrin and Toska; a run
+// The pilot plays stages of the real program from the title menu, each in a
+// game folder of its own: every stage must reach its result with its own
+// events run in order and its boss's timed phases ended by damage. ctest
+// runs, on easy, the new game through stages 1 to 3, stages 4 to 6 from
+// stage select, and the extra stage cleared with each of Velrin and Toska;
+// on hard, stages 4 and 5 from stage select with Velrin's second set. A run
 // may take continues (each prints its deaths and continues). The whole game
-// in one run and stage 1 from stage select are left to tools/playthrough.sh.
+// in one run, stage 1 from stage select and any other choice of difficulty,
+// fighter and set are left to tools/playthrough.sh.
 #include <gtest/gtest.h>
 
 #include <numeric>
