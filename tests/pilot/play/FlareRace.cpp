@@ -2,8 +2,9 @@
 
 namespace pilot {
 
-void FlareRace::Look(EnemyEx* boss, int stage, const std::wstring& spellTitle) {
+void FlareRace::Look(EnemyEx* boss, int stage, const std::wstring& spellTitle, int shotSet) {
     m_watch.Look(boss, stage == 4, spellTitle);
+    m_blasts = shotSet == 2 || shotSet == 3;
 }
 
 }  // namespace pilot

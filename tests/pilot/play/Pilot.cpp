@@ -899,7 +899,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         GraphicObject_Spell* banner = banners ? banners->GetSpellBanner() : nullptr;
         const int spell = m_dolls.Spell();
         m_dolls.Look(player, boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring(), m_plan.trace);
-        m_race.Look(boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring());
+        m_race.Look(boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring(),
+                    player->GetShotSetKind());
         if (m_plan.trace && m_dolls.Spell() != spell)
             std::fprintf(stderr, "pilot: stage-5 boss: spell attack %d at frame %d, life %.0f%%, gauge %.2f\n",
                          m_dolls.Spell(), m_frame, LifeFraction(player) * 100.0f, player->GetZenkGauge());
@@ -1119,7 +1120,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const bool need = lastBoss           ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
                                                              : behind || (imminent && life < 0.35f))
                       : m_dolls.Active() ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
-                      : race             ? m_race.WantZenk(player->GetShotSetKind(), imminent, life)
+                      : race             ? m_race.Hurting()
                       : m_race.Saving()  ? imminent && life < 0.35f
                                          : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
