@@ -29,8 +29,10 @@ public:
     // of the spell attack on the banner (empty for none) and the machine's
     // shot set (1 to 3).
     void Look(EnemyEx* boss, int stage, const std::wstring& spellTitle, int shotSet);
-    // The race is on: her third spell attack is up.
-    bool Racing() const { return m_blasts && m_watch.Up() && m_watch.Count() == 3; }
+    // Her third spell attack is up.
+    bool Up() const { return m_watch.Up() && m_watch.Count() == 3; }
+    // The race is on: up, with a set whose Zenk mode rains blasts.
+    bool Racing() const { return m_blasts && Up(); }
     // Between her second spell attack and the race: the Zenk gauge is kept.
     bool Saving() const { return m_blasts && m_watch.Active() && !m_watch.Up() && m_watch.Count() == 2; }
     // In the race, her life has given way (the first moments of a phase she

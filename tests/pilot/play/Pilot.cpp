@@ -993,7 +993,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
                        : weave ? aimCost > bestCost + kCertainHit
                                : aimCost > bestCost + 0.5f;
     if (m_plan.trace) TraceHit(player, machine, bestCost);
-    if (m_plan.trace && race && m_stageFrame % 20 == 0) {
+    if (m_plan.trace && m_race.Up() && boss && m_stageFrame % 20 == 0) {
         const D3DXVECTOR3 r = From(player, boss);
         std::fprintf(stderr,
                      "pilot: race: clock %.2f, her life %.0f, lock gauge %.0f, lockable %d, locks %d, Zenk %d, "
