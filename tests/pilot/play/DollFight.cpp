@@ -29,23 +29,8 @@ float Beyond(float at, float half, float free) {
 
 void DollFight::Look(Player* player, EnemyEx* boss, int stage, const std::wstring& spellTitle, bool trace) {
     m_dolls.trace = trace;
-    m_active = stage == 5 && boss != nullptr;
-    if (!m_active || boss != m_boss) {
-        // A new fight (a continue plays it again from the start).
-        m_spell = 0;
-        m_title.clear();
-    }
-    m_boss = m_active ? boss : nullptr;
-    const bool wasUp = m_spellUp;
-    m_spellUp = m_active && !spellTitle.empty();
-    if (m_spellUp && spellTitle != m_title) {
-        ++m_spell;
-        m_title = spellTitle;
-    }
-    const float life = m_active ? boss->GetLifeValue() : 0.0f;
-    if (m_spellUp != wasUp || life > m_topLife) m_topLife = life;
-    m_life = life;
-    m_dolls.Look(player, m_spellUp && m_spell == 4 ? boss : nullptr, g_pEnvironment2->centerInfo.pos);
+    m_watch.Look(boss, stage == 5, spellTitle);
+    m_dolls.Look(player, Spell() == 4 ? boss : nullptr, g_pEnvironment2->centerInfo.pos);
 }
 
 float DollFight::RoomCost(const D3DXVECTOR2* path, int steps, const D3DXVECTOR2& box) const {
@@ -68,7 +53,7 @@ float DollFight::ComingCost(const D3DXVECTOR2* path, int steps, float step, floa
 }
 
 bool DollFight::WantZenk(bool danger, bool imminent, float life, float clock) const {
-    if (!m_active) return false;
+    if (!Active()) return false;
     // A phase that would run out its clock: the missiles of Zenk mode end it.
     if (clock > 0.0f && clock < 10.0f) return true;
     // Not while she cannot be hurt, at the start of a phase (its clock
@@ -91,7 +76,7 @@ bool DollFight::KeepZenk(float clock) const {
     // Her third spell attack: left with 30 % of her life to go, so that the
     // gauge fills again while the gun and the missiles spend half of that;
     // Zenk mode ends the rest, and the gauge left goes to the fourth.
-    return Spell() != 3 || m_life > 0.3f * m_topLife || m_life < 0.15f * m_topLife;
+    return Spell() != 3 || m_watch.Life() > 0.3f * m_watch.TopLife() || m_watch.Life() < 0.15f * m_watch.TopLife();
 }
 
 bool DollFight::Weave(const D3DXVECTOR3& machine, bool zenk, int& right, int& up) {

@@ -21,6 +21,7 @@
 
 #include "platform/d3dx9/d3dx9.h"
 #include "tests/pilot/play/Chasers.h"
+#include "tests/pilot/play/SpellWatch.h"
 
 class EnemyEx;
 class Player;
@@ -33,9 +34,9 @@ public:
     // title of the spell attack on the banner (empty for none).
     void Look(Player* player, EnemyEx* boss, int stage, const std::wstring& spellTitle, bool trace = false);
     // The stage-5 boss is up.
-    bool Active() const { return m_active; }
+    bool Active() const { return m_watch.Active(); }
     // Her spell attack under way: 1 to 4, 0 between them.
-    int Spell() const { return m_spellUp ? m_spell : 0; }
+    int Spell() const { return m_watch.Up() ? m_watch.Count() : 0; }
     // A way across the box (path[i] after i steps, half sizes `box`): a cost
     // for ending up near its sides, and for staying put while a doll closes.
     float RoomCost(const D3DXVECTOR2* path, int steps, const D3DXVECTOR2& box) const;
@@ -79,12 +80,7 @@ private:
     // The beams or the chasing dolls are up.
     bool Hard() const { return Spell() == 2 || Spell() == 4; }
 
-    bool m_active = false;
-    const void* m_boss = nullptr;
-    int m_spell = 0;  // spell attacks seen in this fight
-    bool m_spellUp = false;
-    std::wstring m_title;
-    float m_life = 0.0f, m_topLife = 0.0f;  // hers, and the most in this phase
+    SpellWatch m_watch;
     ChaserWatch m_dolls{true};
     int m_weave[2] = {1, 1};  // across, up
 };

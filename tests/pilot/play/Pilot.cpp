@@ -35,6 +35,7 @@
 #include "game/world/Area.h"
 #include "game/player/PlayerResources.h"
 #include "game/player/weapons/Bullet.h"
+#include "game/player/weapons/Bullet_Nuke.h"
 #include "game/state/Environment2.h"
 #include "platform/d3d9/device.h"
 #include "platform/dinput/dinput.h"
@@ -166,6 +167,49 @@ std::string Report::Summary() const {
     out << "  scenes:";
     for (const std::string& s : scenes) out << " " << s;
     out << "\n";
+    return out.str();
+}
+
+std::string Report::Figures() const {
+    std::ostringstream out;
+    out << "figures: game time " << frames / 3600 << " min " << frames / 60 % 60 << " s, wall time "
+        << static_cast<int>(wallSeconds) / 60 << " min " << static_cast<int>(wallSeconds) % 60 << " s, deaths "
+        << deaths << ", continues " << continues << "\n";
+    for (int stage = 1; stage <= 7; ++stage) {
+        // A continue counts where the machine was lost (stage 3 has no
+        // start of its own: its continue plays stage 2 again).
+        int tries = 0, died = 0, continued = 0;
+        for (size_t i = 0; i < attempts.size(); ++i) {
+            const Attempt& a = attempts[i];
+            if (a.stage == stage) {
+                ++tries;
+                died += a.died ? 1 : 0;
+            }
+            if (a.afterContinue && i > 0 && attempts[i - 1].stage == stage) ++continued;
+        }
+        if (tries == 0) continue;
+        int byDamage = 0, byScript = 0, byClock = 0;
+        for (const PhaseEnd& e : phaseEnds) {
+            if (e.stage != stage) continue;
+            if (e.ByDamage())
+                ++byDamage;
+            else if (e.timeLeft > 0.1f)
+                ++byScript;
+            else
+                ++byClock;
+        }
+        out << "  stage " << stage << (ClearsOf(stage) ? " cleared" : " NOT cleared") << ": deaths " << died
+            << ", continues " << continued << ", boss phases ended by damage " << byDamage << ", by their clocks "
+            << byClock << ", by the stage " << byScript << "\n";
+    }
+    for (const SpellCount& c : spells) {
+        const float seconds = c.frames / 60.0f;
+        out << "  stage " << c.stage << " spell attack " << c.order << ": attack level " << c.level << ", " << seconds
+            << " s, launched " << c.launched << " (" << (seconds > 0.0f ? c.launched / seconds : 0.0f)
+            << " a second):";
+        for (const auto& [type, n] : c.byType) out << " " << n << " " << type;
+        out << "\n";
+    }
     return out.str();
 }
 
@@ -334,7 +378,7 @@ void Pilot::Show(const char* name, bool& seen, int pictureAt) {
 
 void Pilot::NoteScene(const char* name) {
     if (m_lastScene == name) return;
-    if (m_lastScene == "action") CloseAttempt(0);
+    if (m_lastScene == "action") CloseAttempt(0, std::string(name) == "stagescore");
     m_lastScene = name;
     m_report.scenes.push_back(name);
     m_stageFrame = 0;
@@ -510,9 +554,10 @@ void Pilot::Action() {
         m_bossFrames = 0;
         m_tally = PhaseTally();
         m_seen.Forget();
+        Attempt attempt;
+        attempt.afterContinue = m_continuePending;
         if (m_continuePending) ++m_report.continues;
         m_continuePending = false;
-        Attempt attempt;
         attempt.stage = StageNumberOf(stage);
         attempt.level = g_pEnvironment2->level;
         attempt.firstFrame = m_frame;
@@ -522,6 +567,7 @@ void Pilot::Action() {
     ++m_stageFrame;
     WatchStage(player, stage);
     WatchBoss();
+    CountLaunches(player, StageNumberOf(stage));
 
     if (mode == ScenePause::ModeContinue) {
         m_continuePending = true;
@@ -571,13 +617,21 @@ void Pilot::LeaveForTitle(Player* player) {
     }
 }
 
-void Pilot::CloseAttempt(int nextStage) {
+void Pilot::CloseAttempt(int nextStage, bool toScore) {
     if (!m_stage || m_report.attempts.empty()) return;
     m_stage = nullptr;
     Attempt& last = m_report.attempts.back();
     const bool ranToItsEnd = !last.events.empty() && last.events.back() + 1 >= last.eventCount;
+    // Stage 1 enters its last window and asks for the score scene in one
+    // frame, and the stage scene is gone before the next: the window before
+    // the last one is all there is to see. With the machine alive, only the
+    // stage's end goes from play straight to the score scene.
+    const bool endedToScore = toScore && !last.events.empty() && last.events.back() + 2 >= last.eventCount;
+    if (m_plan.trace && toScore)
+        std::fprintf(stderr, "pilot: stage %d gave way to the score scene after event %u of %zu\n", last.stage,
+                     last.events.empty() ? 0u : last.events.back(), last.eventCount);
     const bool movedOn = nextStage != 0 && nextStage != last.stage;
-    last.cleared = !last.died && (ranToItsEnd || movedOn);
+    last.cleared = !last.died && (ranToItsEnd || endedToScore || movedOn);
     if (last.cleared && m_plan.untilStage == last.stage) {
         m_report.finished = true;
         Stop("the stage was cleared");
@@ -651,6 +705,44 @@ void Pilot::WatchBoss() {
     m_bossLife = life;
     if (timeLeft > 0.0f) m_bossTopLife = std::max(m_bossTopLife, life);
     m_bossTimeLeft = timeLeft;
+}
+
+void Pilot::CountLaunches(Player* player, int stage) {
+    ObjectManager* objects = player->GetObjectManager();
+    if (!objects) return;
+    std::set<const void*> now;
+    std::map<std::string, int> fresh;
+    ObjectManager::GroupIterator it;
+    for (Object* o = objects->GetFirstInGroup(GroupProjectile, &it); o; o = objects->GetNextInGroup(&it)) {
+        if (!o->CheckGroupFlag(GroupEnemySide)) continue;
+        now.insert(o);
+        if (!m_enemyShots.count(o)) ++fresh[typeid(*o).name()];
+    }
+    m_enemyShots.swap(now);
+    EnemyEx* boss = g_pEnvironment2->currentBoss;
+    GraphicManager* banners = g_pEnvironment2->graphicManager;
+    GraphicObject_Spell* banner = banners ? banners->GetSpellBanner() : nullptr;
+    if (!boss || !banner || banner->GetTitle().empty() || player->IsZenkActive() || player->IsDead()) return;
+    const std::wstring title = banner->GetTitle();
+    auto it2 = std::find_if(m_report.spells.begin(), m_report.spells.end(),
+                            [&](const SpellCount& c) { return c.stage == stage && c.title == title; });
+    if (it2 == m_report.spells.end()) {
+        SpellCount count;
+        count.stage = stage;
+        count.title = title;
+        count.order = 1 + static_cast<int>(std::count_if(m_report.spells.begin(), m_report.spells.end(),
+                                                         [&](const SpellCount& c) { return c.stage == stage; }));
+        m_report.spells.push_back(count);
+        it2 = m_report.spells.end() - 1;
+    }
+    it2->level = boss->level;
+    // A picture of each spell attack a few seconds in.
+    if (++it2->frames == 150)
+        m_pictureWanted = "stage" + std::to_string(stage) + "-spell" + std::to_string(it2->order);
+    for (const auto& [type, n] : fresh) {
+        it2->launched += n;
+        it2->byType[type] += n;
+    }
 }
 
 float Pilot::DodgeCost(Player* player, const D3DXVECTOR3& machine, int right, int up, float floorGap) const {
@@ -807,6 +899,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         GraphicObject_Spell* banner = banners ? banners->GetSpellBanner() : nullptr;
         const int spell = m_dolls.Spell();
         m_dolls.Look(player, boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring(), m_plan.trace);
+        m_race.Look(boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring(),
+                    player->GetShotSetKind());
         if (m_plan.trace && m_dolls.Spell() != spell)
             std::fprintf(stderr, "pilot: stage-5 boss: spell attack %d at frame %d, life %.0f%%, gauge %.2f\n",
                          m_dolls.Spell(), m_frame, LifeFraction(player) * 100.0f, player->GetZenkGauge());
@@ -816,6 +910,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // mode a phase ahead of its clock) is for; other stages fly as before (a
     // stage-4 run with it lost the machine more often).
     const bool lastFight = lastBoss && boss != nullptr;
+    const bool race = m_race.Racing();
     m_chasers.trace = m_plan.trace;
     if (Object3D* chaser = m_chasers.Look(player, lastBoss ? boss : nullptr, centre)) target = chaser;
     if (!target && objects) {
@@ -846,7 +941,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // Against the last boss the gun's point; in Zenk mode, where the gun is
         // silent, the target itself, which the lock circle takes.
         const D3DXVECTOR3 sight = m_sight.Point(objects, player, target, centre);
-        const D3DXVECTOR3 world = !lastFight || player->IsZenkActive() ? target->GetWorldPosition() : sight;
+        const D3DXVECTOR3 world = !(lastFight || race) || player->IsZenkActive() ? target->GetWorldPosition() : sight;
         // Both in the screen's -1..1 units, as the gun reads the reticle.
         D3DXVECTOR3 onScreen;
         D3DXVec3TransformCoord(&onScreen, &world, &objects->GetViewProjection());
@@ -893,13 +988,30 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const float bossLife = boss ? *boss->GetLife() : 0.0f;
     const bool tightClock = boss && !lastBoss && !m_dolls.Active() && clock > 0.0f && bossLife > 150.0f * clock;
     const bool dodge = m_dolls.Active() && player->IsZenkActive() ? false
-                       : lastFight && player->IsZenkActive()
+                       : (lastFight && player->IsZenkActive()) || race
                            ? aimCost >= 3.0f * kCertainHit && bestCost + kCertainHit <= aimCost
                        : weave ? aimCost > bestCost + kCertainHit
                                : aimCost > bestCost + 0.5f;
     if (m_plan.trace) TraceHit(player, machine, bestCost);
+    if (m_plan.trace && m_race.Up() && boss && m_stageFrame % 20 == 0) {
+        const D3DXVECTOR3 r = From(player, boss);
+        std::fprintf(stderr,
+                     "pilot: race: clock %.2f, her life %.0f, lock gauge %.0f, lockable %d, locks %d, Zenk %d, "
+                     "gauge %.2f, stock %.0f, aim keys (%d %d), dodge cost %.1f, she is at (%.0f %.0f %.0f)\n",
+                     clock, bossLife, *boss->GetGauge(), boss->CheckGroupFlag(GroupLockable) ? 1 : 0,
+                     LockedMarkers(player), player->IsZenkActive() ? 1 : 0, player->GetZenkGauge(),
+                     player->GetShotSet() ? player->GetShotSet()->GetMissileRest() : 0.0f, right, up, aimCost, r.x,
+                     r.y, r.z);
+        // The blasts on their way, along z from the machine, and the machine from the view's centre.
+        ObjectManager::GroupIterator it;
+        for (Object* o = objects ? objects->GetFirstInGroup(GroupEnemySide, &it) : nullptr; o;
+             o = objects->GetNextInGroup(&it))
+            if (auto* nuke = dynamic_cast<Bullet_Nuke*>(o))
+                std::fprintf(stderr, "pilot: race: a blast %.0f ahead on z, the machine %.1f from the centre on z\n",
+                             -AreaPos::Difference(player->GetAreaPos(), nuke->GetAreaPos()).z, machine.z);
+    }
     ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
-    if (dodge && (lastFight || tightClock)) {
+    if (dodge && (lastFight || tightClock || race)) {
         // Against the last boss (or a tight clock), of the ways nearly as safe as the safest, the one
         // that keeps closest to the aim: the keys that move the machine turn
         // the reticle too, and every frame it spends off the boss is damage
@@ -1008,6 +1120,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const bool need = lastBoss           ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
                                                              : behind || (imminent && life < 0.35f))
                       : m_dolls.Active() ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
+                      : race             ? m_race.Hurting()
+                      : m_race.Saving()  ? imminent && life < 0.35f
                                          : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
@@ -1045,14 +1159,14 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // empty stock.
         const Player::ShotSet* set = player->GetShotSet();
         const float stock = set ? set->GetMissileRest() : 0.0f;
-        const bool atLock = lastFight || tightClock;
+        const bool atLock = lastFight || tightClock || race;
         const bool ready = atLock ? stock > 3.0f && LockedMarkers(player) > 0 : aimed;
         if (--m_specialCooldown <= 0 && ready) {
             Tap(kKeyRight);
-            m_specialCooldown = m_dolls.Active()         ? m_dolls.MissileGap(clock, stock)
-                                : lastBoss || tightClock ? (boss ? 6 : 15)
-                                : shortSpell             ? 6
-                                                         : (stock > 40.0f ? 15 : 45);
+            m_specialCooldown = m_dolls.Active()                 ? m_dolls.MissileGap(clock, stock)
+                                : lastBoss || tightClock || race ? (boss ? 6 : 15)
+                                : shortSpell                     ? 6
+                                                                 : (stock > 40.0f ? 15 : 45);
         }
     }
     // The gun fires nothing in Zenk mode, and only heats there.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "tests/pilot/play/Chasers.h"
 #include "tests/pilot/play/CityLane.h"
 #include "tests/pilot/play/DollFight.h"
+#include "tests/pilot/play/FlareRace.h"
 #include "tests/pilot/play/GunSight.h"
 #include "tests/pilot/play/LaserSense.h"
 
@@ -72,17 +74,32 @@ struct Attempt {
     size_t eventCount = 0;
     std::vector<uint32_t> events;  // event indices in the order they came
     bool died = false;
-    bool cleared = false;     // alive to its last event or to the next stage
-    float lowestLife = 1.0f;  // as a fraction of the full bar
+    bool afterContinue = false;  // begun by a continue
+    bool cleared = false;        // alive to its last event or to the next stage
+    float lowestLife = 1.0f;     // as a fraction of the full bar
+};
+
+// The enemies' launches in one spell attack of a stage (frames in Zenk mode,
+// where time runs slow, left out).
+struct SpellCount {
+    int stage = 0;
+    int order = 0;  // the stage's spell attacks in the order they came, from 1
+    std::wstring title;
+    float level = 0.0f;  // the boss's attack level
+    int frames = 0;
+    int launched = 0;  // enemy-side projectiles that came into the world
+    std::map<std::string, int> byType;
 };
 
 struct Report {
     int frames = 0;
+    double wallSeconds = 0.0;
     int deaths = 0;
     int continues = 0;
     std::vector<std::string> scenes;  // scene names in the order they came up
     std::vector<Attempt> attempts;
     std::vector<PhaseEnd> phaseEnds;
+    std::vector<SpellCount> spells;
     int bossHits = 0;      // frames in which a boss's life went down
     int dodgeFrames = 0;   // flying frames spent dodging
     int aimFrames = 0;     // and aiming
@@ -98,6 +115,10 @@ struct Report {
     int ClearsOf(int stage) const;
     const Attempt* LastClearOf(int stage) const;
     std::string Summary() const;
+    // One line a stage: deaths, continues, and the timed boss phases of the
+    // attempt that cleared it (or of the last attempt) ended by damage, by
+    // the stage's script and by their clocks.
+    std::string Figures() const;
 };
 
 class Pilot : public SceneFirst {
@@ -134,14 +155,15 @@ private:
     void TraceHit(Player* player, const D3DXVECTOR3& machine, float bestCost);
     void WatchStage(Player* player, SceneStage* stage);
     void WatchBoss();
+    void CountLaunches(Player* player, int stage);
     void Stop(const char* reason);
     void Trace();
     // What was within reach of the machine when it was lost (trace only).
     void NearAtLoss(Player* player);
     // The stage attempt under way is over: cleared when the machine was not
-    // lost and the stage ran its last event or handed over to the next stage
-    // (nextStage, 0 for none).
-    void CloseAttempt(int nextStage);
+    // lost and the stage ran its last event, handed over to the next stage
+    // (nextStage, 0 for none) or gave way to the score scene (toScore).
+    void CloseAttempt(int nextStage, bool toScore = false);
     void NoteScene(const char* name);
     // A scene that plays by itself: its picture after `pictureAt` frames,
     // then Return now and then to go on.
@@ -189,6 +211,7 @@ private:
     CityLane m_city;  // towers taller than the machine may climb
     ChaserWatch m_chasers;
     DollFight m_dolls;  // the stage-5 boss
+    FlareRace m_race;   // the stage-4 boss's third spell attack
     GunSight m_sight;
     float m_lastStock = 0.0f;  // the missile stock the frame before
 
@@ -200,6 +223,8 @@ private:
     float m_bossDamage = 0.0f;   // done in the phase under way
     int m_bossFrames = 0;        // its frames so far
     PhaseTally m_tally;          // trace only
+
+    std::set<const void*> m_enemyShots;  // enemy-side projectiles of the frame before
 
     // Pictures still to take, by name.
     std::map<std::string, bool> m_pictureTaken;

@@ -1,6 +1,7 @@
 // One pilot run of the real program in a folder of its own.
 #pragma once
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,7 +35,10 @@ inline int Fly(const Plan& plan, int width = 160, int height = 90) {
     g_plan.trace = std::getenv("ORV_PILOT_TRACE") != nullptr;
     if (const char* size = std::getenv("ORV_PILOT_SIZE")) std::sscanf(size, "%dx%d", &width, &height);
     g_report = Report();
-    return game_test::RunProgram(&MakePilot, width, height);
+    const auto start = std::chrono::steady_clock::now();
+    const int code = game_test::RunProgram(&MakePilot, width, height);
+    g_report.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return code;
 }
 
 // The plan flown in a game folder of its own, its settings file first written
@@ -46,7 +50,7 @@ inline void FlyInFolder(const Plan& plan, const std::function<void(Environment2&
     ASSERT_TRUE(folder.Ready());
     if (edit) GameFolder::WriteSettings(edit);
     EXPECT_EQ(Fly(plan), 0);
-    std::cout << g_report.Summary();
+    std::cout << g_report.Summary() << g_report.Figures();
     EXPECT_TRUE(g_report.finished) << g_report.stopReason;
     if (after) {
         EXPECT_TRUE(GameFolder::ReadSettings(*after));

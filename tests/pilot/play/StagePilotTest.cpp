@@ -1,10 +1,12 @@
-// The pilot plays stages of the real program on easy, from the title menu,
-// each in a game folder of its own: every stage must reach its result with
-// its own events run in order and its boss's timed phases ended by damage.
-// ctest runs the new game through stages 1 to 3, stages 4 to 6 from stage
-// select, and the extra stage cleared with each of Velrin and Toska; a run
+// The pilot plays stages of the real program from the title menu, each in a
+// game folder of its own: every stage must reach its result with its own
+// events run in order and its boss's timed phases ended by damage. ctest
+// runs, on easy, the new game through stages 1 to 3, stages 4 to 6 from
+// stage select, and the extra stage cleared with each of Velrin and Toska;
+// on hard, stages 4 and 5 from stage select with Velrin's second set. A run
 // may take continues (each prints its deaths and continues). The whole game
-// in one run and stage 1 from stage select are left to tools/playthrough.sh.
+// in one run, stage 1 from stage select and any other choice of difficulty,
+// fighter and set are left to tools/playthrough.sh.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -65,6 +67,8 @@ void ExpectPhasesEndedByDamage(const Report& report, int stage) {
 struct SelectCase {
     int level;  // on the stage select
     int stage;
+    int difficulty = 1;
+    int equipment = 1;  // Velrin's
 };
 
 std::string StageName(const testing::TestParamInfo<SelectCase>& info) {
@@ -76,15 +80,21 @@ void ClearFromSelect(const SelectCase& c) {
     plan.start = Plan::Start::StageSelect;
     plan.level = c.level;
     plan.untilStage = c.stage;
+    plan.difficulty = c.difficulty;
+    plan.equipment = c.equipment;
     plan.difficultyFirst = true;
-    FlyInFolder(plan, [&](Environment2& env) { env.activeStage[0] = c.level; });
+    const auto offer = [&](Environment2& env) {
+        env.activeStage[c.difficulty - 1] = c.level;
+        env.active_velrin_b = c.equipment == 2 ? 1 : 0;
+    };
+    FlyInFolder(plan, offer);
     // Stage 4's boss opens on 6000 life and a 30 s clock, which the pilot ends
     // about 5 s early, now and then not at all: a clear with a phase run out
     // on its clock is played again from the stage select, once, as a player
     // after a clean clear would.
     if (g_report.LastClearOf(c.stage) && !PhasesOfClear(g_report, c.stage).outOfClock.empty()) {
         std::cout << "stage " << c.stage << " cleared with a boss phase out of its clock: played again\n";
-        FlyInFolder(plan, [&](Environment2& env) { env.activeStage[0] = c.level; });
+        FlyInFolder(plan, offer);
     }
     ExpectCleared(g_report, c.stage);
     ExpectPhasesEndedByDamage(g_report, c.stage);
@@ -96,6 +106,16 @@ TEST_P(StageFromSelect, ClearedOnEasy) { ClearFromSelect(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelect,
                          testing::Values(SelectCase{3, 4}, SelectCase{4, 5}, SelectCase{5, 6}), StageName);
+
+// On hard with Velrin's second set (heavy gun and nukes): the first set's gun
+// and missiles cannot spend the stage-4 boss's third spell attack's 7000 life
+// before its blast on normal or above (see tools/playthrough.sh's runs).
+class StageFromSelectHard : public testing::TestWithParam<SelectCase> {};
+
+TEST_P(StageFromSelectHard, ClearedWithTheSecondSet) { ClearFromSelect(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelectHard, testing::Values(SelectCase{3, 4, 3, 2}, SelectCase{4, 5, 3, 2}),
+                         StageName);
 
 // Left to the long runs: stage 1, which ctest plays in the new game.
 class StageFromSelectLong : public testing::TestWithParam<SelectCase> {};
