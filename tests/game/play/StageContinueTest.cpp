@@ -74,12 +74,20 @@ private:
             g_seen.firstStage = action;
             g_seen.oldCentre = action->GetAreaManager()->GetCentralPoint();
             if (m_wait > 5 * 60 && g_seen.oldCentre.z > g_case.flyCells) {
+                m_continues = g_pEnvironment2->continueCount;
                 GetGameManager()->RequestContinue();
                 Next(3);
             }
             break;
         case 3:  // the stage begun again in a new world
-            if (!IsTheStage(action) || action == g_seen.firstStage) break;
+            // Its frames count from its start: the load before it takes the
+            // loader's time, which no number of frames measures.
+            // The new stage may be made where the old one stood in memory, so
+            // the continue's count tells them apart, not the address.
+            if (!IsTheStage(action) || g_pEnvironment2->continueCount == m_continues) {
+                m_wait = 0;
+                break;
+            }
             if (!g_seen.restarted) {
                 g_seen.restarted = true;
                 if (auto* factory = dynamic_cast<AreaFactory_Base*>(StageScript::GetFactory(action)))
@@ -99,6 +107,7 @@ private:
     }
 
     size_t m_key = 0;
+    int m_continues = 0;
     game_test::TitleStart m_start{&GameManager::RequestStageSelect};
 };
 
