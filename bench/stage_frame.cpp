@@ -273,8 +273,8 @@ public:
 private:
     static void RequestStage(GameManager& manager, int stage) {
         void (GameManager::*const requests[])() = {&GameManager::RequestStage1, &GameManager::RequestStage2,
-                                                    &GameManager::RequestStage3, &GameManager::RequestStage4,
-                                                    &GameManager::RequestStage5, &GameManager::RequestStage6};
+                                                   &GameManager::RequestStage3, &GameManager::RequestStage4,
+                                                   &GameManager::RequestStage5, &GameManager::RequestStage6};
         (manager.*requests[stage - 1])();
     }
     void Next(int phase) {
@@ -368,7 +368,8 @@ int RunChild() {
         std::printf("  processor time %7.2f ms per frame over all threads (/ %d render threads: %.2f ms)\n",
                     root->cpuSeconds * ms / n, g_renderThreads, root->cpuSeconds * ms / n / g_renderThreads);
         std::printf("  peak resident  %ld MB when stage %d was asked for, %ld MB after the run (+%ld MB)\n",
-                    root->titlePeakKb / 1024, g_options.stage, root->endPeakKb / 1024, (root->endPeakKb - root->titlePeakKb) / 1024);
+                    root->titlePeakKb / 1024, g_options.stage, root->endPeakKb / 1024,
+                    (root->endPeakKb - root->titlePeakKb) / 1024);
     } else {
         std::vector<std::pair<std::string, Profile::Group>> groups(g_profile.groups.begin(), g_profile.groups.end());
         std::stable_sort(groups.begin(), groups.end(),
@@ -404,8 +405,7 @@ int RunChild() {
             all.written += group.written;
             all.shaded += group.shaded;
         }
-        std::printf("    %-24s %7.2f ms  %13s  %s\n", "all groups", groupSum * ms / n, "",
-                    pixels(all).c_str());
+        std::printf("    %-24s %7.2f ms  %13s  %s\n", "all groups", groupSum * ms / n, "", pixels(all).c_str());
         double update = 0.0, render = 0.0;
         for (const Sample& s : root->samples) {
             update += s.update;

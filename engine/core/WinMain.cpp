@@ -19,10 +19,6 @@ namespace Quorvex {
 namespace {
 
 constexpr const wchar_t* kMainSource = L"Main";
-// Heap faulted in ahead at start: the most the heap keeps at its top, and
-// under what start-up fills in any window size (sound 158 MB, textures about
-// 80, render targets, meshes and the loader's buffers), so none stays idle.
-constexpr size_t kWarmHeapBytes = size_t(256) << 20;
 
 SceneBase* g_pRootScene = nullptr;
 
@@ -133,7 +129,7 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
         std::thread thread;
         Warmer() {
             try {
-                thread = std::thread(orv::FaultInHeap, kWarmHeapBytes);
+                thread = std::thread(orv::FaultInHeap, orv::kStartUpHeapBytes);
             } catch (const std::system_error&) {
             }
         }

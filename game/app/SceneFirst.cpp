@@ -35,8 +35,6 @@ constexpr const char* kSettingsFile = "settings";
 constexpr const char* kDamagedSettingsFile = "settings.bad";
 constexpr const wchar_t* kDataFolder = L"./data";
 constexpr float kFastModeFactor = 10.0f;
-// About what the title's set-up and first frame take from the heap.
-constexpr size_t kAfterLoadsHeapBytes = size_t(96) << 20;
 // The first frame after loading sees this time step, however long loading took.
 constexpr float kFirstFrameTime = 0.016f;
 
@@ -260,7 +258,7 @@ int SceneFirst::OnInitialize(void*) {
         orv::MarkMoment(orv::Moment::SoundsRegistered);
         // The title's render targets and the first frame take heap faulted
         // in here, for as long as the loader still works.
-        orv::FaultInHeapWhile(kAfterLoadsHeapBytes, [this] { return GetResourceManager()->GetPendingCount() > 0; });
+        orv::FaultInHeapWhile(orv::kStartUpHeapBytes, [this] { return GetResourceManager()->GetPendingCount() > 0; });
     });
 
     // The object manager projects with the device's viewport.
