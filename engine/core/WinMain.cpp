@@ -11,6 +11,7 @@
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/MessageTable.h"
 #include "engine/core/SceneBase.h"
+#include "platform/d3dx9/effect.h"
 #include "platform/win32/large_pages.h"
 #include "platform/win32/phase_timer.h"
 
@@ -183,7 +184,12 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
             std::optional<orv::PhaseTimer> firstFrame;
             if (!framed) firstFrame.emplace(orv::Phase::FirstFrame);
             g_pRootScene->Frame();
-            if (!framed) orv::MarkMoment(orv::Moment::FirstFrameDrawn);
+            if (!framed) {
+                orv::MarkMoment(orv::Moment::FirstFrameDrawn);
+                // The effects' programs the first frame did not draw with are
+                // linked again when play first draws with them.
+                orv::d3dx9::ReleaseUndrawnEffectPrograms(g_pRootScene->GetDevice());
+            }
             framed = true;
         }
     } catch (const wchar_t* text) {

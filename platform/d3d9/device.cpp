@@ -604,6 +604,10 @@ void ReleaseLoaderContext(IDirect3DDevice9* device) {
     if (DeviceImpl* impl = Impl(device)) impl->ReleaseLoaderContext();
 }
 
+void MakeCurrent(IDirect3DDevice9* device) {
+    if (DeviceImpl* impl = Impl(device)) impl->MakeCurrent();
+}
+
 void UseProgram(IDirect3DDevice9* device, unsigned program) {
     if (DeviceImpl* impl = Impl(device)) impl->UseProgram(program);
 }
