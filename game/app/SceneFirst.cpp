@@ -23,6 +23,7 @@
 #include "game/state/ParamManager2.h"
 #include "game/state/SoundTable.h"
 #include "game/world/AreaManager.h"
+#include "platform/d3dx9/effect.h"
 #include "platform/win32/large_pages.h"
 #include "platform/win32/phase_timer.h"
 
@@ -254,6 +255,9 @@ int SceneFirst::OnInitialize(void*) {
         size_t count = 0;
         const WarmUpDraw* draws = FirstFrameDraws(&count);
         WarmUpFirstFrame(GetDevice(), GetShaderManager(), draws, count);
+        // The programs of the effects made so far that the first frame does
+        // not draw with are let go before the loads fill the heap.
+        orv::d3dx9::ReleaseUndrawnEffectPrograms(GetDevice());
         RegisterSounds(GetSoundManager(), soundKey);
         orv::MarkMoment(orv::Moment::SoundsRegistered);
         // The title's render targets and the first frame take heap faulted
