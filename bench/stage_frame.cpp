@@ -15,6 +15,11 @@
 // render group, and after each post pass of "End", and prints each group's
 // time with the passes of "End" beneath it (that wait serialises the
 // rasterizer, so the whole-frame figures come from the timing pass only).
+// The profiling pass also counts each group's and pass's pixels per frame:
+// those written (samples that passed the depth and alpha tests, an occlusion
+// query) and those shaded (pixel shader runs, where the driver counts them),
+// each with its overdraw, the count over the pixels of the screen; post
+// passes into smaller targets count their own smaller pixels.
 // Beside the times both passes print the processor time of all the process's
 // threads (the frame's, each group's and pass's), which other work on a busy
 // machine changes far less than it changes the times. Each timing pass also
@@ -22,7 +27,7 @@
 // the run.
 //
 //   orv_bench_stage_frame [--frames N] [--warmup N] [--size 720|360]
-//                         [--shot PREFIX]
+//                         [--stage 1-6] [--shot PREFIX]
 //   orv_bench_stage_frame --compare PREFIX PREFIX
 // --shot writes three timed frames of each size (the first, the middle one
 // and the last) as PREFIX-WxH-N.ppm; --compare prints how far the pictures
@@ -31,8 +36,11 @@
 // 255, against the tolerance (mean 1.5, share 2 %). Only the first of the
 // three is drawn alike by every run: two runs of one build here left the
 // middle and last frames a mean 1.5 and 1.1 apart (3.4 % and 2.4 % of pixels
-// more than 24 apart), so those two show a change only beyond that. The game
-// folder is ../game next to the benchmark's folder, or ORV_GAME_DIR.
+// more than 24 apart), so those two show a change only beyond that. --stage
+// plays another stage than 1 (3 is the forest, 6 the city). The 2-core
+// configuration keeps the two cores it was started on (taskset) or takes
+// cores 0 and 1. The game folder is ../game next to the benchmark's folder, or
+// ORV_GAME_DIR.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -56,7 +64,7 @@
 #include "engine/core/render/RenderProfile.h"
 #include "game/app/GameManager.h"
 #include "game/app/SceneFirst.h"
-#include "game/play/SceneStage1.h"
+#include "game/play/SceneStage.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/large_pages.h"
 #include "platform/win32/window.h"
@@ -71,6 +79,7 @@ struct Options {
     int width = 0;  // a child's size; 0 in the parent
     int height = 0;
     bool profile = false;
+    int stage = 1;
     std::string onlySize;
     std::string shot;
 };
@@ -113,6 +122,9 @@ public:
         orv::d3d9::Finish(device);
         start = passStart = Clock::now();
         cpuStart = passCpuStart = ProcessCpuSeconds();
+        groupPixels = {};
+        countOpen = counting;
+        if (countOpen) orv::d3d9::BeginPixelCount(device);
     }
     void AfterPass(const char* name) override {
         if (!timeGroups || !counting || !device) return;
@@ -123,6 +135,12 @@ public:
         if (it == passes.end()) it = passes.insert(passes.end(), {name, Group{}});
         it->second.seconds += Seconds(passStart, now);
         it->second.cpuSeconds += cpu - passCpuStart;
+        if (countOpen) {
+            const orv::d3d9::PixelCount pixels = orv::d3d9::EndPixelCount(device);
+            it->second.Add(pixels);
+            groupPixels.Add(pixels);
+            orv::d3d9::BeginPixelCount(device);
+        }
         passStart = now;
         passCpuStart = cpu;
     }
@@ -134,18 +152,32 @@ public:
         if (entry.order < 0) entry.order = group.GetOrderKey();
         entry.seconds += Seconds(start, Clock::now());
         entry.cpuSeconds += ProcessCpuSeconds() - cpuStart;
+        if (countOpen) groupPixels.Add(orv::d3d9::EndPixelCount(group.GetDevice()));
+        countOpen = false;
+        entry.written += groupPixels.written;
+        entry.shaded += groupPixels.shaded;
     }
 
-    struct Group {
+    struct Pixels {
+        double written = 0.0;
+        double shaded = 0.0;  // negative where the driver does not count them
+        void Add(const orv::d3d9::PixelCount& count) {
+            written += double(count.written);
+            shaded += double(count.shaded);
+        }
+    };
+    struct Group : Pixels {
         int order = -1;
         double seconds = 0.0;
         double cpuSeconds = 0.0;  // every thread's processor time in it
     };
     bool timeGroups = false;
     bool counting = false;
+    bool countOpen = false;  // a pixel count runs on the device
     Clock::time_point start, passStart;
     double cpuStart = 0, passCpuStart = 0;
     IDirect3DDevice9* device = nullptr;
+    Pixels groupPixels;
     std::map<std::string, Group> groups;
     std::vector<std::pair<std::string, Group>> passes;  // post passes in draw order
 };
@@ -207,12 +239,12 @@ public:
         case 0:  // the title is up: start stage 1 as its menu would
             if (GameManager::FindScene(this, "title") && m_wait > 5) {
                 g_results.titlePeakKb = PeakResidentKb();
-                GetGameManager()->RequestStage1();
+                RequestStage(*GetGameManager(), g_options.stage);
                 Next(1);
             }
             break;
         case 1:  // the stage settles
-            if (!dynamic_cast<SceneStage1*>(GameManager::FindScene(this, "action"))) {
+            if (!dynamic_cast<SceneStage*>(GameManager::FindScene(this, "action"))) {
                 m_wait = 0;
                 break;
             }
@@ -239,6 +271,12 @@ public:
     }
 
 private:
+    static void RequestStage(GameManager& manager, int stage) {
+        void (GameManager::*const requests[])() = {&GameManager::RequestStage1, &GameManager::RequestStage2,
+                                                   &GameManager::RequestStage3, &GameManager::RequestStage4,
+                                                   &GameManager::RequestStage5, &GameManager::RequestStage6};
+        (manager.*requests[stage - 1])();
+    }
     void Next(int phase) {
         m_phase = phase;
         m_wait = 0;
@@ -298,7 +336,8 @@ int RunChild() {
     Quorvex::SetRenderProfile(nullptr);
     const Results* root = &g_results;
     if (exitCode != 0 || !root->finished || root->samples.empty()) {
-        std::printf("  stage 1 did not run to the end of the timed frames (exit code %d)\n", exitCode);
+        std::printf("  stage %d did not run to the end of the timed frames (exit code %d)\n", g_options.stage,
+                    exitCode);
         return 1;
     }
     const int n = static_cast<int>(root->samples.size());
@@ -328,28 +367,45 @@ int RunChild() {
         // idle machine the frame takes at least this over the render threads.
         std::printf("  processor time %7.2f ms per frame over all threads (/ %d render threads: %.2f ms)\n",
                     root->cpuSeconds * ms / n, g_renderThreads, root->cpuSeconds * ms / n / g_renderThreads);
-        std::printf("  peak resident  %ld MB when stage 1 was asked for, %ld MB after the run (+%ld MB)\n",
-                    root->titlePeakKb / 1024, root->endPeakKb / 1024, (root->endPeakKb - root->titlePeakKb) / 1024);
+        std::printf("  peak resident  %ld MB when stage %d was asked for, %ld MB after the run (+%ld MB)\n",
+                    root->titlePeakKb / 1024, g_options.stage, root->endPeakKb / 1024,
+                    (root->endPeakKb - root->titlePeakKb) / 1024);
     } else {
         std::vector<std::pair<std::string, Profile::Group>> groups(g_profile.groups.begin(), g_profile.groups.end());
         std::stable_sort(groups.begin(), groups.end(),
                          [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
         double total = 0.0;
         for (const Sample& s : root->samples) total += s.frame;
+        const double screen = double(g_options.width) * g_options.height;
+        // Thousands of pixels per frame and the overdraw, written then shaded.
+        auto pixels = [&](const Profile::Pixels& p) {
+            char text[96];
+            if (p.shaded >= 0)
+                std::snprintf(text, sizeof text, "%7.0f k %5.2f x   %7.0f k %5.2f x", p.written / n / 1000,
+                              p.written / n / screen, p.shaded / n / 1000, p.shaded / n / screen);
+            else
+                std::snprintf(text, sizeof text, "%7.0f k %5.2f x", p.written / n / 1000, p.written / n / screen);
+            return std::string(text);
+        };
         std::printf(
             "  profiling pass (device waits around each group), mean per frame, frame %.2f ms"
-            " (processor time of all threads in brackets):\n",
-            total * ms / n);
+            " (processor time of all threads in brackets); pixels written and shaded with their overdraw"
+            " (over %.0f k on screen):\n",
+            total * ms / n, screen / 1000);
         double groupSum = 0.0;
+        Profile::Pixels all;
         for (const auto& [name, group] : groups) {
-            std::printf("    %-14s key %5d  %7.2f ms  (%7.2f ms)\n", name.c_str(), group.order,
-                        group.seconds * ms / n, group.cpuSeconds * ms / n);
+            std::printf("    %-14s key %5d  %7.2f ms  (%7.2f ms)  %s\n", name.c_str(), group.order,
+                        group.seconds * ms / n, group.cpuSeconds * ms / n, pixels(group).c_str());
             if (name == "End")
                 for (const auto& [pass, timing] : g_profile.passes)
-                    std::printf("      %-20s %7.2f ms  (%7.2f ms)\n", pass.c_str(), timing.seconds * ms / n,
-                                timing.cpuSeconds * ms / n);
+                    std::printf("      %-20s %7.2f ms  (%7.2f ms)  %s\n", pass.c_str(), timing.seconds * ms / n,
+                                timing.cpuSeconds * ms / n, pixels(timing).c_str());
             groupSum += group.seconds;
+            all.written += group.written;
+            all.shaded += group.shaded;
         }
+        std::printf("    %-24s %7.2f ms  %13s  %s\n", "all groups", groupSum * ms / n, "", pixels(all).c_str());
         double update = 0.0, render = 0.0;
         for (const Sample& s : root->samples) {
             update += s.update;
@@ -374,8 +430,9 @@ int Spawn(const char* self, const Config& config, bool profile) {
     const pid_t pid = fork();
     if (pid < 0) return 1;
     if (pid == 0) {
-        if (config.twoCores) {
-            cpu_set_t set;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (config.twoCores && (sched_getaffinity(0, sizeof(set), &set) != 0 || CPU_COUNT(&set) != 2)) {
             CPU_ZERO(&set);
             CPU_SET(0, &set);
             CPU_SET(1, &set);
@@ -393,7 +450,9 @@ int Spawn(const char* self, const Config& config, bool profile) {
                                          "--frames",
                                          std::to_string(g_options.frames),
                                          "--warmup",
-                                         std::to_string(g_options.warmup)};
+                                         std::to_string(g_options.warmup),
+                                         "--stage",
+                                         std::to_string(g_options.stage)};
         if (!g_options.shot.empty() && !profile) {
             args.push_back("--shot");
             args.push_back(g_options.shot);
@@ -478,6 +537,8 @@ int main(int argc, char** argv) {
             g_options.warmup = std::max(1, std::atoi(next().c_str()));
         else if (a == "--size")
             g_options.onlySize = next();
+        else if (a == "--stage")
+            g_options.stage = std::clamp(std::atoi(next().c_str()), 1, 6);
         else if (a == "--shot")
             g_options.shot = std::filesystem::absolute(next()).string();
         else if (a == "--compare" && i + 2 < argc) {
@@ -489,7 +550,7 @@ int main(int argc, char** argv) {
             g_options.profile = std::atoi(argv[++i]) != 0;
         } else {
             std::fprintf(stderr,
-                         "usage: %s [--frames N] [--warmup N] [--size 720|360] [--shot PREFIX]\n"
+                         "usage: %s [--frames N] [--warmup N] [--size 720|360] [--stage 1-6] [--shot PREFIX]\n"
                          "       %s --compare PREFIX PREFIX\n",
                          argv[0], argv[0]);
             return 2;
@@ -506,14 +567,14 @@ int main(int argc, char** argv) {
 
     const Config configs[] = {
         {1280, 720, 8, false, "1280 x 720, 8 render threads"},
-        {640, 360, 2, true, "640 x 360, 2 cores (cores 0-1, LP_NUM_THREADS=2)"},
+        {640, 360, 2, true, "640 x 360, 2 cores (LP_NUM_THREADS=2)"},
     };
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     int failures = 0;
     for (const Config& config : configs) {
         if (!g_options.onlySize.empty() && g_options.onlySize != std::to_string(config.height)) continue;
-        std::printf("stage 1 at %s: %d frames timed after %d frames of play\n", config.name, g_options.frames,
-                    g_options.warmup);
+        std::printf("stage %d at %s: %d frames timed after %d frames of play\n", g_options.stage, config.name,
+                    g_options.frames, g_options.warmup);
         failures += Spawn(self.c_str(), config, false) != 0;
         failures += Spawn(self.c_str(), config, true) != 0;
     }

@@ -11,6 +11,7 @@
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/MessageTable.h"
 #include "engine/core/SceneBase.h"
+#include "platform/d3dx9/effect.h"
 #include "platform/win32/large_pages.h"
 #include "platform/win32/phase_timer.h"
 
@@ -19,10 +20,6 @@ namespace Quorvex {
 namespace {
 
 constexpr const wchar_t* kMainSource = L"Main";
-// Heap faulted in ahead at start: the most the heap keeps at its top, and
-// under what start-up fills in any window size (sound 158 MB, textures about
-// 80, render targets, meshes and the loader's buffers), so none stays idle.
-constexpr size_t kWarmHeapBytes = size_t(256) << 20;
 
 SceneBase* g_pRootScene = nullptr;
 
@@ -133,7 +130,7 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
         std::thread thread;
         Warmer() {
             try {
-                thread = std::thread(orv::FaultInHeap, kWarmHeapBytes);
+                thread = std::thread(orv::FaultInHeap, orv::kStartUpHeapBytes);
             } catch (const std::system_error&) {
             }
         }
@@ -187,7 +184,12 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
             std::optional<orv::PhaseTimer> firstFrame;
             if (!framed) firstFrame.emplace(orv::Phase::FirstFrame);
             g_pRootScene->Frame();
-            if (!framed) orv::MarkMoment(orv::Moment::FirstFrameDrawn);
+            if (!framed) {
+                orv::MarkMoment(orv::Moment::FirstFrameDrawn);
+                // The effects' programs the first frame did not draw with are
+                // linked again when play first draws with them.
+                orv::d3dx9::ReleaseUndrawnEffectPrograms(g_pRootScene->GetDevice());
+            }
             framed = true;
         }
     } catch (const wchar_t* text) {

@@ -23,6 +23,7 @@
 #include "game/state/ParamManager2.h"
 #include "game/state/SoundTable.h"
 #include "game/world/AreaManager.h"
+#include "platform/d3dx9/effect.h"
 #include "platform/win32/large_pages.h"
 #include "platform/win32/phase_timer.h"
 
@@ -35,8 +36,6 @@ constexpr const char* kSettingsFile = "settings";
 constexpr const char* kDamagedSettingsFile = "settings.bad";
 constexpr const wchar_t* kDataFolder = L"./data";
 constexpr float kFastModeFactor = 10.0f;
-// About what the title's set-up and first frame take from the heap.
-constexpr size_t kAfterLoadsHeapBytes = size_t(96) << 20;
 // The first frame after loading sees this time step, however long loading took.
 constexpr float kFirstFrameTime = 0.016f;
 
@@ -256,11 +255,14 @@ int SceneFirst::OnInitialize(void*) {
         size_t count = 0;
         const WarmUpDraw* draws = FirstFrameDraws(&count);
         WarmUpFirstFrame(GetDevice(), GetShaderManager(), draws, count);
+        // The programs of the effects made so far that the first frame does
+        // not draw with are let go before the loads fill the heap.
+        orv::d3dx9::ReleaseUndrawnEffectPrograms(GetDevice());
         RegisterSounds(GetSoundManager(), soundKey);
         orv::MarkMoment(orv::Moment::SoundsRegistered);
         // The title's render targets and the first frame take heap faulted
         // in here, for as long as the loader still works.
-        orv::FaultInHeapWhile(kAfterLoadsHeapBytes, [this] { return GetResourceManager()->GetPendingCount() > 0; });
+        orv::FaultInHeapWhile(orv::kStartUpHeapBytes, [this] { return GetResourceManager()->GetPendingCount() > 0; });
     });
 
     // The object manager projects with the device's viewport.

@@ -86,6 +86,7 @@ DeviceImpl::~DeviceImpl() {
         glDeleteFramebuffers(1, &drawFramebuffer_);
         glDeleteFramebuffers(1, &readFramebuffer_);
         glDeleteVertexArrays(1, &vertexArray_);
+        glDeleteQueries(2, countQueries_);
     }
     if (loaderContext_) SDL_GL_DeleteContext(loaderContext_);
     if (loaderWindow_) SDL_DestroyWindow(loaderWindow_);
@@ -302,6 +303,32 @@ void DeviceImpl::CopyToWindow() {
                           windowHeight - shown.bottom, GL_COLOR_BUFFER_BIT,
                           shownWidth == width && shownHeight == height ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+}
+
+void DeviceImpl::BeginPixelCount() {
+    MakeCurrent();
+    if (!countQueries_[0]) {
+        glGenQueries(1, &countQueries_[0]);
+        if (SDL_GL_ExtensionSupported("GL_ARB_pipeline_statistics_query")) glGenQueries(1, &countQueries_[1]);
+    }
+    glBeginQuery(GL_SAMPLES_PASSED, countQueries_[0]);
+    if (countQueries_[1]) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS, countQueries_[1]);
+}
+
+PixelCount DeviceImpl::EndPixelCount() {
+    MakeCurrent();
+    PixelCount count;
+    if (!countQueries_[0]) return count;
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint64 value = 0;
+    glGetQueryObjectui64v(countQueries_[0], GL_QUERY_RESULT, &value);
+    count.written = value;
+    if (countQueries_[1]) {
+        glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS);
+        glGetQueryObjectui64v(countQueries_[1], GL_QUERY_RESULT, &value);
+        count.shaded = static_cast<int64_t>(value);
+    }
+    return count;
 }
 
 bool DeviceImpl::ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height) {
@@ -559,6 +586,15 @@ void Finish(IDirect3DDevice9* device) {
     }
 }
 
+void BeginPixelCount(IDirect3DDevice9* device) {
+    if (DeviceImpl* impl = Impl(device)) impl->BeginPixelCount();
+}
+
+PixelCount EndPixelCount(IDirect3DDevice9* device) {
+    DeviceImpl* impl = Impl(device);
+    return impl ? impl->EndPixelCount() : PixelCount{};
+}
+
 bool MakeLoaderContextCurrent(IDirect3DDevice9* device) {
     DeviceImpl* impl = Impl(device);
     return impl && impl->MakeLoaderContextCurrent();
@@ -566,6 +602,10 @@ bool MakeLoaderContextCurrent(IDirect3DDevice9* device) {
 
 void ReleaseLoaderContext(IDirect3DDevice9* device) {
     if (DeviceImpl* impl = Impl(device)) impl->ReleaseLoaderContext();
+}
+
+void MakeCurrent(IDirect3DDevice9* device) {
+    if (DeviceImpl* impl = Impl(device)) impl->MakeCurrent();
 }
 
 void UseProgram(IDirect3DDevice9* device, unsigned program) {

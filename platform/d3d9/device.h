@@ -242,6 +242,19 @@ void PrepareFirstPresent(IDirect3DDevice9* device);
 // Waits until every drawing command issued so far has finished (profiling).
 void Finish(IDirect3DDevice9* device);
 
+// Pixels drawn between BeginPixelCount and EndPixelCount (profiling; a count
+// cannot be nested). `written` counts the samples that passed the depth test
+// and the alpha test and reached the target (an occlusion query); `shaded`
+// counts the runs of the pixel shader, depth-failed and alpha-tested pixels
+// included, or is -1 where the driver does not count them. EndPixelCount waits
+// for the device.
+struct PixelCount {
+    uint64_t written = 0;
+    int64_t shaded = -1;
+};
+void BeginPixelCount(IDirect3DDevice9* device);
+PixelCount EndPixelCount(IDirect3DDevice9* device);
+
 // A second OpenGL context sharing the device's objects, made current on the
 // calling thread (the resource loader thread), so that thread can create and
 // fill textures, buffers and declarations; their contents are complete for the

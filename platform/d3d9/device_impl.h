@@ -119,6 +119,8 @@ public:
     // the device's thread can use it.
     void FinishIfLoader();
     GLint MaxTextureSize() const { return maxTextureSize_; }
+    void BeginPixelCount();
+    PixelCount EndPixelCount();
 
 private:
     struct Stream {
@@ -205,6 +207,7 @@ private:
     uint32_t enabledAttributes_ = 0;
 
     std::function<void()> presentHook_;
+    GLuint countQueries_[2] = {0, 0};  // samples passed, pixel shader runs (0 when not counted)
 };
 
 struct SavedDeviceState::Held {

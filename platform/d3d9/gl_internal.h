@@ -72,6 +72,10 @@ unsigned CompileProgram(const char* vertexSource, const char* fragmentSource, st
 // the device binds it again at each draw.
 void UseProgram(IDirect3DDevice9* device, unsigned program);
 
+// Makes the device's context current on the calling thread, unless it or the
+// loader's context already is.
+void MakeCurrent(IDirect3DDevice9* device);
+
 // The GL texture object (GL_TEXTURE_2D) behind a texture; 0 for null or for a
 // texture that lives only in system memory.
 unsigned TextureName(IDirect3DBaseTexture9* texture);

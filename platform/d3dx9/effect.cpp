@@ -45,10 +45,16 @@ enum class Source { Float, Int };
 // A linked program, shared by every effect of one device built from the same
 // sources (a file made into an effect twice links once: each program holds
 // megabytes in the driver). Its uniforms hold the values of the effect that
-// uploaded last.
+// uploaded last. A program never drawn with can be let go (name 0) and is
+// linked again from its sources when a pass first draws with it; each link
+// is counted, so the effects using it know to look its uniforms up again.
 struct SharedProgram {
     GLuint name = 0;
     std::atomic<const void*> uploader{nullptr};
+    IDirect3DDevice9* device = nullptr;  // not counted: the effects using it hold it
+    std::string vertexSource, fragmentSource;
+    bool drawn = false;
+    unsigned links = 1;
 };
 
 std::mutex g_programsLock;
@@ -61,7 +67,8 @@ std::shared_ptr<SharedProgram> FindProgram(const std::string& key) {
 }
 
 // Takes a linked program into the table; it is deleted with its last user.
-std::shared_ptr<SharedProgram> ShareProgram(const std::string& key, GLuint name) {
+std::shared_ptr<SharedProgram> ShareProgram(const std::string& key, GLuint name, IDirect3DDevice9* device,
+                                            std::string vertexSource, std::string fragmentSource) {
     std::shared_ptr<SharedProgram> shared(new SharedProgram, [key](SharedProgram* p) {
         {
             std::lock_guard<std::mutex> lock(g_programsLock);
@@ -72,6 +79,9 @@ std::shared_ptr<SharedProgram> ShareProgram(const std::string& key, GLuint name)
         delete p;
     });
     shared->name = name;
+    shared->device = device;
+    shared->vertexSource = std::move(vertexSource);
+    shared->fragmentSource = std::move(fragmentSource);
     std::lock_guard<std::mutex> lock(g_programsLock);
     g_programs[key] = shared;
     return shared;
@@ -125,6 +135,10 @@ public:
                 techniques_[t].passes.push_back({program, &pass.states});
             }
         }
+        // The programs are linked: a program let go is built again from its
+        // sources, so the compiled shaders are not kept.
+        for (auto& [block, shader] : shaders_) glDeleteShader(shader);
+        shaders_.clear();
         return true;
     }
 
@@ -274,9 +288,13 @@ public:
         const Technique& tech = techniques_[technique_];
         pass_ = static_cast<int>(index);
         const Pass& pass = tech.passes[index];
+        Program& program = programs_[pass.program];
+        if (!Linked(program)) {
+            pass_ = -1;
+            return E_FAIL;
+        }
         for (const StateAssign& s : *pass.states)
             device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s.state), s.value);
-        Program& program = programs_[pass.program];
         for (const SamplerUse& use : program.samplers)
             for (const StateAssign& s : *use.states)
                 device_->SetSamplerState(use.stage, static_cast<D3DSAMPLERSTATETYPE>(s.state), s.value);
@@ -333,6 +351,7 @@ private:
     };
     struct Program {
         std::shared_ptr<SharedProgram> shared;
+        unsigned links = 0;  // the shared program's link the locations below belong to
         int vertex = -1, fragment = -1;
         std::vector<GLint> locations;    // per parameter; -1 when the program does not use it
         std::vector<uint64_t> uploaded;  // parameter version last uploaded
@@ -488,7 +507,8 @@ private:
                                 BlockSource(vertex) + '\0' + BlockSource(fragment);
         program.shared = FindProgram(key);
         if (program.shared) {
-            AssignSamplers(program);
+            // One let go is looked up when it is linked again.
+            if (program.shared->name) AssignSamplers(program);
             programs_.push_back(std::move(program));
             return static_cast<int>(programs_.size() - 1);
         }
@@ -504,17 +524,47 @@ private:
             error = where + "link: " + log;
             return -1;
         }
-        program.shared = ShareProgram(key, name);
+        program.shared =
+            ShareProgram(key, name, device_, header_ + BlockSource(vertex), header_ + BlockSource(fragment));
         AssignSamplers(program);
         programs_.push_back(std::move(program));
         return static_cast<int>(programs_.size() - 1);
     }
 
+    // The program linked, again if it was let go, with this effect's
+    // locations of its link; marked as drawn with. False (logged) when it
+    // cannot be linked again.
+    bool Linked(Program& program) {
+        SharedProgram& shared = *program.shared;
+        if (!shared.name || program.links != shared.links) orv::d3d9::MakeCurrent(device_);
+        if (!shared.name) {
+            std::string log;
+            const GLuint vs =
+                orv::d3d9::CompileShader(orv::d3d9::GlslStage::Vertex, {shared.vertexSource.c_str()}, &log);
+            const GLuint fs =
+                vs ? orv::d3d9::CompileShader(orv::d3d9::GlslStage::Fragment, {shared.fragmentSource.c_str()}, &log)
+                   : 0;
+            shared.name = vs && fs ? orv::d3d9::LinkProgram(vs, fs, &log) : 0;
+            glDeleteShader(vs);
+            glDeleteShader(fs);
+            if (!shared.name) {
+                orv::d3d9::LogLine("ID3DXEffect", "a program let go could not be linked again: " + log);
+                return false;
+            }
+            ++shared.links;
+        }
+        if (program.links != shared.links) AssignSamplers(program);
+        shared.drawn = true;
+        return true;
+    }
+
     // Device samplers keep their stage; texture parameters the program uses
     // take the lowest free stages in declaration order.
     void AssignSamplers(Program& program) {
+        program.links = program.shared->links;
         program.locations.assign(params_.size(), -1);
         program.uploaded.assign(params_.size(), 0);
+        program.samplers.clear();
         std::vector<std::pair<GLint, DWORD>> units;
         bool taken[32] = {};
         for (const auto& s : desc_.samplers) {
@@ -628,6 +678,28 @@ HRESULT Fail(const std::string& message, LPD3DXBUFFER* errors) {
 }
 
 }  // namespace
+
+namespace orv::d3dx9 {
+
+int ReleaseUndrawnEffectPrograms(IDirect3DDevice9* device) {
+    std::vector<std::shared_ptr<SharedProgram>> programs;
+    {
+        std::lock_guard<std::mutex> lock(g_programsLock);
+        for (auto& [key, weak] : g_programs)
+            if (auto program = weak.lock()) programs.push_back(std::move(program));
+    }
+    int released = 0;
+    for (const auto& program : programs) {
+        if (program->device != device || program->drawn || !program->name) continue;
+        orv::d3d9::MakeCurrent(device);
+        glDeleteProgram(program->name);
+        program->name = 0;
+        ++released;
+    }
+    return released;
+}
+
+}  // namespace orv::d3dx9
 
 HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataLen,
                                 const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude, DWORD, LPD3DXEFFECTPOOL pPool,

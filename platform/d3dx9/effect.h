@@ -115,3 +115,14 @@ typedef ID3DXEffect* LPD3DXEFFECT;
 HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataLen,
                                 const D3DXMACRO* pDefines, LPD3DXINCLUDE pInclude, DWORD Flags,
                                 LPD3DXEFFECTPOOL pPool, LPD3DXEFFECT* ppEffect, LPD3DXBUFFER* ppCompilationErrors);
+
+namespace orv::d3dx9 {
+
+// Lets go of the linked programs of the device's effects that no pass has
+// drawn with yet (each holds a megabyte or more in the driver); a pass that
+// draws with one later links it again first. Every program is still linked
+// when its effect is made, so a damaged effect fails then. Answers how many
+// were let go. Call on the device's thread.
+int ReleaseUndrawnEffectPrograms(IDirect3DDevice9* device);
+
+}  // namespace orv::d3dx9

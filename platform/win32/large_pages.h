@@ -13,6 +13,8 @@
 // glibc reads GLIBC_TUNABLES only when a program starts, so whatever starts
 // the game sets it first (the launcher, the benchmarks).
 #pragma once
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -45,16 +47,33 @@ inline bool HeapKeepsFreedBlocks() {
            std::strstr(settings, ("glibc.malloc.trim_threshold=" + std::to_string(kHeapTrimLimit)).c_str());
 }
 
-// Faults `bytes` of heap in and frees them again, under the game's settings
-// only (elsewhere they would go straight back to the system): what is asked
-// for next takes memory whose first touch is paid. At most kHeapTrimLimit;
-// stops early, a block at a time, once `keepGoing()` is false.
+// The heap's size: what it holds from the system, in use or free, with the
+// blocks it maps on their own.
+inline size_t HeapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.arena + info.hblkhd;
+}
+
+// Less than start-up's heap holds at the first frame in any window size (338
+// MB at 640 x 360, 365 MB at 1280 x 720, sound buffers included): heap
+// faulted in ahead up to this is all taken by then, so warming it costs no
+// memory the game would not hold anyway, however the warmers and the loads
+// interleave.
+constexpr size_t kStartUpHeapBytes = size_t(320) << 20;
+
+// Faults heap in and frees it again, under the game's settings only
+// (elsewhere it would go straight back to the system): what is asked for next
+// takes memory whose first touch is paid. A block at a time while the heap,
+// with what other threads take meanwhile, stays within `heapBytes`, and
+// `keepGoing()` is true: warming never makes the heap larger than that. At
+// most kHeapTrimLimit, which the heap keeps when it is freed.
 template <class KeepGoing>
-void FaultInHeapWhile(size_t bytes, KeepGoing keepGoing) {
+void FaultInHeapWhile(size_t heapBytes, KeepGoing keepGoing) {
     if (!HeapKeepsFreedBlocks()) return;
     constexpr size_t kBlock = size_t(16) << 20, kPage = 4096;
     std::vector<char*> blocks;
-    for (size_t done = 0; done + kBlock <= bytes && done + kBlock <= kHeapTrimLimit && keepGoing(); done += kBlock) {
+    for (size_t taken = 0; taken + kBlock <= kHeapTrimLimit && HeapBytes() + kBlock <= heapBytes && keepGoing();
+         taken += kBlock) {
         auto* block = static_cast<char*>(std::malloc(kBlock));
         if (!block) break;
         for (size_t at = 0; at < kBlock; at += kPage) block[at] = 1;
@@ -63,8 +82,8 @@ void FaultInHeapWhile(size_t bytes, KeepGoing keepGoing) {
     for (char* block : blocks) std::free(block);
 }
 
-inline void FaultInHeap(size_t bytes) {
-    FaultInHeapWhile(bytes, [] { return true; });
+inline void FaultInHeap(size_t heapBytes) {
+    FaultInHeapWhile(heapBytes, [] { return true; });
 }
 
 // Puts the game's settings into this process's environment, for the program

@@ -27,11 +27,7 @@ Shader_Bloom::Shader_Bloom(ShaderManager* manager) : ShaderAdapter(nullptr, mana
     ComputeSampleWeights(m_sampleWeights);
 }
 
-Shader_Bloom::~Shader_Bloom() {
-    SAFE_RELEASE(m_pTexture);
-    SAFE_RELEASE(m_pBrightSurface);
-    SAFE_RELEASE(m_pBrightTexture);
-}
+Shader_Bloom::~Shader_Bloom() { SAFE_RELEASE(m_pTexture); }
 
 void Shader_Bloom::SetTexture(IDirect3DBaseTexture9* texture) { HoldReference(m_pTexture, texture); }
 
@@ -75,33 +71,25 @@ int Shader_Bloom::LoadShader() {
     D3DFORMAT format = D3DFMT_UNKNOWN;
     const int quad = CreatePassQuadForScreen(m_quad, device, &width, &height, &format);
     if (quad < 0) return quad;
-    SAFE_RELEASE(m_pBrightSurface);
-    SAFE_RELEASE(m_pBrightTexture);
-    HRESULT hr = device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format, D3DPOOL_DEFAULT,
-                                       &m_pBrightTexture, nullptr);
-    if (FAILED(hr)) {
-        m_pBrightTexture = nullptr;
-        return hr;
-    }
-    hr = m_pBrightTexture->GetSurfaceLevel(0, &m_pBrightSurface);
-    if (FAILED(hr)) {
-        m_pBrightSurface = nullptr;
-        return hr;
-    }
+    m_screenWidth = width;
+    m_screenHeight = height;
     const UINT quarterWidth = static_cast<UINT>(width * 0.25f);
     const UINT quarterHeight = static_cast<UINT>(height * 0.25f);
     for (RenderTargetSet& target : m_quarter) {
-        hr = target.Create(quarterWidth, quarterHeight, device, format);
+        const HRESULT hr = target.Create(quarterWidth, quarterHeight, device, format);
         if (FAILED(hr)) return hr;
     }
     ComputeSampleOffsets(width, height, Spread, m_sampleOffsets);
     return 0;
 }
 
-void Shader_Bloom::UploadOffsets(IDirect3DTexture9* texture) {
+void Shader_Bloom::UploadOffsets(IDirect3DBaseTexture9* texture) {
     D3DSURFACE_DESC desc{};
-    if (texture && SUCCEEDED(texture->GetLevelDesc(0, &desc)))
+    auto* plain = dynamic_cast<IDirect3DTexture9*>(texture);
+    if (plain && SUCCEEDED(plain->GetLevelDesc(0, &desc)))
         ComputeSampleOffsets(desc.Width, desc.Height, Spread, m_sampleOffsets);
+    else
+        ComputeSampleOffsets(m_screenWidth, m_screenHeight, Spread, m_sampleOffsets);
     m_pEffect->SetFloatArray(m_hSampleOffsets, &m_sampleOffsets[0][0], SampleCount * 2);
 }
 
@@ -110,12 +98,11 @@ int Shader_Bloom::Apply(IPrimitive*, int, int) {
     IDirect3DDevice9* device = m_pShaderManager->GetDevice();
     m_pShaderManager->SetShaderInUse(true);
     IDirect3DSurface9* saved = nullptr;
-    if (m_pEffect && m_pBrightSurface && SUCCEEDED(device->GetRenderTarget(0, &saved))) {
+    if (m_pEffect && m_quarter[1].GetSurface() && SUCCEEDED(device->GetRenderTarget(0, &saved))) {
         m_pEffect->SetTexture(m_hTexSrc, m_pTexture);
-        m_pEffect->SetTexture(m_hTexBright, m_pBrightTexture);
-        m_pEffect->SetTexture(m_hTexBloom, m_quarter[0].GetTexture());
+        m_pEffect->SetTexture(m_hTexBright, m_quarter[0].GetTexture());
+        m_pEffect->SetTexture(m_hTexBloom, m_quarter[1].GetTexture());
         m_pEffect->SetFloat(m_hThreshold, m_threshold);
-        m_pEffect->SetFloatArray(m_hSampleOffsets, &m_sampleOffsets[0][0], SampleCount * 2);
         m_pEffect->SetFloatArray(m_hSampleWeights, m_sampleWeights, SampleCount);
         m_pEffect->SetFloat(m_hToneScale, m_toneScale);
         m_pEffect->SetInt(m_hShadeIndex, m_shadeIndex);
@@ -131,29 +118,17 @@ int Shader_Bloom::Apply(IPrimitive*, int, int) {
             m_pEffect->BeginPass(pass);
             // Each pass covers its whole target opaquely (the effect blends
             // nothing): the targets are not cleared first.
-            if (pass == 0) {
-                // The parts above the threshold.
-                m_pShaderManager->SetBlendMode(ShaderManager::BlendAlpha);
-                device->SetRenderTarget(0, m_pBrightSurface);
-                m_quad.Draw(device);
-                ProfilePass("bloom bright");
-            } else if (pass == 1) {
-                // Blurred into the first quarter target, then that one into
-                // the second; the pass never reads the target it writes.
+            if (pass < 2) {
+                // The parts above the threshold blurred into the first
+                // quarter target, then that one into the second; no pass
+                // reads the target it writes.
                 m_pShaderManager->SetBlendMode(ShaderManager::BlendAddAlpha);
-                UploadOffsets(m_pBrightTexture);
-                for (int k = 0; k < 2; ++k) {
-                    device->SetRenderTarget(0, m_quarter[k].GetSurface());
-                    m_pEffect->SetFloat("g_BrightTone", k == 0 ? FirstBlurTone : SecondBlurTone);
-                    m_pEffect->CommitChanges();
-                    m_quad.Draw(device);
-                    ProfilePass(k == 0 ? "bloom blur 1" : "bloom blur 2");
-                    if (k == 0) {
-                        m_pEffect->SetTexture(m_hTexBright, m_quarter[0].GetTexture());
-                        UploadOffsets(m_quarter[0].GetTexture());
-                    }
-                }
-                m_pEffect->SetTexture(m_hTexBloom, m_quarter[1].GetTexture());
+                device->SetRenderTarget(0, m_quarter[pass].GetSurface());
+                UploadOffsets(pass == 0 ? m_pTexture : m_quarter[0].GetTexture());
+                m_pEffect->SetFloat("g_BrightTone", pass == 0 ? FirstBlurTone : SecondBlurTone);
+                m_pEffect->CommitChanges();
+                m_quad.Draw(device);
+                ProfilePass(pass == 0 ? "bloom bright blur" : "bloom blur 2");
             } else {
                 // The picture with its bloom, into the target of the caller.
                 RestoreRenderTarget(device, saved);

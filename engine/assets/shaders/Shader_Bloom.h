@@ -1,6 +1,6 @@
-// Bloom: the parts of the picture above a threshold are cut out into a
-// screen-size bright target, blurred twice at quarter size with a 15-tap
-// pattern and added back onto the picture in the render target that was
+// Bloom: the parts of the picture above a threshold are cut out and blurred
+// with a 15-tap pattern into a quarter-size target in one pass, blurred again
+// into a second and added back onto the picture in the render target that was
 // current when the pass began. Registered as "Bloom".
 #pragma once
 #include "engine/assets/shaders/FullScreenQuad.h"
@@ -19,11 +19,11 @@ public:
     static constexpr float SecondBlurTone = 1.0f;
 
     explicit Shader_Bloom(ShaderManager* manager);
-    // Releases the source, the bright target and the quarter targets.
+    // Releases the source and the quarter targets.
     ~Shader_Bloom() override;
 
-    // "./data/fx/Bloom.cfx", then the quad and the targets at the screen size
-    // (the bright target whole, the two others a quarter of each side): 0;
+    // "./data/fx/Bloom.cfx", then the quad and the two targets a quarter of
+    // each side of the screen: 0;
     // -1 without the effect or a handle (logged); a device error. Throws the
     // text of message 24 when the quad's declaration cannot be made.
     int LoadShader() override;
@@ -42,7 +42,6 @@ public:
     static void ComputeSampleWeights(float weights[SampleCount]);
 
     const float (*GetSampleOffsets() const)[2] { return m_sampleOffsets; }
-    IDirect3DTexture9* GetBrightTexture() const { return m_pBrightTexture; }
     const RenderTargetSet& GetQuarterTarget(int index) const { return m_quarter[index]; }
 
     // Written by callers: the brightness a colour channel must pass to bloom,
@@ -52,11 +51,12 @@ public:
     int m_shadeIndex = 4;
 
 private:
-    void UploadOffsets(IDirect3DTexture9* texture);
+    // The pattern's offsets for the texture's size (the screen's when it has
+    // none), uploaded.
+    void UploadOffsets(IDirect3DBaseTexture9* texture);
 
-    IDirect3DBaseTexture9* m_pTexture = nullptr;    // counted
-    IDirect3DTexture9* m_pBrightTexture = nullptr;  // counted
-    IDirect3DSurface9* m_pBrightSurface = nullptr;  // counted
+    IDirect3DBaseTexture9* m_pTexture = nullptr;  // counted
+    UINT m_screenWidth = 0, m_screenHeight = 0;
     RenderTargetSet m_quarter[2];
     float m_sampleOffsets[SampleCount][2] = {};
     float m_sampleWeights[SampleCount] = {};

@@ -11,7 +11,6 @@ class BloomTest : public post_test::PostTest {};
 
 TEST_F(BloomTest, BrightDotGainsHaloWhileDarkFieldStaysDark) {
     auto* bloom = Load<Shader_Bloom>(shaders_);
-    ASSERT_NE(bloom->GetBrightTexture(), nullptr);
     D3DSURFACE_DESC quarter{};
     bloom->GetQuarterTarget(0).GetTexture()->GetLevelDesc(0, &quarter);
     EXPECT_EQ(quarter.Width, kWidth / 4);
@@ -38,12 +37,14 @@ TEST_F(BloomTest, BrightDotGainsHaloWhileDarkFieldStaysDark) {
     const post_test::Picture result = Read(output);
     EXPECT_TRUE(Near(result.At(32, 24), post_test::Grey(255), 1)) << result.At(32, 24);
     // Around the dot the field is lit, less the farther from the dot; the
-    // pattern reaches farthest sideways and along the diagonals.
+    // pattern reaches farthest sideways and along the diagonals. (The taps
+    // filter the picture before the threshold: a dot this small blooms a
+    // little less than a large bright area would.)
     const int near = result.At(25, 24).r, farther = result.At(20, 24).r;
-    EXPECT_GT(near, 51 + 25) << "3 pixels left of the dot";
+    EXPECT_GT(near, 51 + 20) << "3 pixels left of the dot";
     EXPECT_GT(near, farther);
     EXPECT_GT(farther, 51);
-    EXPECT_GT(result.At(32, 17).r, 51 + 10) << "3 pixels above the dot";
+    EXPECT_GT(result.At(32, 17).r, 51 + 5) << "3 pixels above the dot";
     // The field away from it keeps its value.
     for (auto [x, y] : {std::pair{1, 24}, {62, 24}, {32, 1}, {32, 46}})
         EXPECT_TRUE(Near(result.At(x, y), post_test::Grey(51), 1)) << x << "," << y << " " << result.At(x, y);
@@ -60,14 +61,14 @@ TEST_F(BloomTest, ResultDependsOnTheSourceAloneNotOnWhatTheTargetsHeld) {
         return Read(output);
     };
     const post_test::Picture first = run(dot, nullptr);
-    // A white frame fills the bright and quarter targets with light; then the
+    // A white frame fills the quarter targets with light; then the
     // dot again, into a target that holds a picture of its own.
     const post_test::Picture white(kWidth, kHeight, post_test::Grey(255));
     run(white, nullptr);
     const post_test::Picture pattern = post_test::Pattern(kWidth, kHeight);
     const post_test::Picture again = run(dot, &pattern);
     EXPECT_EQ(again.MaxDifference(first), 0);
-    EXPECT_GT(first.At(25, 24).r, 51 + 25) << "the halo is there to compare";
+    EXPECT_GT(first.At(25, 24).r, 51 + 20) << "the halo is there to compare";
 }
 
 TEST_F(BloomTest, PatternStepsTwoTexelsOfTheSampledTexturePerUnit) {

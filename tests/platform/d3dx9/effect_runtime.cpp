@@ -574,6 +574,59 @@ TEST_F(EffectRuntime, EffectsFromOneFileKeepTheirOwnValues) {
     EXPECT_TRUE(Near(Pixel(16, 32), {0, 0, 255}));
 }
 
+// Programs no pass has drawn with are let go and linked again at their first
+// draw, for every effect sharing them, which then draw with their own values
+// and textures; the programs drawn with stay.
+TEST_F(EffectRuntime, ProgramsLetGoAreLinkedAgainAtTheirFirstDraw) {
+    const std::string text = std::string(kPassThrough) + R"(
+parameter float4 Colour;
+parameter texture T;
+fragment Plain { out vec4 c; void main() { c = orv_ApplyFog(Colour, 1.0); } }
+fragment Tinted { out vec4 c; void main() { c = orv_ApplyFog(texture(T, vec2(0.5)) * Colour, 1.0); } }
+technique First { pass P { vertex = VS_Clip; fragment = Plain; } }
+technique Later { pass P { vertex = VS_Clip; fragment = Tinted; } }
+)";
+    ID3DXEffect* effect = Create(text);
+    ASSERT_NE(effect, nullptr);
+    const D3DXVECTOR4 green(0, 1, 0, 1), blue(0, 0, 1, 1);
+    effect->SetVector("Colour", &blue);
+    device_->BeginScene();
+    Clear(0xFF000000);
+    DrawWith(effect, -1, -1, 1, 1);
+    device_->EndScene();
+    EXPECT_TRUE(Near(Pixel(32, 32), {0, 0, 255}));
+
+    EXPECT_EQ(orv::d3dx9::ReleaseUndrawnEffectPrograms(device_), 1) << "the later technique's program";
+    EXPECT_EQ(orv::d3dx9::ReleaseUndrawnEffectPrograms(device_), 0);
+    // Made while its program is let go: it shares it all the same.
+    ID3DXEffect* second = Create(text);
+    ASSERT_NE(second, nullptr);
+    // Yellow times green is green; the device's own program would draw the
+    // texture alone.
+    IDirect3DTexture9* yellow = MakeTexture(1, 1, {0xFFFFFF00});
+    for (ID3DXEffect* e : {second, effect}) {
+        e->SetTexture("T", yellow);
+        e->SetVector("Colour", &green);
+        e->SetTechnique("Later");
+    }
+    effect->SetTechnique("First");
+    device_->BeginScene();
+    Clear(0xFF000000);
+    DrawWith(second, -1, -1, 0, 1);
+    DrawWith(effect, 0, -1, 1, 1);
+    device_->EndScene();
+    EXPECT_TRUE(Near(Pixel(16, 32), {0, 255, 0}));
+    EXPECT_TRUE(Near(Pixel(48, 32), {0, 255, 0}));
+    const D3DXVECTOR4 red(1, 0, 0, 1);
+    effect->SetTechnique("Later");
+    effect->SetVector("Colour", &red);
+    device_->BeginScene();
+    Clear(0xFF000000);
+    DrawWith(effect, -1, -1, 1, 1);
+    device_->EndScene();
+    EXPECT_TRUE(Near(Pixel(32, 32), {255, 0, 0})) << "yellow times red, drawn by the first effect";
+}
+
 // The 2D-sprite effect: texture times vertex colour, either one alone.
 TEST_F(EffectRuntime, SpriteTwoDMixesTextureAndVertexColour) {
     ID3DXEffect* effect = Create(ReadEffectFile("Spr2D.cfx"));

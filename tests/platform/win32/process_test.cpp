@@ -127,30 +127,39 @@ TEST(LargePages, SettingsAreAddedOnceAfterTheUsers) {
 }
 
 // Faulting heap in ahead happens only under the game's settings, a block at
-// a time while the caller still wants it, and never past what was asked.
-TEST(LargePages, HeapIsFaultedInOnlyUnderTheSettingsAndWhileWanted) {
+// a time while the caller still wants it, and only while the heap stays
+// within the size asked for.
+TEST(LargePages, HeapIsFaultedInOnlyUnderTheSettingsWhileWantedAndWithinTheSize) {
     const char* saved = std::getenv("GLIBC_TUNABLES");
     const std::string before = saved ? saved : "";
     constexpr size_t kBlock = size_t(16) << 20;
     const struct {
         bool settings;
-        size_t bytes;
+        size_t roomBlocks2;  // room above the heap's size, in half blocks
         int wantedBlocks;
-        int asked;  // times the caller is asked
+        int minAsked, maxAsked;  // times the caller is asked
     } cases[] = {
-        {false, 4 * kBlock, 9, 0},
-        {true, 4 * kBlock, 2, 3},      // stops when no longer wanted
-        {true, 2 * kBlock + 1, 9, 2},  // two whole blocks, then the end of the bytes
-        {true, kBlock - 1, 9, 0},      // less than a block: none
+        {false, 8, 9, 0, 0},
+        {true, 8, 2, 3, 3},  // stops when no longer wanted
+        {true, 5, 9, 1, 9},  // stops when the heap would outgrow its size
+        {true, 1, 9, 0, 0},  // no room for a block: none
     };
     for (const auto& c : cases) {
         if (c.settings)
             setenv("GLIBC_TUNABLES", kOurSettings.c_str(), 1);
         else
             unsetenv("GLIBC_TUNABLES");
+        const size_t ceiling = orv::HeapBytes() + c.roomBlocks2 * kBlock / 2;
         int asked = 0;
-        orv::FaultInHeapWhile(c.bytes, [&] { return ++asked <= c.wantedBlocks; });
-        EXPECT_EQ(asked, c.asked) << c.settings << " " << c.bytes << " " << c.wantedBlocks;
+        size_t largest = 0;  // the heap's size with one more block, at each ask
+        orv::FaultInHeapWhile(ceiling, [&] {
+            largest = std::max(largest, orv::HeapBytes() + kBlock);
+            return ++asked <= c.wantedBlocks;
+        });
+        const std::string what = std::to_string(c.settings) + " " + std::to_string(c.roomBlocks2);
+        EXPECT_GE(asked, c.minAsked) << what;
+        EXPECT_LE(asked, c.maxAsked) << what;
+        EXPECT_LE(largest, ceiling) << what;
     }
     if (saved)
         setenv("GLIBC_TUNABLES", before.c_str(), 1);
