@@ -58,7 +58,7 @@ int ScaledFontHeight(int clientHeight, int heightAt720) {
 
 FontManager* CreateSelectFont(IObjectManager* objectManager) {
     IDirect3DDevice9* device = objectManager ? objectManager->GetDevice() : nullptr;
-    return MakeSelectFont(device, ScaledFontHeight(ClientHeight(), 22), FW_BOLD, kBoldGothic);
+    return MakeSelectFont(device, ScaledFontHeight(ClientHeight(), kSelectFontHeight), FW_BOLD, kBoldGothic);
 }
 
 int CreateCharaSelectFonts(IObjectManager* objectManager, FontManager*& first, FontManager*& second) {

@@ -19,6 +19,8 @@ int ScaledFontHeight(int clientHeight, int heightAt720);
 // one reference (the caller's), or null when neither font can be made or
 // there is no device.
 FontManager* CreateSelectFont(IObjectManager* objectManager);
+// The select font's height at a 720-pixel-high picture.
+constexpr int kSelectFontHeight = 22;
 
 // Pairs of font managers on the object manager's device, the first attempt
 // with outline precision and antialiased quality, then FontManager::CreateFont

@@ -154,7 +154,9 @@ HRESULT MaterialUnit::LoadNormalMap(DWORD key, const wchar_t* path, IDirect3DDev
     if (key != 0) {
         FileBytes bytes;
         DWORD size = 0;
+        errno = 0;
         if (!path || ReadWholeFile(path, bytes, &size) < 0) {
+            if (path) ReportFailure(ResolveReadPath(path).c_str(), ErrnoText(errno));
             MessageLogManager::Instance().Log(kLoadNormalMapSource, L"法線テクスチャファイルの読み込みに失敗。");
             return -1;
         }
@@ -163,6 +165,8 @@ HRESULT MaterialUnit::LoadNormalMap(DWORD key, const wchar_t* path, IDirect3DDev
                                                  DEFAULTD3DFMT_NORMALTEXTURE, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
                                                  D3DX_FILTER_NONE, 0, nullptr, nullptr, &source);
     } else {
+        // The loader's own line names the file.
+        const FailureSubject subject(path ? WideToUtf8(path) : std::string());
         hr = D3DXCreateTextureFromFileExW(device, path, D3DX_DEFAULT, D3DX_DEFAULT, 0, 0, DEFAULTD3DFMT_NORMALTEXTURE,
                                           D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr,
                                           &source);

@@ -140,9 +140,15 @@ int ResourceManager::PushLoadTask(ILoadTask* task, int) {
     return 0;
 }
 
-void ResourceManager::WaitForPendingLoads() {
+int ResourceManager::WaitForPendingLoads() {
     std::unique_lock<std::mutex> lock(m_signalLock);
-    m_loaderState.wait(lock, [this] { return m_pendingCount.load() <= 0; });
+    // A loader that has left its loop runs nothing more: waiting on would
+    // never end.
+    m_loaderState.wait(lock, [this] { return m_pendingCount.load() <= 0 || !m_loader.running.load(); });
+    const int left = m_pendingCount.load();
+    if (left <= 0) return 0;
+    LogLoader(FormatW(L"ロードスレッドが動いていない: %d 件のロードが残っている", left).c_str());
+    return -1;
 }
 
 void ResourceManager::SignalLoaderState() {
@@ -227,6 +233,7 @@ void ResourceManager::LoaderThread(LoaderRecord* record) {
     }
     record->manager->RunLoader();
     record->running.store(false);
+    record->manager->SignalLoaderState();
 }
 
 int ResourceManager::RunLoader() {
@@ -270,7 +277,11 @@ int ResourceManager::RunLoader() {
     } catch (const wchar_t* text) {
         LogLoader(text ? text : L"");
         exitCode = -1;
+    } catch (const std::exception& error) {
+        LogLoader(Utf8ToWide(error.what()).c_str());
+        exitCode = -1;
     } catch (...) {
+        LogLoader(L"ロードスレッドで例外");
         exitCode = -1;
     }
     if (ownContext) orv::d3d9::ReleaseLoaderContext(device);

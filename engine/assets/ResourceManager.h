@@ -74,8 +74,9 @@ public:
     // Tasks queued and not yet finished.
     virtual int GetPendingCount() = 0;
     // Returns once no task is queued or running (a failed task counts as
-    // finished); waits as long as that takes.
-    virtual void WaitForPendingLoads() = 0;
+    // finished): 0. Returns -1 with a logged line when tasks are left and no
+    // loader thread runs them (it failed or was never started).
+    virtual int WaitForPendingLoads() = 0;
 
     // The device without a new reference; SetDevice replaces the counted one.
     virtual IDirect3DDevice9* GetDevice() = 0;
@@ -130,7 +131,7 @@ public:
     void SetLoadTaskFactory(ILoadTaskFactory* factory) override;
     ILoadTaskFactory* GetLoadTaskFactory() override { return m_factory; }
     int GetPendingCount() override { return m_pendingCount.load(); }
-    void WaitForPendingLoads() override;
+    int WaitForPendingLoads() override;
     IDirect3DDevice9* GetDevice() override { return m_device; }
     void SetDevice(IDirect3DDevice9* device) override;
     const D3DCAPS9* GetDeviceCaps() override { return &m_caps; }

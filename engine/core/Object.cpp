@@ -102,6 +102,8 @@ IDirect3DDevice9* Object::GetDevice() const { return m_manager ? m_manager->GetD
 
 int Object::GetRefCount() const { return GetReferenceCount(); }
 
+bool Object::NoteFirstFailure(Failure kind) { return (m_failures.fetch_or(kind) & kind) == 0; }
+
 bool Object::GroupBit(int index) const {
     if (!m_groupBits || index < 0 || index >= m_groupBits->count) return false;
     return (m_groupBits->words[index / 32] >> (index % 32)) & 1u;

@@ -79,6 +79,13 @@ public:
     IDirect3DDevice9* GetDevice() const override;
     int GetRefCount() const override;
 
+    // What the manager caught from this object.
+    enum Failure : uint8_t { FailedUpdate = 1, FailedRender = 2 };
+    // True the first time a failure of this kind is noted: the manager keeps
+    // an object that throws and runs it again next frame, but logs it once,
+    // not once a frame.
+    bool NoteFirstFailure(Failure kind);
+
 private:
     // One bit per object group of the manager: bit i in word i/32.
     struct GroupBits {
@@ -95,6 +102,7 @@ private:
     int m_updatePriority = 0;
     IObjectManager* m_manager = nullptr;  // not counted
     std::unique_ptr<GroupBits> m_groupBits;
+    std::atomic<uint8_t> m_failures{0};
 };
 
 }  // namespace Quorvex

@@ -190,6 +190,14 @@ void ReplaceExtension(const wchar_t* path, std::wstring& out, const wchar_t* ext
     if (extension) out += extension;
 }
 
+void SetTwoColorParam(BYTE start[4], BYTE end[4], D3DCOLOR startColor, D3DCOLOR endColor) {
+    for (int i = 0; i < 4; ++i) {
+        const int shift = 24 - 8 * i;
+        start[i] = static_cast<BYTE>(startColor >> shift);
+        end[i] = static_cast<BYTE>(endColor >> shift);
+    }
+}
+
 std::wstring ResolveReadPath(const wchar_t* path) {
     if (!path) return std::wstring();
     const Environment* environment = g_pEnvironment;

@@ -75,6 +75,12 @@ size_t FindExtension(const wchar_t* path);
 // out = path up to and including that '.', then extension.
 void ReplaceExtension(const wchar_t* path, std::wstring& out, const wchar_t* extension);
 
+// ---- Colours
+
+// Unpacks two packed ARGB colours into an effect record's start and end
+// colour blocks, each as its a, r, g, b bytes.
+void SetTwoColorParam(BYTE start[4], BYTE end[4], D3DCOLOR startColor, D3DCOLOR endColor);
+
 // ---- Files
 
 // Reads a whole file. With the environment's redirection on, the path with

@@ -1,7 +1,9 @@
 #include "engine/core/WinMain.h"
 
+#include <cerrno>
 #include <clocale>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -145,7 +147,12 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
     try {
         _wsetlocale(LC_ALL, L"japanese");
         MessageTable::Build();
-        log.Open(L"MsgLog.txt");
+        errno = 0;
+        if (log.Open(L"MsgLog.txt") < 0) {
+            const int error = errno;
+            ReportFailure("MsgLog.txt", std::string("cannot be written") + (error ? ": " + ErrnoText(error) : "") +
+                                            "; the game runs without its log");
+        }
         log.SetConsoleEcho(false);
         if (SetupWorldExtents() < 0) throw MessageTable::GetText(44);
         MessageTable::Log(45, kMainSource);

@@ -326,15 +326,22 @@ void GameManager::StartStage(int stage, float damageFactor, int level) {
     SceneBase* running = FindScene(m_pContainer, "action");
     SceneBase* next = CreateStageScene(stage);
     if (!next) return;
+    // A stage that cannot be built (a file it reads again is gone) ends the
+    // play with its line, back at the title, rather than leaving the game on
+    // without a stage to fly in.
+    auto cannotStart = [this] {
+        Quorvex::ReportFailure("", "the stage cannot be started; back to the title (MsgLog.txt has its error)");
+        RequestFinishToTitle();
+    };
     m_startParam = {this, env->singleStage};
     if (!running) {
-        StartChild(next, &m_startParam);
+        if (StartChild(next, &m_startParam) < 0) cannotStart();
         return;
     }
     next->AddRef();
     if (running->StartSiblingScene(next, &m_startParam) < 0) {
-        // The running stage goes on.
         next->Release();
+        cannotStart();
         return;
     }
     running->TransferChildScene(next);

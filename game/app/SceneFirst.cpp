@@ -88,10 +88,10 @@ int InstallResourceTable(ResourceManager* resources) {
 
 // Requests every start-up resource, runs `whileLoading` and waits until the
 // loader thread has finished them all (a failed load is logged by its task and
-// counts as done).
+// counts as done): 0; -1 when the loader thread stopped with loads left.
 template <class WhileLoading>
-void LoadStartupResources(ResourceManager* resources, WhileLoading whileLoading) {
-    if (!resources) return;
+int LoadStartupResources(ResourceManager* resources, WhileLoading whileLoading) {
+    if (!resources) return 0;
     DebugPrint(L"読み込み発行前\r\n");
     for (const char* id : kStartupResources) resources->RequestLoad(id);
     DebugPrint(L"読み込み発行後\r\n");
@@ -99,10 +99,16 @@ void LoadStartupResources(ResourceManager* resources, WhileLoading whileLoading)
     whileLoading();
     {
         orv::PhaseTimer wait(orv::Phase::LoaderWait);
-        resources->WaitForPendingLoads();
+        if (resources->WaitForPendingLoads() < 0) {
+            ReportFailure("",
+                          "the resource loader stopped before the start-up files were loaded; the game stops "
+                          "(MsgLog.txt has its error)");
+            return -1;
+        }
     }
     orv::MarkMoment(orv::Moment::LoadsDone);
     DebugPrint(L"読み込み完了\r\n");
+    return 0;
 }
 
 }  // namespace
@@ -162,10 +168,15 @@ int SceneFirst::LoadSettings() {
         const DWORD existing = GetFileAttributesW(Utf8ToWide(kSettingsFile).c_str());
         if (existing != INVALID_FILE_ATTRIBUTES) {
             const std::string reason = m_pSettings->failure;
+            // One file is kept aside: the latest, and the line says when it
+            // took the place of one kept before.
+            const bool replacing =
+                GetFileAttributesW(Utf8ToWide(kDamagedSettingsFile).c_str()) != INVALID_FILE_ATTRIBUTES;
             std::remove(kDamagedSettingsFile);
             if (std::rename(kSettingsFile, kDamagedSettingsFile) == 0) {
                 FormatDebugMessage("settings: the unreadable file was kept as %s", kDamagedSettingsFile);
                 ReportFailure(kSettingsFile, reason + "; kept as " + kDamagedSettingsFile +
+                                                 (replacing ? " in place of the one kept before" : "") +
                                                  ", the game starts from default settings (no unlocks, no rankings)");
             } else {
                 ReportFailure(kSettingsFile, reason + "; it could not be kept as " +
@@ -250,7 +261,7 @@ int SceneFirst::OnInitialize(void*) {
     // draws with; then it makes the sounds, in order, and waits for the
     // loader.
     const DWORD soundKey = g_pEnvironment->IsFileRedirect() ? g_pEnvironment->GetAssetKey() : 0;
-    LoadStartupResources(GetResourceManager(), [&] {
+    const int loaded = LoadStartupResources(GetResourceManager(), [&] {
         PrefaultSounds(GetSoundManager(), soundKey);
         size_t count = 0;
         const WarmUpDraw* draws = FirstFrameDraws(&count);
@@ -264,6 +275,7 @@ int SceneFirst::OnInitialize(void*) {
         // in here, for as long as the loader still works.
         orv::FaultInHeapWhile(orv::kStartUpHeapBytes, [this] { return GetResourceManager()->GetPendingCount() > 0; });
     });
+    if (loaded < 0) return -3;
 
     // The object manager projects with the device's viewport.
     if (ObjectManager* objects = GetObjectManager()) {

@@ -1,6 +1,7 @@
 #include "game/frontend/CharacterSelect_Bramel.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/assets/CharaSelectFonts.h"
 #include "engine/assets/FontManager.h"
@@ -19,7 +20,12 @@ namespace {
 constexpr float kPortraitSize = LayoutFromPixels(600.0f);
 constexpr float kBubbleWidth = LayoutFromPixels(800.0f);
 constexpr float kBubbleHeight = LayoutFromPixels(150.0f);
-const D3DXVECTOR2 kTextOffset(LayoutFromPixels(40.0f), LayoutFromPixels(35.0f));
+// The bubble picture's inner ellipse in the bubble's own pixels (the
+// picture spans the sprite's 800 x 150), the room kept inside it and the
+// least indent of the speech.
+constexpr float kEllipseX = 400.0f, kEllipseY = 72.0f, kEllipseRx = 390.0f, kEllipseRy = 61.0f;
+constexpr float kTextMargin = 6.0f;
+constexpr float kTextIndent = 40.0f;
 constexpr float kDrawPriority = 1000.0f;
 
 // The whole texture, upright (2-D corners run bottom-left, bottom-right,
@@ -99,12 +105,41 @@ void CharacterSelect_Bramel::Render(CalcVertexSet* list) {
     PushDrawObject(list, this);
 }
 
+D3DXVECTOR2 CharacterSelect_Bramel::SpeechOrigin(int lines, float lineHeight) {
+    const float height = static_cast<float>(std::max(lines, 1)) * lineHeight;
+    const float reach = std::min((height * 0.5f + kTextMargin) / kEllipseRy, 1.0f);
+    const float x = kEllipseX - kEllipseRx * std::sqrt(1.0f - reach * reach) + kTextMargin;
+    return D3DXVECTOR2(std::max(x, kTextIndent), kEllipseY - height * 0.5f);
+}
+
+int CharacterSelect_Bramel::VisibleLines(const std::wstring& text) {
+    int lines = 0;
+    bool shown = false;
+    for (wchar_t c : text + L'\n') {
+        if (c == L'\n') {
+            lines += shown;
+            shown = false;
+        } else if (c != L' ' && c != L'\r' && c != L'\x3000') {
+            shown = true;
+        }
+    }
+    return lines;
+}
+
 void CharacterSelect_Bramel::Draw() {
     FontManager* font = s_font.Get();
     if (!font || !g_pEnvironment) return;
     const int count = CharacterSelect_Window::RevealedLength(m_speech, m_reveal);
     if (count <= 0) return;
-    const D3DXVECTOR2 at = m_bubble + kTextOffset;
+    // The font is made for the window's height, the layout for the picture
+    // in it: the line height in layout pixels follows from both.
+    const float pixelsPerLayoutPixel =
+        (g_pEnvironment->YFromScreenRatio(1.0f) - g_pEnvironment->YFromScreenRatio(0.0f)) / 720.0f;
+    const float fontPixels =
+        static_cast<float>(ScaledFontHeight(g_pEnvironment->GetClientHeight(), kSelectFontHeight));
+    const float lineHeight = pixelsPerLayoutPixel > 0.0f ? fontPixels / pixelsPerLayoutPixel : kSelectFontHeight;
+    const D3DXVECTOR2 origin = SpeechOrigin(VisibleLines(m_speech), lineHeight);
+    const D3DXVECTOR2 at = m_bubble + D3DXVECTOR2(LayoutFromPixels(origin.x), LayoutFromPixels(origin.y));
     font->DrawText(static_cast<int>(g_pEnvironment->XFromScreenRatio(at.x)),
                    static_cast<int>(g_pEnvironment->YFromScreenRatio(at.y)), m_speech.substr(0, count).c_str(),
                    kTextColor);

@@ -40,6 +40,14 @@ public:
 
     void Advance(float timeStep);
 
+    // Where a speech of `lines` lines, each `lineHeight` high, starts, from
+    // the bubble's top-left corner (layout pixels, 720 = screen height): its
+    // block centred on the bubble's inner ellipse, in from the curve so far
+    // that the block's corners stay inside, never nearer the edge than 40.
+    static D3DXVECTOR2 SpeechOrigin(int lines, float lineHeight);
+    // Lines of a speech that show anything (blank and empty lines do not).
+    static int VisibleLines(const std::wstring& text);
+
 
 private:
     Quorvex::Sprite2DInfo m_portraitSprite;

@@ -202,7 +202,10 @@ void SceneStage::AdvanceSpeak(const SpeakCallback& lines) {
 // Music
 
 void SceneStage::SetMusicVolume(float volume) {
-    // The music setting reaches the music unit as its master factor.
+    // The music setting reaches the music unit as its master factor. The
+    // sound-effect setting does not scale it too: with both, turning the
+    // effects down (or off) would turn the music down (or off) as well, and
+    // the options' two volumes would not be two.
     if (m_pMusic) m_pMusic->SetVolume(volume);
 }
 

@@ -195,6 +195,9 @@ void SceneStage5::Event1(EventSet*) {
         if (m_singleStage) StageScript::FadeFromWhite(0.3f);
         StageScript::SetAreaKind(this, 0);
         SetMusicPhaseReleasing(10);
+        // Event 2 remembers the reference only later: centred on that one,
+        // the first limit would sit on nothing (a new stage) or on the
+        // previous run's position (a restart), far from the machine.
         m_worldReference = StageScript::GetWorldReference();
         StageScript::SetMoveLimit(m_worldReference, g_WorldGrid.cellSize[0] / 2.0f);
     }

@@ -527,6 +527,11 @@ void Player::UpdateAlive(float dt) {
         ++m_invulnerableFrames;
     }
     UpdateBankAnimation(dt);
+    // The machine sets no radial blur of its own from its acceleration: the
+    // screen blur follows it at speed already (strength from speed over top
+    // speed, centre on the view point) and writes the pass every frame after
+    // the machine, so a second rule here would only be overwritten. The blur
+    // manager's rule is the one that holds.
 }
 
 void Player::UpdateDead(float dt) {

@@ -80,7 +80,13 @@ void DXUTParseCommandLine(LPCWSTR commandLine) {
     g_switches = DXUTCommandLineSwitches{};
     if (!commandLine) return;
     for (const std::wstring& arg : SplitArguments(commandLine)) {
-        if (arg.size() < 2 || (arg[0] != L'-' && arg[0] != L'/')) continue;
+        // Nothing else reads the command line: a word that is no switch
+        // would otherwise go unnoticed (a switch typed without its dash).
+        if (arg.size() < 2 || (arg[0] != L'-' && arg[0] != L'/')) {
+            std::fprintf(stderr, "DXUT: ignoring the argument %s: not a switch (switches begin with '-')\n",
+                         WideToUtf8(arg).c_str());
+            continue;
+        }
         const size_t colon = arg.find(L':');
         const std::wstring name = arg.substr(1, colon == std::wstring::npos ? std::wstring::npos : colon - 1);
         const std::wstring value = colon == std::wstring::npos ? std::wstring() : arg.substr(colon + 1);

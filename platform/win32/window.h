@@ -13,6 +13,8 @@
 // functions; only PostMessageW and PostQuitMessage may come from any thread.
 #pragma once
 
+#include <functional>
+
 #include "platform/win32/types.h"
 
 // ---- Window styles ---------------------------------------------------------
@@ -335,6 +337,18 @@ LRESULT DispatchMessageW(const MSG* msg);
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
+
+namespace orv::win32 {
+// Runs `show`, a call that waits for the user (a desktop message box), so
+// that a termination request (SIGTERM, SIGINT) still ends the wait: SDL
+// shows its boxes from a child process and its own handler only notes the
+// request, so the box would stay until clicked. While `show` runs, a request
+// kills the child processes this thread started during the call; once it has
+// returned, the request is raised again for the handler that was installed
+// before (SDL's, which turns it into the quit event). `*signal` receives the
+// request's number, 0 when none came.
+int CallEndable(const std::function<int()>& show, int* signal = nullptr);
+}  // namespace orv::win32
 
 // ---- Test hooks ----------------------------------------------------------------
 // Each pushes the SDL event a desktop would send for the window; it turns into

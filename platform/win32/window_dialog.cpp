@@ -4,10 +4,52 @@
 
 #include "platform/win32/services.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace {
+
+// The write end of the pipe the termination note goes through, and the
+// request's number; set while a CallEndable runs.
+volatile sig_atomic_t g_noteFd = -1;
+volatile sig_atomic_t g_noted = 0;
+
+void NoteTermination(int signal) {
+    g_noted = signal;
+    const char byte = 1;
+    if (g_noteFd >= 0) [[maybe_unused]]
+        const ssize_t written = write(g_noteFd, &byte, 1);
+}
+
+std::set<pid_t> ChildrenOf(pid_t thread) {
+    std::set<pid_t> children;
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/children");
+    for (pid_t pid; in >> pid;) children.insert(pid);
+    return children;
+}
+
+// A pipe whose ends close with it.
+struct Pipe {
+    int fd[2] = {-1, -1};
+    Pipe() {
+        if (pipe2(fd, O_CLOEXEC | O_NONBLOCK) != 0) fd[0] = fd[1] = -1;
+    }
+    ~Pipe() {
+        for (int f : fd)
+            if (f >= 0) close(f);
+    }
+    bool Open() const { return fd[0] >= 0; }
+};
 
 bool HasDesktop() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return !orv::win32::detail::HeadlessVideo();
@@ -18,6 +60,63 @@ bool HasDesktop() {
 
 }  // namespace
 
+namespace orv::win32 {
+
+int CallEndable(const std::function<int()>& show, int* signal) {
+    static std::mutex oneAtATime;
+    std::lock_guard<std::mutex> lock(oneAtATime);
+    if (signal) *signal = 0;
+    Pipe note, done;
+    if (!note.Open() || !done.Open()) return show();
+
+    const pid_t caller = static_cast<pid_t>(syscall(SYS_gettid));
+    const std::set<pid_t> before = ChildrenOf(caller);
+    g_noted = 0;
+    g_noteFd = note.fd[1];
+    struct sigaction noting {};
+    noting.sa_handler = NoteTermination;
+    sigemptyset(&noting.sa_mask);
+    struct sigaction oldTerm {
+    }, oldInt{};
+    sigaction(SIGTERM, &noting, &oldTerm);
+    sigaction(SIGINT, &noting, &oldInt);
+
+    // Ends the call's new children once a request came; again every 50 ms,
+    // since the request may come before the child is there.
+    std::thread watch([&] {
+        pollfd fds[2] = {{note.fd[0], POLLIN, 0}, {done.fd[0], POLLIN, 0}};
+        bool requested = false;
+        for (;;) {
+            if (poll(fds, 2, requested ? 50 : -1) < 0 && errno != EINTR) break;
+            if (fds[1].revents) break;
+            if (fds[0].revents & POLLIN) {
+                char bytes[16];
+                while (read(note.fd[0], bytes, sizeof bytes) > 0) {
+                }
+                requested = true;
+            }
+            if (requested)
+                for (pid_t child : ChildrenOf(caller))
+                    if (!before.count(child)) kill(child, SIGKILL);
+        }
+    });
+    const int result = show();
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(done.fd[1], &byte, 1);
+    watch.join();
+
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    sigaction(SIGINT, &oldInt, nullptr);
+    g_noteFd = -1;
+    const int noted = g_noted;
+    g_noted = 0;
+    if (signal) *signal = noted;
+    if (noted) raise(noted);
+    return result;
+}
+
+}  // namespace orv::win32
+
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     const std::string body = WideToUtf8(text ? text : L"");
     const std::string title = WideToUtf8(caption ? caption : L"Error");
@@ -27,8 +126,10 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
             flags = SDL_MESSAGEBOX_ERROR;
         else if ((type & 0xF0u) == MB_ICONWARNING)
             flags = SDL_MESSAGEBOX_WARNING;
-        if (SDL_ShowSimpleMessageBox(flags, title.c_str(), body.c_str(), orv::win32::SdlWindowOf(owner)) == 0)
-            return IDOK;
+        const int shown = orv::win32::CallEndable([&] {
+            return SDL_ShowSimpleMessageBox(flags, title.c_str(), body.c_str(), orv::win32::SdlWindowOf(owner));
+        });
+        if (shown == 0) return IDOK;
     }
     WriteStandardErrorLine(title + ": " + body);
     return IDOK;

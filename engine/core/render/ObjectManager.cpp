@@ -326,12 +326,14 @@ void ObjectManager::RunUpdateSlice(JobRecord* record, float timeStep) {
     for (int i = 0; i < record->updateCount; ++i) {
         Object* object = record->updateList[i];
         // One failing object must neither stop the others nor leave the pass
-        // waiting for this record.
+        // waiting for this record. It is kept: a bad object in play is better
+        // lost in one frame than the whole game ended, and its error is logged
+        // once rather than sixty times a second.
         try {
             record->currentPriority.store(object->GetUpdatePriority(), std::memory_order_relaxed);
             object->Update(timeStep);
         } catch (...) {
-            LogCurrentJobException(L"Thread_JobProccess");
+            if (object->NoteFirstFailure(Object::FailedUpdate)) LogCurrentJobException(L"Thread_JobProccess");
         }
     }
     record->currentPriority.store(0, std::memory_order_relaxed);
@@ -341,10 +343,11 @@ void ObjectManager::RunUpdateSlice(JobRecord* record, float timeStep) {
 void ObjectManager::RunRenderSlice(JobRecord* record) {
     record->renderLength.sum += record->renderCount;
     for (int i = 0; i < record->renderCount; ++i) {
+        RenderObject* object = record->renderList[i];
         try {
-            record->renderList[i]->Render(&record->commands);
+            object->Render(&record->commands);
         } catch (...) {
-            LogCurrentJobException(L"Thread_JobProccess");
+            if (object->NoteFirstFailure(Object::FailedRender)) LogCurrentJobException(L"Thread_JobProccess");
         }
     }
     EndSlice(record);

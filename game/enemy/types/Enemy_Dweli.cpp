@@ -550,6 +550,9 @@ void Enemy_Dweli::FireSweepRays(float dt, EnemyEx::ShotParam1* state) {
         w.timer += dt;
         if (w.timer >= r) {
             float& cycle = w.rest;
+            // A frame with no time (a pause) leaves the cycle clock at 0; the
+            // pair already out must not be joined by another pair each such
+            // frame.
             if (cycle == 0.0f && rays.empty()) {
                 for (int k = 0; k < 2; ++k) {
                     Bullet_Ray* ray = LaunchRay(20.0f);

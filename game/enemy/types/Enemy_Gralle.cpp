@@ -40,20 +40,12 @@ struct SpriteLook {
     int mode, blend;
 };
 
-void SetBytes(BYTE out[4], D3DCOLOR argb) {
-    out[0] = static_cast<BYTE>(argb >> 24);
-    out[1] = static_cast<BYTE>(argb >> 16);
-    out[2] = static_cast<BYTE>(argb >> 8);
-    out[3] = static_cast<BYTE>(argb);
-}
-
 void Dress(Effect_GeneralPurpose* sprite, const SpriteLook& look, const D3DXVECTOR3& velocity) {
     sprite->m_baseWidth = look.width;
     sprite->m_baseHeight = look.height;
     sprite->m_sprite.width = look.width;
     sprite->m_sprite.height = look.height;
-    SetBytes(sprite->m_startColor, look.from);
-    SetBytes(sprite->m_endColor, look.to);
+    Quorvex::SetTwoColorParam(sprite->m_startColor, sprite->m_endColor, look.from, look.to);
     sprite->m_fadeIn = look.fadeIn;
     sprite->m_fadeOutStart = look.fadeOutStart;
     sprite->m_fadeOutEnd = look.life;

@@ -195,6 +195,8 @@ void Enemy_ShotPoint::RunSweep(ShotState* state, float dt, Step step) {
     while (state->timer >= kSweepStep) {
         step();
         state->timer -= kSweepStep;
+        // A step that ended the sweep started its pause: a long frame must
+        // not run the next sweep's steps through that pause.
         if (state->rest < 0.0f) break;
     }
 }

@@ -13,19 +13,11 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
 
-void SetColor(BYTE* out, D3DCOLOR c) {
-    out[0] = static_cast<BYTE>(c >> 24);
-    out[1] = static_cast<BYTE>(c >> 16);
-    out[2] = static_cast<BYTE>(c >> 8);
-    out[3] = static_cast<BYTE>(c);
-}
-
 }  // namespace
 
 void SetParticleCourse(Effect_GeneralPurpose* particle, D3DCOLOR start, D3DCOLOR second, float fadeIn,
                        float fadeOutStart, float life, float endScale) {
-    SetColor(particle->m_startColor, start);
-    SetColor(particle->m_endColor, second);
+    Quorvex::SetTwoColorParam(particle->m_startColor, particle->m_endColor, start, second);
     particle->m_fadeIn = fadeIn;
     particle->m_fadeOutStart = fadeOutStart;
     particle->m_fadeOutEnd = life;

@@ -93,14 +93,19 @@ bool Bullet_Volcano::SpawnLava(float size, const D3DXQUATERNION& turn) {
     SetLavaLook(sprite, size, turn);
     // A sprite that ends leaves the set, so the dome never moves a sprite
     // the effect pool has handed to someone else.
+    std::lock_guard<std::mutex> lock(m_lavaLock);
     sprite->m_finish = boost::bind(&Bullet_Volcano::RemoveLava, this, boost::placeholders::_1);
     lava.insert(sprite);
     return true;
 }
 
-void Bullet_Volcano::RemoveLava(EffectObject* sprite) { lava.erase(static_cast<Effect_GeneralPurpose*>(sprite)); }
+void Bullet_Volcano::RemoveLava(EffectObject* sprite) {
+    std::lock_guard<std::mutex> lock(m_lavaLock);
+    lava.erase(static_cast<Effect_GeneralPurpose*>(sprite));
+}
 
 void Bullet_Volcano::UnhookLava() {
+    std::lock_guard<std::mutex> lock(m_lavaLock);
     for (Effect_GeneralPurpose* sprite : lava) sprite->m_finish.clear();
     lava.clear();
 }
@@ -116,7 +121,10 @@ void Bullet_Volcano::Update(float dt) {
     const D3DXVECTOR3 drift = GetPoolDrift(GetFactory());
     m_areaPos.Add(drift);
     m_areaPos.Add(velocity * dt);
-    for (Effect_GeneralPurpose* sprite : lava) sprite->Shift(drift);
+    {
+        std::lock_guard<std::mutex> lock(m_lavaLock);
+        for (Effect_GeneralPurpose* sprite : lava) sprite->Shift(drift);
+    }
     const float size = (Quorvex::RandomFloat() * 500.0f + 30.0f) * 0.5f;
     const float heading = Quorvex::RandomFloat() * 2.0f * D3DX_PI;
     const float pitch = Degrees(Quorvex::RandomFloat() * 20.0f - 10.0f);

@@ -3,6 +3,7 @@
 // pierces what it touches.
 #pragma once
 #include <algorithm>
+#include <mutex>
 #include <set>
 
 #include "engine/assets/MeshInfo.h"
@@ -47,7 +48,10 @@ public:
     const D3DXVECTOR3& GetScale() const { return scale; }
     // The dome's material alpha: it fades out as it grows.
     float GetAlpha() const { return std::max(1.0f - progress, 0.0f); }
-    size_t GetLavaCount() const { return lava.size(); }
+    size_t GetLavaCount() const {
+        std::lock_guard<std::mutex> lock(m_lavaLock);
+        return lava.size();
+    }
 
 private:
     void Launch(const SetParam& record);
@@ -61,5 +65,7 @@ private:
     D3DXVECTOR3 velocity{0.0f, 0.0f, 0.0f};
     float scalar = 0.0f;
     D3DXVECTOR3 scale{1.0f, 1.0f, 1.0f};
+    // A sprite's end leaves the set from whichever thread updates the sprite.
+    mutable std::mutex m_lavaLock;
     std::set<Effect_GeneralPurpose*> lava;
 };

@@ -250,6 +250,13 @@ TEST(Utility, ReadWholeFileWithAndWithoutRedirection) {
     env->Release();
 }
 
+TEST(Utility, SetTwoColorParamWritesEachColourAsARGBBytes) {
+    BYTE start[4] = {}, end[4] = {};
+    SetTwoColorParam(start, end, 0x80FF4010, 0x01020304);
+    EXPECT_EQ(std::vector<BYTE>(start, start + 4), (std::vector<BYTE>{0x80, 0xFF, 0x40, 0x10}));
+    EXPECT_EQ(std::vector<BYTE>(end, end + 4), (std::vector<BYTE>{0x01, 0x02, 0x03, 0x04}));
+}
+
 TEST(Utility, ReleaseObjectSetReleasesEachOnce) {
     struct Counted : IUnknown {
         int* releases;

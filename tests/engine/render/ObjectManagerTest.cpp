@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -191,7 +192,13 @@ TEST(ObjectManagerUpdate, RemovalTakesEffectAtTheStartOfTheNextUpdate) {
     spawned->Release();
 }
 
-TEST(ObjectManagerUpdate, ExceptionsInUpdatesAreLoggedAndTheFrameCompletes) {
+size_t CountOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(ObjectManagerUpdate, ExceptionsInUpdatesAreLoggedOncePerObjectAndTheFrameCompletes) {
     render_test::LogCapture capture;
     for (int jobs : {1, 3}) {
         auto manager = NewManager(jobs);
@@ -207,10 +214,11 @@ TEST(ObjectManagerUpdate, ExceptionsInUpdatesAreLoggedAndTheFrameCompletes) {
             EXPECT_EQ(p->postUpdates, 3);
         }
     }
+    // Three frames on two managers: each failing object once per manager.
     const std::string log = capture.Text();
-    EXPECT_NE(log.find("Thread_JobProccess : wide failure text"), std::string::npos) << log;
-    EXPECT_NE(log.find("narrow failure text"), std::string::npos);
-    EXPECT_NE(log.find("初期化に失敗"), std::string::npos) << "anything else is logged by message 2";
+    EXPECT_EQ(CountOf(log, "Thread_JobProccess : wide failure text"), 2u) << log;
+    EXPECT_EQ(CountOf(log, "narrow failure text"), 2u);
+    EXPECT_EQ(CountOf(log, "初期化に失敗"), 2u) << "anything else is logged by message 2";
     EXPECT_NE(log.find("ジョブスレッド開始"), std::string::npos) << "job threads log their start";
     EXPECT_NE(log.find("ジョブスレッド終了"), std::string::npos) << "and their end";
 }

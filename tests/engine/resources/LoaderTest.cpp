@@ -3,6 +3,9 @@
 // what Finalize does with tasks still queued.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
+
 #include "engine/assets/ResourceManager.h"
 #include "engine/resources/ResourceTestSupport.h"
 
@@ -158,4 +161,45 @@ TEST_F(LoadQueue, FinalizeDropsQueuedTasksWithoutRunningThem) {
         EXPECT_EQ(task->GetRefCount(), 1) << "the queue's reference is gone";
     }
     EXPECT_TRUE(order.empty());
+}
+
+// A task whose first release throws: the loader's own loop fails after the
+// task, outside the task's guard.
+class FailingReleaseTask : public RecordingTask {
+public:
+    using RecordingTask::RecordingTask;
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = RecordingTask::Release();
+        if (m_armed.exchange(false)) throw std::runtime_error("loader loop failure");
+        return left;
+    }
+
+private:
+    std::atomic<bool> m_armed{true};
+};
+
+TEST_F(LoadQueue, TheWaitEndsWithAnErrorWhenNoLoaderRunsTheTasksLeft) {
+    // Never started: the tasks queued would wait for ever.
+    {
+        Held<ResourceManager> manager(new ResourceManager());
+        Held<RecordingTask> task(new RecordingTask("idle", 0, &order, &lock));
+        manager->PushLoadTask(task.get(), 1);
+        EXPECT_EQ(manager->WaitForPendingLoads(), -1);
+        manager->Finalize();
+    }
+    // Started, and its loop fails after the first task: the second is never run.
+    Held<ResourceManager> manager(new ResourceManager());
+    Held<FailingReleaseTask> first(new FailingReleaseTask("a", 0, &order, &lock));
+    Held<RecordingTask> second(new RecordingTask("b", 0, &order, &lock));
+    manager->PushLoadTask(first.get(), 1);
+    manager->PushLoadTask(second.get(), 1);
+    ASSERT_EQ(manager->BeginThread_ResourceLoad(), 0);
+    EXPECT_EQ(manager->WaitForPendingLoads(), -1);
+    EXPECT_EQ(manager->GetPendingCount(), 2) << "the first was not counted done when the loop failed";
+    manager->Finalize();
+    EXPECT_EQ(order, (std::vector<std::string>{"a"}));
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("ResourceManager : loader loop failure"), std::string::npos) << text;
+    EXPECT_NE(text.find("ロードスレッドが動いていない: 1 件のロードが残っている"), std::string::npos) << text;
+    EXPECT_NE(text.find("ロードスレッドが動いていない: 2 件のロードが残っている"), std::string::npos) << text;
 }

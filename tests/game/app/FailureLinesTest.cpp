@@ -174,9 +174,20 @@ TEST_F(FailureLines, EachFailureIsOneLineNamingTheFileAndTheReason) {
          "",
          0,
          {{"settings", "damaged", "settings.bad", "default settings"}}},
-        {"bad and unknown switches",
+        {"a second damaged settings file, the first still kept",
+         [&] {
+             const std::string dir = Folder("settings2");
+             Replace(dir + "/settings.bad", "first");
+             Replace(dir + "/settings", "garbage");
+             return dir;
+         },
+         "",
+         "",
+         0,
+         {{"settings", "damaged", "settings.bad in place of the one kept before", "default settings"}}},
+        {"bad and unknown switches, and a word that is no switch",
          [&] { return Folder("switches"); },
-         "-height:abc -widht:800",
+         "-height:abc -widht:800 foo",
          "",
          0,
          {}},  // the framework's own lines, checked below
@@ -198,38 +209,55 @@ TEST_F(FailureLines, EachFailureIsOneLineNamingTheFileAndTheReason) {
             for (const std::string& piece : c.lines[i]) EXPECT_NE(ours[i].find(piece), std::string::npos) << ours[i];
         EXPECT_EQ(run.All().find("never presented"), std::string::npos) << run.All();
 
-        if (std::string(c.cause) == "a damaged settings file") {
+        if (std::string(c.cause).find("damaged settings file") != std::string::npos) {
             std::ifstream kept(dir + "/settings.bad");
             std::string bytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
             EXPECT_EQ(bytes, "garbage");
         }
-        if (std::string(c.cause) == "bad and unknown switches") {
-            int height = 0, widht = 0;
+        if (std::string(c.cause).rfind("bad and unknown switches", 0) == 0) {
+            int height = 0, widht = 0, foo = 0;
             for (const std::string& line : run.lines) {
                 height += line.find("-height:abc") != std::string::npos;
                 widht += line.find("-widht:800") != std::string::npos;
+                foo += line.find("argument foo: not a switch") != std::string::npos;
             }
             EXPECT_EQ(height, 1) << run.All();
             EXPECT_EQ(widht, 1) << run.All();
+            EXPECT_EQ(foo, 1) << run.All();
         }
     }
 }
 
 // A first start in a folder the game may not write to: nothing can be kept,
-// so it stops and says which file it could not write.
-TEST_F(FailureLines, AReadOnlyFolderOnAFirstStartStopsWithOneLine) {
-    const std::string dir = Folder("readonly");
+// so it stops and says which file it could not write. A later start there
+// finds its settings and plays on, without its log, and says so.
+TEST_F(FailureLines, AReadOnlyFolderSaysWhatCannotBeWritten) {
     ASSERT_EQ(0, chmod(root.c_str(), 0755));
-    ASSERT_EQ(0, chmod(dir.c_str(), 0555));
     // The super-user writes anywhere: the game then runs as nobody.
     const std::string prefix = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    {
+        const std::string dir = Folder("readonly");
+        ASSERT_EQ(0, chmod(dir.c_str(), 0555));
+        const Outcome run = Start(dir, "", "", prefix);
+        EXPECT_EQ(run.exitCode, 1) << run.All();
+        const std::vector<std::string> ours = run.Ours();
+        ASSERT_EQ(ours.size(), 2u) << run.All();
+        EXPECT_NE(ours[0].find("MsgLog.txt: cannot be written"), std::string::npos) << ours[0];
+        EXPECT_NE(ours[1].find("settings: cannot be written: Permission denied"), std::string::npos) << ours[1];
+        struct stat unused {};
+        EXPECT_NE(0, stat((dir + "/settings").c_str(), &unused));
+    }
+    const std::string dir = Folder("readonly-settings");
+    ASSERT_EQ(Start(dir).exitCode, 0) << "a first start writes the settings";
+    std::remove((dir + "/MsgLog.txt").c_str());
+    ASSERT_EQ(0, chmod(dir.c_str(), 0555));
     const Outcome run = Start(dir, "", "", prefix);
-    EXPECT_EQ(run.exitCode, 1) << run.All();
+    EXPECT_EQ(run.exitCode, 0) << run.All();
     const std::vector<std::string> ours = run.Ours();
     ASSERT_EQ(ours.size(), 1u) << run.All();
-    EXPECT_NE(ours[0].find("settings: cannot be written: Permission denied"), std::string::npos) << ours[0];
-    struct stat unused {};
-    EXPECT_NE(0, stat((dir + "/settings").c_str(), &unused));
+    EXPECT_NE(ours[0].find("MsgLog.txt: cannot be written: Permission denied; the game runs without its log"),
+              std::string::npos)
+        << ours[0];
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/frontend/CharacterSelect_Bramel.h"
 #include "game/frontend/CharacterSelect_Title.h"
 #include "game/frontend/CharacterSelect_Window.h"
 #include "game/frontend/FrontendTestSupport.h"
@@ -84,4 +85,30 @@ TEST_F(PartsTest, TitleBandRestartsItsFadeAndScrollOnANewRow) {
     EXPECT_NEAR(band->GetSprite().uv[1].x, 10.125f, 1e-5f);
     EXPECT_NEAR(band->GetSprite().uv[0].y, 0.32f, 1e-6f);
     EXPECT_NEAR(band->GetSprite().uv[2].y, 0.445f, 1e-6f);
+}
+
+// The speech stays inside the bubble's inner ellipse (centre (400, 72), half
+// axes 390 x 61 in the bubble's pixels): every corner of its block, for one to
+// three lines, at the line heights of a 16:9 window (22) and of a 4:3 one,
+// whose font is made for the window's height and so is taller in layout (29).
+TEST(SpeechBubble, TheSpeechBlockLiesInsideTheBubblesEllipse) {
+    for (float lineHeight : {22.0f, 29.0f})
+        for (int lines = 1; lines <= 3; ++lines) {
+            SCOPED_TRACE(std::to_string(lines) + " lines of " + std::to_string(lineHeight));
+            const D3DXVECTOR2 at = CharacterSelect_Bramel::SpeechOrigin(lines, lineHeight);
+            EXPECT_GE(at.x, 40.0f);
+            EXPECT_FLOAT_EQ(at.y + lines * lineHeight * 0.5f, 72.0f) << "centred on the ellipse";
+            // The left corners (the right ones lie further in for any text
+            // shorter than the bubble).
+            for (float y : {at.y, at.y + lines * lineHeight}) {
+                const float dx = (at.x - 400.0f) / 390.0f, dy = (y - 72.0f) / 61.0f;
+                EXPECT_LT(dx * dx + dy * dy, 1.0f) << "corner at (" << at.x << ", " << y << ")";
+            }
+        }
+    EXPECT_EQ(CharacterSelect_Bramel::SpeechOrigin(1, 22.0f).x, 40.0f) << "one short line keeps the usual indent";
+    const struct {
+        const wchar_t* text;
+        int lines;
+    } counts[] = {{L"", 0}, {L"a\n", 1}, {L"a\nb\nc\n", 3}, {L"a\n\x3000\x3000 ", 1}, {L"\na", 1}};
+    for (const auto& c : counts) EXPECT_EQ(CharacterSelect_Bramel::VisibleLines(c.text), c.lines);
 }

@@ -47,8 +47,8 @@ TEST(DxutSwitches, ParsesTheStandardSwitches) {
         {L"-screenshot:C:\\shots\\a.png", Switches(false, false, 0, 0, 0, L"C:\\shots\\a.png"), false},
         // The last of a repeated switch wins.
         {L"-width:640 -width:800", Switches(false, false, 800, 0, 0, L""), false},
-        // Arguments that are no switches are not the framework's.
-        {L"game -Width:800", Switches(false, false, 800, 0, 0, L""), false},
+        // Arguments that are no switches are read by nothing: each is reported.
+        {L"game -Width:800 - w", Switches(false, false, 800, 0, 0, L""), true, 3},
         // Misspelt and unknown switches are reported, one line each.
         {L"-unknown -windowedx -windowed:1 --width:5 -widht:800 /x", kNone, true, 6},
         // Bad values are reported and leave the switch unset.
