@@ -292,7 +292,9 @@ def hud_png():
     c.frame(0, 260, 512, 316, 3, WHITE)
     c.rect(120, 264, 124, 312, (150, 200, 150, 255))
     c.star(40, 288, 22, 9, 5, (40, 140, 60, 255))
-    c.text_fit(64, 274, 118, 302, "SPELL", (40, 140, 60, 255), fill=0.8)
+    # 58 wide: the font pixel comes out a whole 2 texels, so no stroke is one
+    # texel thin and lost when the banner is drawn at half size
+    c.text_fit(62, 274, 120, 302, "SPELL", (40, 140, 60, 255), fill=0.8)
     # Zenk bar (32, 480)-(544, 512) and its full look (32, 608)-(544, 640)
     _bar_fill(c, 32, 482, 544, 510)
     _bar_fill(c, 32, 610, 544, 638)
