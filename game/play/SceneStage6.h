@@ -63,18 +63,19 @@ protected:
     const Course& m_course;
 
 private:
-    void Event1(EventSet* e);
-    void Event2(EventSet* e);
-    void Event3(EventSet* e);
-    void Event4(EventSet* e);
-    void Event5(EventSet* e);
-    void Event6(EventSet* e);
-    void Event7(EventSet* e);
-    void Event8(EventSet* e);
-    void Event9(EventSet* e);
-    void Event10(EventSet* e);
-    void Event11(EventSet* e);
-    void Event14(EventSet* e);
+    // The timeline's steps in order.
+    void GlideIn(EventSet* e);               // from white in single-stage play; the world glides in
+    void SecondLook(EventSet* e);            // the second look over ten cells
+    void EnemyMap(EventSet* e);              // the course's enemy map
+    void BossTalk(EventSet* e);              // dialogue 1
+    void OpeningFight(EventSet* e);          // the fight, until the boss is past its opening
+    void FightToNijuuRing(EventSet* e);      // on until the boss is past its second spell
+    void NewGround(EventSet* e);             // area kind 2 over one cell
+    void GlideDown(EventSet* e);             // the world glides down over two cells
+    void FightToWaveArcsAgain(EventSet* e);  // the last ground, until the boss is past its second arcs
+    void FightToTensei(EventSet* e);         // the last spell, until the boss tells the stage to move on
+    void ClosingTalk(EventSet* e);           // dialogue 2
+    void HandOver(EventSet* e);              // the ending (after the fade and the finish)
 
     void RememberWorldReference();
     // Flight-axis distance since the remembered reference, over the length.
