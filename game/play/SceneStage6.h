@@ -15,14 +15,14 @@ class SceneStage6 : public SceneStage {
 public:
     // What the extra stage changes of this course.
     struct Course {
-        bool whiteFade;     // event 1 fades in from white in single-stage play
+        bool whiteFade;     // GlideIn fades in from white in single-stage play
         int firstKind;      // area kind of events 1 and 2
-        int32_t music;      // music phase of event 1
-        float firstGlide;   // world offset applied at once in event 1
-        float mapDuration;  // length of event 3
-        int mapKind;        // area kind of event 3
-        const char* map;    // enemy map of event 3
-        int lastKind;       // area kind of event 9
+        int32_t music;      // music phase of GlideIn
+        float firstGlide;   // world offset applied at once in GlideIn
+        float mapDuration;  // length of EnemyMap
+        int mapKind;        // area kind of EnemyMap
+        const char* map;    // enemy map of EnemyMap
+        int lastKind;       // area kind of FightToWaveArcsAgain
         // The boss event that dialogue 1 adds (each stage launches its boss
         // through its own).
         void (*bossEvent)(EnemyGenerator_Derive*);

@@ -142,12 +142,12 @@ enum : int {
     Hover = 2,
     Fight = 3,           // fan bursts
     TwinEmitter = 4,     // the first spell
-    WaveArcs = 5,        // wave and side arcs (its state runs on in phase 10)
+    WaveArcs = 5,        // wave and side arcs (its state runs on in WaveArcsAgain)
     Scatter = 6,         // scatters, nothing more
     NijuuRing = 7,       // the second spell
     FanBursts = 8,       // fan bursts again
     VelkSan = 9,         // the third spell
-    WaveArcsAgain = 10,  // goes on with phase 5's arcs
+    WaveArcsAgain = 10,  // goes on with WaveArcs' arcs
     VelkShuu = 11,       // the fourth spell
     Tensei = 12,         // the last spell
     FlyOff = 13,         // the stage's send-off

@@ -111,7 +111,7 @@ public:
     void Vanish() override;
     void Discard() override { Vanish(); }
 
-    // Max life 5000, path movement, phase 5; publishes itself as the current boss.
+    // Max life 5000, path movement, the hover; publishes itself as the current boss.
     void Launch(const Quorvex::AreaPos& start);
     // Enters phase n (0..17).
     void SetPhase(int n);

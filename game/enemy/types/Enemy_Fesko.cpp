@@ -76,9 +76,10 @@ void Enemy_Fesko::Hit(Quorvex::Object* other) {
     if (!other || hitCooldown > 0.0f) return;
     if (!other->CheckGroupFlag(GroupPlayerSide) || !other->CheckGroupFlag(GroupProjectile)) return;
     // One kill pays once: a vanished boss (life -1) and a beaten one (life
-    // left at 0 by the paying kill of phase 4, through phases 11 and 5) take
-    // no more hits. Phase 3 pays nothing and starts on whatever life the
-    // entry and hover left, so there a drained life ends it at the first hit.
+    // left at 0 by the paying kill of the spell, through the exit path and
+    // the move-off) take no more hits. The fight pays nothing and starts on
+    // whatever life the entry and hover left, so there a drained life ends it
+    // at the first hit.
     if (m_life < 0.0f || (m_life == 0.0f && phase != FeskoPhase::Fight)) return;
     m_life = std::max(m_life - GetDamage(other), 0.0f);
     if (m_life == 0.0f) EndPhase();

@@ -1,7 +1,7 @@
 // The stage-4 boss: flies in like the stage-3 boss, fights in two visits with
 // razer volleys, nuclear shots it keeps steering and a lava flare that
 // charges before its last nuke, and at the end dives past the player. The
-// stage scene enters phases 3, 5, 7 and 12.
+// stage scene enters Fight, AimedNukes, ScatteredSun and Dive.
 #pragma once
 #include <functional>
 #include <map>

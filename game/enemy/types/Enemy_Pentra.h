@@ -1,7 +1,7 @@
 // The stage-3 boss: flies in along a fixed path, hovers before the player
 // while the stage talks, then fights two ordinary and two spell phases with
 // razer walls, rings, steered rain drops and a row of lasers. The stage scene
-// starts the fight (phase 3) and sends it off (phase 11).
+// starts the fight (Fight) and sends it off (FlyOff).
 #pragma once
 #include <boost/function.hpp>
 

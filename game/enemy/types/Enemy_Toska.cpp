@@ -82,7 +82,7 @@ void Enemy_Toska::Update(float dt) {
 
 void Enemy_Toska::Hit(Quorvex::Object* hitter) {
     // One kill pays once. Every fight phase sets its own life on entry, so
-    // a life at 0 was already paid for (phases 2, 6, 13 and 14 end in nothing
+    // a life at 0 was already paid for (Hover, Scatter, FlyOff and Exploded end in nothing
     // and keep the boss at 0); -1 is a vanished boss.
     if (m_life <= 0.0f || IsRemoveRequested()) return;
     PhaseBoss::Hit(hitter);
@@ -311,7 +311,7 @@ bool Enemy_Toska::FireShot(const Quorvex::AreaPos& from, const D3DXQUATERNION& o
 }
 
 // ---------------------------------------------------------------------------
-// Phases 3 and 8
+// Fight and FanBursts
 
 void Enemy_Toska::FireFanBursts(float dt) {
     const float c = std::clamp(level, 0.0f, 1.0f);
@@ -353,7 +353,7 @@ void Enemy_Toska::FireFanBursts(float dt) {
 }
 
 // ---------------------------------------------------------------------------
-// Phases 5 and 10
+// WaveArcs and WaveArcsAgain
 
 void Enemy_Toska::FireWaveArcs(float dt) {
     const float c = std::clamp(level, 0.0f, 1.0f);
