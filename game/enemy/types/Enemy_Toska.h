@@ -271,4 +271,7 @@ private:
     void Explode(float size);
     void StartAnimState(int state);
     void ClearPhaseState();
+    // The step of the spells with orbs: the phase's limit, then each orb of
+    // the spell's set and its fire step once the opening pause is over.
+    void StepOrbSpell(ShotParam_VelkSan& spell, void (Enemy_Toska::*fire)(float), float dt);
 };

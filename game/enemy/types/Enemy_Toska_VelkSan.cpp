@@ -26,14 +26,16 @@ void Enemy_Toska::ShotParam_VelkSan::Reset() {
     orbs.assign(kOrbs, OrbRecord());
 }
 
-void Enemy_Toska::StepSpell3(float dt) {
+void Enemy_Toska::StepOrbSpell(ShotParam_VelkSan& spell, void (Enemy_Toska::*fire)(float), float dt) {
     if (!StepHead()) return;
     if (PatternsActive()) {
-        for (size_t i = 0; i < velkSan.orbs.size(); ++i) UpdateOrb(velkSan.orbs[i], static_cast<int>(i), dt);
-        FireLaserFan(dt);
+        for (size_t i = 0; i < spell.orbs.size(); ++i) UpdateOrb(spell.orbs[i], static_cast<int>(i), dt);
+        (this->*fire)(dt);
     }
     phaseClock += dt;
 }
+
+void Enemy_Toska::StepSpell3(float dt) { StepOrbSpell(velkSan, &Enemy_Toska::FireLaserFan, dt); }
 
 void Enemy_Toska::UpdateOrb(OrbRecord& orb, int index, float dt) {
     const float c = std::clamp(level, 0.0f, 1.0f);

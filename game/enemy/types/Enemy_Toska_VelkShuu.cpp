@@ -18,14 +18,7 @@
 
 using namespace ToskaShots;
 
-void Enemy_Toska::StepSpell4(float dt) {
-    if (!StepHead()) return;
-    if (PatternsActive()) {
-        for (size_t i = 0; i < velkShuu.orbs.size(); ++i) UpdateOrb(velkShuu.orbs[i], static_cast<int>(i), dt);
-        LaunchReidanRing(dt);
-    }
-    phaseClock += dt;
-}
+void Enemy_Toska::StepSpell4(float dt) { StepOrbSpell(velkShuu, &Enemy_Toska::LaunchReidanRing, dt); }
 
 void Enemy_Toska::LaunchReidanRing(float dt) {
     const float c = std::clamp(level, 0.0f, 1.0f);
