@@ -176,75 +176,75 @@ void SceneStage1::EnterWindow(int window) {
     const float c = g_WorldGrid.cellSize[0];
     SceneRequests* manager = GetGameSceneRegistry().gameManager.Get();
     switch (window) {
-    case 0:
+    case FadeIn:
         StageScript::FadeFromWhite(0.5f);
         BrightLook();
         SetWorldOffset(0.0f);
         SetPlayerMoveLimit(c / 4.0f);
         break;
-    case 1:
+    case FirstWaves:
         StageScript::ResetWaves(this, &AddEvent_Stage1Waves1);
-        Look(2, 0.0f);
+        SetTrees(DayTrees, 0.0f);
         Shade(0.0f);
         break;
-    case 3: SetPlayerMoveLimit(c / 2.0f + 500.0f); break;
-    case 5:
+    case OverLand: SetPlayerMoveLimit(c / 2.0f + 500.0f); break;
+    case BossTalk:
         if (auto* enemies = GetGameSceneRegistry().enemyGenerator.Get()) enemies->ClearEvents();
         ShowStageResult();
         BeginDialogue();
         DarkLook();
         break;
-    case 6:
+    case FirstFight:
         HideStageResult();
         if (env && env->currentBoss) SetUpBossFight(env->currentBoss);
         StageScript::SetTalkFlag(0);
         DarkLook();
         break;
-    case 7:
+    case AfterFightTalk:
         BeginDialogue();
         DarkLook();
         break;
-    case 8:
+    case SecondWaves:
         StageScript::ResetWaves(this, &AddEvent_Stage1Waves2);
         StageScript::SetTalkFlag(0);
         DarkLook();
         break;
-    case 9:
+    case BossReturnsTalk:
         // The boss returns 2 s into the dialogue.
         StageScript::ResetWaves(this, &AddEvent_Stage1BossLate);
         BeginDialogue();
         DarkLook();
         break;
-    case 10:
-        SetBossPhase(11);
+    case SecondFightTurn:
+        SetBossPhase(DweliPhase::SecondFight);
         StageScript::SetTalkFlag(0);
         break;
-    case 11:
-        SetBossPhase(11);
+    case SecondFight:
+        SetBossPhase(DweliPhase::SecondFight);
         StageScript::SetTalkFlag(0);
-        Look(3, 0.5f);
+        SetTrees(DayToNightTrees, 0.5f);
         StageScript::Materials(2, 2, 0.0f);
         BlendPresets(2, 2, 0.0f);
         GroundColour(0xFF000000);
         break;
-    case 13:
-        Look(0, 1.0f);
+    case LastSpell:
+        SetTrees(TreesHidden, 1.0f);
         StageScript::Materials(5, 5, 0.0f);
         BlendPresets(5, 5, 0.0f);
         GroundMesh(0.0f);
         break;
-    case 15:
+    case ClosingTalk:
         ShowStageResult();
         BeginDialogue();
         BrightLook();
         break;
-    case 16:
+    case FadeOut:
         StageScript::SetTalkFlag(0);
         HideStageResult();
         if (m_singleStage) StartScreenFade(D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f), 1.0f / 5.0f);
         m_musicPhase = 1;
         break;
-    case 17:
+    case HandOver:
         windowEnd = kFinalEnd;
         if (manager) {
             if (m_singleStage)
@@ -264,7 +264,7 @@ void SceneStage1::BeginDialogue() {
 }
 
 void SceneStage1::BrightLook() {
-    Look(2, 0.0f);
+    SetTrees(DayTrees, 0.0f);
     Shade(0.0f);
     StageScript::Materials(0, 0, 0.0f);
     BlendPresets(0, 0, 0.0f);
@@ -273,21 +273,21 @@ void SceneStage1::BrightLook() {
 }
 
 void SceneStage1::DarkLook() {
-    Look(4, 0.0f);
+    SetTrees(NightTrees, 0.0f);
     Shade(1.0f);
 }
 
 void SceneStage1::RunWindow(int window, float timeStep) {
     const float clock = scriptClock;
     switch (window) {
-    case 0:
-    case 1:
+    case FadeIn:
+    case FirstWaves:
         StageScript::Materials(0, 0, 0.0f);
         BlendPresets(0, 0, 0.0f);
         break;
-    case 4: {
+    case Dusk: {
         const float t = (clock - 30.0f) / 15.0f;
-        Look(3, t);
+        SetTrees(DayToNightTrees, t);
         Shade(t);
         if (t < 0.5f) {
             StageScript::Materials(2, 0, 2.0f * t);
@@ -298,12 +298,12 @@ void SceneStage1::RunWindow(int window, float timeStep) {
         }
         break;
     }
-    case 5: RunDialogue(1, timeStep); break;
-    case 7: RunDialogue(2, timeStep); break;
-    case 9: RunDialogue(3, timeStep); break;
-    case 10: {
+    case BossTalk: RunDialogue(1, timeStep); break;
+    case AfterFightTalk: RunDialogue(2, timeStep); break;
+    case BossReturnsTalk: RunDialogue(3, timeStep); break;
+    case SecondFightTurn: {
         const float t = (clock - 490.0f) / 2.0f;
-        Look(3, 1.0f - t / 2.0f);
+        SetTrees(DayToNightTrees, 1.0f - t / 2.0f);
         Shade(1.0f - t / 2.0f);
         StageScript::Materials(2, 2, 0.0f);
         BlendPresets(2, 2, 0.0f);
@@ -311,30 +311,30 @@ void SceneStage1::RunWindow(int window, float timeStep) {
         GroundColour(ColorFromFloats(1.0f, grey, grey, grey));
         break;
     }
-    case 12: {
+    case IntoTheDark: {
         const float t = (clock - 592.0f) / 2.0f;
-        Look(0, t);
+        SetTrees(TreesHidden, t);
         StageScript::Materials(5, 2, t);
         BlendPresets(2, 5, t);
         GroundColour(ColorFromFloats(1.0f - t, 0.0f, 0.0f, 0.0f));
         break;
     }
-    case 13:
+    case LastSpell:
         // The boss's death ends this fight with a skip. Beaten within the 2 s
         // before, its skip went to that window instead: with no boss left
         // nothing else would end this one.
         if (!StageScript::CurrentBoss()) skipRequested = true;
         break;
-    case 14: {
+    case Daybreak: {
         const float t = (clock - 694.0f) / 6.0f;
-        Look(1, t);
+        SetTrees(TreesFadeIn, t);
         Shade(0.0f);
         StageScript::Materials(0, 5, t);
         BlendPresets(5, 0, t);
         GroundColour(ColorFromFloats(t, t, t, t));
         break;
     }
-    case 15: RunDialogue(4, timeStep); break;
+    case ClosingTalk: RunDialogue(4, timeStep); break;
     default: break;
     }
 }
@@ -400,15 +400,15 @@ void SceneStage1::SetUpBossFight(EnemyEx* current) {
     boss->countdownHidden = true;
     if (g_pEnvironment2) g_pEnvironment2->bossTimeLimit = -1.0f;
     boss->GetMoveParam()->nextPos = next;
-    boss->phase = 8;
+    boss->phase = DweliPhase::FirstFight;
 }
 
 void SceneStage1::SetBossPhase(int phase) {
     if (auto* boss = dynamic_cast<Enemy_Dweli*>(StageScript::CurrentBoss())) boss->SetPhase(phase);
 }
 
-void SceneStage1::Look(int type, float t) {
-    if (GroundGenerator* ground = Ground()) SetTreeLook(ground->GetTreeFactory(), type, t);
+void SceneStage1::SetTrees(TreeLook look, float t) {
+    if (GroundGenerator* ground = Ground()) SetTreeLook(ground->GetTreeFactory(), look, t);
 }
 
 void SceneStage1::Shade(float t) {

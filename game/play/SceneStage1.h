@@ -19,7 +19,28 @@ public:
         Run run;
         int kind;  // the area factory's area kind while the window runs
     };
-    static constexpr int kWindowCount = 18;
+    // The windows in clock order, named for what the stage does in them.
+    enum WindowId {
+        FadeIn,           // from white to the bright look
+        FirstWaves,       // the first enemy waves
+        Landfall,         // area kind 1
+        OverLand,         // the wider movement limit
+        Dusk,             // the light darkens
+        BossTalk,         // held: dialogue 1, which calls the boss in
+        FirstFight,       // held: the fight the stage sets up on the boss
+        AfterFightTalk,   // held: dialogue 2
+        SecondWaves,      // the second enemy waves
+        BossReturnsTalk,  // held: dialogue 3, the boss returns 2 s in
+        SecondFightTurn,  // the second fight starts as the light turns
+        SecondFight,      // held
+        IntoTheDark,      // the last spell's look comes up
+        LastSpell,        // held: the boss's death ends it
+        Daybreak,         // back to the daylight
+        ClosingTalk,      // held: dialogue 4
+        FadeOut,          // the fade to white in single-stage play
+        HandOver,         // final: the next stage or the end of the run
+    };
+    static constexpr int kWindowCount = HandOver + 1;
     static const Window kWindows[kWindowCount];
     // The end the final window stores.
     static constexpr float kFinalEnd = 815.0f;
@@ -76,7 +97,15 @@ private:
     void SetUpBossFight(EnemyEx* boss);
     // Enters a phase of the current boss, when it is the stage-1 boss.
     void SetBossPhase(int phase);
-    void Look(int type, float t);
+    // The trees' looks, blended by t where the look has a blend.
+    enum TreeLook {
+        TreesHidden = 0,
+        TreesFadeIn = 1,  // grey and alpha follow t
+        DayTrees = 2,
+        DayToNightTrees = 3,  // day trees at 0, none at 0.5, night trees at 1
+        NightTrees = 4,
+    };
+    void SetTrees(TreeLook look, float t);
     void Shade(float t);
     void GroundMesh(float value);
     void GroundColour(D3DCOLOR colour);

@@ -81,11 +81,21 @@ void SceneStage2::BuildEventList() {
     SceneStage::BuildEventList();
     m_events.clear();
     static const Step<SceneStage2> kSteps[kEventCount] = {
-        {5, true, &SceneStage2::Event0},     {25, true, &SceneStage2::Event1},      {10, true, &SceneStage2::Event2},
-        {5, true, &SceneStage2::Event3},     {10, true, &SceneStage2::Event4},      {15, true, &SceneStage2::Event5},
-        {100, false, &SceneStage2::Event6},  {100, false, &SceneStage2::Event7},    {1, true, &SceneStage2::Event8},
-        {100, false, &SceneStage2::Event9},  {100, false, &SceneStage2::Event10},   {55, true, &SceneStage2::Event11},
-        {100, false, &SceneStage2::Event12}, {5, true, &SceneStage2::EventFadeOut}, {5, true, &SceneStage2::Event14},
+        {5, true, &SceneStage2::FadeIn},
+        {25, true, &SceneStage2::FirstWaves},
+        {10, true, &SceneStage2::SmokeRises},
+        {5, true, &SceneStage2::SecondWaves},
+        {10, true, &SceneStage2::IceThickens},
+        {15, true, &SceneStage2::DenseIce},
+        {100, false, &SceneStage2::BossTalk},
+        {100, false, &SceneStage2::BossFight},
+        {1, true, &SceneStage2::LargeIceRises},
+        {100, false, &SceneStage2::BossLeavesFight},
+        {100, false, &SceneStage2::BossLeavesTalk},
+        {55, true, &SceneStage2::ThirdWaves},
+        {100, false, &SceneStage2::BossReturnsTalk},
+        {5, true, &SceneStage2::EventFadeOut},
+        {5, true, &SceneStage2::HandOver},
     };
     AppendSteps(kSteps);
 }
@@ -128,7 +138,7 @@ void SceneStage2::SetTransition(int which, float value) {
 
 Enemy_Fesko* SceneStage2::Boss() const { return dynamic_cast<Enemy_Fesko*>(StageScript::CurrentBoss()); }
 
-void SceneStage2::Event0(EventSet*) {
+void SceneStage2::FadeIn(EventSet*) {
     if (Enter(0)) {
         if (m_singleStage) StageScript::FadeFromWhite(0.3f);
         SetWorldOffset(0.0f);
@@ -140,18 +150,18 @@ void SceneStage2::Event0(EventSet*) {
     BlendPresets(0, 0, 0.0f);
 }
 
-void SceneStage2::Event1(EventSet*) {
+void SceneStage2::FirstWaves(EventSet*) {
     if (Enter(0)) StageScript::ResetWaves(this, &AddEvent_Stage2Waves1);
     BlendPresets(0, 0, 0.0f);
 }
 
-void SceneStage2::Event2(EventSet*) {
+void SceneStage2::SmokeRises(EventSet*) {
     Enter(1);
     SetTransition(1, m_eventProgress);
     BlendPresets(0, 0, 0.0f);
 }
 
-void SceneStage2::Event3(EventSet*) {
+void SceneStage2::SecondWaves(EventSet*) {
     if (Enter(2)) {
         StageScript::ResetWaves(this, &AddEvent_Stage2Waves2);
         SetTransition(1, 1.0f);
@@ -159,18 +169,18 @@ void SceneStage2::Event3(EventSet*) {
     BlendPresets(0, 4, m_eventProgress);
 }
 
-void SceneStage2::Event4(EventSet*) {
+void SceneStage2::IceThickens(EventSet*) {
     Enter(3);
     SetTransition(0, m_eventProgress);
     BlendPresets(4, 4, 0.0f);
 }
 
-void SceneStage2::Event5(EventSet*) {
+void SceneStage2::DenseIce(EventSet*) {
     if (Enter(4)) SetTransition(0, 1.0f);
     BlendPresets(4, 4, 0.0f);
 }
 
-void SceneStage2::Event6(EventSet*) {
+void SceneStage2::BossTalk(EventSet*) {
     if (Enter(4)) {
         if (EnemyGenerator_Derive* enemies = GetGameSceneRegistry().enemyGenerator.Get()) enemies->ClearEvents();
         ShowStageResult();
@@ -180,16 +190,16 @@ void SceneStage2::Event6(EventSet*) {
     Speak(&SceneStage2::Dialogue1);
 }
 
-void SceneStage2::Event7(EventSet*) {
+void SceneStage2::BossFight(EventSet*) {
     if (Enter(4)) {
         HideStageResult();
-        if (Enemy_Fesko* boss = Boss()) boss->SetPhase(3);
+        if (Enemy_Fesko* boss = Boss()) boss->SetPhase(FeskoPhase::Fight);
         StageScript::SetTalkFlag(0);
     }
     BlendPresets(4, 4, 0.0f);
 }
 
-void SceneStage2::Event8(EventSet* e) {
+void SceneStage2::LargeIceRises(EventSet* e) {
     if (Enter(5)) {
         HideStageResult();
         if (Enemy_Fesko* boss = Boss()) HoldBossInPlace(boss, e->duration);
@@ -199,7 +209,7 @@ void SceneStage2::Event8(EventSet* e) {
     BlendPresets(4, 4, 0.0f);
 }
 
-void SceneStage2::Event9(EventSet*) {
+void SceneStage2::BossLeavesFight(EventSet*) {
     if (Enter(6)) {
         HideStageResult();
         if (Enemy_Fesko* boss = Boss()) boss->LeaveFight();
@@ -210,7 +220,7 @@ void SceneStage2::Event9(EventSet*) {
     BlendPresets(4, 4, 0.0f);
 }
 
-void SceneStage2::Event10(EventSet*) {
+void SceneStage2::BossLeavesTalk(EventSet*) {
     if (Enter(6)) {
         StageScript::SetTalkFlag(1);
         if (Enemy_Fesko* boss = Boss()) boss->TakeExitPath();
@@ -219,7 +229,7 @@ void SceneStage2::Event10(EventSet*) {
     Speak(&SceneStage2::Dialogue2);
 }
 
-void SceneStage2::Event11(EventSet*) {
+void SceneStage2::ThirdWaves(EventSet*) {
     if (Enter(6)) {
         StageScript::ResetWaves(this, &AddEvent_Stage2Waves3);
         StageScript::SetTalkFlag(0);
@@ -227,7 +237,7 @@ void SceneStage2::Event11(EventSet*) {
     BlendPresets(4, 4, 0.0f);
 }
 
-void SceneStage2::Event12(EventSet*) {
+void SceneStage2::BossReturnsTalk(EventSet*) {
     if (Enter(4)) {
         if (EnemyGenerator_Derive* enemies = GetGameSceneRegistry().enemyGenerator.Get()) enemies->ClearEvents();
         StageScript::SetTalkFlag(1);
@@ -238,7 +248,7 @@ void SceneStage2::Event12(EventSet*) {
     Speak(&SceneStage2::Dialogue3);
 }
 
-void SceneStage2::Event14(EventSet* e) {
+void SceneStage2::HandOver(EventSet* e) {
     const bool first = !m_eventEntered;
     EventFinish(e);
     if (first && !m_singleStage)
@@ -272,7 +282,7 @@ GraphicManager::SpeakSet* SceneStage2::Dialogue3(SpeakParam& speak) {
         StageScript::AddEnemyEvents(this, &AddEvent_Stage2Boss);
     }
     if (speak.lineIndex >= kBossBlownAway) {
-        if (Enemy_Fesko* boss = Boss()) boss->SetPhase(12);  // explosion, then gone
+        if (Enemy_Fesko* boss = Boss()) boss->SetPhase(FeskoPhase::BlownAway);
         if (g_pEnvironment2) g_pEnvironment2->bossTimeLimit = -1.0f;
         StageScript::SetAreaKind(this, 0);
         if (SceneRequests* manager = GetGameSceneRegistry().gameManager.Get()) manager->RequestStage3();

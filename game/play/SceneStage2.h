@@ -37,20 +37,21 @@ public:
     GraphicManager::SpeakSet* Dialogue3(SpeakParam& speak);
 
 private:
-    void Event0(EventSet* e);
-    void Event1(EventSet* e);
-    void Event2(EventSet* e);
-    void Event3(EventSet* e);
-    void Event4(EventSet* e);
-    void Event5(EventSet* e);
-    void Event6(EventSet* e);
-    void Event7(EventSet* e);
-    void Event8(EventSet* e);
-    void Event9(EventSet* e);
-    void Event10(EventSet* e);
-    void Event11(EventSet* e);
-    void Event12(EventSet* e);
-    void Event14(EventSet* e);
+    // The timeline's steps in order.
+    void FadeIn(EventSet* e);           // from white in single-stage play; the movement limit centred
+    void FirstWaves(EventSet* e);       // the first enemy waves
+    void SmokeRises(EventSet* e);       // the sea's smoke rises
+    void SecondWaves(EventSet* e);      // the second waves as the fog comes in
+    void IceThickens(EventSet* e);      // the ice grows denser
+    void DenseIce(EventSet* e);         // dense ice
+    void BossTalk(EventSet* e);         // held: dialogue 1, which calls the boss in
+    void BossFight(EventSet* e);        // held: the boss's fight, until it tells the stage to move on
+    void LargeIceRises(EventSet* e);    // large ice rises while the boss holds still
+    void BossLeavesFight(EventSet* e);  // the boss moves off; the stage moves on at once
+    void BossLeavesTalk(EventSet* e);   // held: dialogue 2 as the boss takes its exit path
+    void ThirdWaves(EventSet* e);       // the third waves
+    void BossReturnsTalk(EventSet* e);  // held: dialogue 3, the boss back and blown away
+    void HandOver(EventSet* e);         // the end of the run, or stage 3
 
     // The first call of an entry: kind, materials 0, 0 at 0.
     bool Enter(int kind);

@@ -98,9 +98,10 @@ void SceneStage3::BuildEventList() {
     m_events.clear();
     // Every entry counts as timed: the clock also runs through the held ones.
     static const Step<SceneStage3> kSteps[] = {
-        {0, true, &SceneStage3::Event0},     {kHeld, true, &SceneStage3::Event1}, {kHeld, true, &SceneStage3::Event2},
-        {kHeld, true, &SceneStage3::Event3}, {kHeld, true, &SceneStage3::Event4}, {5, true, &SceneStage3::Event5},
-        {5, true, &SceneStage3::Event6},
+        {0, true, &SceneStage3::Start},           {kHeld, true, &SceneStage3::BossTalk},
+        {kHeld, true, &SceneStage3::BossFight},   {kHeld, true, &SceneStage3::LakeArena},
+        {kHeld, true, &SceneStage3::SendOffTalk}, {5, true, &SceneStage3::LeaveStage},
+        {5, true, &SceneStage3::HandOver},
     };
     AppendSteps(kSteps);
 }
@@ -129,12 +130,12 @@ void SceneStage3::SetBaseCell(const Int3& cell) {
 
 Enemy_Pentra* SceneStage3::Boss() const { return dynamic_cast<Enemy_Pentra*>(StageScript::CurrentBoss()); }
 
-void SceneStage3::Event0(EventSet*) {
+void SceneStage3::Start(EventSet*) {
     StageScript::SetAreaKind(this, 0);
     Look();
 }
 
-void SceneStage3::Event1(EventSet*) {
+void SceneStage3::BossTalk(EventSet*) {
     if (!m_eventEntered) {
         StageScript::SetAreaKind(this, 0);
         Look();
@@ -143,12 +144,12 @@ void SceneStage3::Event1(EventSet*) {
     AdvanceSpeak([this](SpeakParam& speak) { return Dialogue1(speak); });
 }
 
-void SceneStage3::Event2(EventSet*) {
+void SceneStage3::BossFight(EventSet*) {
     if (!m_eventEntered) {
         if (EnemyGenerator_Derive* enemies = GetGameSceneRegistry().enemyGenerator.Get()) enemies->ClearEvents();
         HideStageResult();
         StageScript::SetTalkFlag(0);
-        if (Enemy_Pentra* boss = Boss()) boss->SetPhase(3);
+        if (Enemy_Pentra* boss = Boss()) boss->SetPhase(PentraPhase::Fight);
         SetWorldOffset(0.0f);
         m_arena = MakeArenaReference(StageScript::CenterCell());
         StageScript::SetAreaKind(this, 1);
@@ -172,7 +173,7 @@ void SceneStage3::Event2(EventSet*) {
     SetSkip();
 }
 
-void SceneStage3::Event3(EventSet*) {
+void SceneStage3::LakeArena(EventSet*) {
     if (m_eventEntered) return;
     StageScript::SetAreaKind(this, 2);
     m_arena.z.cell += 2;
@@ -191,7 +192,7 @@ void SceneStage3::Event3(EventSet*) {
     }
 }
 
-void SceneStage3::Event4(EventSet*) {
+void SceneStage3::SendOffTalk(EventSet*) {
     if (!m_eventEntered) {
         Look();
         StageScript::SetTalkFlag(1);
@@ -199,7 +200,7 @@ void SceneStage3::Event4(EventSet*) {
     AdvanceSpeak([this](SpeakParam& speak) { return Dialogue2(speak); });
 }
 
-void SceneStage3::Event5(EventSet* e) {
+void SceneStage3::LeaveStage(EventSet* e) {
     if (!m_eventEntered) {
         if (EnemyGenerator_Derive* enemies = GetGameSceneRegistry().enemyGenerator.Get()) enemies->ClearEvents();
         StageScript::SetTalkFlag(0);
@@ -212,7 +213,7 @@ void SceneStage3::Event5(EventSet* e) {
     if (m_singleStage) EventFadeOut(e);
 }
 
-void SceneStage3::Event6(EventSet* e) {
+void SceneStage3::HandOver(EventSet* e) {
     if (m_singleStage) {
         EventFinish(e);
         return;
@@ -243,7 +244,7 @@ GraphicManager::SpeakSet* SceneStage3::Dialogue2(SpeakParam& speak) {
         speak.lineIndex = kDialogueStart;
     }
     if (speak.lineIndex == kSendOffIndex) {
-        if (Enemy_Pentra* boss = Boss()) boss->SetPhase(11);
+        if (Enemy_Pentra* boss = Boss()) boss->SetPhase(PentraPhase::FlyOff);
         speak.lineIndex = kSendOffIndex + 1;
     }
     if (speak.lineIndex >= static_cast<int>(std::size(kDialogue2))) return nullptr;

@@ -43,13 +43,14 @@ public:
     GraphicManager::SpeakSet* Dialogue2(SpeakParam& speak);
 
 private:
-    void Event0(EventSet* e);
-    void Event1(EventSet* e);
-    void Event2(EventSet* e);
-    void Event3(EventSet* e);
-    void Event4(EventSet* e);
-    void Event5(EventSet* e);
-    void Event6(EventSet* e);
+    // The timeline's steps in order.
+    void Start(EventSet* e);        // area kind 0 and the look
+    void BossTalk(EventSet* e);     // dialogue 1, which calls the boss in
+    void BossFight(EventSet* e);    // the fight starts; the arena closes as the player comes up
+    void LakeArena(EventSet* e);    // the arena moves on over the lake until the fight ends
+    void SendOffTalk(EventSet* e);  // dialogue 2, which sends the boss off
+    void LeaveStage(EventSet* e);   // the waves stop; the fade in single-stage play
+    void HandOver(EventSet* e);     // the end of the run, or stage 4
 
     void Look();
     void SetBaseCell(const Quorvex::Int3& cell);

@@ -85,15 +85,15 @@ void SceneStage4::BuildEventList() {
     SceneStage::BuildEventList();
     m_events.clear();
     static const Step<SceneStage4> kSteps[kEventCount] = {
-        {1, true, &SceneStage4::Event1},       {kHeld, false, &SceneStage4::Event2},
-        {kHeld, false, &SceneStage4::Event3},  {2.5f, true, &SceneStage4::Event4},
-        {10, true, &SceneStage4::Event5},      {70, true, &SceneStage4::Event6},
-        {kHeld, false, &SceneStage4::Event7},  {kHeld, false, &SceneStage4::Event8},
-        {kHeld, false, &SceneStage4::Event9},  {kHeld, false, &SceneStage4::Event10},
-        {60, true, &SceneStage4::Event11},     {kHeld, false, &SceneStage4::Event12},
-        {kHeld, false, &SceneStage4::Event13}, {kHeld, false, &SceneStage4::Event14},
-        {5, true, &SceneStage4::Event15},      {kHeld, false, &SceneStage4::Event16},
-        {5, true, &SceneStage4::Event17},      {kHeld, false, &SceneStage4::Event18},
+        {1, true, &SceneStage4::SinkIntoCave},        {kHeld, false, &SceneStage4::EnterCave},
+        {kHeld, false, &SceneStage4::IntoCorridor},   {2.5f, true, &SceneStage4::FirstMap},
+        {10, true, &SceneStage4::DarkenCorridor},     {70, true, &SceneStage4::FirstMapRuns},
+        {kHeld, false, &SceneStage4::BossTalk},       {kHeld, false, &SceneStage4::BossFight},
+        {kHeld, false, &SceneStage4::AfterFightTalk}, {kHeld, false, &SceneStage4::SecondMapWithBoss},
+        {60, true, &SceneStage4::Interval},           {kHeld, false, &SceneStage4::SpellFight},
+        {kHeld, false, &SceneStage4::SendOffTalk},    {kHeld, false, &SceneStage4::FollowOut},
+        {5, true, &SceneStage4::LightenExit},         {kHeld, false, &SceneStage4::LeaveCave},
+        {5, true, &SceneStage4::MusicFadesOut},       {kHeld, false, &SceneStage4::HandOver},
     };
     AppendSteps(kSteps);
 }
@@ -107,7 +107,7 @@ void SceneStage4::EndAtBase(int kind) {
     if (StageScript::GetAreaKind(this) == kind && StageScript::PlayerPastBase(this, &z) && z >= 0.0f) SetSkip();
 }
 
-void SceneStage4::Event1(EventSet*) {
+void SceneStage4::SinkIntoCave(EventSet*) {
     if (!m_eventEntered) {
         if (m_singleStage) StageScript::FadeFromWhite(0.3f);
         StageScript::SetAreaKind(this, 1);
@@ -117,7 +117,7 @@ void SceneStage4::Event1(EventSet*) {
     SetWorldOffset(m_eventProgress * kCaveOffset);
 }
 
-void SceneStage4::Event2(EventSet*) {
+void SceneStage4::EnterCave(EventSet*) {
     StageScript::SetAreaKind(this, 2);
     BlendStageLook(6, 6, 0.0f);
     SetWorldOffset(kCaveOffset);
@@ -125,7 +125,7 @@ void SceneStage4::Event2(EventSet*) {
     SetSkip();
 }
 
-void SceneStage4::Event3(EventSet*) {
+void SceneStage4::IntoCorridor(EventSet*) {
     if (StageScript::GetAreaKind(this) != 3) return;
     const AreaPos* base = StageScript::GetBasePosition(this);
     float z = 0.0f;
@@ -136,24 +136,24 @@ void SceneStage4::Event3(EventSet*) {
     if (c >= 1.0f) SetSkip();
 }
 
-void SceneStage4::Event4(EventSet*) {
+void SceneStage4::FirstMap(EventSet*) {
     if (m_eventEntered) return;
     StageScript::SetAreaKind(this, 3);
     StageScript::RestartScript(this, "./data/map/enemap4_1.lua");
 }
 
-void SceneStage4::Event5(EventSet*) {
+void SceneStage4::DarkenCorridor(EventSet*) {
     if (!m_eventEntered) StageScript::SetAreaKind(this, 3);
     BlendStageLook(8, 7, m_eventProgress);
 }
 
-void SceneStage4::Event6(EventSet*) {
+void SceneStage4::FirstMapRuns(EventSet*) {
     if (m_eventEntered) return;
     StageScript::SetAreaKind(this, 3);
     BlendStageLook(8, 8, 0.0f);
 }
 
-void SceneStage4::Event7(EventSet*) {
+void SceneStage4::BossTalk(EventSet*) {
     if (!m_eventEntered) {
         StageScript::RestartScript(this, nullptr);
         StageScript::SetTalkFlag(1);
@@ -165,13 +165,13 @@ void SceneStage4::Event7(EventSet*) {
     AdvanceSpeak([this](SpeakParam& speak) { return Dialogue1(speak); });
 }
 
-void SceneStage4::Event8(EventSet*) {
+void SceneStage4::BossFight(EventSet*) {
     if (m_eventEntered) return;
     StageScript::SetTalkFlag(0);
-    SetBossPhase(3);
+    SetBossPhase(GrallePhase::Fight);
 }
 
-void SceneStage4::Event9(EventSet*) {
+void SceneStage4::AfterFightTalk(EventSet*) {
     if (!m_eventEntered) {
         ShowStageResult();
         StageScript::SetTalkFlag(1);
@@ -179,12 +179,12 @@ void SceneStage4::Event9(EventSet*) {
     AdvanceSpeak([this](SpeakParam& speak) { return Dialogue2(speak); });
 }
 
-void SceneStage4::Event10(EventSet*) {
+void SceneStage4::SecondMapWithBoss(EventSet*) {
     if (!m_eventEntered) {
         HideStageResult();
         StageScript::SetTalkFlag(0);
         StageScript::RestartScript(this, "./data/map/enemap4_2.lua");
-        SetBossPhase(5);
+        SetBossPhase(GrallePhase::AimedNukes);
         StageScript::SetAreaKind(this, 4);
         StageScript::SetBasePositionFromPlayer(this);
         BlendStageLook(8, 8, 0.0f);
@@ -192,15 +192,15 @@ void SceneStage4::Event10(EventSet*) {
     EndAtBase(5);
 }
 
-void SceneStage4::Event11(EventSet*) {}
+void SceneStage4::Interval(EventSet*) {}
 
-void SceneStage4::Event12(EventSet*) {
+void SceneStage4::SpellFight(EventSet*) {
     if (m_eventEntered) return;
     StageScript::RestartScript(this, nullptr);
-    SetBossPhase(7);
+    SetBossPhase(GrallePhase::ScatteredSun);
 }
 
-void SceneStage4::Event13(EventSet*) {
+void SceneStage4::SendOffTalk(EventSet*) {
     if (!m_eventEntered) {
         StageScript::SetAreaKind(this, 5);
         ShowStageResult();
@@ -210,7 +210,7 @@ void SceneStage4::Event13(EventSet*) {
     AdvanceSpeak([this](SpeakParam& speak) { return Dialogue3(speak); });
 }
 
-void SceneStage4::Event14(EventSet*) {
+void SceneStage4::FollowOut(EventSet*) {
     if (!m_eventEntered) {
         HideStageResult();
         StageScript::SetTalkFlag(0);
@@ -220,9 +220,9 @@ void SceneStage4::Event14(EventSet*) {
     EndAtBase(7);
 }
 
-void SceneStage4::Event15(EventSet*) { BlendStageLook(9, 8, m_eventProgress); }
+void SceneStage4::LightenExit(EventSet*) { BlendStageLook(9, 8, m_eventProgress); }
 
-void SceneStage4::Event16(EventSet*) {
+void SceneStage4::LeaveCave(EventSet*) {
     if (!m_eventEntered) {
         StageScript::SetAreaKind(this, 8);
         StageScript::SetBasePositionFromPlayer(this);
@@ -240,9 +240,9 @@ void SceneStage4::Event16(EventSet*) {
     if (b >= 1.0f) SetSkip();
 }
 
-void SceneStage4::Event17(EventSet*) { SetMusicVolume(1.0f - m_eventProgress); }
+void SceneStage4::MusicFadesOut(EventSet*) { SetMusicVolume(1.0f - m_eventProgress); }
 
-void SceneStage4::Event18(EventSet*) {
+void SceneStage4::HandOver(EventSet*) {
     if (m_eventEntered) return;
     if (SceneRequests* manager = GetGameSceneRegistry().gameManager.Get()) manager->RequestStage5();
 }
@@ -268,7 +268,7 @@ GraphicManager::SpeakSet* SceneStage4::Dialogue3(SpeakParam& speak) {
         if (!m_bossSentOff) {
             m_bossSentOff = true;
             m_musicPhase = 1;
-            SetBossPhase(12);
+            SetBossPhase(GrallePhase::Dive);
             speak.SetLineTimes(kHoldTime, kHoldTime);
         }
         if (!StageScript::CurrentBoss()) {

@@ -31,24 +31,25 @@ public:
     const Quorvex::AreaPos& GetWorldReference() const { return m_worldReference; }
 
 private:
-    void Event1(EventSet* e);
-    void Event2(EventSet* e);
-    void Event3(EventSet* e);
-    void Event4(EventSet* e);
-    void Event5(EventSet* e);
-    void Event6(EventSet* e);
-    void Event7(EventSet* e);
-    void Event8(EventSet* e);
-    void Event9(EventSet* e);
-    void Event10(EventSet* e);
-    void Event11(EventSet* e);
-    void Event12(EventSet* e);
-    void Event13(EventSet* e);
-    void Event14(EventSet* e);
-    void Event15(EventSet* e);
-    void Event16(EventSet* e);
-    void Event17(EventSet* e);
-    void Event18(EventSet* e);
+    // The timeline's steps in order.
+    void SinkIntoCave(EventSet* e);       // from white in single-stage play; the ground sinks to the cave
+    void EnterCave(EventSet* e);          // the cave's reference position
+    void IntoCorridor(EventSet* e);       // the look darkens as the player passes the base position
+    void FirstMap(EventSet* e);           // the first enemy map starts
+    void DarkenCorridor(EventSet* e);     // the look darkens further
+    void FirstMapRuns(EventSet* e);       // the first map runs
+    void BossTalk(EventSet* e);           // dialogue 1, which calls the boss in
+    void BossFight(EventSet* e);          // the boss's fight
+    void AfterFightTalk(EventSet* e);     // dialogue 2
+    void SecondMapWithBoss(EventSet* e);  // the second map with the boss's aimed nukes, to the next base
+    void Interval(EventSet* e);           // 60 s
+    void SpellFight(EventSet* e);         // the boss's second spell and after
+    void SendOffTalk(EventSet* e);        // dialogue 3, which sends the boss off
+    void FollowOut(EventSet* e);          // after the boss, to the next base
+    void LightenExit(EventSet* e);        // the exit's look comes up
+    void LeaveCave(EventSet* e);          // out of the cave as the ground rises
+    void MusicFadesOut(EventSet* e);      // the music fades out
+    void HandOver(EventSet* e);           // stage 5
 
     void SetBossPhase(int phase);
     // Ends the entry once the area kind is reached and the player has passed

@@ -169,19 +169,24 @@ void SceneStage5::BuildEventList() {
     SceneStage::BuildEventList();
     m_events.clear();
     static const Step<SceneStage5> kSteps[] = {
-        {1, true, &SceneStage5::Event1},       {kHeld, false, &SceneStage5::Event2},
-        {kHeld, false, &SceneStage5::Event3},  {55, true, &SceneStage5::Event4},
-        {15, true, &SceneStage5::Event5},      {kHeld, false, &SceneStage5::Event6},
-        {kHeld, false, &SceneStage5::Event7},  {kHeld, false, &SceneStage5::Event8},
-        {kHeld, false, &SceneStage5::Event9},  {kHeld, false, &SceneStage5::Event10},
-        {kHeld, false, &SceneStage5::Event11},
+        {1, true, &SceneStage5::SinkToFlowers},
+        {kHeld, false, &SceneStage5::EnterFlowers},
+        {kHeld, false, &SceneStage5::FlowerApproach},
+        {55, true, &SceneStage5::EnemyMap},
+        {15, true, &SceneStage5::NoiseRises},
+        {kHeld, false, &SceneStage5::BossTalk},
+        {kHeld, false, &SceneStage5::FightToThrowingDoll},
+        {kHeld, false, &SceneStage5::FightToCircleDance},
+        {kHeld, false, &SceneStage5::FightToCrossMarionette},
+        {kHeld, false, &SceneStage5::FightToPentagramParade},
+        {kHeld, false, &SceneStage5::ClosingTalk},
     };
     AppendSteps(kSteps);
     if (m_singleStage) {
         AppendEvent([this](EventSet* e) { EventFadeOut(e); }, 5, true);
         AppendEvent([this](EventSet* e) { EventFinish(e); }, 5, true);
     } else {
-        AppendEvent([this](EventSet* e) { Event12(e); }, kHeld, false);
+        AppendEvent([this](EventSet* e) { HandOver(e); }, kHeld, false);
     }
 }
 
@@ -190,7 +195,7 @@ int SceneStage5::BossPhase() const {
     return boss ? boss->phase : -1;
 }
 
-void SceneStage5::Event1(EventSet*) {
+void SceneStage5::SinkToFlowers(EventSet*) {
     if (!m_eventEntered) {
         if (m_singleStage) StageScript::FadeFromWhite(0.3f);
         StageScript::SetAreaKind(this, 0);
@@ -205,7 +210,7 @@ void SceneStage5::Event1(EventSet*) {
     SetWorldOffset(m_eventProgress * kFlowerOffset);
 }
 
-void SceneStage5::Event2(EventSet*) {
+void SceneStage5::EnterFlowers(EventSet*) {
     StageScript::SetAreaKind(this, 1);
     BlendStageLook(0, 0, 0.0f);
     SetWorldOffset(kFlowerOffset);
@@ -213,7 +218,7 @@ void SceneStage5::Event2(EventSet*) {
     SetSkip();
 }
 
-void SceneStage5::Event3(EventSet*) {
+void SceneStage5::FlowerApproach(EventSet*) {
     if (StageScript::GetAreaKind(this) != 1) return;
     const AreaPos* base = StageScript::GetBasePosition(this);
     float z = 0.0f;
@@ -225,14 +230,14 @@ void SceneStage5::Event3(EventSet*) {
     if (c >= 1.0f) SetSkip();
 }
 
-void SceneStage5::Event4(EventSet*) {
+void SceneStage5::EnemyMap(EventSet*) {
     if (!m_eventEntered) StageScript::RestartScript(this, "./data/map/enemap5_1.lua");
     BlendStageLook(10, 10, 0.0f);
 }
 
-void SceneStage5::Event5(EventSet*) { SetNoiseTarget(m_eventProgress * 0.05f, kNoiseAtOnce); }
+void SceneStage5::NoiseRises(EventSet*) { SetNoiseTarget(m_eventProgress * 0.05f, kNoiseAtOnce); }
 
-void SceneStage5::Event6(EventSet*) {
+void SceneStage5::BossTalk(EventSet*) {
     if (!m_eventEntered) {
         StageScript::BeginConversation(this);
         SetNoiseTarget(0.05f, kNoiseRise);
@@ -247,22 +252,22 @@ void SceneStage5::FightStep(float noiseTarget, int phaseMark) {
     if (phaseMark >= 0 && BossPhase() > phaseMark) SetSkip();
 }
 
-void SceneStage5::Event7(EventSet*) {
+void SceneStage5::FightToThrowingDoll(EventSet*) {
     if (!m_eventEntered) {
         HideStageResult();
         StageScript::SetTalkFlag(0);
-        if (auto* boss = dynamic_cast<Enemy_Orsel*>(StageScript::CurrentBoss())) boss->SetPhase(3);
+        if (auto* boss = dynamic_cast<Enemy_Orsel*>(StageScript::CurrentBoss())) boss->SetPhase(OrselPhase::Fight);
     }
-    FightStep(0.15f, 4);
+    FightStep(0.15f, OrselPhase::ThrowingDoll);
 }
 
-void SceneStage5::Event8(EventSet*) { FightStep(0.25f, 7); }
+void SceneStage5::FightToCircleDance(EventSet*) { FightStep(0.25f, OrselPhase::CircleDance); }
 
-void SceneStage5::Event9(EventSet*) { FightStep(0.33f, 9); }
+void SceneStage5::FightToCrossMarionette(EventSet*) { FightStep(0.33f, OrselPhase::CrossMarionette); }
 
-void SceneStage5::Event10(EventSet*) { FightStep(0.5f, -1); }
+void SceneStage5::FightToPentagramParade(EventSet*) { FightStep(0.5f, -1); }
 
-void SceneStage5::Event11(EventSet*) {
+void SceneStage5::ClosingTalk(EventSet*) {
     if (!m_eventEntered) {
         StageScript::BeginConversation(this);
         m_dialogueDone = 0;
@@ -270,7 +275,7 @@ void SceneStage5::Event11(EventSet*) {
     AdvanceSpeak([this](SpeakParam& speak) { return Dialogue2(speak); });
 }
 
-void SceneStage5::Event12(EventSet*) {
+void SceneStage5::HandOver(EventSet*) {
     if (!m_eventEntered) StageScript::HandOver(this, &SceneRequests::RequestStage6);
 }
 

@@ -66,18 +66,19 @@ public:
     GraphicManager::SpeakSet* Dialogue2(SpeakParam& speak);
 
 private:
-    void Event1(EventSet* e);
-    void Event2(EventSet* e);
-    void Event3(EventSet* e);
-    void Event4(EventSet* e);
-    void Event5(EventSet* e);
-    void Event6(EventSet* e);
-    void Event7(EventSet* e);
-    void Event8(EventSet* e);
-    void Event9(EventSet* e);
-    void Event10(EventSet* e);
-    void Event11(EventSet* e);
-    void Event12(EventSet* e);
+    // The timeline's steps in order.
+    void SinkToFlowers(EventSet* e);           // from white in single-stage play; the ground sinks to the flowers
+    void EnterFlowers(EventSet* e);            // the flower field's reference position
+    void FlowerApproach(EventSet* e);          // the look changes as the player passes the base position
+    void EnemyMap(EventSet* e);                // the enemy map
+    void NoiseRises(EventSet* e);              // the noise rises
+    void BossTalk(EventSet* e);                // dialogue 1
+    void FightToThrowingDoll(EventSet* e);     // the fight, until the boss is past its first spell
+    void FightToCircleDance(EventSet* e);      // on until the boss is past its second spell
+    void FightToCrossMarionette(EventSet* e);  // on until the boss is past its third spell
+    void FightToPentagramParade(EventSet* e);  // the last spell, until the boss tells the stage to move on
+    void ClosingTalk(EventSet* e);             // dialogue 2
+    void HandOver(EventSet* e);                // stage 6
 
     // The fight entries: noise target on entry, the end once the boss's
     // phase passes the mark (mark < 0: only the boss's skip ends it).

@@ -135,22 +135,22 @@ void SceneStage6::BuildEventList() {
     SceneStage::BuildEventList();
     m_events.clear();
     const Step<SceneStage6> steps[] = {
-        {1, true, &SceneStage6::Event1},
-        {kHeld, false, &SceneStage6::Event2},
-        {m_course.mapDuration, true, &SceneStage6::Event3},
-        {kHeld, false, &SceneStage6::Event4},
-        {kHeld, false, &SceneStage6::Event5},
-        {kHeld, false, &SceneStage6::Event6},
-        {kHeld, false, &SceneStage6::Event7},
-        {kHeld, false, &SceneStage6::Event8},
-        {kHeld, false, &SceneStage6::Event9},
-        {kHeld, false, &SceneStage6::Event10},
-        {kHeld, false, &SceneStage6::Event11},
+        {1, true, &SceneStage6::GlideIn},
+        {kHeld, false, &SceneStage6::SecondLook},
+        {m_course.mapDuration, true, &SceneStage6::EnemyMap},
+        {kHeld, false, &SceneStage6::BossTalk},
+        {kHeld, false, &SceneStage6::OpeningFight},
+        {kHeld, false, &SceneStage6::FightToNijuuRing},
+        {kHeld, false, &SceneStage6::NewGround},
+        {kHeld, false, &SceneStage6::GlideDown},
+        {kHeld, false, &SceneStage6::FightToWaveArcsAgain},
+        {kHeld, false, &SceneStage6::FightToTensei},
+        {kHeld, false, &SceneStage6::ClosingTalk},
     };
     AppendSteps(steps);
     AppendEvent([this](EventSet* e) { EventFadeOut(e); }, 5, true);
     AppendEvent([this](EventSet* e) { EventFinish(e); }, 5, true);
-    if (!m_singleStage) AppendEvent([this](EventSet* e) { Event14(e); }, kHeld, false);
+    if (!m_singleStage) AppendEvent([this](EventSet* e) { HandOver(e); }, kHeld, false);
 }
 
 void SceneStage6::RememberWorldReference() { m_worldReference = StageScript::GetWorldReference(); }
@@ -169,7 +169,7 @@ void SceneStage6::EndAfterBossPhase(int mark) {
     if (BossPhase() > mark) SetSkip();
 }
 
-void SceneStage6::Event1(EventSet*) {
+void SceneStage6::GlideIn(EventSet*) {
     const float cellX = g_WorldGrid.cellSize[0];
     if (!m_eventEntered) {
         if (m_course.whiteFade && m_singleStage) StageScript::FadeFromWhite(0.3f);
@@ -185,7 +185,7 @@ void SceneStage6::Event1(EventSet*) {
     if (e >= 1.0f) SetSkip();
 }
 
-void SceneStage6::Event2(EventSet*) {
+void SceneStage6::SecondLook(EventSet*) {
     if (!m_eventEntered) {
         StageScript::SetAreaKind(this, m_course.firstKind);
         RememberWorldReference();
@@ -195,7 +195,7 @@ void SceneStage6::Event2(EventSet*) {
     if (e >= 1.0f) SetSkip();
 }
 
-void SceneStage6::Event3(EventSet*) {
+void SceneStage6::EnemyMap(EventSet*) {
     if (m_eventEntered) return;
     StageScript::SetAreaKind(this, m_course.mapKind);
     RememberWorldReference();
@@ -203,7 +203,7 @@ void SceneStage6::Event3(EventSet*) {
     StartWorldGlide(-500.0f);
 }
 
-void SceneStage6::Event4(EventSet*) {
+void SceneStage6::BossTalk(EventSet*) {
     if (!m_eventEntered) {
         StageScript::BeginConversation(this);
         m_dialogueDone = 0;
@@ -212,18 +212,18 @@ void SceneStage6::Event4(EventSet*) {
     AdvanceSpeak([this](SpeakParam& speak) { return Dialogue1(speak); });
 }
 
-void SceneStage6::Event5(EventSet*) {
+void SceneStage6::OpeningFight(EventSet*) {
     if (!m_eventEntered) {
         HideStageResult();
         StageScript::SetTalkFlag(0);
-        if (auto* boss = dynamic_cast<Enemy_Toska*>(StageScript::CurrentBoss())) boss->SetPhase(3);
+        if (auto* boss = dynamic_cast<Enemy_Toska*>(StageScript::CurrentBoss())) boss->SetPhase(ToskaPhase::Fight);
     }
-    EndAfterBossPhase(3);
+    EndAfterBossPhase(ToskaPhase::Fight);
 }
 
-void SceneStage6::Event6(EventSet*) { EndAfterBossPhase(7); }
+void SceneStage6::FightToNijuuRing(EventSet*) { EndAfterBossPhase(ToskaPhase::NijuuRing); }
 
-void SceneStage6::Event7(EventSet*) {
+void SceneStage6::NewGround(EventSet*) {
     if (!m_eventEntered) {
         RememberWorldReference();
         StageScript::SetAreaKind(this, 2);
@@ -231,7 +231,7 @@ void SceneStage6::Event7(EventSet*) {
     if (DistanceFlown(g_WorldGrid.cellSize[0]) >= 1.0f) SetSkip();
 }
 
-void SceneStage6::Event8(EventSet*) {
+void SceneStage6::GlideDown(EventSet*) {
     if (!m_eventEntered) {
         RememberWorldReference();
         StartWorldGlide(-1000.0f);
@@ -239,14 +239,14 @@ void SceneStage6::Event8(EventSet*) {
     if (DistanceFlown(2.0f * g_WorldGrid.cellSize[0]) >= 1.0f) SetSkip();
 }
 
-void SceneStage6::Event9(EventSet*) {
+void SceneStage6::FightToWaveArcsAgain(EventSet*) {
     if (!m_eventEntered) StageScript::SetAreaKind(this, m_course.lastKind);
-    EndAfterBossPhase(10);
+    EndAfterBossPhase(ToskaPhase::WaveArcsAgain);
 }
 
-void SceneStage6::Event10(EventSet*) { EndAfterBossPhase(12); }
+void SceneStage6::FightToTensei(EventSet*) { EndAfterBossPhase(ToskaPhase::Tensei); }
 
-void SceneStage6::Event11(EventSet*) {
+void SceneStage6::ClosingTalk(EventSet*) {
     if (!m_eventEntered) {
         StageScript::BeginConversation(this);
         m_dialogueDone = 0;
@@ -254,7 +254,7 @@ void SceneStage6::Event11(EventSet*) {
     AdvanceSpeak([this](SpeakParam& speak) { return Dialogue2(speak); });
 }
 
-void SceneStage6::Event14(EventSet*) {
+void SceneStage6::HandOver(EventSet*) {
     if (!m_eventEntered) StageScript::HandOver(this, &SceneRequests::RequestEnding);
 }
 

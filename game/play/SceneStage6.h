@@ -15,14 +15,14 @@ class SceneStage6 : public SceneStage {
 public:
     // What the extra stage changes of this course.
     struct Course {
-        bool whiteFade;     // event 1 fades in from white in single-stage play
+        bool whiteFade;     // GlideIn fades in from white in single-stage play
         int firstKind;      // area kind of events 1 and 2
-        int32_t music;      // music phase of event 1
-        float firstGlide;   // world offset applied at once in event 1
-        float mapDuration;  // length of event 3
-        int mapKind;        // area kind of event 3
-        const char* map;    // enemy map of event 3
-        int lastKind;       // area kind of event 9
+        int32_t music;      // music phase of GlideIn
+        float firstGlide;   // world offset applied at once in GlideIn
+        float mapDuration;  // length of EnemyMap
+        int mapKind;        // area kind of EnemyMap
+        const char* map;    // enemy map of EnemyMap
+        int lastKind;       // area kind of FightToWaveArcsAgain
         // The boss event that dialogue 1 adds (each stage launches its boss
         // through its own).
         void (*bossEvent)(EnemyGenerator_Derive*);
@@ -63,18 +63,19 @@ protected:
     const Course& m_course;
 
 private:
-    void Event1(EventSet* e);
-    void Event2(EventSet* e);
-    void Event3(EventSet* e);
-    void Event4(EventSet* e);
-    void Event5(EventSet* e);
-    void Event6(EventSet* e);
-    void Event7(EventSet* e);
-    void Event8(EventSet* e);
-    void Event9(EventSet* e);
-    void Event10(EventSet* e);
-    void Event11(EventSet* e);
-    void Event14(EventSet* e);
+    // The timeline's steps in order.
+    void GlideIn(EventSet* e);               // from white in single-stage play; the world glides in
+    void SecondLook(EventSet* e);            // the second look over ten cells
+    void EnemyMap(EventSet* e);              // the course's enemy map
+    void BossTalk(EventSet* e);              // dialogue 1
+    void OpeningFight(EventSet* e);          // the fight, until the boss is past its opening
+    void FightToNijuuRing(EventSet* e);      // on until the boss is past its second spell
+    void NewGround(EventSet* e);             // area kind 2 over one cell
+    void GlideDown(EventSet* e);             // the world glides down over two cells
+    void FightToWaveArcsAgain(EventSet* e);  // the last ground, until the boss is past its second arcs
+    void FightToTensei(EventSet* e);         // the last spell, until the boss tells the stage to move on
+    void ClosingTalk(EventSet* e);           // dialogue 2
+    void HandOver(EventSet* e);              // the ending (after the fade and the finish)
 
     void RememberWorldReference();
     // Flight-axis distance since the remembered reference, over the length.

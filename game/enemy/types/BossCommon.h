@@ -56,29 +56,133 @@ void SetBossLongEntryPath(EnemyEx* boss, const boost::function<void(EnemyEx::Mov
 void SetBossFlyOffPath(EnemyEx* boss, const D3DXVECTOR3& via, const D3DXVECTOR3& to, float speed);
 // The boss's offset from the enemy generator (from the centre without one).
 D3DXVECTOR3 BossOffsetFromGenerator(const EnemyEx* boss);
+// The phases of each boss by name. The numbers are the bosses' own (the
+// stage scripts set some of them); where a boss has them, 1 is its entry
+// path, 2 its hover while the stage talks and 3 the fight the stage opens.
+// A spell attack's phase carries the name on its banner.
+namespace DweliPhase {
+enum : int {
+    Wander = 0,            // wanders, nothing more
+    Launched = 1,          // the launch's mark before its hover
+    Still = 2,             // no waypoints, nothing more
+    Still3 = 3,            // the same
+    AimedOpening = 4,      // the aimed pattern, 40 s, then the first spell
+    Hover = 5,             // the launch: hovers before the player
+    Dying = 6,             // scatters through the death sequence
+    FlyOff = 7,            // the fly-off after the first spell
+    FirstFight = 8,        // the aimed pattern the stage sets up, 40 s, no countdown
+    Wander9 = 9,           // wanders, nothing more
+    Wander10 = 10,         // the same
+    SecondFight = 11,      // the stage's second visit: wave volleys, 60 s
+    Interlude = 12,        // wanders; its end leads to the respite
+    LastStand = 13,        // the aimed pattern, 60 s, before the last spell
+    TwinSearchlight = 14,  // the first spell: sweeping rays
+    MirageFan = 15,        // the second spell: fan volleys
+    Respite = 16,          // wanders; its end leads back to the last stand
+    BlackFlare = 17,       // the last spell: rays from emitters around the flare
+};
+}  // namespace DweliPhase
+
+namespace FeskoPhase {
+enum : int {
+    Entry = 1,
+    Hover = 2,
+    Fight = 3,
+    FairyCircle = 4,  // the spell attack
+    MovingOff = 5,    // the fight is over: moves off, then the exit path
+    ExitPath = 11,    // leaves without being shot down
+    BlownAway = 12,   // the closing dialogue's explosion: gone at once
+};
+}  // namespace FeskoPhase
+
+namespace PentraPhase {
+enum : int {
+    Entry = 1,
+    Hover = 2,
+    Fight = 3,         // razer sweeps and ring bursts
+    LakesideRain = 4,  // the first spell: rain rings and curtains
+    PatternPair = 5,   // razer walls and fans
+    SeventhRay = 6,    // the second spell: a row of lasers
+    FlyOff = 11,       // the stage's send-off
+};
+}  // namespace PentraPhase
+
+namespace GrallePhase {
+enum : int {
+    Entry = 1,
+    Hover = 2,
+    Fight = 3,          // nuclear shots
+    NuclearFusion = 4,  // the first spell
+    AimedNukes = 5,     // takes turns with the rest until the stage moves on
+    Rest = 6,           // its limit follows the level
+    ScatteredSun = 7,   // the second spell
+    NuclearShots = 8,   // nuclear shots again
+    LavaFlare = 9,      // the third spell
+    Dive = 12,          // the stage's send-off: dives away
+};
+}  // namespace GrallePhase
+
+namespace OrselPhase {
+enum : int {
+    Entry = 1,
+    Hover = 2,
+    Fight = 3,             // emitter streams and doll trios, scattered
+    ThrowingDoll = 4,      // the first spell
+    SecondRound = 5,       // the ordinary patterns from afar
+    CircleDance = 7,       // the second spell
+    ThirdRound = 8,        // the ordinary patterns from afar
+    CrossMarionette = 9,   // the third spell
+    PentagramParade = 11,  // the last spell
+};
+}  // namespace OrselPhase
+
+namespace ToskaPhase {
+enum : int {
+    Entry = 1,
+    Hover = 2,
+    Fight = 3,           // fan bursts
+    TwinEmitter = 4,     // the first spell
+    WaveArcs = 5,        // wave and side arcs (its state runs on in WaveArcsAgain)
+    Scatter = 6,         // scatters, nothing more
+    NijuuRing = 7,       // the second spell
+    FanBursts = 8,       // fan bursts again
+    VelkSan = 9,         // the third spell
+    WaveArcsAgain = 10,  // goes on with WaveArcs' arcs
+    VelkShuu = 11,       // the fourth spell
+    Tensei = 12,         // the last spell
+    FlyOff = 13,         // the stage's send-off
+    Exploded = 14,       // the stage's forced exit: explodes and vanishes
+};
+}  // namespace ToskaPhase
+
+// Nothing beyond the shared fields.
+struct NoPhaseExtra {};
+
 // One row of a boss's phase table: what the phase sets up when it begins
 // (waypoints, spell attack, life), its time limit, its per-frame step, and
-// how it ends when the boss's life runs out in it.
-template <class Boss>
+// how it ends when the boss's life runs out in it. Rows are written by field
+// name; what a row leaves out is none. Extra carries what one boss alone
+// keeps per phase.
+template <class Boss, class Step = void (Boss::*)(float), class Extra = NoPhaseExtra>
 struct BossPhase {
-    // The last fight phase: the stage moves past the boss, which waits in
-    // phase 2.
-    static constexpr int kStageMovesOn = -1;
-
     int phase;
-    EnemyEx::NextPos (Boss::*move)(EnemyEx::MoveParam*);  // waypoints; null: none
-    void (Boss::*step)(float);                            // per-frame step; null: none
-    float limit;                                          // seconds; < 0: none
-    const wchar_t* spellTitle;                            // a spell attack; null: none
-    float life;                                           // life and third gauge; < 0: kept
-    bool closesSpell;                                     // life 0 closes the spell banner
-    float explosion;                                      // blast size at life 0; 0: none
-    int next;                                             // the phase after; 0: none
+    EnemyEx::NextPos (Boss::*move)(EnemyEx::MoveParam*) = nullptr;  // waypoints
+    Step step = nullptr;                                            // per-frame step
+    float limit = -1.0f;                                            // seconds; < 0: none
+    const wchar_t* spellTitle = nullptr;                            // a spell attack
+    float life = -1.0f;                                             // life and third gauge; < 0: kept
+    bool closesSpell = false;                                       // life 0 closes the spell banner
+    float explosion = 0.0f;                                         // blast size at life 0
+    bool pays = true;                                               // life 0 pays the score
+    int next = 0;                                                   // the phase after; 0: none
+    // The last fight phase: the stage moves past the boss (then in next).
+    bool movesStageOn = false;
+    Extra extra = {};
 };
 
-template <class Boss>
-const BossPhase<Boss>* FindBossPhase(std::span<const BossPhase<Boss>> table, int phase) {
-    for (const BossPhase<Boss>& row : table)
+template <class Row>
+const Row* FindBossPhase(std::span<const Row> table, int phase) {
+    for (const Row& row : table)
         if (row.phase == phase) return &row;
     return nullptr;
 }
@@ -99,27 +203,43 @@ void BeginBossPhase(Boss* boss, const BossPhase<Boss>* row, const char* spellKey
     if constexpr (requires { boss->phaseLimit; }) boss->phaseLimit = row->limit;
 }
 
-// The boss's NextPhase: the phase after the row's through its SetPhase.
-template <class Boss>
-void AdvanceBossPhase(Boss* boss, const BossPhase<Boss>* row) {
+// The phase after the row's through the boss's SetPhase; the stage told to
+// move on first when the row says so.
+template <class Boss, class Row>
+void AdvanceBossPhase(Boss* boss, const Row* row) {
     if (!row || row->next == 0) return;
-    if (row->next == BossPhase<Boss>::kStageMovesOn) {
-        BossSkipStage();
-        boss->SetPhase(2);
-        return;
-    }
+    if (row->movesStageOn) BossSkipStage();
     boss->SetPhase(row->next);
 }
 
-// Life 0 in the row's phase: the banner closed and the blast as the row
-// says, the score, then the next phase.
-template <class Boss>
-void EndBossPhaseByLife(Boss* boss, const BossPhase<Boss>* row) {
+// Life 0 in the row's phase: the banner closed, the blast and the score as
+// the row says, then the next phase.
+template <class Boss, class Row>
+void EndBossPhaseByLife(Boss* boss, const Row* row) {
     if (row && row->closesSpell) boss->EndSpellCard();
     if (row && row->explosion > 0.0f) BossExplode(boss, row->explosion);
-    boss->AwardScore();
-    boss->NextPhase();
+    if (!row || row->pays) boss->AwardScore();
+    AdvanceBossPhase(boss, row);
 }
+
+// The phase steps every table boss takes alike. Boss answers its table from
+// a static Phases() and keeps its phase in a member phase.
+template <class Boss, class Row = BossPhase<Boss>>
+class BossPhaseTable {
+public:
+    // The row of phase n, null for a phase with none.
+    static const Row* FindPhase(int n) { return FindBossPhase<Row>(Boss::Phases(), static_cast<int>(n)); }
+    // The phase after the current one by its row (also an entry path's end).
+    void NextPhase(EnemyEx::MoveParam* = nullptr) { AdvanceBossPhase(Self(), CurrentPhase()); }
+
+protected:
+    const Row* CurrentPhase() const { return FindPhase(static_cast<int>(static_cast<const Boss*>(this)->phase)); }
+    // Life 0 (or the time limit) in the current phase, as its row says.
+    void EndPhaseByRow() { EndBossPhaseByLife(Self(), CurrentPhase()); }
+
+private:
+    Boss* Self() { return static_cast<Boss*>(this); }
+};
 
 // A uniform number in [0, 1) from two 15-bit draws.
 float BossRandom();

@@ -27,11 +27,9 @@ constexpr float kDegree = 0.017453292f;
 
 float Uniform(float lo, float hi) { return lo + Quorvex::RandomFloat() * (hi - lo); }
 
-const wchar_t* const kSpellTitles[3] = {
-    L"光符「ツインサーチライト」",
-    L"弾符「ミラージュファン」",
-    L"黒符「ブラックフレア」",
-};
+const wchar_t* const kTwinSearchlightTitle = L"光符「ツインサーチライト」";
+const wchar_t* const kMirageFanTitle = L"弾符「ミラージュファン」";
+const wchar_t* const kBlackFlareTitle = L"黒符「ブラックフレア」";
 
 }  // namespace
 
@@ -149,13 +147,13 @@ void Enemy_Dweli::Launch(const Quorvex::AreaPos& start) {
                     D3DXVECTOR3(100.0f, 100.0f, 314.0f));
     gaugeCap = kGaugeCap;
     m_gauge = kGaugeCap;
-    phase = 1;
+    phase = DweliPhase::Launched;
     dying = false;
     deathStarted = false;
     deathCounter = 0;
     deathClock = 0.0f;
     deathAccumulator = 0.0f;
-    SetPhase(5);
+    SetPhase(DweliPhase::Hover);
     homePoint = D3DXVECTOR3(100.0f, 100.0f, 314.0f);
     m_areaPos = start;
     phaseClock = 0.0f;
@@ -194,51 +192,97 @@ void Enemy_Dweli::SetPhase(int n) {
     SetUpPhase(n);
 }
 
-const Enemy_Dweli::PhaseRow* Enemy_Dweli::FindPhase(int n) {
+std::span<const DweliPhaseRow> Enemy_Dweli::Phases() {
+    using namespace DweliPhase;
     const auto wander = &Enemy_Dweli::NextRandomPos;
-    static const PhaseRow kPhases[] = {
-        // phase, waypoints, step, limit, spell, rest, timer, emitters, their pattern
-        {0, wander, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
-        {1, wander, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
-        {2, nullptr, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
-        {3, nullptr, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
-        {4, wander, &Enemy_Dweli::FireAimedPattern, 40.0f, -1, -4.0f, 0.0f, 0, 0},
-        {5, &EnemyEx::NextPosNear, nullptr, -1.0f, -1, 0.0f, 0.0f, 0, 0},
-        {6, &EnemyEx::NextPosScatter, nullptr, -1.0f, -1, 0.0f, 0.0f, 0, 0},
+    const auto aimed = &Enemy_Dweli::FireAimedPattern;
+    static const DweliPhaseRow kPhases[] = {
+        {.phase = Wander, .move = wander},
+        {.phase = Launched, .move = wander},
+        {.phase = Still},
+        {.phase = Still3},
+        {.phase = AimedOpening,
+         .move = wander,
+         .step = aimed,
+         .limit = 40.0f,
+         .next = TwinSearchlight,
+         .extra = {.rest = -4.0f, .emitters = 0}},
+        {.phase = Hover, .move = &EnemyEx::NextPosNear, .extra = {.emitters = 0}},
+        {.phase = Dying, .move = &EnemyEx::NextPosScatter, .extra = {.emitters = 0}},
         // The fly-off path.
-        {7, nullptr, nullptr, -1.0f, -1, 0.0f, 0.0f, 0, 0},
-        {8, wander, &Enemy_Dweli::FireAimedPattern, 40.0f, -1, -4.0f, 0.0f, 0, 0},
-        {9, wander, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
-        {10, wander, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
-        {11, wander, &Enemy_Dweli::FireWaveVolley, 60.0f, -1, -2.0f, 0.0f, 0, 0},
-        {12, wander, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
-        {13, wander, &Enemy_Dweli::FireAimedPattern, 60.0f, -1, -4.0f, 0.0f, 0, 0},
-        {14, wander, &Enemy_Dweli::FireSweepRays, 90.0f, 0, 0.0f, -4.0f, 4, 10},
+        {.phase = FlyOff, .extra = {.emitters = 0}},
+        {.phase = FirstFight,
+         .move = wander,
+         .step = aimed,
+         .limit = 40.0f,
+         .next = TwinSearchlight,
+         .extra = {.rest = -4.0f, .emitters = 0}},
+        {.phase = Wander9, .move = wander},
+        {.phase = Wander10, .move = wander},
+        {.phase = SecondFight,
+         .move = wander,
+         .step = &Enemy_Dweli::FireWaveVolley,
+         .limit = 60.0f,
+         .next = MirageFan,
+         .extra = {.rest = -2.0f, .emitters = 0}},
+        {.phase = Interlude, .move = wander, .next = Respite},
+        {.phase = LastStand,
+         .move = wander,
+         .step = aimed,
+         .limit = 60.0f,
+         .next = BlackFlare,
+         .movesStageOn = true,
+         .extra = {.rest = -4.0f, .emitters = 0}},
+        {.phase = TwinSearchlight,
+         .move = wander,
+         .step = &Enemy_Dweli::FireSweepRays,
+         .limit = 90.0f,
+         .spellTitle = kTwinSearchlightTitle,
+         .life = kSpellLife,
+         .closesSpell = true,
+         .explosion = 80.0f,
+         .next = FlyOff,
+         .movesStageOn = true,
+         .extra = {.timer = -4.0f, .emitters = 4, .emitterPattern = 10}},
         // The second emitter starts 1.5 s sooner, so the two sweeps alternate.
-        {15, wander, &Enemy_Dweli::FireFanVolley, 90.0f, 1, 0.0f, -2.0f, 2, 12},
-        {16, wander, nullptr, -1.0f, -1, 0.0f, 0.0f, -1, 0},
-        {17, &Enemy_Dweli::NextWidePos, &Enemy_Dweli::FireShotPointRays, 90.0f, 2, 0.0f, -5.0f, 6, 11},
+        {.phase = MirageFan,
+         .move = wander,
+         .step = &Enemy_Dweli::FireFanVolley,
+         .limit = 90.0f,
+         .spellTitle = kMirageFanTitle,
+         .life = kSpellLife,
+         .closesSpell = true,
+         .explosion = 80.0f,
+         .next = LastStand,
+         .extra = {.timer = -2.0f, .emitters = 2, .emitterPattern = 12}},
+        {.phase = Respite, .move = wander, .life = kSpellLife, .next = LastStand},
+        {.phase = BlackFlare,
+         .move = &Enemy_Dweli::NextWidePos,
+         .step = &Enemy_Dweli::FireShotPointRays,
+         .limit = 90.0f,
+         .spellTitle = kBlackFlareTitle,
+         .life = kSpellLife,
+         .closesSpell = true,
+         .extra = {.timer = -5.0f, .emitters = 6, .emitterPattern = 11}},
     };
-    for (const PhaseRow& row : kPhases)
-        if (row.phase == n) return &row;
-    return nullptr;
+    return kPhases;
 }
 
 void Enemy_Dweli::SetUpPhase(int n) {
     boost::function<NextPos(MoveParam*)> next;
-    if (const PhaseRow* row = FindPhase(n)) {
+    if (const DweliPhaseRow* row = FindPhase(n)) {
         if (row->move) next = boost::bind(row->move, this, _1);
-        if (row->emitters >= 0) SpawnShotPoints(row->emitters, row->emitterPattern);
-        if (n == 15 && shotPoints.size() >= 2) shotPoints[1]->shotState.rest += 1.5f;
-        if (n == 7)
+        if (row->extra.emitters >= 0) SpawnShotPoints(row->extra.emitters, row->extra.emitterPattern);
+        if (n == DweliPhase::MirageFan && shotPoints.size() >= 2) shotPoints[1]->shotState.rest += 1.5f;
+        if (n == DweliPhase::FlyOff)
             SetBossFlyOffPath(this, D3DXVECTOR3(200.0f, 200.0f, 1200.0f), D3DXVECTOR3(-400.0f, 0.0f, 2000.0f),
                               250.0f);
         phaseLimit = row->limit;
-        if (row->spell >= 0) StartSpellCard("spellDweli", kSpellTitles[row->spell]);
+        if (row->spellTitle) StartSpellCard("spellDweli", row->spellTitle);
         if (row->step) {
             shotState.Reset(level);
-            shotState.rest = row->rest;
-            shotState.timer = row->timer;
+            shotState.rest = row->extra.rest;
+            shotState.timer = row->extra.timer;
             patternCallback = boost::bind(row->step, this, _1, _2);
         }
     }
@@ -253,53 +297,26 @@ void Enemy_Dweli::EndPhase() {
     m_gauge2 = kLaunchLife;
     m_gauge = gaugeCap;
 
-    bool spellLife = false;
-    switch (phase) {
-    case 4:
-    case 8:
-        SetPhase(14);
-        spellLife = true;
-        break;
-    case 11:
-        SetPhase(15);
-        spellLife = true;
-        break;
-    case 12:
-        SetPhase(16);
-        spellLife = true;
-        break;
-    case 13:
-        SetPhase(17);
-        spellLife = true;
-        BossSkipStage();
-        break;
-    case 14:
+    const DweliPhaseRow* row = CurrentPhase();
+    if (!row) return;
+    if (row->closesSpell) {
         ReleaseRays();
         EndSpellCard();
-        Explode(80.0f);
-        m_life = -1.0f;
-        SetPhase(7);
-        BossSkipStage();
-        break;
-    case 15:
-        ReleaseRays();
-        EndSpellCard();
-        Explode(80.0f);
-        SetPhase(13);
-        break;
-    case 16: SetPhase(13); break;
-    case 17:
-        ReleaseRays();
-        EndSpellCard();
+    }
+    if (row->explosion > 0.0f) Explode(row->explosion);
+    if (phase == DweliPhase::BlackFlare) {
+        // The last spell spent: the death sequence takes over.
         dying = true;
         m_life = -1.0f;
-        break;
-    default: break;
+        return;
     }
-    if (spellLife) {
-        m_life = kSpellLife;
-        m_gauge2 = kSpellLife;
-    }
+    if (row->next == 0) return;
+    SetPhase(row->next);
+    if (const DweliPhaseRow* entered = CurrentPhase(); entered && entered->life >= 0.0f)
+        m_life = m_gauge2 = entered->life;
+    // Out of reach on the fly-off.
+    if (phase == DweliPhase::FlyOff) m_life = -1.0f;
+    if (row->movesStageOn) BossSkipStage();
 }
 
 void Enemy_Dweli::Update(float dt) {
@@ -316,8 +333,8 @@ void Enemy_Dweli::Update(float dt) {
         step(dt, &shotState);
     }
 
-    if (flare) flare->visible = phase == 17;
-    if (phase == 17) return;
+    if (flare) flare->visible = phase == DweliPhase::BlackFlare;
+    if (phase == DweliPhase::BlackFlare) return;
     const float b = age / 100.0f * D3DX_PI;
     const float s = std::sin(2.0f * b);
     aura1.intensity = s * 0.25f + 0.5f;
@@ -343,7 +360,7 @@ void Enemy_Dweli::UpdateDeath(float dt) {
         // award the score twice.
         deathStarted = true;
         AwardScore();
-        SetPhase(6);
+        SetPhase(DweliPhase::Dying);
         Explode(60.0f);
         BossSkipStage();
     } else if (c < 1.0f) {

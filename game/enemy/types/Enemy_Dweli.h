@@ -13,6 +13,7 @@
 #include "engine/core/RenderObject.h"
 #include "game/enemy/AuraParam.h"
 #include "game/enemy/EnemyEx.h"
+#include "game/enemy/types/BossCommon.h"
 
 class Bullet_Ray;
 class Enemy_Dweli;
@@ -56,7 +57,18 @@ public:
     bool visible = false;
 };
 
-class Enemy_Dweli : public EnemyEx {
+// What a phase of the stage-1 boss sets up beyond the shared row: the start
+// delays of its attack step and the emitters it holds.
+struct DweliPhaseShots {
+    // The step's shot record starts with these (seconds, negative: delays).
+    float rest = 0.0f;
+    float timer = 0.0f;
+    int emitters = -1;  // -1: the held ones stay
+    int emitterPattern = 0;
+};
+using DweliPhaseRow = BossPhase<Enemy_Dweli, void (Enemy_Dweli::*)(float, EnemyEx::ShotParam1*), DweliPhaseShots>;
+
+class Enemy_Dweli : public EnemyEx, public BossPhaseTable<Enemy_Dweli, DweliPhaseRow> {
 public:
     static constexpr float kLaunchLife = 5000.0f;
     static constexpr float kSpellLife = 10000.0f;
@@ -99,12 +111,14 @@ public:
     void Vanish() override;
     void Discard() override { Vanish(); }
 
-    // Max life 5000, path movement, phase 5; publishes itself as the current boss.
+    // Max life 5000, path movement, the hover; publishes itself as the current boss.
     void Launch(const Quorvex::AreaPos& start);
     // Enters phase n (0..17).
     void SetPhase(int n);
-    // The current phase is over (time limit or life 0): the next-phase rule.
+    // The current phase is over (time limit or life 0): its row's end, the
+    // next phase's life; the last spell's end starts the death sequence.
     void EndPhase();
+    static std::span<const DweliPhaseRow> Phases();
     // The 4.5 s death sequence, once dying.
     void UpdateDeath(float dt);
 
@@ -154,21 +168,6 @@ public:
     Enemy_Dweli_Flare* flare = nullptr;  // counted
 
 private:
-    // One row of the boss's phase table: what the phase sets up when it
-    // begins, its time limit and its attack step.
-    struct PhaseRow {
-        int phase;
-        NextPos (Enemy_Dweli::*move)(MoveParam*);                // waypoints; null: none
-        void (Enemy_Dweli::*step)(float, EnemyEx::ShotParam1*);  // attack step; null: none
-        float limit;                                             // seconds; < 0: none
-        int spell;                                               // spell title; -1: none
-        float rest;                                              // start delays of the step
-        float timer;                                             // (seconds, negative)
-        int emitters;                                            // emitters; -1: the held ones stay
-        int emitterPattern;
-    };
-    // The row of phase n, null for a phase with none.
-    static const PhaseRow* FindPhase(int n);
     // The phase's table row after the clearing step: waypoints, attack step,
     // shot record, emitters, limit, banner; then the countdown and phase.
     void SetUpPhase(int n);

@@ -48,7 +48,7 @@ void Enemy_Fesko::Launch(const Quorvex::AreaPos& start, Quorvex::ObjectManager* 
     patternA.Reset(level);
     patternB.Reset(level);
     m_areaPos = start;
-    SetPhase(1);
+    SetPhase(FeskoPhase::Entry);
     phaseTime = 0.0f;
     phaseLimit = -1.0f;
     if (g_pEnvironment2) g_pEnvironment2->currentBoss = this;
@@ -65,7 +65,7 @@ void Enemy_Fesko::Update(float dt) {
     Enemy::Update(dt);
     UpdateAttacks(dt);
     // A time-out ends the phase as a kill would.
-    if (StepBossPhaseClock(phaseTime, phaseLimit, dt)) OnPhaseLifeZero();
+    if (StepBossPhaseClock(phaseTime, phaseLimit, dt)) EndPhase();
     if (age >= kMaxAge) Vanish();
     RunStoredStep(onPhase, dt);
     UpdateAuraSince(dt, before, aura);
@@ -76,12 +76,40 @@ void Enemy_Fesko::Hit(Quorvex::Object* other) {
     if (!other || hitCooldown > 0.0f) return;
     if (!other->CheckGroupFlag(GroupPlayerSide) || !other->CheckGroupFlag(GroupProjectile)) return;
     // One kill pays once: a vanished boss (life -1) and a beaten one (life
-    // left at 0 by the paying kill of phase 4, through phases 11 and 5) take
-    // no more hits. Phase 3 pays nothing and starts on whatever life the
-    // entry and hover left, so there a drained life ends it at the first hit.
-    if (m_life < 0.0f || (m_life == 0.0f && phase != 3)) return;
+    // left at 0 by the paying kill of the spell, through the exit path and
+    // the move-off) take no more hits. The fight pays nothing and starts on
+    // whatever life the entry and hover left, so there a drained life ends it
+    // at the first hit.
+    if (m_life < 0.0f || (m_life == 0.0f && phase != FeskoPhase::Fight)) return;
     m_life = std::max(m_life - GetDamage(other), 0.0f);
-    if (m_life == 0.0f) OnPhaseLifeZero();
+    if (m_life == 0.0f) EndPhase();
+}
+
+std::span<const BossPhase<Enemy_Fesko>> Enemy_Fesko::Phases() {
+    using namespace FeskoPhase;
+    static const BossPhase<Enemy_Fesko> kPhases[] = {
+        {.phase = Hover, .move = &EnemyEx::NextPosNear},
+        // The fight starts on whatever life the entry and hover left, and
+        // its end pays nothing.
+        {.phase = Fight,
+         .move = &EnemyEx::NextPosNear,
+         .step = &Enemy_Fesko::PhaseNormal,
+         .limit = kNormalLimit,
+         .explosion = 40.0f,
+         .pays = false,
+         .next = FairyCircle},
+        {.phase = FairyCircle,
+         .move = &EnemyEx::NextPosNear,
+         .step = &Enemy_Fesko::PhaseSpell,
+         .limit = kSpellLimit,
+         .spellTitle = kSpellTitle,
+         .life = kSpellLife,
+         .closesSpell = true,
+         .explosion = 60.0f,
+         .next = ExitPath,
+         .movesStageOn = true},
+    };
+    return kPhases;
 }
 
 void Enemy_Fesko::SetPhase(int n) {
@@ -93,31 +121,15 @@ void Enemy_Fesko::SetPhase(int n) {
     MoveParam* mp = GetMoveParam();
 
     switch (n) {
-    case 1: {
+    case FeskoPhase::Entry: {
         const D3DXVECTOR3 points[3] = {D3DXVECTOR3(700.0f, 200.0f, 2000.0f), D3DXVECTOR3(200.0f, 200.0f, 1300.0f),
                                        D3DXVECTOR3(0.0f, 0.0f, 700.0f)};
         mp->SetPath(points, 3, 350.0f);
         mp->onPathEnd = boost::bind(&Enemy_Fesko::OnPathEnd, this, _1);
         break;
     }
-    case 2: next = boost::bind(&EnemyEx::NextPosNear, this, _1); break;
-    case 3:
-        next = boost::bind(&EnemyEx::NextPosNear, this, _1);
-        onPhase = boost::bind(&Enemy_Fesko::PhaseNormal, this, _1);
-        patternA.Reset(level);
-        patternB.Reset(level);
-        phaseLimit = kNormalLimit;
-        break;
-    case 4:
-        next = boost::bind(&EnemyEx::NextPosNear, this, _1);
-        onPhase = boost::bind(&Enemy_Fesko::PhaseSpell, this, _1);
-        patternA.Reset(level);
-        patternB.Reset(level);
-        StartSpellCard("spellFesko", kSpellTitle);
-        phaseLimit = kSpellLimit;
-        break;
-    case 5: BossSkipStage(); break;
-    case 11: {
+    case FeskoPhase::MovingOff: BossSkipStage(); break;
+    case FeskoPhase::ExitPath: {
         // From where the boss is, as an offset from the path's reference.
         const D3DXVECTOR3 points[3] = {BossOffsetFromGenerator(this), D3DXVECTOR3(200.0f, 200.0f, 1200.0f),
                                        D3DXVECTOR3(-400.0f, 0.0f, 2000.0f)};
@@ -125,11 +137,19 @@ void Enemy_Fesko::SetPhase(int n) {
         mp->onPathEnd = boost::bind(&Enemy_Fesko::VanishAtPathEnd, this, _1);
         break;
     }
-    case 12:
+    case FeskoPhase::BlownAway:
         BossExplode(this, 80.0f);
         Vanish();
         break;
-    default: break;
+    default: {
+        const BossPhase<Enemy_Fesko>* row = FindPhase(n);
+        if (row && row->step) {
+            patternA.Reset(level);
+            patternB.Reset(level);
+        }
+        BeginBossPhase(this, row, "spellFesko", next, onPhase);
+        break;
+    }
     }
 
     // Every phase begins with a hold where the boss is.
@@ -137,7 +157,7 @@ void Enemy_Fesko::SetPhase(int n) {
 }
 
 void Enemy_Fesko::LeaveFight() {
-    SetPhase(5);
+    SetPhase(FeskoPhase::MovingOff);
     MoveBossBy(this, kLeaveMove, kPhaseHold);
     // Nothing left of an earlier path: the move's end leads to the exit path.
     MoveParam* mp = GetMoveParam();
@@ -147,42 +167,29 @@ void Enemy_Fesko::LeaveFight() {
 }
 
 void Enemy_Fesko::TakeExitPath() {
-    if (phase != 5) SetPhase(11);
+    if (phase != FeskoPhase::MovingOff) SetPhase(FeskoPhase::ExitPath);
 }
 
 void Enemy_Fesko::OnPathEnd(EnemyEx::MoveParam*) {
     switch (phase) {
-    case 1:
-    case 4: SetPhase(2); break;
-    case 3: SetPhase(4); break;
-    case 5: SetPhase(11); break;
+    case FeskoPhase::Entry:
+    case FeskoPhase::FairyCircle: SetPhase(FeskoPhase::Hover); break;
+    case FeskoPhase::Fight: SetPhase(FeskoPhase::FairyCircle); break;
+    case FeskoPhase::MovingOff: SetPhase(FeskoPhase::ExitPath); break;
     default: break;
     }
 }
 
-void Enemy_Fesko::OnPhaseLifeZero() {
-    switch (phase) {
-    case 3:
-        BossExplode(this, 40.0f);
-        m_life = kSpellLife;
-        m_gauge2 = kSpellLife;
-        SetPhase(4);
-        break;
-    case 4:
-        EndSpellCard();
-        BossExplode(this, 60.0f);
-        AwardScore();
-        SetPhase(11);
-        BossSkipStage();
-        break;
-    case 5:
+void Enemy_Fesko::EndPhase() {
+    if (phase == FeskoPhase::MovingOff) {
         BossExplode(this, 40.0f);
         AwardScore();
         Vanish();
         BossSkipStage();
-        break;
-    default: break;
+        return;
     }
+    const BossPhase<Enemy_Fesko>* row = CurrentPhase();
+    if (row && row->step) EndPhaseByRow();
 }
 
 void Enemy_Fesko::PhaseNormal(float dt) {

@@ -5,9 +5,10 @@
 #include <boost/function.hpp>
 
 #include "game/enemy/AuraParam.h"
+#include "game/enemy/types/BossCommon.h"
 #include "game/enemy/types/PooledEnemy.h"
 
-class Enemy_Fesko : public PooledEnemy {
+class Enemy_Fesko : public PooledEnemy, public BossPhaseTable<Enemy_Fesko> {
 public:
     static constexpr float kLaunchLife = 5000.0f;
     static constexpr float kSpellLife = 10000.0f;
@@ -40,18 +41,20 @@ public:
     // The launch: life 5000, drift copied, both shot records reset, phase 1.
     void Launch(const Quorvex::AreaPos& start, Quorvex::ObjectManager* objectManager);
     void SetPhase(int n);
+    static std::span<const BossPhase<Enemy_Fesko>> Phases();
     // The fight is over and the boss moves off (its stage calls this once the
-    // spell ended): phase 5 with no fire and the countdown hidden, then,
-    // instead of phase 5's hold, a segment up and ahead away from where it
+    // spell ended): MovingOff with no fire and the countdown hidden, then,
+    // instead of its hold, a segment up and ahead away from where it
     // is, at whose end the exit path starts.
     void LeaveFight();
-    // Phase 11 (the exit path), unless the boss is still moving off after
-    // LeaveFight: that move's end starts phase 11 itself, so it is seen whole.
+    // The exit path, unless the boss is still moving off after LeaveFight:
+    // that move's end starts the exit path itself, so it is seen whole.
     void TakeExitPath();
     // Bound as the path end; the phase callbacks call it at their pattern limit.
     void OnPathEnd(EnemyEx::MoveParam* moveParam = nullptr);
-    // The phase is spent (life 0 or its time limit).
-    void OnPhaseLifeZero();
+    // The phase is spent (life 0 or its time limit): a fight phase ends as
+    // its row says; shot down while moving off, the boss is gone at once.
+    void EndPhase();
     void PhaseNormal(float dt);
     void PhaseSpell(float dt);
     // One frame of a shot pattern with its record (range test, step, clock).

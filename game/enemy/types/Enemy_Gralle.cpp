@@ -247,39 +247,84 @@ float Enemy_Gralle::RestLimit(float level_) { return 3.0f + 6.0f * std::max(1.0f
 // ---------------------------------------------------------------------------
 // Phase machine
 
-const BossPhase<Enemy_Gralle>* Enemy_Gralle::FindPhase(int n) {
-    using Row = BossPhase<Enemy_Gralle>;
-    static const Row kPhases[] = {
-        // phase, waypoints, step, limit, spell attack, life, closes the spell, blast, next
-        {1, nullptr, nullptr, -1.0f, nullptr, -1.0f, false, 0.0f, 2},
-        {2, &EnemyEx::NextPosNear, nullptr, -1.0f, nullptr, 1000.0f, false, 0.0f, 0},
-        {3, &EnemyEx::NextPosNear, &Enemy_Gralle::RunNuclearShots, 30.0f, nullptr, 6000.0f, false, 40.0f, 4},
-        {4, &EnemyEx::NextPosTargetDir, &Enemy_Gralle::RunFirstSpell, 120.0f, kFirstSpellTitle, 15000.0f, true, 60.0f,
-         Row::kStageMovesOn},
-        // Phases 5 and 6 take turns until the stage moves on.
-        {5, &EnemyEx::NextPosNear, &Enemy_Gralle::RunAimedNukes, 60.0f, nullptr, 2500.0f, false, 40.0f, 6},
+std::span<const BossPhase<Enemy_Gralle>> Enemy_Gralle::Phases() {
+    using namespace GrallePhase;
+    static const BossPhase<Enemy_Gralle> kPhases[] = {
+        {.phase = Entry, .next = Hover},
+        {.phase = Hover, .move = &EnemyEx::NextPosNear, .life = 1000.0f},
+        {.phase = Fight,
+         .move = &EnemyEx::NextPosNear,
+         .step = &Enemy_Gralle::RunNuclearShots,
+         .limit = 30.0f,
+         .life = 6000.0f,
+         .explosion = 40.0f,
+         .next = NuclearFusion},
+        {.phase = NuclearFusion,
+         .move = &EnemyEx::NextPosTargetDir,
+         .step = &Enemy_Gralle::RunFirstSpell,
+         .limit = 120.0f,
+         .spellTitle = kFirstSpellTitle,
+         .life = 15000.0f,
+         .closesSpell = true,
+         .explosion = 60.0f,
+         .next = Hover,
+         .movesStageOn = true},
+        // The aimed nukes and the rest take turns until the stage moves on.
+        {.phase = AimedNukes,
+         .move = &EnemyEx::NextPosNear,
+         .step = &Enemy_Gralle::RunAimedNukes,
+         .limit = 60.0f,
+         .life = 2500.0f,
+         .explosion = 40.0f,
+         .next = Rest},
         // Its limit follows the level (RestLimit).
-        {6, &EnemyEx::NextPosNear, &Enemy_Gralle::RunRest, -1.0f, nullptr, 1000.0f, false, 10.0f, 5},
-        {7, &EnemyEx::NextPosNear, &Enemy_Gralle::RunSecondSpell, 120.0f, kSecondSpellTitle, 15000.0f, true, 60.0f,
-         8},
-        {8, &EnemyEx::NextPosNear, &Enemy_Gralle::RunNuclearShots, 30.0f, nullptr, 2000.0f, false, 40.0f, 9},
-        {9, &EnemyEx::NextPosNear, &Enemy_Gralle::RunThirdSpell, 30.0f, kThirdSpellTitle, 7000.0f, true, 60.0f,
-         Row::kStageMovesOn},
+        {.phase = Rest,
+         .move = &EnemyEx::NextPosNear,
+         .step = &Enemy_Gralle::RunRest,
+         .life = 1000.0f,
+         .explosion = 10.0f,
+         .next = AimedNukes},
+        {.phase = ScatteredSun,
+         .move = &EnemyEx::NextPosNear,
+         .step = &Enemy_Gralle::RunSecondSpell,
+         .limit = 120.0f,
+         .spellTitle = kSecondSpellTitle,
+         .life = 15000.0f,
+         .closesSpell = true,
+         .explosion = 60.0f,
+         .next = NuclearShots},
+        {.phase = NuclearShots,
+         .move = &EnemyEx::NextPosNear,
+         .step = &Enemy_Gralle::RunNuclearShots,
+         .limit = 30.0f,
+         .life = 2000.0f,
+         .explosion = 40.0f,
+         .next = LavaFlare},
+        {.phase = LavaFlare,
+         .move = &EnemyEx::NextPosNear,
+         .step = &Enemy_Gralle::RunThirdSpell,
+         .limit = 30.0f,
+         .spellTitle = kThirdSpellTitle,
+         .life = 7000.0f,
+         .closesSpell = true,
+         .explosion = 60.0f,
+         .next = Hover,
+         .movesStageOn = true},
     };
-    return FindBossPhase<Enemy_Gralle>(kPhases, n);
+    return kPhases;
 }
 
 void Enemy_Gralle::SetPhase(int n) {
     EnterPhase(n);
     boost::function<NextPos(MoveParam*)> next;
     switch (n) {
-    case 1: SetEntryPath(boost::bind(&Enemy_Gralle::NextPhase, this, _1)); break;
-    case 12:
+    case GrallePhase::Entry: SetEntryPath(boost::bind(&Enemy_Gralle::NextPhase, this, _1)); break;
+    case GrallePhase::Dive:
         SetBossFlyOffPath(this, D3DXVECTOR3(0.0f, 0.0f, 500.0f), D3DXVECTOR3(0.0f, 0.0f, -100.0f), 600.0f);
         break;
     default:
         BeginBossPhase(this, FindPhase(n), "spellGralle", next, phaseCallback);
-        if (n == 6) phaseLimit = RestLimit(level);
+        if (n == GrallePhase::Rest) phaseLimit = RestLimit(level);
         break;
     }
 
@@ -294,14 +339,12 @@ void Enemy_Gralle::SetPhase(int n) {
 }
 
 void Enemy_Gralle::EndPhase() {
-    const BossPhase<Enemy_Gralle>* row = FindPhase(phase);
+    const BossPhase<Enemy_Gralle>* row = CurrentPhase();
     // Only a fight phase ends.
     if (!row || !row->step) return;
-    if (phase == 5) phase5Ends += 1;
-    EndBossPhaseByLife(this, row);
+    if (phase == GrallePhase::AimedNukes) phase5Ends += 1;
+    EndPhaseByRow();
 }
-
-void Enemy_Gralle::NextPhase(EnemyEx::MoveParam*) { AdvanceBossPhase(this, FindPhase(phase)); }
 
 D3DXVECTOR3 Enemy_Gralle::PoolMotion() const {
     if (auto* pool = dynamic_cast<EnemyFactoryBase*>(GetFactory())) return pool->centerMotion;

@@ -1,7 +1,7 @@
 // The stage-4 boss: flies in like the stage-3 boss, fights in two visits with
 // razer volleys, nuclear shots it keeps steering and a lava flare that
 // charges before its last nuke, and at the end dives past the player. The
-// stage scene enters phases 3, 5, 7 and 12.
+// stage scene enters Fight, AimedNukes, ScatteredSun and Dive.
 #pragma once
 #include <functional>
 #include <map>
@@ -16,7 +16,7 @@ class Bullet_Nuke;
 class EffectObject;
 class Effect_GeneralPurpose;
 
-class Enemy_Gralle : public PhaseBoss {
+class Enemy_Gralle : public PhaseBoss, public BossPhaseTable<Enemy_Gralle> {
 public:
     // The lava flare around the boss: while active it emits streaks and
     // puffs that converge on the boss and a core glow that grows with the
@@ -88,8 +88,7 @@ public:
     // Life 0 or the time limit in a fight phase: banner, explosion, score,
     // next phase.
     void EndPhase() override;
-    // The phase after the current one (also the entry path's end).
-    void NextPhase(EnemyEx::MoveParam* moveParam = nullptr);
+    static std::span<const BossPhase<Enemy_Gralle>> Phases();
 
     // Phase steps.
     void RunNuclearShots(float dt);
@@ -137,8 +136,6 @@ public:
     SpellParamNuclear heldNukes;
 
 private:
-    // The row of phase n in the boss's phase table, null for a phase with none.
-    static const BossPhase<Enemy_Gralle>* FindPhase(int n);
     void ReleaseHeldEffects();
     // The world centre's motion of the last frame, copied by the pool.
     D3DXVECTOR3 PoolMotion() const;

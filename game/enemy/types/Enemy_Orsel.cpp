@@ -111,7 +111,7 @@ void Enemy_Orsel::Launch(const Quorvex::AreaPos& position) {
     ResetParamRecord(dollRecords[0]);
     dollRecords[0].position = position;
     m_areaPos = position;
-    SetPhase(1);
+    SetPhase(OrselPhase::Entry);
     ResetTurnAnimation();
     if (g_pEnvironment2) g_pEnvironment2->currentBoss = this;
 }
@@ -152,39 +152,84 @@ void Enemy_Orsel::Hit(Quorvex::Object* hitter) {
     // the boss at 0 through the closing dialogue); -1 is a vanished boss.
     if (m_life <= 0.0f || IsRemoveRequested()) return;
     m_life = std::max(m_life - GetDamage(hitter), 0.0f);
-    if (m_life == 0.0f) OnPhaseLifeEmpty();
+    if (m_life == 0.0f) EndPhaseByRow();
 }
 
 // ---------------------------------------------------------------------------
 // Phase machine
 
-const BossPhase<Enemy_Orsel>* Enemy_Orsel::FindPhase(int n) {
-    using Row = BossPhase<Enemy_Orsel>;
-    static const Row kPhases[] = {
-        // phase, waypoints, step, limit, spell attack, life, closes the spell, blast, next
-        {1, nullptr, nullptr, -1.0f, nullptr, -1.0f, false, 0.0f, 2},
-        {2, &EnemyEx::NextPosNear, nullptr, -1.0f, nullptr, 5000.0f, false, 0.0f, 0},
-        {3, &EnemyEx::NextPosScatter, &Enemy_Orsel::OrdinaryStep, kPhaseLimit, nullptr, 4000.0f, false, 40.0f, 4},
-        {4, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep1, kPhaseLimit, L"人形「スローイングドール」", 12000.0f,
-         true, 60.0f, 5},
-        {5, &EnemyEx::NextPosFar, &Enemy_Orsel::OrdinaryStep, kPhaseLimit, nullptr, 4000.0f, false, 40.0f, 7},
-        {7, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep2, kPhaseLimit, L"人形「サークルダンス」", 10000.0f, true,
-         60.0f, 8},
-        {8, &EnemyEx::NextPosFar, &Enemy_Orsel::OrdinaryStep, kPhaseLimit, nullptr, 2000.0f, false, 40.0f, 9},
-        // Its banner stays up until phase 11 opens its own.
-        {9, &EnemyEx::NextPosNear, &Enemy_Orsel::SpellStep3, kPhaseLimit, L"人形「クロスマリオネット」", 12000.0f,
-         false, 60.0f, 11},
-        {11, &EnemyEx::NextPosFar, &Enemy_Orsel::SpellStep4, kPhaseLimit, L"人形「ペンタグラムパレード」", 10000.0f,
-         true, 60.0f, Row::kStageMovesOn},
+std::span<const BossPhase<Enemy_Orsel>> Enemy_Orsel::Phases() {
+    using namespace OrselPhase;
+    static const BossPhase<Enemy_Orsel> kPhases[] = {
+        {.phase = Entry, .next = Hover},
+        {.phase = Hover, .move = &EnemyEx::NextPosNear, .life = 5000.0f},
+        {.phase = Fight,
+         .move = &EnemyEx::NextPosScatter,
+         .step = &Enemy_Orsel::OrdinaryStep,
+         .limit = kPhaseLimit,
+         .life = 4000.0f,
+         .explosion = 40.0f,
+         .next = ThrowingDoll},
+        {.phase = ThrowingDoll,
+         .move = &EnemyEx::NextPosNear,
+         .step = &Enemy_Orsel::SpellStep1,
+         .limit = kPhaseLimit,
+         .spellTitle = L"人形「スローイングドール」",
+         .life = 12000.0f,
+         .closesSpell = true,
+         .explosion = 60.0f,
+         .next = SecondRound},
+        {.phase = SecondRound,
+         .move = &EnemyEx::NextPosFar,
+         .step = &Enemy_Orsel::OrdinaryStep,
+         .limit = kPhaseLimit,
+         .life = 4000.0f,
+         .explosion = 40.0f,
+         .next = CircleDance},
+        {.phase = CircleDance,
+         .move = &EnemyEx::NextPosNear,
+         .step = &Enemy_Orsel::SpellStep2,
+         .limit = kPhaseLimit,
+         .spellTitle = L"人形「サークルダンス」",
+         .life = 10000.0f,
+         .closesSpell = true,
+         .explosion = 60.0f,
+         .next = ThirdRound},
+        {.phase = ThirdRound,
+         .move = &EnemyEx::NextPosFar,
+         .step = &Enemy_Orsel::OrdinaryStep,
+         .limit = kPhaseLimit,
+         .life = 2000.0f,
+         .explosion = 40.0f,
+         .next = CrossMarionette},
+        // Its banner stays up until the last spell opens its own.
+        {.phase = CrossMarionette,
+         .move = &EnemyEx::NextPosNear,
+         .step = &Enemy_Orsel::SpellStep3,
+         .limit = kPhaseLimit,
+         .spellTitle = L"人形「クロスマリオネット」",
+         .life = 12000.0f,
+         .explosion = 60.0f,
+         .next = PentagramParade},
+        {.phase = PentagramParade,
+         .move = &EnemyEx::NextPosFar,
+         .step = &Enemy_Orsel::SpellStep4,
+         .limit = kPhaseLimit,
+         .spellTitle = L"人形「ペンタグラムパレード」",
+         .life = 10000.0f,
+         .closesSpell = true,
+         .explosion = 60.0f,
+         .next = Hover,
+         .movesStageOn = true},
     };
-    return FindBossPhase<Enemy_Orsel>(kPhases, n);
+    return kPhases;
 }
 
 void Enemy_Orsel::SetPhase(int n) {
     phaseStep.clear();
     phase = n;
     boost::function<NextPos(MoveParam*)> next;
-    if (n == 1) SetBossLongEntryPath(this, boost::bind(&Enemy_Orsel::OnEntryPathEnd, this, _1));
+    if (n == OrselPhase::Entry) SetBossLongEntryPath(this, boost::bind(&Enemy_Orsel::NextPhase, this, _1));
     BeginBossPhase(this, FindPhase(n), "spellOrsel", next, phaseStep);
 
     ClearAttacks();
@@ -197,15 +242,11 @@ void Enemy_Orsel::SetPhase(int n) {
     SettleBossPhase(this, kHoldTime, next);
 }
 
-void Enemy_Orsel::OnPhaseLifeEmpty() { EndBossPhaseByLife(this, FindPhase(phase)); }
-
-void Enemy_Orsel::NextPhase() { AdvanceBossPhase(this, FindPhase(phase)); }
-
 // ---------------------------------------------------------------------------
 // Phase steps
 
 bool Enemy_Orsel::StepHead() {
-    const BossPhase<Enemy_Orsel>* row = FindPhase(phase);
+    const BossPhase<Enemy_Orsel>* row = CurrentPhase();
     const float limit = row ? row->limit : -1.0f;
     if (phaseTime >= limit) {
         NextPhase();

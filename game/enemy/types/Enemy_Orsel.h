@@ -19,7 +19,7 @@
 class Enemy_Fighter2;
 struct ID3DXAnimationController;
 
-class Enemy_Orsel : public PooledEnemy, public TurnAnimation {
+class Enemy_Orsel : public PooledEnemy, public TurnAnimation, public BossPhaseTable<Enemy_Orsel> {
 public:
     static constexpr float kLaunchLife = 4000.0f;
     static constexpr int64_t kScore = 6000;
@@ -91,10 +91,7 @@ public:
     // Life 4000, path movement, out of the swept group, phase 1, current boss.
     void Launch(const Quorvex::AreaPos& position);
     void SetPhase(int n);
-    // Life reached 0: explosion by phase, score, next phase.
-    void OnPhaseLifeEmpty();
-    void NextPhase();
-    void OnEntryPathEnd(EnemyEx::MoveParam*) { NextPhase(); }
+    static std::span<const BossPhase<Enemy_Orsel>> Phases();
     static void ResetParamRecord(ParamRecord& record);
     void UpdateAnimation(float dt);
 
@@ -154,8 +151,6 @@ private:
         void (Enemy_Orsel::*step)(Enemy_Fighter2* doll, float since, float dt);
     };
 
-    // The row of phase n in the boss's phase table, null for a phase with none.
-    static const BossPhase<Enemy_Orsel>* FindPhase(int n);
     // The phase timer at the head of every step, against the phase's limit:
     // false when the time-out moved the phase on (the step then stops).
     bool StepHead();

@@ -58,29 +58,54 @@ void Enemy_Pentra::Launch(const Quorvex::AreaPos& start, const D3DXQUATERNION& o
 // ---------------------------------------------------------------------------
 // Phase machine
 
-const BossPhase<Enemy_Pentra>* Enemy_Pentra::FindPhase(int n) {
-    using Row = BossPhase<Enemy_Pentra>;
-    static const Row kPhases[] = {
-        // phase, waypoints, step, limit, spell attack, life, closes the spell, blast, next
-        {1, nullptr, nullptr, -1.0f, nullptr, -1.0f, false, 0.0f, 2},
-        {2, &EnemyEx::NextPosNear, nullptr, -1.0f, nullptr, -1.0f, false, 0.0f, 0},
+std::span<const BossPhase<Enemy_Pentra>> Enemy_Pentra::Phases() {
+    using namespace PentraPhase;
+    static const BossPhase<Enemy_Pentra> kPhases[] = {
+        {.phase = Entry, .next = Hover},
+        {.phase = Hover, .move = &EnemyEx::NextPosNear},
         // The fight opens with what is left of the launch life.
-        {3, &EnemyEx::NextPosNear, &Enemy_Pentra::RunPhaseA, 90.0f, nullptr, -1.0f, false, 40.0f, 4},
-        {4, &EnemyEx::NextPosTargetDir, &Enemy_Pentra::RunFirstSpell, 120.0f, kFirstSpellTitle, kSpellLife, true,
-         60.0f, 5},
-        {5, &EnemyEx::NextPosNear, &Enemy_Pentra::RunPatternPair, 90.0f, nullptr, kLaunchLife, false, 40.0f, 6},
-        {6, &EnemyEx::NextPosNear, &Enemy_Pentra::RunSecondSpell, 120.0f, kSecondSpellTitle, kSpellLife, true, 60.0f,
-         Row::kStageMovesOn},
+        {.phase = Fight,
+         .move = &EnemyEx::NextPosNear,
+         .step = &Enemy_Pentra::RunPhaseA,
+         .limit = 90.0f,
+         .explosion = 40.0f,
+         .next = LakesideRain},
+        {.phase = LakesideRain,
+         .move = &EnemyEx::NextPosTargetDir,
+         .step = &Enemy_Pentra::RunFirstSpell,
+         .limit = 120.0f,
+         .spellTitle = kFirstSpellTitle,
+         .life = kSpellLife,
+         .closesSpell = true,
+         .explosion = 60.0f,
+         .next = PatternPair},
+        {.phase = PatternPair,
+         .move = &EnemyEx::NextPosNear,
+         .step = &Enemy_Pentra::RunPatternPair,
+         .limit = 90.0f,
+         .life = kLaunchLife,
+         .explosion = 40.0f,
+         .next = SeventhRay},
+        {.phase = SeventhRay,
+         .move = &EnemyEx::NextPosNear,
+         .step = &Enemy_Pentra::RunSecondSpell,
+         .limit = 120.0f,
+         .spellTitle = kSecondSpellTitle,
+         .life = kSpellLife,
+         .closesSpell = true,
+         .explosion = 60.0f,
+         .next = Hover,
+         .movesStageOn = true},
     };
-    return FindBossPhase<Enemy_Pentra>(kPhases, n);
+    return kPhases;
 }
 
 void Enemy_Pentra::SetPhase(int n) {
     EnterPhase(n);
     boost::function<NextPos(MoveParam*)> next;
     switch (n) {
-    case 1: SetEntryPath(boost::bind(&Enemy_Pentra::NextPhase, this, _1)); break;
-    case 11:
+    case PentraPhase::Entry: SetEntryPath(boost::bind(&Enemy_Pentra::NextPhase, this, _1)); break;
+    case PentraPhase::FlyOff:
         SetBossFlyOffPath(this, D3DXVECTOR3(200.0f, 200.0f, 1200.0f), D3DXVECTOR3(-400.0f, 0.0f, 2000.0f), 500.0f);
         break;
     default: BeginBossPhase(this, FindPhase(n), "spellPentra", next, phaseCallback); break;
@@ -95,14 +120,12 @@ void Enemy_Pentra::SetPhase(int n) {
 }
 
 void Enemy_Pentra::EndPhase() {
-    const BossPhase<Enemy_Pentra>* row = FindPhase(phase);
+    const BossPhase<Enemy_Pentra>* row = CurrentPhase();
     // Only a fight phase ends.
     if (!row || !row->step) return;
-    if (row->next == BossPhase<Enemy_Pentra>::kStageMovesOn) RefillLife(kLaunchLife);
-    EndBossPhaseByLife(this, row);
+    if (row->movesStageOn) RefillLife(kLaunchLife);
+    EndPhaseByRow();
 }
-
-void Enemy_Pentra::NextPhase(EnemyEx::MoveParam*) { AdvanceBossPhase(this, FindPhase(phase)); }
 
 void Enemy_Pentra::Update(float dt) {
     const Quorvex::AreaPos before = m_areaPos;

@@ -1,14 +1,14 @@
 // The stage-3 boss: flies in along a fixed path, hovers before the player
 // while the stage talks, then fights two ordinary and two spell phases with
 // razer walls, rings, steered rain drops and a row of lasers. The stage scene
-// starts the fight (phase 3) and sends it off (phase 11).
+// starts the fight (Fight) and sends it off (FlyOff).
 #pragma once
 #include <boost/function.hpp>
 
 #include "game/enemy/AuraParam.h"
 #include "game/enemy/types/BossCommon.h"
 
-class Enemy_Pentra : public PhaseBoss {
+class Enemy_Pentra : public PhaseBoss, public BossPhaseTable<Enemy_Pentra> {
 public:
     // The held rain drops of the first spell.
     typedef BulletHoldSet SpellParamAme;
@@ -32,9 +32,7 @@ public:
     // Life 0 or the time limit in a fight phase: banner, explosion, score,
     // next phase; the boss hovers after its last spell with the launch life.
     void EndPhase() override;
-    // The phase after the current one (the entry path's end leads to the
-    // hover).
-    void NextPhase(EnemyEx::MoveParam* moveParam = nullptr);
+    static std::span<const BossPhase<Enemy_Pentra>> Phases();
 
     // Phase steps, each running its fire steps on the shot states.
     void RunPhaseA(float dt);
@@ -62,8 +60,6 @@ public:
     int32_t laserCount = 0;
 
 private:
-    // The row of phase n in the boss's phase table, null for a phase with none.
-    static const BossPhase<Enemy_Pentra>* FindPhase(int n);
     // The aimed fan of the spells: n shots step apart around -z, swaying by
     // sweep, each pitched toward the target with an alternating tilt and a
     // small jitter; colour types 1 .. n, or all in the blue cell.

@@ -16,7 +16,7 @@
 class Bullet_Razer;
 struct ID3DXAnimationController;
 
-class Enemy_Toska : public PhaseBoss {
+class Enemy_Toska : public PhaseBoss, public BossPhaseTable<Enemy_Toska> {
 public:
     static constexpr float kLaunchLife = 4000.0f;
     static constexpr int64_t kScore = 12000;
@@ -28,7 +28,7 @@ public:
     // Sideways speed (units per second) beyond which the boss banks.
     static constexpr float kTurnSpeed = 40.0f;
 
-    // ---- Spell 2 ----
+    // ---- 輪符「ニジュウリング」 (spell 2, Enemy_Toska_NijuuRing.cpp) ----
     struct Spell2Shot {
         uint8_t started = 0;
         uint8_t inUse = 0;
@@ -57,7 +57,8 @@ public:
         int32_t placeCounter = 0;
     };
 
-    // ---- Spells 3 and 4 ----
+    // ---- 光符「ヴェルクサン」 and 爆符「ヴェルクシュウ」 (spells 3 and 4,
+    // Enemy_Toska_VelkSan.cpp and Enemy_Toska_VelkShuu.cpp) ----
     struct OrbRecord {
         uint8_t started = 0;
         float clock = 0.0f;
@@ -80,7 +81,7 @@ public:
     };
     struct ShotParam_VelkShuu : ShotParam_VelkSan {};
 
-    // ---- Spell 5 ----
+    // ---- 転符「テンセイ」 (spell 5, Enemy_Toska_Tensei.cpp) ----
     struct Spell5Shot {
         uint8_t started = 0;
         float clock = 0.0f;
@@ -171,8 +172,7 @@ public:
     // The phase is spent (life 0 or its time limit): banner, explosion,
     // score, next phase.
     void EndPhase() override;
-    void NextPhase();
-    void OnEntryPathEnd(EnemyEx::MoveParam*) { NextPhase(); }
+    static std::span<const BossPhase<Enemy_Toska>> Phases();
     // Waypoints in a wide box before the movement record's reference point.
     NextPos NextWidePos(MoveParam* moveParam);
 
@@ -185,7 +185,8 @@ public:
     void StepSpell4(float dt);
     void StepSpell5(float dt);
 
-    // Patterns.
+    // Patterns; each spell attack's are in a file of its own
+    // (Enemy_Toska_<spell>.cpp).
     void FireFanBursts(float dt);
     void FireWaveArcs(float dt);
     void FireSideArcs(float dt);
@@ -214,7 +215,7 @@ public:
     AuraParam aura;
     std::vector<Enemy*> heldEnemies;  // counted
 
-    // Phases 3 and 8.
+    // The fan bursts (Fight, FanBursts).
     uint8_t fanStarted = 0;
     float fanClock = 0.0f;
     float fanTimer = 0.0f;
@@ -222,7 +223,8 @@ public:
     int32_t fanVolley = 0;
     D3DXQUATERNION fanAim{0.0f, 0.0f, 0.0f, 1.0f};
 
-    // Phases 5 and 10 (kept across phase changes).
+    // The wave and side arcs (WaveArcs, WaveArcsAgain; kept across phase
+    // changes).
     uint8_t waveStarted = 0;
     uint8_t sideStarted = 0;
     float waveClock = 0.0f;
@@ -231,7 +233,7 @@ public:
     int32_t waveGroup = 0;
     SideEmitter sideEmitters[10];
 
-    // Spell 1.
+    // 双符「ツインエミッター」 (spell 1, Enemy_Toska_TwinEmitter.cpp).
     uint8_t spell1Started = 0;
     float spell1Clock = 0.0f;
     float spell1Timer = 0.0f;
@@ -255,8 +257,6 @@ public:
     ID3DXAnimationController* animation = nullptr;  // counted
 
 private:
-    // The row of phase n in the boss's phase table, null for a phase with none.
-    static const BossPhase<Enemy_Toska>* FindPhase(int n);
     // The common head of a phase step against the phase's limit: false when
     // the limit ended the phase (the step then stops: the new phase starts
     // its own next frame).
@@ -271,4 +271,7 @@ private:
     void Explode(float size);
     void StartAnimState(int state);
     void ClearPhaseState();
+    // The step of the spells with orbs: the phase's limit, then each orb of
+    // the spell's set and its fire step once the opening pause is over.
+    void StepOrbSpell(ShotParam_VelkSan& spell, void (Enemy_Toska::*fire)(float), float dt);
 };

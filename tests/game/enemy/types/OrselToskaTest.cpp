@@ -241,6 +241,24 @@ TEST_F(Bosses3, ToskaLaserFanByLevel) {
     }
 }
 
+// The two spell attacks with orbs run one step, each on its own orb set: the
+// fourth spell's orbs start from nothing after the third's ran and leave the
+// third's where they stopped.
+TEST_F(Bosses3, ToskaOrbSpellsKeepTheirOwnOrbs) {
+    auto* boss = NewBoss<Enemy_Toska>(1.0f);
+    boss->SetPhase(ToskaPhase::VelkSan);
+    Run(boss, 5.0f);
+    ASSERT_EQ(boss->velkSan.orbs[0].started, 1);
+    ASSERT_EQ(boss->velkShuu.orbs[0].started, 0);
+    const float clock = boss->velkSan.orbs[0].clock;
+    boss->SetPhase(ToskaPhase::VelkShuu);
+    Run(boss, 5.0f);
+    EXPECT_EQ(boss->velkShuu.orbs[0].started, 1);
+    EXPECT_GT(boss->velkShuu.orbs[0].clock, 0.0f);
+    EXPECT_EQ(boss->velkSan.orbs[0].clock, clock);
+    boss->Vanish();
+}
+
 // The boss's own spell-1 grid waits 5 s, then fires one direction at level
 // 0 and 3 x 3 from level 0.4 on, three speeds each.
 TEST_F(Bosses3, ToskaSpellOneGridByLevel) {
