@@ -25,20 +25,7 @@ python3 tests/desktop/real_window.py build/game
 
 echo "test: sanitizer build (address, undefined)"
 tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF -DORV_WERROR=ON
-log=build-asan/ctest-output.log
-if ! (cd build-asan && ctest --output-on-failure -j "$jobs") 2>&1 | tee "$log"; then
-  # LeakSanitizer's own tracer now and then crashes while it stops the threads
-  # at exit ("Tracer caught signal 11"), after the test has passed: when every
-  # failure is that crash, those tests run once more; any other failure stands.
-  failed=$(cat build-asan/Testing/Temporary/LastTestsFailed.log 2>/dev/null | grep -c . || true)
-  crashes=$(grep -c "LeakSanitizer has encountered a fatal error" "$log" || true)
-  if [ "$failed" -gt 0 ] && [ "$failed" = "$crashes" ]; then
-    echo "test: $failed test(s) ended in LeakSanitizer's tracer crash; running them again"
-    (cd build-asan && ctest --rerun-failed --output-on-failure)
-  else
-    exit 1
-  fi
-fi
+(cd build-asan && ctest --output-on-failure -j "$jobs")
 
 if [ -x tools/tsan-tests.sh ]; then
   tools/tsan-tests.sh

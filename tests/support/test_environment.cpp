@@ -20,6 +20,12 @@ const char* __lsan_default_options() {
     return "suppressions=" ORV_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0";
 }
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+// With __tls_get_addr intercepted, the leak checker's thread tracer walks the
+// dynamic TLS blocks it recorded, and glibc 2.36 leaves a block of a library
+// loaded with dlopen (Mesa's driver) at a bogus address until the thread first
+// touches it: the tracer then crashes at exit ("Tracer caught signal 11"),
+// after the test has passed, in whichever test the memory layout lands it.
+const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 }
 
 namespace {
@@ -43,10 +49,11 @@ struct HeadlessDefaults {
 
 // Each test process started in the build's shared test folder moves into a
 // game folder of its own beside it (so "../game" still names the game), with
-// the data folders linked, Param.txt copied, and the temporary folder inside
-// it. The settings, MsgLog.txt and scratch files one test writes then never
-// meet another's, and CTest runs them side by side. A process started by a
-// test (a death test's child) finds ORV_TEST_FOLDER set and stays where it is.
+// the data folders linked and Param.txt copied. The settings and MsgLog.txt
+// one test writes then never meet another's, and CTest runs them side by side.
+// A process started by a test (a death test's child) finds ORV_TEST_FOLDER set
+// and stays where it is. TMPDIR is left alone: pointed in here, it made
+// LeakSanitizer's thread tracer crash at exit under CTest.
 class OwnTestFolder {
 public:
     OwnTestFolder() {
@@ -62,10 +69,8 @@ public:
             if (!error) fs::create_directory_symlink(target, dir_ / name, error);
         }
         fs::copy_file(home / "Param.txt", dir_ / "Param.txt", error);
-        fs::create_directory(dir_ / "tmp", error);
         fs::current_path(dir_, error);
         setenv("ORV_TEST_FOLDER", dir_.c_str(), 1);
-        setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
     }
     ~OwnTestFolder() {
         if (dir_.empty() || std::getenv("ORV_TEST_KEEP")) return;

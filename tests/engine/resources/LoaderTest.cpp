@@ -169,8 +169,10 @@ class FailingReleaseTask : public RecordingTask {
 public:
     using RecordingTask::RecordingTask;
     ULONG STDMETHODCALLTYPE Release() override {
+        // Read before the release, which may delete this.
+        const bool fail = m_armed.exchange(false);
         const ULONG left = RecordingTask::Release();
-        if (m_armed.exchange(false)) throw std::runtime_error("loader loop failure");
+        if (fail) throw std::runtime_error("loader loop failure");
         return left;
     }
 

@@ -138,13 +138,22 @@ TEST(LargePages, HeapIsFaultedInOnlyUnderTheSettingsWhileWantedAndWithinTheSize)
         size_t roomBlocks2;  // room above the heap's size, in half blocks
         int wantedBlocks;
         int minAsked, maxAsked;  // times the caller is asked
+        bool byGrowth = false;   // stopped by the heap growing as it warms
     } cases[] = {
         {false, 8, 9, 0, 0},
-        {true, 8, 2, 3, 3},  // stops when no longer wanted
-        {true, 5, 9, 1, 9},  // stops when the heap would outgrow its size
-        {true, 1, 9, 0, 0},  // no room for a block: none
+        {true, 8, 2, 3, 3},        // stops when no longer wanted
+        {true, 5, 9, 1, 9, true},  // stops when the heap would outgrow its size
+        {true, 1, 9, 0, 0},        // no room for a block: none
     };
+    // Under AddressSanitizer blocks come from its own allocator, and the heap
+    // glibc reports does not grow: there only the size checked at the start
+    // can stop the warming.
+    const size_t heapBefore = orv::HeapBytes();
+    void* probe = std::malloc(kBlock);
+    const bool heapGrows = orv::HeapBytes() >= heapBefore + kBlock;
+    std::free(probe);
     for (const auto& c : cases) {
+        if (c.byGrowth && !heapGrows) continue;
         if (c.settings)
             setenv("GLIBC_TUNABLES", kOurSettings.c_str(), 1);
         else
