@@ -20,6 +20,7 @@
 #include "game/app/LoadTaskFactory.h"
 #include "game/screen/SceneObjectParam.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/state/ParamManager2.h"
 #include "game/state/SoundTable.h"
 #include "game/world/AreaManager.h"
@@ -215,13 +216,13 @@ void SceneFirst::SetWindowTitle(const wchar_t* text, SceneBase* scene) {
 float SceneFirst::GetFrameTime() {
     const float timeStep = SceneBase::GetFrameTime();
     InputManager* input = GetInputManager();
-    if (input && input->IsCommandPressed("SpeedRun")) g_speedRun = !g_speedRun;
+    if (input && input->IsCommandPressed(Cmd::kSpeedRun)) g_speedRun = !g_speedRun;
     return g_speedRun ? timeStep * kFastModeFactor : timeStep;
 }
 
 void SceneFirst::OnUpdate(float) {
     InputManager* input = GetInputManager();
-    if (input && input->IsCommandPressed("ShowSystemInfo"))
+    if (input && input->IsCommandPressed(Cmd::kShowSystemInfo))
         g_pEnvironment->SetShowSystemInfo(!g_pEnvironment->IsShowSystemInfo());
     ApplyVolumeSettings(GetSoundManager());
 }
