@@ -175,7 +175,8 @@ int SceneFirst::LoadSettings() {
                 GetFileAttributesW(Utf8ToWide(kDamagedSettingsFile).c_str()) != INVALID_FILE_ATTRIBUTES;
             std::remove(kDamagedSettingsFile);
             if (std::rename(kSettingsFile, kDamagedSettingsFile) == 0) {
-                FormatDebugMessage("settings: the unreadable file was kept as %s", kDamagedSettingsFile);
+                FormatLogMessage(LogLevel::Warning, "settings: the unreadable file was kept as %s",
+                                 kDamagedSettingsFile);
                 ReportFailure(kSettingsFile, reason + "; kept as " + kDamagedSettingsFile +
                                                  (replacing ? " in place of the one kept before" : "") +
                                                  ", the game starts from default settings (no unlocks, no rankings)");
@@ -253,7 +254,7 @@ int SceneFirst::OnInitialize(void*) {
     const int waterLoaded = water->LoadShader();
     if (waterLoaded >= 0) GetShaderManager()->AddShader(water);
     water->Release();
-    if (waterLoaded < 0) throw MessageTable::GetText(25);
+    if (waterLoaded < 0) throw MessageTable::GetText(MessageId::EffectLoadFailed);
 
     // Sounds go through the same redirection as the other assets, so their
     // scrambled copies need the key while it is on. While the loader works,

@@ -326,8 +326,8 @@ void ConnectLua::LoadFile(const char* name) {
     state = lua_newstate(CeilingAlloc, ceiling);
     if (!state) delete ceiling;
     if (!state) {
-        Quorvex::FormatDebugMessage("スクリプトファイル %s の読み込みに失敗( %s )\r\n", fileName.c_str(),
-                                    "not enough memory");
+        Quorvex::FormatLogMessage(Quorvex::LogLevel::Error, "スクリプトファイル %s の読み込みに失敗( %s )\r\n",
+                                  fileName.c_str(), "not enough memory");
         throw L"Lua File Load Error";
     }
     lua_pushcfunction(state, OpenDataLibraries);
@@ -340,7 +340,8 @@ void ConnectLua::LoadFile(const char* name) {
     }
     if (ready) ready = RunFile(state, fileName.c_str());
     if (!ready) {
-        Quorvex::FormatDebugMessage("スクリプトファイル %s の読み込みに失敗( %s )\r\n", failed, ErrorText(state));
+        Quorvex::FormatLogMessage(Quorvex::LogLevel::Error, "スクリプトファイル %s の読み込みに失敗( %s )\r\n",
+                                  failed, ErrorText(state));
         Close();
         throw L"Lua File Load Error";
     }
@@ -399,7 +400,7 @@ bool EnemyScript::CallGlobal(const char* function, bool withDt, float dt, const 
     if (withDt) lua_pushnumber(state, dt);
     const bool ok = CallBudgeted(state, withDt ? 1 : 0) == LUA_OK;
     if (!ok) {
-        Quorvex::FormatDebugMessage(failureFormat, fileName.c_str(), ErrorText(state));
+        Quorvex::FormatLogMessage(Quorvex::LogLevel::Error, failureFormat, fileName.c_str(), ErrorText(state));
         ended = true;
     }
     lua_settop(state, base);

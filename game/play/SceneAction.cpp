@@ -65,7 +65,9 @@ D3DXVECTOR3 CellSize() {
     return cell ? *cell : D3DXVECTOR3(g_WorldGrid.cellSize[0], g_WorldGrid.cellSize[1], g_WorldGrid.cellSize[2]);
 }
 
-void LogShapeError(const std::wstring& text) { MessageLogManager::Instance().Log(L"SceneAction", text.c_str()); }
+void LogShapeError(const std::wstring& text) {
+    MessageLogManager::Instance().Log(LogLevel::Error, L"SceneAction", text.c_str());
+}
 
 MeshUnit* FindMesh(IResourceManager* resources, const char* id) {
     return resources ? dynamic_cast<MeshUnit*>(resources->GetResource(id)) : nullptr;

@@ -13,6 +13,7 @@
 #include "game/state/InputCommands.h"
 
 using Quorvex::FormatDebugMessage;
+using Quorvex::FormatLogMessage;
 
 namespace {
 
@@ -293,12 +294,12 @@ int ParamManager2::Save(const char* name) {
         WriteLines(lines, fileName.c_str(), scrambleKey);
     } catch (const char* reason) {
         failure = reason == kOpenError ? Quorvex::ErrnoText(errno) : reason;
-        FormatDebugMessage("設定ファイルの保存に失敗 : %s", fileName);
-        FormatDebugMessage("settings: %s", reason);
+        FormatLogMessage(Quorvex::LogLevel::Error, "設定ファイルの保存に失敗 : %s", fileName);
+        FormatLogMessage(Quorvex::LogLevel::Error, "settings: %s", reason);
         return -1;
     } catch (...) {
         failure = "the file could not be written";
-        FormatDebugMessage("設定ファイルの保存に失敗 : %s", fileName);
+        FormatLogMessage(Quorvex::LogLevel::Error, "設定ファイルの保存に失敗 : %s", fileName);
         return -1;
     }
     FormatDebugMessage("設定ファイルの保存に成功 : %s", fileName);
@@ -314,13 +315,14 @@ int ParamManager2::Load(const char* name) {
         ReadLines(lines, fileName.c_str(), scrambleKey);
         ParseLines(lines);
     } catch (const char* reason) {
+        // The game goes on from the default settings.
         failure = reason == kOpenError ? Quorvex::ErrnoText(errno) : reason;
-        FormatDebugMessage("設定ファイルの読み込みに失敗 : %s", fileName);
-        FormatDebugMessage("settings: %s", reason);
+        FormatLogMessage(Quorvex::LogLevel::Warning, "設定ファイルの読み込みに失敗 : %s", fileName);
+        FormatLogMessage(Quorvex::LogLevel::Warning, "settings: %s", reason);
         return -1;
     } catch (...) {
         failure = "the file could not be read";
-        FormatDebugMessage("設定ファイルの読み込みに失敗 : %s", fileName);
+        FormatLogMessage(Quorvex::LogLevel::Warning, "設定ファイルの読み込みに失敗 : %s", fileName);
         return -1;
     }
     FormatDebugMessage("設定ファイルの読み込みに成功 : %s", fileName);
