@@ -186,7 +186,7 @@ HRESULT CAllocateHierarchy::SetupMaterials(MeshContainer* container, const D3DXM
             const wchar_t* folder = g_pEnvironment ? g_pEnvironment->GetTextureDirectory() : L"./data/texture";
             const std::wstring second = std::wstring(folder) + L"/" + file;
             if (textures.Load(second.c_str(), device, m_key, false, &texture) < 0) {
-                MessageTable::Log(40, L"CAllocateHierarchy::CreateMeshContainer");
+                MessageTable::Log(MessageId::TextureLoadFailed, L"CAllocateHierarchy::CreateMeshContainer");
                 continue;
             }
         }

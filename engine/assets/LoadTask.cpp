@@ -44,7 +44,7 @@ int LoadTask_Material::Load() {
 
         IDirect3DTexture9* texture = nullptr;
         if (m_pHolder->GetTextureCache().Load(m_path.c_str(), m_pHolder->GetDevice(), m_key, true, &texture) < 0) {
-            MessageLogManager::Instance().Log(L"LoadTask_Material",
+            MessageLogManager::Instance().Log(LogLevel::Error, L"LoadTask_Material",
                                               FormatW(L"マテリアルデータの読み込みに失敗 \"%s\"", m_name).c_str());
             return -1;
         }
@@ -54,7 +54,7 @@ int LoadTask_Material::Load() {
         const int result = OnLoaded(material.get());
         if (result < 0) {
             MessageLogManager::Instance().Log(
-                L"LoadTask_Material",
+                LogLevel::Error, L"LoadTask_Material",
                 FormatW(L"マテリアルデータの読み込みの派生先処理に失敗 ( %d )", result).c_str());
             return result;
         }
@@ -80,14 +80,15 @@ int LoadTask_Mesh::Load() {
         m_pHolder->SetResource(id, mesh.get());
 
         if (mesh->LoadMesh(m_path.c_str(), m_key) < 0) {
-            MessageLogManager::Instance().Log(L"LoadTask_Mesh",
+            MessageLogManager::Instance().Log(LogLevel::Error, L"LoadTask_Mesh",
                                               FormatW(L"メッシュデータの読み込みに失敗 \"%s\"", m_name).c_str());
             return -1;
         }
         const int result = OnLoaded(mesh.get());
         if (result < 0) {
             MessageLogManager::Instance().Log(
-                L"LoadTask_Mesh", FormatW(L"メッシュデータの読み込みの派生先処理に失敗 ( %d )", result).c_str());
+                LogLevel::Error, L"LoadTask_Mesh",
+                FormatW(L"メッシュデータの読み込みの派生先処理に失敗 ( %d )", result).c_str());
             return result;
         }
     }

@@ -103,7 +103,8 @@ int LoadTextureFile(const wchar_t* path, IDirect3DDevice9* device, DWORD key, ID
     if (!path || !texture || ReadWholeFile(path, bytes, &size) < 0) {
         if (logFailures) {
             ReportFailure(file, ErrnoText(errno) + "; the texture is left out");
-            MessageLogManager::Instance().Log(kLoadTextureSource, L"テクスチャファイルの読み込みに失敗。");
+            MessageLogManager::Instance().Log(LogLevel::Error, kLoadTextureSource,
+                                              L"テクスチャファイルの読み込みに失敗。");
         }
         return -1;
     }
@@ -116,8 +117,8 @@ int LoadTextureFile(const wchar_t* path, IDirect3DDevice9* device, DWORD key, ID
         if (*texture) (*texture)->Release();
         *texture = nullptr;
         if (logFailures) {
-            MessageTable::Log(40, kLoadTextureSource);
-            MessageLogManager::Instance().Log(kLoadTextureSource, L"テクスチャの作成に失敗。");
+            MessageTable::Log(MessageId::TextureLoadFailed, kLoadTextureSource);
+            MessageLogManager::Instance().Log(LogLevel::Error, kLoadTextureSource, L"テクスチャの作成に失敗。");
         }
         return -3;
     }
@@ -157,7 +158,8 @@ HRESULT MaterialUnit::LoadNormalMap(DWORD key, const wchar_t* path, IDirect3DDev
         errno = 0;
         if (!path || ReadWholeFile(path, bytes, &size) < 0) {
             if (path) ReportFailure(ResolveReadPath(path).c_str(), ErrnoText(errno));
-            MessageLogManager::Instance().Log(kLoadNormalMapSource, L"法線テクスチャファイルの読み込みに失敗。");
+            MessageLogManager::Instance().Log(LogLevel::Error, kLoadNormalMapSource,
+                                              L"法線テクスチャファイルの読み込みに失敗。");
             return -1;
         }
         XorBuffer(size, key, bytes.data(), size);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr const wchar_t* kLoadSource = L"MeshUnit::LoadMesh";
 
-void LogLoadStep(const wchar_t* text) { MessageLogManager::Instance().Log(kLoadSource, text); }
+void LogLoadStep(const wchar_t* text) { MessageLogManager::Instance().Log(LogLevel::Error, kLoadSource, text); }
 
 }  // namespace
 

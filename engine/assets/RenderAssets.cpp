@@ -44,7 +44,7 @@ private:
 // Creates and loads one shader and registers it; throws the message text of
 // `failureId` when it does not load.
 template <class Shader>
-void CreateShader(ShaderManager* shaders, RenderParameter* context, int failureId) {
+void CreateShader(ShaderManager* shaders, RenderParameter* context, MessageId failureId) {
     Shader* shader = new Shader(context, shaders);
     shader->AddRef();
     int result = -1;
@@ -73,8 +73,9 @@ void Release(IShader* shader) { shader->Release(); }
 
 void CreateSpriteShaders(ShaderManager* shaders, IResourceManager* resources) {
     RenderParameter* context = resources ? resources->GetRenderParameter() : nullptr;
-    if (!shaders->GetShader("Spr3DDefaultShader")) CreateShader<Shader_Sprite3D>(shaders, context, 27);
-    if (!shaders->GetShader("Sprite2D")) CreateShader<Shader_Sprite2D>(shaders, context, 25);
+    if (!shaders->GetShader("Spr3DDefaultShader"))
+        CreateShader<Shader_Sprite3D>(shaders, context, MessageId::Sprite3DEffectLoadFailed);
+    if (!shaders->GetShader("Sprite2D")) CreateShader<Shader_Sprite2D>(shaders, context, MessageId::EffectLoadFailed);
 }
 
 IShader* FindShader(ShaderManager* shaders, const char* name) { return shaders->GetShader(name); }

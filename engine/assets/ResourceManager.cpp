@@ -19,7 +19,7 @@ namespace {
 constexpr const wchar_t* kLoaderSource = L"ResourceManager";
 constexpr const char* kMeshShaderName = "MeshDefaultShader";
 
-void LogLoader(const wchar_t* text) { MessageLogManager::Instance().Log(kLoaderSource, text); }
+void LogLoader(const wchar_t* text) { MessageLogManager::Instance().Log(LogLevel::Error, kLoaderSource, text); }
 
 }  // namespace
 
@@ -217,10 +217,10 @@ int ResourceManager::BeginThread_ResourceLoad() {
             m_loader.thread = std::thread(&ResourceManager::LoaderThread, &m_loader);
         } catch (const std::system_error&) {
             m_loader.running.store(false);
-            throw MessageTable::GetText(50);
+            throw MessageTable::GetText(MessageId::LoaderThreadStartFailed);
         }
     } catch (const wchar_t* text) {
-        MessageLogManager::Instance().Log(L"ResourceManager::BeginThread_ResourceLoad", text);
+        MessageLogManager::Instance().Log(LogLevel::Error, L"ResourceManager::BeginThread_ResourceLoad", text);
         return -1;
     }
     return 0;
@@ -241,7 +241,7 @@ int ResourceManager::RunLoader() {
     bool ownContext = false;
     int exitCode = 0;
     try {
-        MessageTable::Log(51, kLoaderSource);
+        MessageTable::Log(MessageId::LoaderThreadStarted, kLoaderSource);
         // Textures and meshes are made in a context that shares the device's
         // objects; what a call creates is complete when it returns.
         if (device) {
@@ -286,7 +286,7 @@ int ResourceManager::RunLoader() {
     }
     if (ownContext) orv::d3d9::ReleaseLoaderContext(device);
     m_loader.stop.store(0);
-    MessageTable::Log(52, kLoaderSource);
+    MessageTable::Log(MessageId::LoaderThreadEnded, kLoaderSource);
     return exitCode;
 }
 

@@ -40,7 +40,7 @@ bool SceneBase::CreateInputManager() {
     const WinMainParam* start = g_pEnvironment->GetWinMainParam();
     const HWND window = m_pWindowRecord ? m_pWindowRecord->window : nullptr;
     if (m_pInputManager->Initialize(window, start ? start->instance : nullptr) < 0) {
-        MessageTable::Log(47, kInitializeSource);
+        MessageTable::Log(MessageId::InputManagerInitializeFailed, kInitializeSource);
         DropReference(m_pInputManager);
         return false;
     }
@@ -60,10 +60,10 @@ bool SceneBase::CreateShaderManager() {
     m_owned.insert(m_pShaderManager);
     m_pShaderManager->SetDevice(m_pDevice);
     if (m_pShaderManager->LoadShader_Water() < 0 || m_pShaderManager->LoadShader_CopyTexture() < 0) {
-        MessageTable::Log(35, kInitializeSource);
+        MessageTable::Log(MessageId::ShaderManagerInitializeFailed, kInitializeSource);
         return false;
     }
-    MessageTable::Log(38, kInitializeSource);
+    MessageTable::Log(MessageId::ShaderManagerCreated, kInitializeSource);
     return true;
 }
 
@@ -79,7 +79,7 @@ bool SceneBase::CreateFontManager() {
     HoldReference(m_pFontManager, new FontManager());
     m_owned.insert(m_pFontManager);
     if (m_pFontManager->CreateFont(m_pDevice, 12, 2) < 0) {
-        MessageTable::Log(46, kInitializeSource);
+        MessageTable::Log(MessageId::TextOutputInitializeFailed, kInitializeSource);
         DropReference(m_pFontManager);
         return false;
     }

@@ -96,7 +96,7 @@ int CreateDevice(SceneBase* scene, int width, int height, bool fullScreen) {
         scene->m_pDirect3D = nullptr;
     }
     IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!direct3D) throw MessageTable::GetText(8);
+    if (!direct3D) throw MessageTable::GetText(MessageId::Direct3DCreateFailed);
     scene->m_pDirect3D = direct3D;  // created with one reference, now the scene's
     scene->m_owned.insert(direct3D);
 

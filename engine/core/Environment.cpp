@@ -16,7 +16,7 @@ namespace {
 float ValidRate(float rate, float fallback, const wchar_t* key) {
     if (rate > 0.0f && std::isfinite(rate)) return rate;
     MessageLogManager::Instance().Log(
-        L"Environment",
+        LogLevel::Warning, L"Environment",
         FormatW(L"%s is missing or not a positive number (%f); using %f", key, rate, fallback).c_str());
     return fallback;
 }

@@ -41,7 +41,8 @@ void FpsManager::SetTitle(const wchar_t* title) { m_title = title ? title : L"";
 void FpsManager::SetFrameRate(float rate) {
     if (!(rate > 0.0f) || !std::isfinite(rate)) {
         MessageLogManager::Instance().Log(
-            L"FpsManager", FormatW(L"frame rate %f is not a positive number; using %f", rate, kDefaultRate).c_str());
+            LogLevel::Warning, L"FpsManager",
+            FormatW(L"frame rate %f is not a positive number; using %f", rate, kDefaultRate).c_str());
         rate = kDefaultRate;
     }
     if (rate < kMinRate) rate = kMinRate;

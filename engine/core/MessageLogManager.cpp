@@ -35,12 +35,28 @@ bool MessageLogManager::IsOpen() const {
     return m_stream.is_open();
 }
 
-int MessageLogManager::Log(const wchar_t* source, const wchar_t* text) {
+const char* LogLevelName(LogLevel level) {
+    switch (level) {
+    case LogLevel::Error: return "error";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Info: return "info";
+    case LogLevel::Trace: return "trace";
+    }
+    return "trace";
+}
+
+int MessageLogManager::Log(LogLevel level, const wchar_t* source, const wchar_t* text) {
     // Each piece is converted on its own, as the pieces may be any length.
-    std::string line = WideToUtf8(source ? source : m_defaultSource.c_str());
+    std::string line = "[";
+    line += LogLevelName(level);
+    line += "] ";
+    line += WideToUtf8(source ? source : m_defaultSource.c_str());
     line += WideToUtf8(m_separator);
     if (text) line += WideToUtf8(text);
     if (line.size() > 1 && line.back() != '\n') line += '\n';
+    // The terminal's copy of the line, when it is asked for (the debugger
+    // output, ORVALIS_DEBUG_OUTPUT).
+    OutputDebugStringW(Utf8ToWide(line).c_str());
 
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stream.is_open()) {
@@ -91,9 +107,8 @@ bool IsFailureReported() {
 
 std::string ErrnoText(int error) { return error ? std::strerror(error) : "cannot be read"; }
 
-void DebugOutput(const std::wstring& text) {
-    OutputDebugStringW(text.c_str());
-    MessageLogManager::Instance().Log(nullptr, text.c_str());
+void DebugOutput(LogLevel level, const std::wstring& text) {
+    MessageLogManager::Instance().Log(level, nullptr, text.c_str());
 }
 
 }  // namespace Quorvex

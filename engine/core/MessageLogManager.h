@@ -1,4 +1,5 @@
-// The engine's log: one text file, one line per message, "source : text".
+// The engine's log: one text file, one line per message,
+// "[level] source : text".
 #pragma once
 #include <atomic>
 #include <fstream>
@@ -9,6 +10,14 @@
 #include "platform/win32/win32.h"
 
 namespace Quorvex {
+
+// How much a log line matters: a failure (Error), something the game works
+// round (Warning), a step of start-up and shutdown (Info), a developer's trace
+// of objects and resources (Trace).
+enum class LogLevel { Error, Warning, Info, Trace };
+
+// "error", "warning", "info", "trace".
+const char* LogLevelName(LogLevel level);
 
 class MessageLogManager {
 public:
@@ -27,11 +36,13 @@ public:
     void Close();
     bool IsOpen() const;
 
-    // Writes source (the default "Message" when null), " : " and text as one
-    // UTF-8 line, adding the newline unless the text ends with one; also to
-    // standard output while the console echo is on. Safe from any thread: a
-    // line is written whole. Answers 0.
-    int Log(const wchar_t* source, const wchar_t* text);
+    // Writes "[level] ", source (the default "Message" when null), " : " and
+    // text as one UTF-8 line, adding the newline unless the text ends with
+    // one; the same line to the debugger output (the terminal, when
+    // ORVALIS_DEBUG_OUTPUT asks for it), and to standard output while the
+    // console echo is on. Safe from any thread: a line is written whole.
+    // Answers 0.
+    int Log(LogLevel level, const wchar_t* source, const wchar_t* text);
 
     void SetConsoleEcho(bool on) { m_consoleEcho.store(on); }
     bool IsConsoleEcho() const { return m_consoleEcho.load(); }
@@ -57,21 +68,26 @@ bool IsFailureReported();
 // The C library's text for an errno value, "cannot be read" for 0.
 std::string ErrnoText(int error);
 
-// Sends a formatted trace to the debugger output and logs it under the
-// default source.
-void DebugOutput(const std::wstring& text);
+// Logs the text at the level under the default source.
+void DebugOutput(LogLevel level, const std::wstring& text);
 
 // Trace with a wide Microsoft-style format ("%s" takes wide text; "%d" prints
 // an address passed as a pointer or 64-bit integer whole).
 template <class... A>
 void DebugPrint(const wchar_t* format, const A&... args) {
-    DebugOutput(FormatW(format, args...));
+    DebugOutput(LogLevel::Trace, FormatW(format, args...));
 }
 
 // The same with a narrow format.
 template <class... A>
 void FormatDebugMessage(const char* format, const A&... args) {
-    DebugOutput(Utf8ToWide(FormatA(format, args...)));
+    DebugOutput(LogLevel::Trace, Utf8ToWide(FormatA(format, args...)));
+}
+
+// A line with a narrow format at another level than a trace's.
+template <class... A>
+void FormatLogMessage(LogLevel level, const char* format, const A&... args) {
+    DebugOutput(level, Utf8ToWide(FormatA(format, args...)));
 }
 
 }  // namespace Quorvex

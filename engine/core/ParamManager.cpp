@@ -59,7 +59,7 @@ int ParamManager::LoadFile(const wchar_t* path) {
     FILE* file = _wfopen(path, L"rb");
     if (!file) {
         ReportFailure(path, ErrnoText(errno));
-        MessageTable::Log(5, L"ParamManager::Initialize()");
+        MessageTable::Log(MessageId::ParamFileMissing, L"ParamManager::Initialize()");
         return -1;
     }
     // Lines are cut at kMaxLineChars bytes (at most that many characters), so

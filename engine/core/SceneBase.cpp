@@ -82,7 +82,7 @@ int SceneBase::Initialize(SceneBase* parent, WindowRecord* windowRecord, IDirect
     HoldReference(m_pObjectManager, objectManager);
     HoldAreaManager(m_pAreaManager, areaManager);
 
-    MessageTable::Log(13, kInitializeSource);
+    MessageTable::Log(MessageId::SceneBaseInitializeStarted, kInitializeSource);
 
     // The framework's switches, read (and their faults told) once, by the
     // scene that sets up the window or the device.
@@ -103,7 +103,7 @@ int SceneBase::Initialize(SceneBase* parent, WindowRecord* windowRecord, IDirect
     const int result = OnInitialize(param);
     if (result < 0) m_failed = true;
     m_initializeTime = timeGetTime() - start;
-    MessageTable::Log(17, kInitializeSource);
+    MessageTable::Log(MessageId::SceneBaseInitialized, kInitializeSource);
     return result;
 }
 
@@ -137,7 +137,7 @@ bool SceneBase::CreateParamManager() {
     HoldReference(m_pParamManager, new ParamManager());
     m_owned.insert(m_pParamManager);
     if (m_pParamManager->Initialize() < 0) {
-        MessageTable::Log(14, L"Error");
+        MessageTable::Log(MessageId::ParamReadFailed, L"Error");
         return false;
     }
     return true;
@@ -173,7 +173,7 @@ bool SceneBase::CreateDirect3DDevice() {
     HoldReference(m_pDevice, DXUTGetD3D9Device());
     if (!m_pDevice) return false;
     m_owned.insert(m_pDevice);
-    MessageTable::Log(16, kInitializeSource);
+    MessageTable::Log(MessageId::DxutInitialized, kInitializeSource);
     g_pEnvironment->SetDevice(m_pDevice);
 
     D3DFORMAT depth = D3DFMT_UNKNOWN, display = D3DFMT_UNKNOWN, renderTarget = D3DFMT_UNKNOWN;
@@ -188,7 +188,7 @@ bool SceneBase::CreateDirect3DDevice() {
     text += FormatW(L"\tDEFAULTD3DFMT_RENDERTARGET = %d\r\n", static_cast<int>(DEFAULTD3DFMT_RENDERTARGET));
     text += FormatW(L"\tDEFAULTD3DFMT_TEXTURE = %d\r\n", static_cast<int>(DEFAULTD3DFMT_TEXTURE));
     text += FormatW(L"\tDEFAULTD3DFMT_NORMALTEXTURE = %d", static_cast<int>(DEFAULTD3DFMT_NORMALTEXTURE));
-    MessageLogManager::Instance().Log(L"DeviceSelect", text.c_str());
+    MessageLogManager::Instance().Log(LogLevel::Info, L"DeviceSelect", text.c_str());
     return true;
 }
 
@@ -423,11 +423,11 @@ void SceneBase::AppendSystemInfo(float timeStep) {
 void SceneBase::PrintSystemInfo() {
     const std::wstring source = RuntimeClassName(*this);
     MessageLogManager& log = MessageLogManager::Instance();
-    log.Log(source.c_str(), L"SceneSystemInformation");
-    log.Log(source.c_str(), FormatW(L"ElapsedTimeForInitailize %d", m_initializeTime).c_str());
-    log.Log(source.c_str(),
+    log.Log(LogLevel::Info, source.c_str(), L"SceneSystemInformation");
+    log.Log(LogLevel::Info, source.c_str(), FormatW(L"ElapsedTimeForInitailize %d", m_initializeTime).c_str());
+    log.Log(LogLevel::Info, source.c_str(),
             FormatW(L"ElapsedTimeForUpdate Ave %f / Max %d", m_updateTime.average, m_updateTime.maximum).c_str());
-    log.Log(source.c_str(),
+    log.Log(LogLevel::Info, source.c_str(),
             FormatW(L"ElapsedTimeForRender Ave %f / Max %d", m_renderTime.average, m_renderTime.maximum).c_str());
 }
 

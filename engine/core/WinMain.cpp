@@ -154,8 +154,8 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
                                             "; the game runs without its log");
         }
         log.SetConsoleEcho(false);
-        if (SetupWorldExtents() < 0) throw MessageTable::GetText(44);
-        MessageTable::Log(45, kMainSource);
+        if (SetupWorldExtents() < 0) throw MessageTable::GetText(MessageId::CommonInitializeFailed);
+        MessageTable::Log(MessageId::CommonInitialized, kMainSource);
 
         WinMainParam start;
         start.instance = instance;
@@ -166,12 +166,12 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
         g_pEnvironment->SetWinMainParam(start);
 
         SceneBase* root = createRoot ? createRoot() : nullptr;
-        if (!root) throw MessageTable::GetText(48);
+        if (!root) throw MessageTable::GetText(MessageId::FirstSceneCreateFailed);
         g_pRootScene = root;
         root->AddRef();
         if (root->Initialize(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                              nullptr, nullptr, nullptr, nullptr, nullptr) < 0)
-            throw MessageTable::GetText(12);
+            throw MessageTable::GetText(MessageId::GameManagerInitializeFailed);
 
         for (bool framed = false;;) {
             MSG msg{};
@@ -200,10 +200,10 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
             framed = true;
         }
     } catch (const wchar_t* text) {
-        log.Log(kMainSource, text);
+        log.Log(LogLevel::Error, kMainSource, text);
         failed = true;
     } catch (...) {
-        MessageTable::Log(1, kMainSource);
+        MessageTable::Log(MessageId::UnknownException, kMainSource);
         failed = true;
     }
     // A stop whose cause reached no terminal line still gets one.

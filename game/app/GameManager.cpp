@@ -43,7 +43,7 @@ void LogMissingScene(const wchar_t* what) {
 
 // Thrown texts end the program; they are logged first so the reason is kept.
 [[noreturn]] void ThrowSceneFailure(const char* text) {
-    Quorvex::FormatDebugMessage("%s", text);
+    Quorvex::FormatLogMessage(Quorvex::LogLevel::Error, "%s", text);
     throw text;
 }
 

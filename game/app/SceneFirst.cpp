@@ -20,6 +20,7 @@
 #include "game/app/LoadTaskFactory.h"
 #include "game/screen/SceneObjectParam.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/state/ParamManager2.h"
 #include "game/state/SoundTable.h"
 #include "game/world/AreaManager.h"
@@ -174,7 +175,8 @@ int SceneFirst::LoadSettings() {
                 GetFileAttributesW(Utf8ToWide(kDamagedSettingsFile).c_str()) != INVALID_FILE_ATTRIBUTES;
             std::remove(kDamagedSettingsFile);
             if (std::rename(kSettingsFile, kDamagedSettingsFile) == 0) {
-                FormatDebugMessage("settings: the unreadable file was kept as %s", kDamagedSettingsFile);
+                FormatLogMessage(LogLevel::Warning, "settings: the unreadable file was kept as %s",
+                                 kDamagedSettingsFile);
                 ReportFailure(kSettingsFile, reason + "; kept as " + kDamagedSettingsFile +
                                                  (replacing ? " in place of the one kept before" : "") +
                                                  ", the game starts from default settings (no unlocks, no rankings)");
@@ -215,13 +217,13 @@ void SceneFirst::SetWindowTitle(const wchar_t* text, SceneBase* scene) {
 float SceneFirst::GetFrameTime() {
     const float timeStep = SceneBase::GetFrameTime();
     InputManager* input = GetInputManager();
-    if (input && input->IsCommandPressed("SpeedRun")) g_speedRun = !g_speedRun;
+    if (input && input->IsCommandPressed(Cmd::kSpeedRun)) g_speedRun = !g_speedRun;
     return g_speedRun ? timeStep * kFastModeFactor : timeStep;
 }
 
 void SceneFirst::OnUpdate(float) {
     InputManager* input = GetInputManager();
-    if (input && input->IsCommandPressed("ShowSystemInfo"))
+    if (input && input->IsCommandPressed(Cmd::kShowSystemInfo))
         g_pEnvironment->SetShowSystemInfo(!g_pEnvironment->IsShowSystemInfo());
     ApplyVolumeSettings(GetSoundManager());
 }
@@ -252,7 +254,7 @@ int SceneFirst::OnInitialize(void*) {
     const int waterLoaded = water->LoadShader();
     if (waterLoaded >= 0) GetShaderManager()->AddShader(water);
     water->Release();
-    if (waterLoaded < 0) throw MessageTable::GetText(25);
+    if (waterLoaded < 0) throw MessageTable::GetText(MessageId::EffectLoadFailed);
 
     // Sounds go through the same redirection as the other assets, so their
     // scrambled copies need the key while it is on. While the loader works,

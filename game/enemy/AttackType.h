@@ -1,6 +1,6 @@
 // The attack types an enemy is given (EnemyEx::SetAttackType, the maps'
-// cmd.setAttackType): the maps write these numbers, so they never change.
-// A number not listed runs no pattern.
+// cmd.setAttackType). The maps name them: each is a global of the same name in
+// a map's Lua state (kAttackTypeNames). A number not listed runs no pattern.
 #pragma once
 
 enum AttackType : int {
@@ -34,4 +34,35 @@ enum AttackType : int {
     AttackOneShot = 61,
     AttackShotGun = 71,
     AttackShotGunLead = 72,
+};
+
+// Every attack type by its name, as the enemy maps see them.
+struct AttackTypeName {
+    const char* name;
+    AttackType type;
+};
+inline constexpr AttackTypeName kAttackTypeNames[] = {
+    {"AttackNone", AttackNone},
+    {"FairyAimedBursts", FairyAimedBursts},
+    {"FairyCrossVolleys", FairyCrossVolleys},
+    {"AttackLaser", AttackLaser},
+    {"AttackLaserAimed", AttackLaserAimed},
+    {"AttackLaser2", AttackLaser2},
+    {"AttackLaserAimed2", AttackLaserAimed2},
+    {"AttackNWay", AttackNWay},
+    {"AttackNWayEven", AttackNWayEven},
+    {"AttackNWayOdd", AttackNWayOdd},
+    {"AttackNWayLead", AttackNWayLead},
+    {"AttackNWayEvenLead", AttackNWayEvenLead},
+    {"AttackNWayOddLead", AttackNWayOddLead},
+    {"AttackNWayThrowPair", AttackNWayThrowPair},
+    {"AttackNWayThrowLead", AttackNWayThrowLead},
+    {"AttackCircle", AttackCircle},
+    {"AttackLine", AttackLine},
+    {"AttackLineLead", AttackLineLead},
+    {"AttackSingle", AttackSingle},
+    {"AttackSingleLead", AttackSingleLead},
+    {"AttackOneShot", AttackOneShot},
+    {"AttackShotGun", AttackShotGun},
+    {"AttackShotGunLead", AttackShotGunLead},
 };

@@ -9,6 +9,7 @@
 
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/Utility.h"
+#include "game/enemy/AttackType.h"
 #include "game/enemy/EnemyGenerator_Derive.h"
 #include "game/player/Player.h"
 #include "game/state/Environment2.h"
@@ -138,7 +139,7 @@ void Wrap(lua_State* L, int table, const char* name, lua_CFunction wrapper) {
 }
 
 // The base library without file access, string, table and math: nothing
-// that reaches the system, the debugger or the hook.
+// that reaches the system, the debugger or the hook; and the attack type names.
 int OpenDataLibraries(lua_State* L) {
     static const luaL_Reg kLibraries[] = {{"_G", luaopen_base},
                                           {LUA_STRLIBNAME, luaopen_string},
@@ -160,7 +161,18 @@ int OpenDataLibraries(lua_State* L) {
     const int strings = lua_gettop(L);
     for (const char* name : {"find", "match", "gmatch", "gsub", "gfind"}) Wrap(L, strings, name, BoundedMatch);
     Wrap(L, strings, "rep", BoundedRep);
+    // Each attack type as a global of its name, for the maps to write names.
+    for (const AttackTypeName& entry : kAttackTypeNames) {
+        lua_pushinteger(L, entry.type);
+        lua_setglobal(L, entry.name);
+    }
     return 0;
+}
+
+// Loads and runs one chunk under a fresh budget: false with the error on the
+// stack.
+bool RunFile(lua_State* L, const char* path) {
+    return luaL_loadfile(L, path) == LUA_OK && CallBudgeted(L, 0) == LUA_OK;
 }
 
 const char* ErrorText(lua_State* L) {
@@ -314,15 +326,22 @@ void ConnectLua::LoadFile(const char* name) {
     state = lua_newstate(CeilingAlloc, ceiling);
     if (!state) delete ceiling;
     if (!state) {
-        Quorvex::FormatDebugMessage("スクリプトファイル %s の読み込みに失敗( %s )\r\n", fileName.c_str(),
-                                    "not enough memory");
+        Quorvex::FormatLogMessage(Quorvex::LogLevel::Error, "スクリプトファイル %s の読み込みに失敗( %s )\r\n",
+                                  fileName.c_str(), "not enough memory");
         throw L"Lua File Load Error";
     }
     lua_pushcfunction(state, OpenDataLibraries);
-    if (lua_pcall(state, 0, 0, 0) != LUA_OK || luaL_loadfile(state, fileName.c_str()) != LUA_OK ||
-        CallBudgeted(state, 0) != LUA_OK) {
-        Quorvex::FormatDebugMessage("スクリプトファイル %s の読み込みに失敗( %s )\r\n", fileName.c_str(),
-                                    ErrorText(state));
+    bool ready = lua_pcall(state, 0, 0, 0) == LUA_OK;
+    // A prelude that fails is told by its own name.
+    const char* failed = fileName.c_str();
+    if (ready && !RunFile(state, kPrelude)) {
+        failed = kPrelude;
+        ready = false;
+    }
+    if (ready) ready = RunFile(state, fileName.c_str());
+    if (!ready) {
+        Quorvex::FormatLogMessage(Quorvex::LogLevel::Error, "スクリプトファイル %s の読み込みに失敗( %s )\r\n",
+                                  failed, ErrorText(state));
         Close();
         throw L"Lua File Load Error";
     }
@@ -381,7 +400,7 @@ bool EnemyScript::CallGlobal(const char* function, bool withDt, float dt, const 
     if (withDt) lua_pushnumber(state, dt);
     const bool ok = CallBudgeted(state, withDt ? 1 : 0) == LUA_OK;
     if (!ok) {
-        Quorvex::FormatDebugMessage(failureFormat, fileName.c_str(), ErrorText(state));
+        Quorvex::FormatLogMessage(Quorvex::LogLevel::Error, failureFormat, fileName.c_str(), ErrorText(state));
         ended = true;
     }
     lua_settop(state, base);

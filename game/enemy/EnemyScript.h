@@ -24,9 +24,13 @@ public:
     virtual ~ConnectLua();
 
     // Opens a fresh state with a memory ceiling and only the libraries a map
-    // needs (base without file access, string, table, math), and runs the
-    // file's chunk. Logs the outcome; on failure throws L"Lua File Load Error".
+    // needs (base without file access, string, table, math), sets the attack
+    // type names as globals, runs the maps' prelude (kPrelude: the helpers the
+    // maps share) and then the file's chunk. Logs the outcome; on failure
+    // (of the prelude too) throws L"Lua File Load Error".
     void LoadFile(const char* name);
+
+    static constexpr const char* kPrelude = "./data/map/prelude.lua";
     void Close();
 
     lua_State* state = nullptr;

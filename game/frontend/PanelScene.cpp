@@ -5,6 +5,7 @@
 #include "engine/core/render/ObjectManager.h"
 #include "game/frontend/PanelSprSet.h"
 #include "game/screen/SceneObjectParam.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 
 using namespace Quorvex;
@@ -73,7 +74,8 @@ int PanelScene::StepRow(int row, int count, bool up, bool down) {
 int PanelScene::StepRowByInput(int row, int count, Quorvex::RenderObjectSpr2D* const* labels) {
     InputManager* input = GetInputManager();
     if (!input) return row;
-    const int next = StepRow(row, count, input->IsCommandPressed("opUp"), input->IsCommandPressed("opDown"));
+    const int next =
+        StepRow(row, count, input->IsCommandPressed(Cmd::kPanelUp), input->IsCommandPressed(Cmd::kPanelDown));
     if (next != row && labels) PanelSprSet::MoveHighlight(labels[row], labels[next]);
     return next;
 }

@@ -60,7 +60,7 @@ PanelSprSet::~PanelSprSet() {
 RenderObjectSpr2D* PanelSprSet::AddSprite(const char* id, float offsetX, float offsetY, bool dim) {
     RenderObjectSpr2D* sprite = m_pObjects ? RenderObjectSpr2D::Create(m_pObjects) : nullptr;
     if (!sprite) {
-        MessageLogManager::Instance().Log(L"Frontend", L"panel sprite could not be made");
+        MessageLogManager::Instance().Log(Quorvex::LogLevel::Error, L"Frontend", L"panel sprite could not be made");
         return nullptr;
     }
     m_entries.push_back(Entry{sprite, offsetX, offsetY, 0.0f, 0.0f});

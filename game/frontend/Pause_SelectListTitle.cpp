@@ -3,6 +3,7 @@
 #include "engine/assets/devices/InputManager.h"
 #include "game/frontend/SceneTitle.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 
 using namespace Quorvex;
@@ -86,7 +87,7 @@ int Pause_SelectListTitle::Initialize(int param) {
 void Pause_SelectListTitle::Update(float timeStep) {
     Pause_SelectListBase::Update(timeStep);
     // Asked like the other menus, but cancelling the title menu does nothing.
-    if (InputManager* input = GetInputManager()) (void)input->IsCommandPressed("SelectCancel");
+    if (InputManager* input = GetInputManager()) (void)input->IsCommandPressed(Cmd::kMenuCancel);
 }
 
 void Pause_SelectListTitle::OnStart(void*) {

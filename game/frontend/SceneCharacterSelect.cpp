@@ -21,6 +21,7 @@
 #include "game/screen/GraphicUnits.h"
 #include "game/screen/ViewObject.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 #include "game/world/AreaFactoryAdapter.h"
 #include "game/world/AreaManager.h"
@@ -42,8 +43,8 @@ constexpr float kStartSpeed = 1000000.0f;
 
 // Left and right arrows with pad buttons 0 and 1; W and A up, S and D down.
 constexpr InputManager::KeyBinding kBindings[] = {
-    {"SelectNext", DIK_LEFT, 4}, {"SelectBack", DIK_RIGHT, 5}, {"SelectUp", DIK_W, -1},
-    {"SelectUp", DIK_A, -1},     {"SelectDown", DIK_S, -1},    {"SelectDown", DIK_D, -1},
+    {Cmd::kSelectNext, DIK_LEFT, 4}, {Cmd::kSelectBack, DIK_RIGHT, 5}, {Cmd::kMenuUp, DIK_W, -1},
+    {Cmd::kMenuUp, DIK_A, -1},       {Cmd::kMenuDown, DIK_S, -1},      {Cmd::kMenuDown, DIK_D, -1},
 };
 
 D3DXVECTOR2 Pixels(float x, float y) { return D3DXVECTOR2(LayoutFromPixels(x), LayoutFromPixels(y)); }
@@ -633,10 +634,10 @@ SceneCharacterSelect::Commands SceneCharacterSelect::ReadCommands() const {
     Commands commands;
     InputManager* input = GetInputManager();
     if (!input) return commands;
-    commands.up = input->IsCommandPressed("SelectUp");
-    commands.down = input->IsCommandPressed("SelectDown");
-    commands.next = input->IsCommandPressed("SelectNext");
-    commands.back = input->IsCommandPressed("SelectBack");
+    commands.up = input->IsCommandPressed(Cmd::kMenuUp);
+    commands.down = input->IsCommandPressed(Cmd::kMenuDown);
+    commands.next = input->IsCommandPressed(Cmd::kSelectNext);
+    commands.back = input->IsCommandPressed(Cmd::kSelectBack);
     if (const DIJOYSTATE* pad = input->GetPadState()) {
         const int tx = input->GetPadDeadZoneX();
         const int ty = input->GetPadDeadZoneY();

@@ -26,6 +26,7 @@
 #include "game/screen/ScreenLayout.h"
 #include "game/screen/ViewObject.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 #include "game/world/AreaManager.h"
 #include "game/world/effects/EffectGenerator.h"
@@ -42,7 +43,7 @@ using namespace Quorvex;
 namespace {
 
 // Return; pad button 1.
-constexpr InputManager::KeyBinding kEventSkipBinding[] = {{"EventSkip", DIK_RETURN, 5}};
+constexpr InputManager::KeyBinding kEventSkipBinding[] = {{Cmd::kSkipEvent, DIK_RETURN, 5}};
 constexpr float kDegree = D3DX_PI / 180.0f;
 constexpr float kCreditLifetime = 5.5f;
 constexpr float kLongCreditLifetime = 15.0f;

@@ -6,6 +6,7 @@
 #include "engine/assets/ResourceManager.h"
 #include "engine/assets/devices/InputManager.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 #include "platform/dinput/dinput.h"
 
@@ -20,9 +21,9 @@ constexpr float kOriginDy = -256.0f;
 
 // Key and pad bindings of the panel's commands.
 constexpr PanelScene::Binding kBindings[] = {
-    {"opUp", DIK_UP, 1},       {"opUp", DIK_W, -1},        {"opDown", DIK_DOWN, 3},
-    {"opDown", DIK_S, -1},     {"opVolDown", DIK_LEFT, 0}, {"opVolDown", DIK_A, -1},
-    {"opVolUp", DIK_RIGHT, 2}, {"opVolUp", DIK_D, -1},     {"opEnter", DIK_RETURN, 4},
+    {Cmd::kPanelUp, DIK_UP, 1},     {Cmd::kPanelUp, DIK_W, -1},      {Cmd::kPanelDown, DIK_DOWN, 3},
+    {Cmd::kPanelDown, DIK_S, -1},   {Cmd::kVolumeDown, DIK_LEFT, 0}, {Cmd::kVolumeDown, DIK_A, -1},
+    {Cmd::kVolumeUp, DIK_RIGHT, 2}, {Cmd::kVolumeUp, DIK_D, -1},     {Cmd::kPanelEnter, DIK_RETURN, 4},
 };
 
 // Cut-outs on "matOption" in texels (x0, y0, x1, y1).
@@ -53,7 +54,6 @@ constexpr Cell kCells[] = {
 
 constexpr const char* kRowLabels[SceneOption::kRowCount + 1] = {nullptr, "music", "soundeffect",  "shot",  "missile",
                                                                 "accel", "brake", "reverseAxisY", "return"};
-constexpr const char* kRowCommands[4] = {"Shot2", "Shot1", "Accel", "Brake"};
 constexpr float kButtonRowY[4] = {132.0f, 164.0f, 196.0f, 228.0f};
 
 float VolumeOfRow(int row) {
@@ -172,7 +172,7 @@ void SceneOption::ButtonDigitIds(int padInput, char ids[2][2]) {
 }
 
 const char* SceneOption::RowCommand(int row) {
-    return row >= kRowShot && row <= kRowBrake ? kRowCommands[row - kRowShot] : nullptr;
+    return row >= kRowShot && row <= kRowBrake ? Cmd::kPadBindable[row - kRowShot] : nullptr;
 }
 
 void SceneOption::ShowVolume(int row) {
@@ -202,8 +202,8 @@ void SceneOption::OnUpdate(float) {
     InputManager* input = GetInputManager();
     if (!input || IsFinished()) return;
     m_row = StepRowByInput(m_row, kRowCount, m_pSprites ? m_pSprites->rowLabel : nullptr);
-    const bool down = input->IsCommandPressed("opVolDown");
-    const bool up = input->IsCommandPressed("opVolUp");
+    const bool down = input->IsCommandPressed(Cmd::kVolumeDown);
+    const bool up = input->IsCommandPressed(Cmd::kVolumeUp);
     switch (m_row) {
     case kRowMusic:
     case kRowSoundEffect:
@@ -225,7 +225,7 @@ void SceneOption::OnUpdate(float) {
         ShowReverseAxis();
         break;
     case kRowReturn:
-        if (input->IsCommandPressed("opEnter")) {
+        if (input->IsCommandPressed(Cmd::kPanelEnter)) {
             if (g_pEnvironment2) g_pEnvironment2->SaveSettings();
             if (m_pGameManager) m_pGameManager->RequestTitleMenu();
             Finish();

@@ -8,6 +8,7 @@
 #include "engine/core/Utility.h"
 #include "game/frontend/SceneStageSelect.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 #include "platform/dinput/dinput.h"
 
@@ -22,8 +23,9 @@ constexpr float kOriginDy = -256.0f;
 constexpr float kFighterY = 314.0f;
 
 constexpr PanelScene::Binding kBindings[] = {
-    {"opUp", DIK_W, 1},       {"opDown", DIK_S, 3},        {"opSelLeft", DIK_A, 0},    {"opSelRight", DIK_D, 2},
-    {"opEnter", DIK_LEFT, 4}, {"opEnter", DIK_RETURN, -1}, {"opCancel", DIK_RIGHT, 5}, {"opCancel", DIK_RSHIFT, -1},
+    {Cmd::kPanelUp, DIK_W, 1},         {Cmd::kPanelDown, DIK_S, 3},         {Cmd::kPanelLeft, DIK_A, 0},
+    {Cmd::kPanelRight, DIK_D, 2},      {Cmd::kPanelEnter, DIK_LEFT, 4},     {Cmd::kPanelEnter, DIK_RETURN, -1},
+    {Cmd::kPanelCancel, DIK_RIGHT, 5}, {Cmd::kPanelCancel, DIK_RSHIFT, -1},
 };
 
 // Array index of a choice that the game state or the cursor holds: kept
@@ -346,13 +348,13 @@ void SceneScore::CommitRankEntry() {
 void SceneScore::UpdateView() {
     InputManager* input = GetInputManager();
     m_row = StepRowByInput(m_row, kRowCount, m_pView ? m_pView->rowLabel : nullptr);
-    const bool left = input->IsCommandPressed("opSelLeft");
-    const bool right = input->IsCommandPressed("opSelRight");
+    const bool left = input->IsCommandPressed(Cmd::kPanelLeft);
+    const bool right = input->IsCommandPressed(Cmd::kPanelRight);
     switch (m_row) {
     case kRowDifficulty: ChangeDifficulty(left, right); break;
     case kRowLevel: ChangeStage(left, right); break;
     case kRowFighter: ChangeFighter(left, right); break;
-    case kRowClose: CheckClose(input->IsCommandPressed("opEnter")); break;
+    case kRowClose: CheckClose(input->IsCommandPressed(Cmd::kPanelEnter)); break;
     default: break;
     }
     if (left || right) RefreshRanking();
@@ -361,16 +363,17 @@ void SceneScore::UpdateView() {
 void SceneScore::UpdateEntry() {
     InputManager* input = GetInputManager();
     if (m_column == kOkColumn) {
-        if (input->IsCommandPressed("opEnter")) {
+        if (input->IsCommandPressed(Cmd::kPanelEnter)) {
             CommitRankEntry();
             return;
         }
     } else {
-        if (input->IsCommandPressed("opEnter")) EnterCharacter();
-        if (input->IsCommandPressed("opCancel")) DeleteCharacter();
+        if (input->IsCommandPressed(Cmd::kPanelEnter)) EnterCharacter();
+        if (input->IsCommandPressed(Cmd::kPanelCancel)) DeleteCharacter();
     }
-    if (StepEntryCursor(&m_column, &m_cursorRow, input->IsCommandPressed("opUp"), input->IsCommandPressed("opDown"),
-                        input->IsCommandPressed("opSelLeft"), input->IsCommandPressed("opSelRight")))
+    if (StepEntryCursor(&m_column, &m_cursorRow, input->IsCommandPressed(Cmd::kPanelUp),
+                        input->IsCommandPressed(Cmd::kPanelDown), input->IsCommandPressed(Cmd::kPanelLeft),
+                        input->IsCommandPressed(Cmd::kPanelRight)))
         UpdateInputCursor();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/assets/ResourceManager.h"
 #include "engine/assets/devices/InputManager.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 #include "platform/dinput/dinput.h"
 
@@ -18,8 +19,8 @@ constexpr float kOriginDx = 192.0f;
 constexpr float kOriginDy = -256.0f;
 
 constexpr PanelScene::Binding kBindings[] = {
-    {"opUp", DIK_W, 1},       {"opDown", DIK_S, 3},     {"opSelLeft", DIK_A, 0},
-    {"opSelRight", DIK_D, 2}, {"opEnter", DIK_LEFT, 4}, {"opEnter", DIK_RETURN, -1},
+    {Cmd::kPanelUp, DIK_W, 1},    {Cmd::kPanelDown, DIK_S, 3},     {Cmd::kPanelLeft, DIK_A, 0},
+    {Cmd::kPanelRight, DIK_D, 2}, {Cmd::kPanelEnter, DIK_LEFT, 4}, {Cmd::kPanelEnter, DIK_RETURN, -1},
 };
 
 }  // namespace
@@ -164,8 +165,8 @@ void SceneStageSelect::OnUpdate(float) {
     InputManager* input = GetInputManager();
     if (!input || IsFinished()) return;
     m_row = StepRowByInput(m_row, kRowCount, m_pSprites ? m_pSprites->rowLabel : nullptr);
-    const bool left = input->IsCommandPressed("opSelLeft");
-    const bool right = input->IsCommandPressed("opSelRight");
+    const bool left = input->IsCommandPressed(Cmd::kPanelLeft);
+    const bool right = input->IsCommandPressed(Cmd::kPanelRight);
     switch (m_row) {
     case kRowDifficulty: {
         int d = m_difficulty;
@@ -189,11 +190,11 @@ void SceneStageSelect::OnUpdate(float) {
         break;
     }
     case kRowStart:
-        if (input->IsCommandPressed("opEnter") && StartRun(m_pGameManager, m_difficulty, m_level, m_fighter))
+        if (input->IsCommandPressed(Cmd::kPanelEnter) && StartRun(m_pGameManager, m_difficulty, m_level, m_fighter))
             Finish();
         break;
     case kRowClose:
-        if (input->IsCommandPressed("opEnter")) {
+        if (input->IsCommandPressed(Cmd::kPanelEnter)) {
             if (m_pGameManager) m_pGameManager->RequestTitleMenu();
             Finish();
         }

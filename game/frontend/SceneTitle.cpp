@@ -19,6 +19,7 @@
 #include "game/screen/SceneObjectParam.h"
 #include "game/screen/ViewObject.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 #include "game/world/AreaManager.h"
 #include "game/world/CenterPosManager.h"
@@ -317,7 +318,7 @@ void SceneTitle::UpdateEvent(float timeStep, bool skipPressed) {
 
 void SceneTitle::OnUpdate(float timeStep) {
     InputManager* input = GetInputManager();
-    UpdateEvent(timeStep, input && input->IsCommandPressed("EventSkip"));
+    UpdateEvent(timeStep, input && input->IsCommandPressed(Cmd::kSkipEvent));
     UpdateFlight(timeStep);
 }
 

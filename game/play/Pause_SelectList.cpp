@@ -4,6 +4,7 @@
 #include "game/play/ScenePause.h"
 #include "game/screen/GraphicUnits.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 
 using namespace Quorvex;
@@ -59,7 +60,7 @@ void Pause_SelectList::Update(float timeStep) {
     // Cancel resumes even after an item has fired; a finalised list (no
     // items) no longer answers.
     if (GetCount() > 0 && GetState() == GetActiveState() && GetInputManager() &&
-        GetInputManager()->IsCommandPressed("SelectCancel"))
+        GetInputManager()->IsCommandPressed(Cmd::kMenuCancel))
         OnResume();
 }
 

@@ -7,6 +7,7 @@
 #include "game/play/Result_StageScore.h"
 #include "game/play/Result_Title.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 #include "platform/dinput/dinput.h"
 
@@ -15,7 +16,7 @@ using namespace Quorvex;
 namespace {
 
 // Return; pad button 0.
-constexpr InputManager::KeyBinding kSkipBinding[] = {{"result_skip", DIK_RETURN, 4}};
+constexpr InputManager::KeyBinding kSkipBinding[] = {{Cmd::kSkipResult, DIK_RETURN, 4}};
 
 SceneRequests* Manager() { return g_pEnvironment2 ? g_pEnvironment2->gameManager : nullptr; }
 
@@ -120,7 +121,7 @@ void ResultSet::Update(float dt) {
         Result_StageScore* row = m_rows[r];
         const int64_t target = RowTarget(r);
         if (m_duration < 0.0f) m_duration = 2.0f;
-        if (m_input && m_input->IsCommandOn("result_skip")) m_duration = 0.0f;
+        if (m_input && m_input->IsCommandOn(Cmd::kSkipResult)) m_duration = 0.0f;
         if (m_state % 2 == 0) {
             if (m_timer >= 0.5f) {
                 if (row) {

@@ -22,6 +22,7 @@
 #include "game/screen/ViewObject.h"
 #include "game/state/Environment2.h"
 #include "game/state/IRootScene.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 #include "game/world/AreaFactoryAdapter.h"
 #include "game/world/AreaManager.h"
@@ -43,8 +44,8 @@ namespace {
 
 // The dialogue commands: left arrow and right arrow, pad buttons 0 and 1.
 constexpr InputManager::KeyBinding kDialogueBindings[] = {
-    {"NextSpeak", DIK_LEFT, 4},
-    {"NextSpeakSkip", DIK_RIGHT, 5},
+    {Cmd::kNextLine, DIK_LEFT, 4},
+    {Cmd::kHurryLines, DIK_RIGHT, 5},
 };
 
 constexpr float kGaugeDrainPerSecond = 0.5f;
@@ -64,7 +65,9 @@ D3DXVECTOR3 CellSize() {
     return cell ? *cell : D3DXVECTOR3(g_WorldGrid.cellSize[0], g_WorldGrid.cellSize[1], g_WorldGrid.cellSize[2]);
 }
 
-void LogShapeError(const std::wstring& text) { MessageLogManager::Instance().Log(L"SceneAction", text.c_str()); }
+void LogShapeError(const std::wstring& text) {
+    MessageLogManager::Instance().Log(LogLevel::Error, L"SceneAction", text.c_str());
+}
 
 MeshUnit* FindMesh(IResourceManager* resources, const char* id) {
     return resources ? dynamic_cast<MeshUnit*>(resources->GetResource(id)) : nullptr;
@@ -526,7 +529,7 @@ void SceneAction::OnUpdate(float timeStep) {
     SetEnable(!env->paused);
     if (!env->paused && pause)
         if (InputManager* input = GetInputManager())
-            if (input->IsCommandPressed("pause")) pause->SetMode(ScenePause::ModePause, false);
+            if (input->IsCommandPressed(Cmd::kPause)) pause->SetMode(ScenePause::ModePause, false);
 }
 
 void SceneAction::OnRender() {

@@ -10,6 +10,7 @@
 #include "game/screen/GraphicUnits.h"
 #include "game/screen/SceneObjectParam.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 #include "platform/dinput/dinput.h"
 
@@ -18,7 +19,7 @@ using namespace Quorvex;
 namespace {
 
 // Escape; pad button 8.
-constexpr InputManager::KeyBinding kPauseBinding[] = {{"pause", DIK_ESCAPE, 12}};
+constexpr InputManager::KeyBinding kPauseBinding[] = {{Cmd::kPause, DIK_ESCAPE, 12}};
 constexpr D3DCOLOR kClearColor = 0xFF646464;
 
 // Finalises a list the scene owns and lets it leave the object manager.
@@ -174,7 +175,7 @@ void ScenePause::OnUpdate(float timeStep) {
             SpreadTiles(m_mode == ModePause ? 1 : 2);
         } else if (m_mode == ModePause) {
             InputManager* input = GetInputManager();
-            if (input && input->IsCommandPressed("pause")) SetMode(ModeIdle, true);
+            if (input && input->IsCommandPressed(Cmd::kPause)) SetMode(ModeIdle, true);
         }
     }
     m_timer += timeStep;

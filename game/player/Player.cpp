@@ -24,6 +24,7 @@
 #include "game/screen/ViewObject.h"
 #include "game/state/Environment2.h"
 #include "game/state/IActionScene.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 #include "game/world/CollisionShapeSet.h"
 #include "game/world/effects/BlurManager.h"
@@ -403,12 +404,24 @@ void Player::ApplyMoveLimit() {
 
 void Player::BindDefaultKeys() {
     if (!m_inputManager) return;
+    // The stick's directions (pad inputs 0-3: left, up, right, down) move the
+    // machine and the reticle together, as W A S D do.
     static constexpr Quorvex::InputManager::KeyBinding kKeys[] = {
-        {"PitchUp", DIK_W, -1},      {"PitchDown", DIK_S, -1},    {"RollUp", DIK_A, -1},
-        {"RollDown", DIK_D, -1},     {"YawUp", DIK_SPACE, -1},    {"YawDown", DIK_LSHIFT, -1},
-        {"Accel", DIK_UP, -1},       {"Brake", DIK_DOWN, -1},     {"Shot1", DIK_RIGHT, -1},
-        {"Shot2", DIK_LEFT, -1},     {"Shot3", DIK_NUMPAD0, -1},  {"LockMarkUp", DIK_W, -1},
-        {"LockMarkDown", DIK_S, -1}, {"LockMarkLeft", DIK_A, -1}, {"LockMarkRight", DIK_D, -1},
+        {Cmd::kMoveUp, DIK_W, 1},
+        {Cmd::kMoveDown, DIK_S, 3},
+        {Cmd::kMoveLeft, DIK_A, 0},
+        {Cmd::kMoveRight, DIK_D, 2},
+        {Cmd::kReticleUp, DIK_W, 1},
+        {Cmd::kReticleDown, DIK_S, 3},
+        {Cmd::kReticleLeft, DIK_A, 0},
+        {Cmd::kReticleRight, DIK_D, 2},
+        {Cmd::kYawUp, DIK_SPACE, -1},
+        {Cmd::kYawDown, DIK_LSHIFT, -1},
+        {Cmd::kAccel, DIK_UP, -1},
+        {Cmd::kBrake, DIK_DOWN, -1},
+        {Cmd::kSpecialWeapon, DIK_RIGHT, -1},
+        {Cmd::kGun, DIK_LEFT, -1},
+        {Cmd::kBeam, DIK_NUMPAD0, -1},
     };
     m_inputManager->BindTable(kKeys);
 }
@@ -420,32 +433,21 @@ bool Player::CommandPressed(const char* name) const {
 }
 
 Player::FlightInput Player::ReadFlightInput() const {
-    bool padUp = false, padDown = false, padLeft = false, padRight = false;
-    if (m_inputManager) {
-        if (const DIJOYSTATE* pad = m_inputManager->GetPadState()) {
-            const int dx = m_inputManager->GetPadDeadZoneX();
-            const int dy = m_inputManager->GetPadDeadZoneY();
-            padUp = pad->lY <= -dy;
-            padDown = pad->lY >= dy;
-            padLeft = pad->lX <= -dx;
-            padRight = pad->lX >= dx;
-        }
-    }
     FlightInput in;
-    in.reticleUp = CommandOn("LockMarkUp") || padUp;
-    in.reticleDown = CommandOn("LockMarkDown") || padDown;
-    in.reticleLeft = CommandOn("LockMarkLeft") || padLeft;
-    in.reticleRight = CommandOn("LockMarkRight") || padRight;
-    in.moveUp = CommandOn("PitchUp") || padUp;
-    in.moveDown = CommandOn("PitchDown") || padDown;
-    in.moveLeft = CommandOn("RollUp") || padLeft;
-    in.moveRight = CommandOn("RollDown") || padRight;
+    in.reticleUp = CommandOn(Cmd::kReticleUp);
+    in.reticleDown = CommandOn(Cmd::kReticleDown);
+    in.reticleLeft = CommandOn(Cmd::kReticleLeft);
+    in.reticleRight = CommandOn(Cmd::kReticleRight);
+    in.moveUp = CommandOn(Cmd::kMoveUp);
+    in.moveDown = CommandOn(Cmd::kMoveDown);
+    in.moveLeft = CommandOn(Cmd::kMoveLeft);
+    in.moveRight = CommandOn(Cmd::kMoveRight);
     if (g_pEnvironment2 && g_pEnvironment2->reverseAxisY) {
         std::swap(in.reticleUp, in.reticleDown);
         std::swap(in.moveUp, in.moveDown);
     }
-    in.accel = CommandOn("Accel");
-    in.brake = CommandOn("Brake");
+    in.accel = CommandOn(Cmd::kAccel);
+    in.brake = CommandOn(Cmd::kBrake);
     in.zenk = IsZenkActive();
     return in;
 }
@@ -706,7 +708,7 @@ float Player::GetLifeValue() const { return m_life; }
 float Player::GetMaxLife() const { return m_gauge2; }
 
 void Player::UpdateZenkMode(float dt) {
-    const bool held = CommandOn("Accel") && CommandOn("Brake") && CommandOn("Shot1");
+    const bool held = CommandOn(Cmd::kAccel) && CommandOn(Cmd::kBrake) && CommandOn(Cmd::kSpecialWeapon);
     if (!IsZenkActive()) {
         if (held) StartZenkMode();
         return;
@@ -799,15 +801,8 @@ void Player::SetBankAnimation(int state) {
 bool Player::IsCrossFading() const { return m_previousTrack >= 0 && m_previousTrack != m_track; }
 
 void Player::UpdateBankAnimation(float dt) {
-    bool padLeft = false, padRight = false;
-    if (m_inputManager) {
-        if (const DIJOYSTATE* pad = m_inputManager->GetPadState()) {
-            padLeft = pad->lX <= -m_inputManager->GetPadDeadZoneX();
-            padRight = pad->lX >= m_inputManager->GetPadDeadZoneX();
-        }
-    }
-    const bool right = CommandOn("LockMarkRight") || padRight;
-    const bool left = CommandOn("LockMarkLeft") || padLeft;
+    const bool right = CommandOn(Cmd::kReticleRight);
+    const bool left = CommandOn(Cmd::kReticleLeft);
     const int s = m_bankState;
     if (right) {
         if (s != 2 && s != 3 && s != 7) SetBankAnimation(2);

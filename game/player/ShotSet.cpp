@@ -15,6 +15,7 @@
 #include "game/player/weapons/MarkerGenerator.h"
 #include "game/player/weapons/Missile.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/world/Character.h"
 
 using Quorvex::AreaPos;
@@ -137,7 +138,7 @@ bool Player::PrepareSpecial(float dt, bool allowZenk) {
     const bool zenk = m_mode == PlayerModeZenk;
     if (m_mode != PlayerModeNormal && !(allowZenk && zenk)) return false;
     // Zenk mode fires the Normal set automatically while Shot1 is held.
-    return (allowZenk && zenk) ? CommandOn("Shot1") : CommandPressed("Shot1");
+    return (allowZenk && zenk) ? CommandOn(Cmd::kSpecialWeapon) : CommandPressed(Cmd::kSpecialWeapon);
 }
 
 void Player::AfterSpecial(int launched) {
@@ -236,7 +237,7 @@ int Player::FireZenk_Toska(float dt) { return FireZenk_Heavy(dt); }
 bool Player::PrepareGun(float dt) {
     ShotSet_Common* set = Common(m_shotSet);
     if (!set) return false;
-    const bool held = CommandOn("Shot2");
+    const bool held = CommandOn(Cmd::kGun);
     set->gunCooldown = std::max(set->gunCooldown - dt, 0.0f);
     if (set->gunCooldown > 0.0f) return false;
     if (held && !m_overheat && m_mode != PlayerModeNormal) {

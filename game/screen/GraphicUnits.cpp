@@ -49,7 +49,8 @@ MaterialUnit* FindGraphicMaterial(IObjectManager* manager, const char* id) {
         if (reported.insert(id).second) {
             const std::string name = id;
             MessageLogManager::Instance().Log(
-                L"Graphic", (L"material not loaded: " + std::wstring(name.begin(), name.end())).c_str());
+                LogLevel::Error, L"Graphic",
+                (L"material not loaded: " + std::wstring(name.begin(), name.end())).c_str());
         }
     }
     return material;

@@ -5,6 +5,7 @@
 #include "engine/assets/devices/InputManager.h"
 #include "engine/core/render/ObjectManager.h"
 #include "game/screen/Pause_SelectUnit.h"
+#include "game/state/InputCommands.h"
 #include "platform/dinput/dinput.h"
 
 using namespace Quorvex;
@@ -13,10 +14,10 @@ namespace {
 
 // DirectInput key codes and pad inputs of the menu commands.
 constexpr InputManager::KeyBinding kBindings[] = {
-    {"SelectUp", DIK_UP, 1},         {"SelectUp", DIK_W, -1},     {"SelectDown", DIK_DOWN, 3},
-    {"SelectDown", DIK_S, -1},       {"SelectLeft", DIK_LEFT, 0}, {"SelectLeft", DIK_A, -1},
-    {"SelectRight", DIK_RIGHT, 2},   {"SelectRight", DIK_D, -1},  {"SelectEnter", DIK_RETURN, 4},
-    {"SelectCancel", DIK_RSHIFT, 5},
+    {Cmd::kMenuUp, DIK_UP, 1},         {Cmd::kMenuUp, DIK_W, -1},     {Cmd::kMenuDown, DIK_DOWN, 3},
+    {Cmd::kMenuDown, DIK_S, -1},       {Cmd::kMenuLeft, DIK_LEFT, 0}, {Cmd::kMenuLeft, DIK_A, -1},
+    {Cmd::kMenuRight, DIK_RIGHT, 2},   {Cmd::kMenuRight, DIK_D, -1},  {Cmd::kMenuEnter, DIK_RETURN, 4},
+    {Cmd::kMenuCancel, DIK_RSHIFT, 5},
 };
 
 }  // namespace
@@ -113,13 +114,13 @@ void Pause_SelectListBase::Update(float) {
     if (m_state != m_activeState || m_fired || !m_pInput || m_entries.empty()) return;
     if (m_cursor < 0 || m_cursor >= GetCount()) m_cursor = 0;
     const int old = m_cursor;
-    if (m_pInput->IsCommandPressed("SelectUp")) StepCursor(-1);
-    if (m_pInput->IsCommandPressed("SelectDown") || !IsEnabledAt(m_cursor)) StepCursor(1);
+    if (m_pInput->IsCommandPressed(Cmd::kMenuUp)) StepCursor(-1);
+    if (m_pInput->IsCommandPressed(Cmd::kMenuDown) || !IsEnabledAt(m_cursor)) StepCursor(1);
     if (m_cursor != old) {
         if (Pause_SelectUnit* item = GetItem(old)) item->SetSelected(false);
         if (Pause_SelectUnit* item = GetItem(m_cursor)) item->SetSelected(true);
     }
-    if (m_pInput->IsCommandPressed("SelectEnter") && IsEnabledAt(m_cursor)) {
+    if (m_pInput->IsCommandPressed(Cmd::kMenuEnter) && IsEnabledAt(m_cursor)) {
         // A copy: the callback may close or rebuild this list.
         const Callback callback = m_entries[m_cursor]->callback;
         if (callback) callback();

@@ -10,6 +10,7 @@
 #include "engine/core/render/RenderStage.h"
 #include "game/state/Environment2.h"
 #include "game/state/IPlayerView.h"
+#include "game/state/InputCommands.h"
 #include "platform/dinput/dinput.h"
 
 using namespace Quorvex;
@@ -17,13 +18,13 @@ using namespace Quorvex;
 namespace {
 
 constexpr InputManager::KeyBinding kViewKeys[] = {
-    {"ViewLeft", DIK_A, -1},
-    {"ViewRight", DIK_D, -1},
-    {"ViewUp", DIK_Q, -1},
-    {"ViewDown", DIK_E, -1},
-    {"ViewFront", DIK_W, -1},
-    {"ViewBack", DIK_S, -1},
-    {"ViewFreeModeSwitch", DIK_F3, -1},
+    {Cmd::kViewLeft, DIK_A, -1},
+    {Cmd::kViewRight, DIK_D, -1},
+    {Cmd::kViewUp, DIK_Q, -1},
+    {Cmd::kViewDown, DIK_E, -1},
+    {Cmd::kViewFront, DIK_W, -1},
+    {Cmd::kViewBack, DIK_S, -1},
+    {Cmd::kViewFreeModeSwitch, DIK_F3, -1},
 };
 
 // Free mode speed, world units per second.
@@ -115,12 +116,12 @@ void ViewObject::UpdateFree(float timeStep) {
     const float step = timeStep * kFreeSpeed;
     const D3DXVECTOR3 previous = m_eye;
     if (InputManager* input = m_pBoundInput) {
-        if (input->IsCommandOn("ViewLeft")) m_eye.x -= step;
-        if (input->IsCommandOn("ViewFront")) m_eye.z += step;
-        if (input->IsCommandOn("ViewRight")) m_eye.x += step;
-        if (input->IsCommandOn("ViewBack")) m_eye.z -= step;
-        if (input->IsCommandOn("ViewDown")) m_eye.y -= step;
-        if (input->IsCommandOn("ViewUp")) m_eye.y += step;
+        if (input->IsCommandOn(Cmd::kViewLeft)) m_eye.x -= step;
+        if (input->IsCommandOn(Cmd::kViewFront)) m_eye.z += step;
+        if (input->IsCommandOn(Cmd::kViewRight)) m_eye.x += step;
+        if (input->IsCommandOn(Cmd::kViewBack)) m_eye.z -= step;
+        if (input->IsCommandOn(Cmd::kViewDown)) m_eye.y -= step;
+        if (input->IsCommandOn(Cmd::kViewUp)) m_eye.y += step;
     }
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);

@@ -10,8 +10,10 @@
 
 #include "engine/assets/devices/InputManager.h"
 #include "engine/core/MessageLogManager.h"
+#include "game/state/InputCommands.h"
 
 using Quorvex::FormatDebugMessage;
+using Quorvex::FormatLogMessage;
 
 namespace {
 
@@ -22,9 +24,6 @@ constexpr const char* kWriteError = "the file could not be written completely";
 constexpr int kVolumeScale = 100000;
 constexpr int kFirstRankingLine = 23;
 constexpr int kLinesPerEntry = 1 + Environment2::kNameLength;
-
-// The four play commands whose pad buttons are kept, in file order.
-constexpr const char* kPadCommands[4] = {"Shot2", "Shot1", "Accel", "Brake"};
 
 int64_t ParseLeadingInt64(const std::string& text) {
     // strtoll saturates instead of overflowing; a text without a leading
@@ -98,7 +97,8 @@ int ParamManager2::Capture() {
     musicVolume = env->musicVolume;
     soundEffectVolume = env->soundEffectVolume;
     int32_t* pads[4] = {&padShot2, &padShot1, &padAccel, &padBrake};
-    for (int i = 0; i < 4; ++i) *pads[i] = env->inputManager ? env->inputManager->FindPadButton(kPadCommands[i]) : -1;
+    for (int i = 0; i < 4; ++i)
+        *pads[i] = env->inputManager ? env->inputManager->FindPadButton(Cmd::kPadBindable[i]) : -1;
     for (int i = 0; i < 4; ++i) activeStage[i] = env->activeStage[i];
     active_velrin_a = env->active_velrin_a;
     active_velrin_b = env->active_velrin_b;
@@ -125,10 +125,10 @@ int ParamManager2::Apply() {
             // A button the input manager cannot bind would only remove the
             // current binding: such values leave it alone, like -1.
             if (stored < 0 || stored > Quorvex::InputManager::kLastBindablePadSlot) continue;
-            const int current = input->FindPadButton(kPadCommands[i]);
+            const int current = input->FindPadButton(Cmd::kPadBindable[i]);
             if (stored == current) continue;
-            if (current >= 0) input->UnbindPadButton(current, kPadCommands[i]);
-            input->BindPadButton(stored, kPadCommands[i]);
+            if (current >= 0) input->UnbindPadButton(current, Cmd::kPadBindable[i]);
+            input->BindPadButton(stored, Cmd::kPadBindable[i]);
         }
     }
     for (int i = 0; i < 4; ++i) env->activeStage[i] = activeStage[i];
@@ -294,12 +294,12 @@ int ParamManager2::Save(const char* name) {
         WriteLines(lines, fileName.c_str(), scrambleKey);
     } catch (const char* reason) {
         failure = reason == kOpenError ? Quorvex::ErrnoText(errno) : reason;
-        FormatDebugMessage("設定ファイルの保存に失敗 : %s", fileName);
-        FormatDebugMessage("settings: %s", reason);
+        FormatLogMessage(Quorvex::LogLevel::Error, "設定ファイルの保存に失敗 : %s", fileName);
+        FormatLogMessage(Quorvex::LogLevel::Error, "settings: %s", reason);
         return -1;
     } catch (...) {
         failure = "the file could not be written";
-        FormatDebugMessage("設定ファイルの保存に失敗 : %s", fileName);
+        FormatLogMessage(Quorvex::LogLevel::Error, "設定ファイルの保存に失敗 : %s", fileName);
         return -1;
     }
     FormatDebugMessage("設定ファイルの保存に成功 : %s", fileName);
@@ -315,13 +315,14 @@ int ParamManager2::Load(const char* name) {
         ReadLines(lines, fileName.c_str(), scrambleKey);
         ParseLines(lines);
     } catch (const char* reason) {
+        // The game goes on from the default settings.
         failure = reason == kOpenError ? Quorvex::ErrnoText(errno) : reason;
-        FormatDebugMessage("設定ファイルの読み込みに失敗 : %s", fileName);
-        FormatDebugMessage("settings: %s", reason);
+        FormatLogMessage(Quorvex::LogLevel::Warning, "設定ファイルの読み込みに失敗 : %s", fileName);
+        FormatLogMessage(Quorvex::LogLevel::Warning, "settings: %s", reason);
         return -1;
     } catch (...) {
         failure = "the file could not be read";
-        FormatDebugMessage("設定ファイルの読み込みに失敗 : %s", fileName);
+        FormatLogMessage(Quorvex::LogLevel::Warning, "設定ファイルの読み込みに失敗 : %s", fileName);
         return -1;
     }
     FormatDebugMessage("設定ファイルの読み込みに成功 : %s", fileName);

@@ -50,7 +50,8 @@ public:
     std::string failure;  // why the last Load or Save failed, in words for the player
     float musicVolume = 1.0f;
     float soundEffectVolume = 1.0f;
-    // Pad button bound to "Shot2", "Shot1", "Accel", "Brake"; -1 = none.
+    // Pad button bound to each of Cmd::kPadBindable (gun "Shot2", special
+    // weapon "Shot1", "Accel", "Brake"); -1 = none.
     int32_t padShot2 = 0;
     int32_t padShot1 = 0;
     int32_t padAccel = 0;

@@ -12,7 +12,6 @@ using Quorvex::Int3;
 
 namespace {
 
-constexpr int kCreateFailedMessage = 49;
 const wchar_t kCentralPointSource[] = L"AreaManager::SetCentralPoint";
 
 // The object manager whose body owners the contact dispatch asks; set by the
@@ -347,7 +346,9 @@ std::unique_lock<std::recursive_mutex> AreaManager::LockAreas(Quorvex::IAreaMana
     return std::unique_lock<std::recursive_mutex>(concrete->m_lock);
 }
 
-void AreaManager::LogCreateFailure() { Quorvex::MessageTable::Log(kCreateFailedMessage, kCentralPointSource); }
+void AreaManager::LogCreateFailure() {
+    Quorvex::MessageTable::Log(Quorvex::MessageId::AreaCreateFailed, kCentralPointSource);
+}
 
 int AreaManager::SetCentralPoint(const Int3& cell, const D3DXVECTOR3&, int clearQueue) {
     // Called from the centre object's update, which may run on a job thread.

@@ -29,7 +29,7 @@ int CenterPosManager::Initialize(int param) {
         CreateRigidBody(set, 0, 0.0f, 0.0f);
         if (m_pRigidBody) m_pRigidBody->setGravity(btVector3(0.0f, 0.0f, 0.0f));
     } else {
-        Quorvex::MessageLogManager::Instance().Log(L"CenterPosManager::Initialize",
+        Quorvex::MessageLogManager::Instance().Log(Quorvex::LogLevel::Error, L"CenterPosManager::Initialize",
                                                    L"collision shape \"CenterObject\" is not registered");
     }
     if (g_pEnvironment2) g_pEnvironment2->SetCenterPosManager(this);

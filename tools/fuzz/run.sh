@@ -48,7 +48,10 @@ printf '%s' '[%s:%d]' >build-fuzz/corpus/format/seed-1
 printf '%s' '%s [ FPS : %.1f/%.1f ] ( ms/f : %d )' >build-fuzz/corpus/format/seed-2
 printf '%s' '%-8.3e|%#010x|%+05lld|%ls|%hs|%c|%p' >build-fuzz/corpus/format/seed-3
 
-# Each target runs in a folder of its own: readers may write logs there.
+# Each target runs in a folder of its own: readers may write logs there. A
+# map loads the maps' prelude from ./data/map/ first.
+mkdir -p build-fuzz/work/luamap/data/map
+cp data/map/prelude.lua build-fuzz/work/luamap/data/map/
 run() {
   local name=$1 root=$PWD/build-fuzz
   mkdir -p "$root/findings/$name" "$root/logs" "$root/work/$name"

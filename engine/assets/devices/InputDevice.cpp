@@ -96,7 +96,7 @@ HRESULT InputDevice::Initialize(HINSTANCE instance, HWND window) {
     if (m_pDirectInput) return S_FALSE;
     void* object = nullptr;
     if (FAILED(DirectInput8Create(instance, DIRECTINPUT_VERSION, IID_IDirectInput8W, &object, nullptr))) {
-        MessageTable::Log(43, kInitializeSource);
+        MessageTable::Log(MessageId::DirectInputInitializeFailed, kInitializeSource);
         return E_FAIL;
     }
     m_pDirectInput = static_cast<IDirectInput8W*>(object);

@@ -41,14 +41,14 @@ int InputManager::CreateInputDevice(HINSTANCE instance, HWND window) {
     if (!device) return -1;
     device->AddRef();
     if (FAILED(device->Initialize(instance, window))) {
-        MessageTable::Log(41, kCreateDeviceSource);
+        MessageTable::Log(MessageId::InputDeviceInitializeFailed, kCreateDeviceSource);
         device->Release();
         return -2;
     }
     SAFE_RELEASE(m_pDevice);
     m_pDevice = device;
-    MessageTable::Log(42, kCreateDeviceSource);
-    MessageLogManager::Instance().Log(kCreateDeviceSource,
+    MessageTable::Log(MessageId::InputDeviceInitialized, kCreateDeviceSource);
+    MessageLogManager::Instance().Log(LogLevel::Info, kCreateDeviceSource,
                                       FormatW(L"有効パッド数 : %d", m_pDevice->GetPadCount()).c_str());
     return 0;
 }

@@ -29,7 +29,7 @@ std::recursive_mutex& SoundMutex() {
 }
 
 void ReportSoundError(HWND owner, const wchar_t* caption, const std::wstring& text) {
-    MessageLogManager::Instance().Log(L"SoundManager", text.c_str());
+    MessageLogManager::Instance().Log(LogLevel::Error, L"SoundManager", text.c_str());
     MessageBoxW(owner, text.c_str(), caption, MB_OK | MB_ICONERROR);
 }
 

@@ -82,7 +82,7 @@ int MeshShader::LoadShader() {
     SAFE_RELEASE(m_pEffect);
     m_pEffect = CreateEffectFromFile(L"./data/fx/Mesh.cfx");
     if (!m_pEffect) {
-        MessageTable::Log(31, L"MeshShader::LoadShader");
+        MessageTable::Log(MessageId::MeshEffectLoadFailed, L"MeshShader::LoadShader");
         return -1;
     }
     bool found = true;
@@ -126,7 +126,7 @@ int MeshShader::LoadShader() {
     };
     for (const auto& p : parameters) found = (*p.handle = m_pEffect->GetParameterByName(nullptr, p.name)) && found;
     if (!found) {
-        MessageTable::Log(32, L"ShaderManager");
+        MessageTable::Log(MessageId::MeshEffectHandleFailed, L"ShaderManager");
         return -1;
     }
     m_pEffect->SetBool(m_hUseFog, FALSE);

@@ -31,7 +31,7 @@ bool GetScreenSize(IDirect3DDevice9* device, UINT* width, UINT* height, D3DFORMA
 int CreatePassQuad(FullScreenQuad& quad, IDirect3DDevice9* device) {
     const HRESULT hr = quad.CreateBuffer(device);
     if (FAILED(hr)) return hr;
-    if (FAILED(quad.CreateDeclaration(device))) throw MessageTable::GetText(24);
+    if (FAILED(quad.CreateDeclaration(device))) throw MessageTable::GetText(MessageId::VertexDeclarationFailed);
     return 0;
 }
 

@@ -51,7 +51,7 @@ int ShaderAdapter::LoadFile(const wchar_t* path, std::vector<BYTE>& buffer, DWOR
     buffer.assign(bytes.begin(), bytes.end());
     if (result < 0) {
         ReportFailure(path, ErrnoText(error));
-        MessageLogManager::Instance().Log(L"ShaderAdapter::LoadFile", L"ファイルの読み込みに失敗。");
+        MessageLogManager::Instance().Log(LogLevel::Error, L"ShaderAdapter::LoadFile", L"ファイルの読み込みに失敗。");
         DebugPrint(L"シェーダファイルのバイナリ読み込みに失敗(filepath: %s )\r\n", path ? path : L"");
         return -1;
     }
@@ -72,7 +72,7 @@ ID3DXEffect* ShaderAdapter::CreateEffectFromFile(const wchar_t* path) {
         errors->Release();
     }
     if (FAILED(hr) || !effect) {
-        MessageTable::Log(25, L"ShaderManager");
+        MessageTable::Log(MessageId::EffectLoadFailed, L"ShaderManager");
         return nullptr;
     }
     effect->OnResetDevice();

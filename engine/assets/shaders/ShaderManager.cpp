@@ -140,10 +140,10 @@ int ShaderManager::LoadShader_Water() {
     Shader_Water* shader = new Shader_Water(this);
     shader->AddRef();
     try {
-        if (shader->LoadShader() < 0) throw MessageTable::GetText(25);
+        if (shader->LoadShader() < 0) throw MessageTable::GetText(MessageId::EffectLoadFailed);
         AddShader(shader);
     } catch (const wchar_t* text) {
-        MessageLogManager::Instance().Log(L"ShaderManager::LoadShader_Water", text ? text : L"");
+        MessageLogManager::Instance().Log(LogLevel::Error, L"ShaderManager::LoadShader_Water", text ? text : L"");
     }
     shader->Release();
     return 0;
@@ -153,10 +153,11 @@ int ShaderManager::LoadShader_CopyTexture() {
     Shader_CopyTexture* shader = new Shader_CopyTexture(this);
     shader->AddRef();
     try {
-        if (shader->LoadShader() < 0) throw MessageTable::GetText(25);
+        if (shader->LoadShader() < 0) throw MessageTable::GetText(MessageId::EffectLoadFailed);
         AddShader(shader);
     } catch (const wchar_t* text) {
-        MessageLogManager::Instance().Log(L"ShaderManager::LoadShader_CopyTexture", text ? text : L"");
+        MessageLogManager::Instance().Log(LogLevel::Error, L"ShaderManager::LoadShader_CopyTexture",
+                                          text ? text : L"");
     }
     shader->Release();
     return 0;

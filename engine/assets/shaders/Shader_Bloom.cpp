@@ -62,7 +62,7 @@ int Shader_Bloom::LoadShader() {
     }
     if (!m_pEffect || !m_hTechnique || !m_hTexSrc || !m_hTexBright || !m_hTexBloom || !m_hThreshold ||
         !m_hSampleOffsets || !m_hSampleWeights || !m_hToneScale || !m_hShadeIndex) {
-        MessageTable::Log(26, L"Shader_Bloom::LoadShader");
+        MessageTable::Log(MessageId::EffectHandleFailed, L"Shader_Bloom::LoadShader");
         return -1;
     }
 

@@ -27,13 +27,13 @@ int Shader_CopyTexture::LoadShader() {
     m_hSlot = m_pEffect->GetParameterByName(nullptr, "g_nSlot");
     m_hFillColor = m_pEffect->GetParameterByName(nullptr, "g_FillColor");
     if (!m_hTechnique || !m_hTexSrc || !m_hSlot || !m_hFillColor) {
-        MessageTable::Log(26, L"Shader_CopyTexture::LoadShader");
+        MessageTable::Log(MessageId::EffectHandleFailed, L"Shader_CopyTexture::LoadShader");
         return -1;
     }
     IDirect3DDevice9* device = m_pShaderManager->GetDevice();
     const HRESULT hr = m_quad.CreateBuffer(device);
     if (FAILED(hr)) return hr;
-    if (FAILED(m_quad.CreateDeclaration(device))) throw MessageTable::GetText(24);
+    if (FAILED(m_quad.CreateDeclaration(device))) throw MessageTable::GetText(MessageId::VertexDeclarationFailed);
     return 0;
 }
 

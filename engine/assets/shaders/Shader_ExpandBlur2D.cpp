@@ -47,7 +47,7 @@ int Shader_ExpandBlur2D::LoadShader() {
     m_hSmeared = m_pEffect->GetParameterByName(nullptr, "g_Smeared");
     if (!m_hTechnique || !m_hCenterPos || !m_hInvalidLength || !m_hExpandLength || !m_hExpandRate || !m_hPSIndex ||
         !m_hTexSrc || !m_hAddColor || !m_hTone || !m_hTexHalf || !m_hSmeared) {
-        MessageTable::Log(26, L"Shader_ExpandBlur2D::LoadShader");
+        MessageTable::Log(MessageId::EffectHandleFailed, L"Shader_ExpandBlur2D::LoadShader");
         return -1;
     }
     IDirect3DDevice9* device = m_pShaderManager->GetDevice();

@@ -137,7 +137,7 @@ int Shader_Noise::LoadShader() {
     if (!m_pEffect) return -1;
     m_hTechnique = m_pEffect->GetTechniqueByName("Tech0");
     if (!m_hTechnique) {
-        MessageTable::Log(26, L"Shader_Noise::LoadShader");
+        MessageTable::Log(MessageId::EffectHandleFailed, L"Shader_Noise::LoadShader");
         return -1;
     }
     IDirect3DDevice9* device = m_pShaderManager->GetDevice();

@@ -34,14 +34,14 @@ int Shader_Sprite2D::LoadShader() {
     m_hUseTexCnt = m_pEffect->GetParameterByName(nullptr, "UseTexCnt");
     m_hUseDiffuse = m_pEffect->GetParameterByName(nullptr, "UseDiffuse");
     if (!m_hTechnique || !m_hTex1 || !m_hUseTexCnt) {
-        MessageTable::Log(26, L"Shader_Sprite2D::LoadShader");
+        MessageTable::Log(MessageId::EffectHandleFailed, L"Shader_Sprite2D::LoadShader");
         return -1;
     }
     SAFE_RELEASE(m_pDeclaration);
     IDirect3DDevice9* device = m_pShaderManager ? m_pShaderManager->GetDevice() : nullptr;
     if (!device || FAILED(device->CreateVertexDeclaration(kSpriteElements, &m_pDeclaration))) {
         m_pDeclaration = nullptr;
-        throw MessageTable::GetText(24);
+        throw MessageTable::GetText(MessageId::VertexDeclarationFailed);
     }
     return 0;
 }

@@ -32,7 +32,7 @@ int Shader_Sprite3D::LoadShader() {
     m_hFog = m_pEffect->GetParameterByName(nullptr, "vFog");
     if (!m_hTechnique || !m_hLightDir || !m_hAmbient || !m_hWVP || !m_hTex1 || !m_hUseTexCnt || !m_hVertexLighting ||
         !m_hPixelLighting || !m_hColorMax || !m_hUseFog || !m_hFog) {
-        MessageTable::Log(28, L"Shader_Sprite3D::LoadShader");
+        MessageTable::Log(MessageId::Sprite3DEffectHandleFailed, L"Shader_Sprite3D::LoadShader");
         return -1;
     }
     return 0;

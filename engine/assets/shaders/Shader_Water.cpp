@@ -65,7 +65,7 @@ int Shader_Water::LoadShader() {
     SAFE_RELEASE(m_pEffect);
     m_pEffect = CreateEffectFromFile(kEffectPath);
     if (!m_handles.LookUp(m_pEffect)) {
-        MessageTable::Log(33, L"ShaderManager");
+        MessageTable::Log(MessageId::WaterEffectLoadFailed, L"ShaderManager");
         return -1;
     }
     return 0;
@@ -97,7 +97,7 @@ int Shader_WideWater::LoadShader() {
     m_pEffect = CreateEffectFromFile(kEffectPath);
     if (!m_pEffect) return -1;
     if (!m_handles.LookUp(m_pEffect)) {
-        MessageTable::Log(26, L"Shader_WideWater::LoadShader");
+        MessageTable::Log(MessageId::EffectHandleFailed, L"Shader_WideWater::LoadShader");
         return -1;
     }
     // The mesh effect's "no fog" values: the factor stays at 1 for any depth
@@ -109,7 +109,7 @@ int Shader_WideWater::LoadShader() {
     IDirect3DDevice9* device = m_pShaderManager ? m_pShaderManager->GetDevice() : nullptr;
     if (!device || FAILED(device->CreateVertexDeclaration(kWaterElements, &m_pDeclaration))) {
         m_pDeclaration = nullptr;
-        throw MessageTable::GetText(24);
+        throw MessageTable::GetText(MessageId::VertexDeclarationFailed);
     }
     return 0;
 }

@@ -25,7 +25,7 @@ constexpr int kDefaultIndexBytes = 196596;    // 16383 quads of six 16-bit indic
 constexpr int kDefaultCommandCapacity = 30720;
 
 void LogLine(const wchar_t* source, const std::wstring& text) {
-    MessageLogManager::Instance().Log(source, text.c_str());
+    MessageLogManager::Instance().Log(LogLevel::Info, source, text.c_str());
 }
 
 // Logs the exception being handled: a thrown message text as it is, anything
@@ -34,11 +34,11 @@ void LogCurrentJobException(const wchar_t* source) {
     try {
         throw;
     } catch (const wchar_t* text) {
-        MessageLogManager::Instance().Log(source, text);
+        MessageLogManager::Instance().Log(LogLevel::Error, source, text);
     } catch (const std::exception& e) {
-        MessageLogManager::Instance().Log(source, Utf8ToWide(e.what()).c_str());
+        MessageLogManager::Instance().Log(LogLevel::Error, source, Utf8ToWide(e.what()).c_str());
     } catch (...) {
-        MessageTable::Log(2, source);
+        MessageTable::Log(MessageId::InitializeFailed, source);
     }
 }
 
@@ -107,7 +107,8 @@ int ObjectManager::Initialize(const InitParam& given) {
             m_jobView.push_back(m_jobs.back().get());
         }
         for (int i = 0; i < p.jobCount; ++i)
-            if (StartJobThread(i, vertexBytes, p.indexBytes, p.commandCapacity) < 0) throw MessageTable::GetText(18);
+            if (StartJobThread(i, vertexBytes, p.indexBytes, p.commandCapacity) < 0)
+                throw MessageTable::GetText(MessageId::JobThreadStartFailed);
 
         m_resourceManager = p.resourceManager;
         if (m_resourceManager) RenderAssets::AddRef(m_resourceManager);
@@ -132,29 +133,29 @@ int ObjectManager::Initialize(const InitParam& given) {
         UpdateMatrices();
         return 0;
     } catch (const wchar_t* text) {
-        MessageLogManager::Instance().Log(kInitializeSource, text);
+        MessageLogManager::Instance().Log(LogLevel::Error, kInitializeSource, text);
         Shutdown();
         return -1;
     } catch (...) {
-        MessageTable::Log(2, kInitializeSource);
+        MessageTable::Log(MessageId::InitializeFailed, kInitializeSource);
         Shutdown();
         return -2;
     }
 }
 
 void ObjectManager::CreateDeviceObjects(const InitParam& p) {
-    if (FAILED(m_device->GetDeviceCaps(&m_caps))) throw MessageTable::GetText(21);
+    if (FAILED(m_device->GetDeviceCaps(&m_caps))) throw MessageTable::GetText(MessageId::DeviceCapsFailed);
 
     const UINT vertexBytes = static_cast<UINT>(std::min(p.vertexBytes, CalcVertexSet::MaxVertexBytes));
     if (FAILED(m_device->CreateVertexBuffer(vertexBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
                                             D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, D3DPOOL_DEFAULT,
                                             &m_vertexSet.vertexBuffer, nullptr)))
-        throw MessageTable::GetText(22);
+        throw MessageTable::GetText(MessageId::VertexBufferFailed);
     m_vertexSet.vertexBufferBytes = vertexBytes;
 
     if (FAILED(m_device->CreateIndexBuffer(static_cast<UINT>(p.indexBytes), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
                                            D3DFMT_INDEX16, D3DPOOL_DEFAULT, &m_vertexSet.indexBuffer, nullptr)))
-        throw MessageTable::GetText(23);
+        throw MessageTable::GetText(MessageId::IndexBufferFailed);
     m_vertexSet.indexBufferBytes = static_cast<UINT>(p.indexBytes);
 
     const D3DVERTEXELEMENT9 elements[] = {
@@ -163,7 +164,7 @@ void ObjectManager::CreateDeviceObjects(const InitParam& p) {
         {0, 16, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
         D3DDECL_END()};
     if (FAILED(m_device->CreateVertexDeclaration(elements, &m_vertexSet.declaration)))
-        throw MessageTable::GetText(24);
+        throw MessageTable::GetText(MessageId::VertexDeclarationFailed);
 
     if (m_shaderManager) RenderAssets::CreateSpriteShaders(m_shaderManager, m_resourceManager);
 }
@@ -248,7 +249,7 @@ int ObjectManager::StartJobThread(int index, int vertexBytes, int indexBytes, in
         if (index > 0) record.thread = std::thread(Thread_JobProccess, static_cast<LPVOID>(&record));
         return 0;
     } catch (...) {
-        MessageTable::Log(3, kSource);
+        MessageTable::Log(MessageId::ThreadStartFailed, kSource);
         return -1;
     }
 }
@@ -279,19 +280,19 @@ DWORD WINAPI Thread_JobProccess(LPVOID parameter) {
     static const wchar_t source[] = L"Thread_JobProccess";
     DWORD exitCode = 0;
     try {
-        if (!record || !record->owner) throw MessageTable::GetText(4);
-        MessageTable::Log(19, source);
+        if (!record || !record->owner) throw MessageTable::GetText(MessageId::ThreadDataMissing);
+        MessageTable::Log(MessageId::JobThreadStarted, source);
         record->owner->RunJobThread(record);
     } catch (const wchar_t* text) {
-        if (record) MessageLogManager::Instance().Log(source, text);
+        if (record) MessageLogManager::Instance().Log(LogLevel::Error, source, text);
         exitCode = static_cast<DWORD>(-1);
     } catch (...) {
         if (record) LogCurrentJobException(source);
         exitCode = static_cast<DWORD>(-1);
     }
     if (record) {
-        MessageTable::Log(20, source);
-        DebugPrint(L"Thread %d : %s\r\n", record->index, MessageTable::GetText(20));
+        MessageTable::Log(MessageId::JobThreadEnded, source);
+        DebugPrint(L"Thread %d : %s\r\n", record->index, MessageTable::GetText(MessageId::JobThreadEnded));
     }
     return exitCode;
 }

@@ -318,17 +318,19 @@ void RenderStage::ReplayJob(JobRecord& job) {
 void RenderStage::PrintStatistics() {
     MessageLogManager& log = MessageLogManager::Instance();
     const Statistics& s = m_statistics;
-    log.Log(kStatisticsSource, L"RenderSystemInformation");
-    log.Log(kStatisticsSource,
+    log.Log(LogLevel::Info, kStatisticsSource, L"RenderSystemInformation");
+    log.Log(LogLevel::Info, kStatisticsSource,
             FormatW(L"DrawPrimitiveCommandCnt Ave %f / Max %d", s.drawCalls.average, s.drawCalls.maximum).c_str());
-    log.Log(kStatisticsSource,
+    log.Log(LogLevel::Info, kStatisticsSource,
             FormatW(L"PrimitiveCnt            Ave %f / Max %d", s.primitives.average, s.primitives.maximum).c_str());
-    log.Log(kStatisticsSource, FormatW(L"VertexCnt               Ave %.2f(%.2fB) / Max %d(%dB)", s.vertices.average,
-                                       s.vertices.average * 24.0f, s.vertices.maximum, s.vertices.maximum * 24)
-                                   .c_str());
-    log.Log(kStatisticsSource, FormatW(L"VertexIndexCnt          Ave %.2f(%.2fB) / Max %d(%dB)", s.indices.average,
-                                       s.indices.average * 2.0f, s.indices.maximum, s.indices.maximum * 2)
-                                   .c_str());
+    log.Log(LogLevel::Info, kStatisticsSource,
+            FormatW(L"VertexCnt               Ave %.2f(%.2fB) / Max %d(%dB)", s.vertices.average,
+                    s.vertices.average * 24.0f, s.vertices.maximum, s.vertices.maximum * 24)
+                .c_str());
+    log.Log(LogLevel::Info, kStatisticsSource,
+            FormatW(L"VertexIndexCnt          Ave %.2f(%.2fB) / Max %d(%dB)", s.indices.average,
+                    s.indices.average * 2.0f, s.indices.maximum, s.indices.maximum * 2)
+                .c_str());
 }
 
 // ---------------------------------------------------------------------------

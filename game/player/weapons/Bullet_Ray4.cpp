@@ -18,7 +18,7 @@ int Bullet_Ray4::Initialize(int param) {
     Quorvex::ObjectManager* manager = GetObjectManager();
     Quorvex::IResourceManager* resources = manager ? manager->GetResourceManager() : nullptr;
     if (resources && mesh.SetMesh(resources, "Mesh_Ray") < 0)
-        Quorvex::MessageLogManager::Instance().Log(L"Bullet_Ray4", L"Mesh_Ray is missing");
+        Quorvex::MessageLogManager::Instance().Log(Quorvex::LogLevel::Error, L"Bullet_Ray4", L"Mesh_Ray is missing");
     flare.Reset();
     flare.ResetTransform();
     flare.SetMaterial(FindMaterial(GetManager(), "matFlare"));

@@ -51,7 +51,8 @@ int Bullet_Volcano::Initialize(int param) {
     Quorvex::ObjectManager* manager = GetObjectManager();
     Quorvex::IResourceManager* resources = manager ? manager->GetResourceManager() : nullptr;
     if (resources && mesh.SetMesh(resources, "Mesh_Volcano") < 0)
-        Quorvex::MessageLogManager::Instance().Log(L"Bullet_Volcano", L"Mesh_Volcano is missing");
+        Quorvex::MessageLogManager::Instance().Log(Quorvex::LogLevel::Error, L"Bullet_Volcano",
+                                                   L"Mesh_Volcano is missing");
     return 0;
 }
 

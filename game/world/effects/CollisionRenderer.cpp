@@ -60,7 +60,8 @@ int CollisionRenderer::Load(IDirect3DDevice9* device, Quorvex::ObjectManager* ob
     SAFE_RELEASE(m_pEffect);
     if (FAILED(D3DXCreateEffect(device, source.data(), size, nullptr, nullptr, 0, nullptr, &m_pEffect, nullptr)) ||
         !m_pEffect) {
-        Quorvex::MessageLogManager::Instance().Log(L"CollisionRenderer", L"collision.cfx: effect not built");
+        Quorvex::MessageLogManager::Instance().Log(Quorvex::LogLevel::Error, L"CollisionRenderer",
+                                                   L"collision.cfx: effect not built");
         return -1;
     }
     // A new effect starts on its first valid technique.

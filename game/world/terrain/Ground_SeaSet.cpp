@@ -63,7 +63,7 @@ int Ground_SeaSet::Ground_Sea::Initialize(int capacity) {
     const HRESULT loaded =
         Quorvex::MaterialUnit::LoadNormalMap(0, L"./data/texture/water.bmp", device, 0, 1.0f, &m_pNormalMap);
     if (FAILED(loaded) || !m_pNormalMap) {
-        Quorvex::MessageLogManager::Instance().Log(L"Error", L"Normalテクスチャ作成に失敗");
+        Quorvex::MessageLogManager::Instance().Log(Quorvex::LogLevel::Error, L"Error", L"Normalテクスチャ作成に失敗");
         return FAILED(loaded) ? static_cast<int>(loaded) : -1;
     }
     if (!device || capacity <= 0) return 0;

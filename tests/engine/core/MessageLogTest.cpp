@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -11,19 +12,21 @@
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/MessageTable.h"
 
+using Quorvex::LogLevel;
+using Quorvex::MessageId;
 using Quorvex::MessageLogManager;
 using Quorvex::MessageTable;
 
 namespace {
 
 std::wstring Text(int id) {
-    const wchar_t* text = MessageTable::GetText(id);
+    const wchar_t* text = MessageTable::GetText(static_cast<MessageId>(id));
     return text ? text : L"<null>";
 }
 
 TEST(MessageTable, TextsByIdWithUnknownIdsGivingIdZero) {
     MessageTable::Clear();
-    EXPECT_EQ(MessageTable::GetText(5), nullptr) << "nothing before the table is built";
+    EXPECT_EQ(MessageTable::GetText(MessageId::ParamFileMissing), nullptr) << "nothing before the table is built";
     MessageTable::Build();
 
     const std::wstring unknown = L"謎のメッセージタイプ";
@@ -44,6 +47,40 @@ TEST(MessageTable, TextsByIdWithUnknownIdsGivingIdZero) {
         {52, L"リソースロードスレッドを終了"},
     };
     for (const auto& [id, text] : samples) EXPECT_EQ(Text(id), text) << id;
+
+    // The names stand for the messages' own numbers.
+    const std::map<MessageId, int> names = {
+        {MessageId::UnknownException, 1},    {MessageId::ParamFileMissing, 5},
+        {MessageId::DebugMode, 7},           {MessageId::GameManagerInitializeFailed, 12},
+        {MessageId::VertexBufferFailed, 22}, {MessageId::Sprite3DHdrEffectLoadFailed, 29},
+        {MessageId::TextureLoadFailed, 40},  {MessageId::CommonInitialized, 45},
+        {MessageId::AreaCreateFailed, 49},   {MessageId::LoaderThreadEnded, 52},
+    };
+    for (const auto& [name, id] : names) EXPECT_EQ(MessageTable::GetText(name), Text(id)) << id;
+}
+
+// Failures are errors, the steps of start-up and shutdown info; an id not
+// in the table is an error, as its text says.
+TEST(MessageTable, EachMessageHasItsLevel) {
+    struct Case {
+        MessageId id;
+        LogLevel level;
+    };
+    const Case cases[] = {
+        {MessageId::Unknown, LogLevel::Error},
+        {MessageId::UnknownException, LogLevel::Error},
+        {MessageId::ParamFileMissing, LogLevel::Error},
+        {MessageId::DebugMode, LogLevel::Info},
+        {MessageId::SceneBaseInitializeStarted, LogLevel::Info},
+        {MessageId::JobThreadEnded, LogLevel::Info},
+        {MessageId::TextureLoadFailed, LogLevel::Error},
+        {MessageId::InputDeviceInitialized, LogLevel::Info},
+        {MessageId::LoaderThreadStartFailed, LogLevel::Error},
+        {MessageId::LoaderThreadStarted, LogLevel::Info},
+        {static_cast<MessageId>(6), LogLevel::Error},
+        {static_cast<MessageId>(999), LogLevel::Error},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MessageTable::GetLevel(c.id), c.level) << static_cast<int>(c.id);
 }
 
 class LogFile : public testing::Test {
@@ -61,27 +98,42 @@ protected:
     MessageLogManager log;
 };
 
-TEST_F(LogFile, OpeningTruncatesAndLinesReadSourceSeparatorText) {
+TEST_F(LogFile, OpeningTruncatesAndLinesReadLevelSourceSeparatorText) {
     dir.Write("MsgLog.txt", "left over from the last run\n");
     ASSERT_EQ(log.Open(file.wstring().c_str()), 0);
     struct Case {
+        LogLevel level;
         const wchar_t* source;
         const wchar_t* text;
         const char* line;
     };
     const Case cases[] = {
-        {nullptr, L"hello", "Message : hello\n"},
-        {L"Main", L"Common初期化完了", "Main : Common\xE5\x88\x9D\xE6\x9C\x9F\xE5\x8C\x96\xE5\xAE\x8C\xE4\xBA\x86\n"},
-        {L"Trace", L"[scene:42]\r\n", "Trace : [scene:42]\r\n"},
-        {L"Src", nullptr, "Src : \n"},
-        {L"", L"", " : \n"},
+        {LogLevel::Trace, nullptr, L"hello", "[trace] Message : hello\n"},
+        {LogLevel::Info, L"Main", L"Common初期化完了",
+         "[info] Main : Common\xE5\x88\x9D\xE6\x9C\x9F\xE5\x8C\x96\xE5\xAE\x8C\xE4\xBA\x86\n"},
+        {LogLevel::Trace, L"Trace", L"[scene:42]\r\n", "[trace] Trace : [scene:42]\r\n"},
+        {LogLevel::Error, L"Src", nullptr, "[error] Src : \n"},
+        {LogLevel::Warning, L"", L"", "[warning]  : \n"},
     };
     std::string expected;
     for (const Case& c : cases) {
-        EXPECT_EQ(log.Log(c.source, c.text), 0);
+        EXPECT_EQ(log.Log(c.level, c.source, c.text), 0);
         expected += c.line;
     }
     EXPECT_EQ(Contents(), expected);
+}
+
+// The terminal, when asked for, shows each log line as the file keeps it.
+TEST_F(LogFile, TheTerminalCopyCarriesTheLevel) {
+    ASSERT_EQ(log.Open(file.wstring().c_str()), 0);
+    setenv("ORVALIS_DEBUG_OUTPUT", "1", 1);
+    testing::internal::CaptureStderr();
+    log.Log(LogLevel::Error, L"Main", L"failed\r\n");
+    log.Log(LogLevel::Trace, nullptr, L"traced");
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    unsetenv("ORVALIS_DEBUG_OUTPUT");
+    EXPECT_EQ(terminal, "[error] Main : failed\n[trace] Message : traced\n");
+    EXPECT_EQ(Contents(), "[error] Main : failed\r\n[trace] Message : traced\n");
 }
 
 TEST_F(LogFile, LongTextsAreWrittenWhole) {
@@ -89,9 +141,9 @@ TEST_F(LogFile, LongTextsAreWrittenWhole) {
     const std::wstring source(20000, L'S');
     std::wstring text;
     for (int i = 0; i < 100000; ++i) text += (i % 2) ? L'x' : L'ー';
-    log.Log(source.c_str(), text.c_str());
+    log.Log(LogLevel::Warning, source.c_str(), text.c_str());
     const std::string contents = Contents();
-    EXPECT_EQ(contents, WideToUtf8(source) + " : " + WideToUtf8(text) + "\n");
+    EXPECT_EQ(contents, "[warning] " + WideToUtf8(source) + " : " + WideToUtf8(text) + "\n");
 }
 
 TEST_F(LogFile, LinesFromManyThreadsStayWhole) {
@@ -103,7 +155,7 @@ TEST_F(LogFile, LinesFromManyThreadsStayWhole) {
         threads.emplace_back([this, t] {
             const std::wstring source = L"Thread" + std::to_wstring(t);
             const std::wstring text = std::wstring(300, static_cast<wchar_t>(L'a' + t)) + L"ジョブ";
-            for (int i = 0; i < kLines; ++i) log.Log(source.c_str(), text.c_str());
+            for (int i = 0; i < kLines; ++i) log.Log(LogLevel::Info, source.c_str(), text.c_str());
         });
     for (auto& thread : threads) thread.join();
 
@@ -112,7 +164,8 @@ TEST_F(LogFile, LinesFromManyThreadsStayWhole) {
     for (std::string line; std::getline(lines, line);) ++seen[line];
     ASSERT_EQ(seen.size(), static_cast<size_t>(kThreads)) << "every line is one of the eight whole lines";
     for (int t = 0; t < kThreads; ++t) {
-        const std::string line = "Thread" + std::to_string(t) + " : " + std::string(300, static_cast<char>('a' + t)) +
+        const std::string line = "[info] Thread" + std::to_string(t) + " : " +
+                                 std::string(300, static_cast<char>('a' + t)) +
                                  "\xE3\x82\xB8\xE3\x83\xA7\xE3\x83\x96";
         EXPECT_EQ(seen[line], kLines) << t;
     }
@@ -129,15 +182,20 @@ TEST(MessageLog, TracesAndTableLinesGoToTheProcessLog) {
     int object = 0;
     Quorvex::DebugPrint(L"SceneBase::Initialize() [%s:%d]\r\n", L"first", &object);
     Quorvex::FormatDebugMessage("value %d of %s\r\n", 7, "seven");
-    MessageTable::Log(45, L"Main");
+    Quorvex::FormatLogMessage(LogLevel::Warning, "kept as %s", "settings.bad");
+    MessageTable::Log(MessageId::CommonInitialized, L"Main");
+    MessageTable::Log(MessageId::TextureLoadFailed, L"Load");
     log.Close();
 
     const std::string address = std::to_string(reinterpret_cast<uintptr_t>(&object));
     EXPECT_EQ(core_test::ReadAll(file),
-              "Message : SceneBase::Initialize() [first:" + address +
+              "[trace] Message : SceneBase::Initialize() [first:" + address +
                   "]\r\n"
-                  "Message : value 7 of seven\r\n"
-                  "Main : Common\xE5\x88\x9D\xE6\x9C\x9F\xE5\x8C\x96\xE5\xAE\x8C\xE4\xBA\x86\n");
+                  "[trace] Message : value 7 of seven\r\n"
+                  "[warning] Message : kept as settings.bad\n"
+                  "[info] Main : Common\xE5\x88\x9D\xE6\x9C\x9F\xE5\x8C\x96\xE5\xAE\x8C\xE4\xBA\x86\n"
+                  "[error] Load : \xE3\x83\x86\xE3\x82\xAF\xE3\x82\xB9\xE3\x83\x81\xE3\x83\xA3\xE3\x81\xAE"
+                  "\xE8\xAA\xAD\xE3\x81\xBF\xE8\xBE\xBC\xE3\x81\xBF\xE3\x81\xAB\xE5\xA4\xB1\xE6\x95\x97\n");
 }
 
 }  // namespace

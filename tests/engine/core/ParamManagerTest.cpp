@@ -147,7 +147,7 @@ TEST(ParamManager, FilesOfAnyContentAreReadWithoutHarm) {
     }
 }
 
-TEST(ParamManager, MissingFileLogsMessageFive) {
+TEST(ParamManager, MissingFileLogsParamFileMissingAsAnError) {
     core_test::TempDir dir;
     auto& log = Quorvex::MessageLogManager::Instance();
     const auto logFile = dir.path() / "log.txt";
@@ -157,7 +157,7 @@ TEST(ParamManager, MissingFileLogsMessageFive) {
     EXPECT_EQ(loaded.params->LoadFile(dir.Wide("absent.txt").c_str()), -1);
     log.Close();
     EXPECT_EQ(core_test::ReadAll(logFile),
-              "ParamManager::Initialize() : \xE3\x83\x91\xE3\x83\xA9\xE3\x83\xA1\xE3\x83\xBC\xE3\x82\xBF"
+              "[error] ParamManager::Initialize() : \xE3\x83\x91\xE3\x83\xA9\xE3\x83\xA1\xE3\x83\xBC\xE3\x82\xBF"
               "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\x8C\xE3\x81\xAA\xE3\x81\x84\n");
 }
 

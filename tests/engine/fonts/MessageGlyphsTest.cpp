@@ -13,7 +13,7 @@ TEST(MessageGlyphs, TheGothicFaceCoversEveryMessage) {
     ASSERT_TRUE(orv::d3dx9::ResolveFontFace(L"ＭＳ ゴシック", FW_NORMAL, FALSE, face));
     int texts = 0;
     for (int id = 0; id < 64; ++id) {
-        const wchar_t* text = Quorvex::MessageTable::GetText(id);
+        const wchar_t* text = Quorvex::MessageTable::GetText(static_cast<Quorvex::MessageId>(id));
         if (!text) continue;
         ++texts;
         WCHAR missing = 0;

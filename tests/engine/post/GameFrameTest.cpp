@@ -163,12 +163,13 @@ TEST(GameFrame, EveryFrameGoesThroughBeginAndEndAndNoEffectFailsToLoad) {
     EXPECT_EQ(g_seen.matching, g_seen.presented) << "each frame shows the picture drawn between Begin and End";
     EXPECT_EQ(g_seen.pictureDraws, g_seen.presented);
     MessageTable::Build();
-    for (int id : {25, 26, 33}) {
+    for (MessageId id :
+         {MessageId::EffectLoadFailed, MessageId::EffectHandleFailed, MessageId::WaterEffectLoadFailed}) {
         const std::wstring text = MessageTable::GetText(id);
         std::string utf8(text.size() * 4, '\0');
         utf8.resize(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), utf8.data(), int(utf8.size()),
                                         nullptr, nullptr));
-        EXPECT_EQ(log.find(utf8), std::string::npos) << "message " << id << " in the log:\n" << log;
+        EXPECT_EQ(log.find(utf8), std::string::npos) << "message " << static_cast<int>(id) << " in the log:\n" << log;
     }
 }
 

@@ -1,5 +1,6 @@
 // Lua enemy maps: the "cmd" library, the launch types through the generator,
-// damaged maps, and the game's own maps.
+// damaged maps, the attack type names and the maps' prelude, and the game's
+// own maps.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -261,6 +262,85 @@ TEST_F(EnemyMaps, HostileMapsEndWithALoggedErrorAndTouchNothing) {
     EnemyScript_Derive script(path.c_str(), generator);
     EXPECT_FALSE(script.IsEnded());
     EXPECT_EQ(log->Text().find("library broken"), std::string::npos);
+}
+
+TEST_F(EnemyMaps, MapsNameTheAttackTypes) {
+    struct Case {
+        const char* name;
+        int type;
+    };
+    const Case cases[] = {
+        {"AttackNone", 0},    {"FairyAimedBursts", 2}, {"FairyCrossVolleys", 3},  {"AttackNWayEven", 21},
+        {"AttackCircle", 30}, {"AttackOneShot", 61},   {"AttackShotGunLead", 72}, {"AttackNWayThrowLead", 27},
+    };
+    for (const Case& c : cases) {
+        const std::string map = WriteMap("named.lua", std::string("function Initialize() cmd.setAttackType(") +
+                                                          c.name + ") end\nfunction Update(dt) end\n");
+        EnemyScript_Derive script(map.c_str(), generator);
+        EXPECT_FALSE(script.IsEnded()) << c.name;
+        EXPECT_EQ(script.record.attackType, c.type) << c.name;
+    }
+}
+
+// The prelude's waveMap: each wave once the map's clock has passed its time,
+// the map's end at the end time, launches at the life factor.
+TEST_F(EnemyMaps, ThePreludesWaveMapRunsEachWaveOnceOnTime) {
+    const std::string map = WriteMap("waves.lua",
+                                     "local waves = {\n"
+                                     "  { 0.5, function() orb(0, 80, 900) end },\n"
+                                     "  { 1.0, function() orb(-50, 80, 900) orb(50, 80, 900) end },\n"
+                                     "}\n"
+                                     "waveMap(waves, 2.0, 0.5)\n");
+    EnemyScript_Derive script(map.c_str(), generator);
+    struct Step {
+        float clock;
+        int appeared;
+        bool ended;
+    };
+    const Step steps[] = {{0.25f, 0, false}, {0.5f, 1, false},  {0.75f, 1, false},
+                          {1.0f, 3, false},  {1.75f, 3, false}, {2.0f, 3, true}};
+    float clock = 0.0f;
+    for (const Step& s : steps) {
+        for (; clock < s.clock; clock += 0.25f) script.Update(0.25f);
+        EXPECT_EQ(Appeared(), s.appeared) << s.clock;
+        EXPECT_EQ(script.IsEnded(), s.ended) << s.clock;
+    }
+    auto* tama = FirstInUse<Enemy_Tama>(EnemyGenerator_Derive::PoolTama);
+    ASSERT_NE(tama, nullptr);
+    EXPECT_FLOAT_EQ(*tama->GetGauge2(), 0.5f * Enemy_Tama::kLife);
+    EXPECT_EQ(log->Text().find("失敗"), std::string::npos);
+}
+
+// The prelude runs before every map: a missing or failing one is logged by
+// its name, and the map does not load.
+TEST_F(EnemyMaps, AMissingOrFailingPreludeStopsTheMap) {
+    const std::string map = WriteMap("plain.lua", "function Initialize() end\nfunction Update(dt) end\n");
+    struct Case {
+        const char* game;
+        const char* prelude;  // null: none
+        const char* logged;
+    };
+    const Case cases[] = {{"none", nullptr, "cannot open ./data/map/prelude.lua"},
+                          {"failing", "error('prelude fails')", "prelude fails"}};
+    const std::filesystem::path home = std::filesystem::current_path();
+    for (const Case& c : cases) {
+        const std::filesystem::path game = folder / c.game;
+        std::filesystem::create_directories(game / "data" / "map");
+        if (c.prelude) std::ofstream(game / "data" / "map" / "prelude.lua") << c.prelude;
+        bool threw = false;
+        std::filesystem::current_path(game);
+        try {
+            EnemyScript_Derive script(map.c_str(), generator);
+        } catch (const wchar_t*) {
+            threw = true;
+        }
+        std::filesystem::current_path(home);
+        EXPECT_TRUE(threw) << c.game;
+        EXPECT_NE(log->Text().find("スクリプトファイル ./data/map/prelude.lua の読み込みに失敗( "), std::string::npos)
+            << c.game;
+        EXPECT_NE(log->Text().find(c.logged), std::string::npos) << c.game;
+        EXPECT_EQ(g_pEnemyScript, nullptr) << c.game;
+    }
 }
 
 TEST_F(EnemyMaps, TheGamesMapsLoadRunAndEndThemselves) {

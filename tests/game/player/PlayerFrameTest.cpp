@@ -1,6 +1,8 @@
-// The machine frame by frame under keys: gun cadence per shot set, cruise,
+// The machine frame by frame under keys and the stick: gun cadence per shot set, cruise,
 // the Zenk trigger and its screen effect, the bank animation, the ray pool
 // and the death sequence up to the respawn.
+#include <functional>
+
 #include "PlayerTestSupport.h"
 #include "game/app/GameManager.h"
 #include "game/play/SceneAction.h"
@@ -153,6 +155,49 @@ TEST_F(PlayerFrames, BankStateRunsItsCycleWithoutAnAnimationController) {
         EXPECT_EQ(machine->GetBankState(), c.leaving);
         Frames(35);
         EXPECT_EQ(machine->GetBankState(), 1) << "back to neutral";
+    }
+}
+
+// The stick is bound to the commands W A S D fire: held as long as a key, a
+// stick direction moves the reticle and banks the machine as that key does.
+class StickFrames : public PlayerFrames {
+protected:
+    void TearDown() override {
+        orv::dinput::TestDetachVirtualPads();
+        PlayerFrames::TearDown();
+    }
+};
+
+TEST_F(StickFrames, TheStickSteersAsTheKeysDo) {
+    const int pad = orv::dinput::TestAttachVirtualPad(2, 30);
+    ASSERT_GE(pad, 0);
+    ASSERT_EQ(input->Initialize(window, nullptr), 0) << "pads are found at set-up";
+    struct Case {
+        int key, axis, value;
+    };
+    const Case cases[] = {{DIK_A, 0, -32768}, {DIK_D, 0, 32767}, {DIK_W, 1, -32768}, {DIK_S, 1, 32767}};
+    struct Flown {
+        D3DXVECTOR2 reticle;
+        int bank;
+    };
+    const auto fly = [&](const std::function<void(bool)>& hold) {
+        Player* machine = Machine(1);
+        hold(true);
+        Frames(20);
+        const Flown flown{machine->GetReticlePosition(), machine->GetBankState()};
+        hold(false);
+        Frames(1);
+        return flown;
+    };
+    const Flown still = fly([](bool) {});
+    for (const Case& c : cases) {
+        const Flown byKey = fly([&](bool down) { Keys({c.key}, down); });
+        const Flown byStick =
+            fly([&](bool down) { orv::dinput::TestSetVirtualPadAxis(pad, c.axis, down ? c.value : 0); });
+        EXPECT_TRUE(byKey.reticle.x != still.reticle.x || byKey.reticle.y != still.reticle.y) << c.key;
+        EXPECT_FLOAT_EQ(byStick.reticle.x, byKey.reticle.x) << c.key;
+        EXPECT_FLOAT_EQ(byStick.reticle.y, byKey.reticle.y) << c.key;
+        EXPECT_EQ(byStick.bank, byKey.bank) << c.key;
     }
 }
 
