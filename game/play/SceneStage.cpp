@@ -20,6 +20,7 @@
 #include "game/player/Player.h"
 #include "game/screen/GraphicObject.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 #include "game/world/effects/EffectGenerator.h"
 #include "game/world/terrain/GroundFactories.h"
@@ -177,8 +178,8 @@ void SceneStage::StepEventTimeline(float timeStep) {
 void SceneStage::AdvanceSpeak(const SpeakCallback& lines) {
     SpeakParam& speak = m_speak;
     InputManager* input = GetInputManager();
-    const bool next = input && input->IsCommandPressed("NextSpeak");
-    const bool skip = input && input->IsCommandOn("NextSpeakSkip");
+    const bool next = input && input->IsCommandPressed(Cmd::kNextLine);
+    const bool skip = input && input->IsCommandOn(Cmd::kHurryLines);
     const bool shownLongEnough = speak.elapsed >= speak.minShowTime;
     if ((next && shownLongEnough) || speak.elapsed >= std::max(speak.minShowTime, speak.autoTime) ||
         (skip && shownLongEnough)) {

@@ -16,6 +16,7 @@
 #include "game/screen/GraphicManager.h"
 #include "game/screen/GraphicUnits.h"
 #include "game/state/Environment2.h"
+#include "game/state/InputCommands.h"
 #include "game/state/SceneRequests.h"
 #include "game/world/terrain/AreaFactories.h"
 #include "game/world/terrain/GroundFactories.h"
@@ -343,10 +344,10 @@ void SceneStage1::RunDialogue(int dialogue, float timeStep) {
     const Dialogue& d = kDialogues[dialogue - 1];
     InputManager* input = GetInputManager();
     // Dialogues 1 and 2 take a press, 3 and 4 a held key; 2 and 3 also
-    // hurry on while "NextSpeakSkip" is held.
+    // hurry on while the hurry command is held.
     const bool held = dialogue >= 3;
-    const bool next = input && (held ? input->IsCommandOn("NextSpeak") : input->IsCommandPressed("NextSpeak"));
-    const bool hurry = (dialogue == 2 || dialogue == 3) && input && input->IsCommandOn("NextSpeakSkip");
+    const bool next = input && (held ? input->IsCommandOn(Cmd::kNextLine) : input->IsCommandPressed(Cmd::kNextLine));
+    const bool hurry = (dialogue == 2 || dialogue == 3) && input && input->IsCommandOn(Cmd::kHurryLines);
     bool advanced = false;
     if (speakTime >= kAutoAdvance || ((next || hurry) && speakTime >= kMinShow)) {
         ++speakIndex;
