@@ -1,7 +1,6 @@
 // Linked into every test binary: the headless defaults each test process needs,
 // set before main so a binary run by hand behaves as it does under CTest.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,8 +51,7 @@ struct HeadlessDefaults {
 // the data folders linked and Param.txt copied. The settings and MsgLog.txt
 // one test writes then never meet another's, and CTest runs them side by side.
 // A process started by a test (a death test's child) finds ORV_TEST_FOLDER set
-// and stays where it is. TMPDIR is left alone: pointed in here, it made
-// LeakSanitizer's thread tracer crash at exit under CTest.
+// and stays where it is.
 class OwnTestFolder {
 public:
     OwnTestFolder() {
