@@ -152,7 +152,8 @@ const Attempt* Report::LastClearOf(int stage) const {
 std::string Report::Summary() const {
     std::ostringstream out;
     out << "pilot: " << frames << " frames (" << frames / 60 / 60 << " min " << frames / 60 % 60
-        << " s of game time), deaths " << deaths << ", continues " << continues << ", boss-hit frames " << bossHits
+        << " s of game time), deaths " << deaths << " (" << raceLosses
+        << " in stage 4's third spell attack), continues " << continues << ", boss-hit frames " << bossHits
         << (finished ? "" : ", NOT FINISHED: " + stopReason) << "\n";
     for (const Attempt& a : attempts) {
         out << "  stage " << a.stage << ": " << a.frames << " frames, events " << a.events.size() << "/"
@@ -654,6 +655,7 @@ void Pilot::WatchStage(Player* player, SceneStage* stage) {
     if (dead && !m_wasDead) {
         ++m_report.deaths;
         attempt.died = true;
+        m_report.raceLosses += m_race.Up() ? 1 : 0;
         m_pictureWanted = "stage" + std::to_string(attempt.stage) + "-lost";
         if (m_plan.trace) NearAtLoss(player);
         // The timer and the overkill tell what took the last of the life: a

@@ -99,6 +99,7 @@ struct Report {
     double wallSeconds = 0.0;
     int deaths = 0;
     int continues = 0;
+    int raceLosses = 0;               // machines lost in the stage-4 boss's third spell attack
     std::vector<std::string> scenes;  // scene names in the order they came up
     std::vector<Attempt> attempts;
     std::vector<PhaseEnd> phaseEnds;
