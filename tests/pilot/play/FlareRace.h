@@ -12,7 +12,10 @@
 // cannot win it from normal on: its gun hits 30 times a second for 20, and
 // her lock gauge, which a phase change does not refill, lets at most three
 // missiles of 100 fly at once, each the better part of a second on its way;
-// on easy its usual fight wins it, so the first set is left to that.
+// on easy its usual fight wins it by a second or two, so long as it keeps out
+// of Zenk mode there: that silences the gun, the most of its damage, while
+// the missiles stay held to her lock gauge (about 320 a second in slowed
+// time against 700 to 900).
 #pragma once
 #include <string>
 
@@ -35,6 +38,9 @@ public:
     bool Racing() const { return m_blasts && Up(); }
     // Between her second spell attack and the race: the Zenk gauge is kept.
     bool Saving() const { return m_blasts && m_watch.Active() && !m_watch.Up() && m_watch.Count() == 2; }
+    // Zenk mode is kept back (but for a sure hit at low life): while saving
+    // it, and in the race of a set whose Zenk mode silences the gun.
+    bool HoldsZenk() const { return m_blasts ? Saving() : Up(); }
     // In the race, her life has given way (the first moments of a phase she
     // cannot be hurt): the time for Zenk mode.
     bool Hurting() const { return Racing() && m_watch.Life() < m_watch.TopLife(); }

@@ -36,6 +36,7 @@
 #include "game/player/PlayerResources.h"
 #include "game/player/weapons/Bullet.h"
 #include "game/player/weapons/Bullet_Nuke.h"
+#include "game/player/weapons/Bullet_RazerBase.h"
 #include "game/state/Environment2.h"
 #include "platform/d3d9/device.h"
 #include "platform/dinput/dinput.h"
@@ -151,7 +152,8 @@ const Attempt* Report::LastClearOf(int stage) const {
 std::string Report::Summary() const {
     std::ostringstream out;
     out << "pilot: " << frames << " frames (" << frames / 60 / 60 << " min " << frames / 60 % 60
-        << " s of game time), deaths " << deaths << ", continues " << continues << ", boss-hit frames " << bossHits
+        << " s of game time), deaths " << deaths << " (" << raceLosses
+        << " in stage 4's third spell attack), continues " << continues << ", boss-hit frames " << bossHits
         << (finished ? "" : ", NOT FINISHED: " + stopReason) << "\n";
     for (const Attempt& a : attempts) {
         out << "  stage " << a.stage << ": " << a.frames << " frames, events " << a.events.size() << "/"
@@ -208,6 +210,9 @@ std::string Report::Figures() const {
             << " s, launched " << c.launched << " (" << (seconds > 0.0f ? c.launched / seconds : 0.0f)
             << " a second):";
         for (const auto& [type, n] : c.byType) out << " " << n << " " << type;
+        out << "\n    by launcher, a second:";
+        for (const auto& [launcher, n] : c.byLauncher)
+            out << " " << (seconds > 0.0f ? n / seconds : 0.0f) << " " << launcher;
         out << "\n";
     }
     return out.str();
@@ -650,6 +655,7 @@ void Pilot::WatchStage(Player* player, SceneStage* stage) {
     if (dead && !m_wasDead) {
         ++m_report.deaths;
         attempt.died = true;
+        m_report.raceLosses += m_race.Up() ? 1 : 0;
         m_pictureWanted = "stage" + std::to_string(attempt.stage) + "-lost";
         if (m_plan.trace) NearAtLoss(player);
         // The timer and the overkill tell what took the last of the life: a
@@ -710,13 +716,16 @@ void Pilot::WatchBoss() {
 void Pilot::CountLaunches(Player* player, int stage) {
     ObjectManager* objects = player->GetObjectManager();
     if (!objects) return;
-    std::set<const void*> now;
-    std::map<std::string, int> fresh;
+    std::map<const void*, float> now;
+    std::vector<Object*> fresh;
     ObjectManager::GroupIterator it;
     for (Object* o = objects->GetFirstInGroup(GroupProjectile, &it); o; o = objects->GetNextInGroup(&it)) {
         if (!o->CheckGroupFlag(GroupEnemySide)) continue;
-        now.insert(o);
-        if (!m_enemyShots.count(o)) ++fresh[typeid(*o).name()];
+        const auto* shot = dynamic_cast<const Bullet_RazerBase*>(o);
+        const float age = shot ? shot->GetElapsed() : 0.0f;
+        now[o] = age;
+        const auto before = m_enemyShots.find(o);
+        if (before == m_enemyShots.end() || age < before->second) fresh.push_back(o);
     }
     m_enemyShots.swap(now);
     EnemyEx* boss = g_pEnvironment2->currentBoss;
@@ -739,9 +748,15 @@ void Pilot::CountLaunches(Player* player, int stage) {
     // A picture of each spell attack a few seconds in.
     if (++it2->frames == 150)
         m_pictureWanted = "stage" + std::to_string(stage) + "-spell" + std::to_string(it2->order);
-    for (const auto& [type, n] : fresh) {
-        it2->launched += n;
-        it2->byType[type] += n;
+    for (Object* o : fresh) {
+        ++it2->launched;
+        ++it2->byType[typeid(*o).name()];
+        const auto* shot = dynamic_cast<const Bullet*>(o);
+        const Object* launcher = shot ? shot->GetOwner() : nullptr;
+        if (!launcher) continue;
+        const int order =
+            it2->launcherOrder.emplace(launcher, static_cast<int>(it2->launcherOrder.size()) + 1).first->second;
+        ++it2->byLauncher[std::string(typeid(*launcher).name()) + " " + std::to_string(order)];
     }
 }
 
@@ -1117,12 +1132,12 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const float seconds = m_bossFrames / 60.0f;
     const bool behind = boss && clock > 0.0f && seconds > 10.0f &&
                         bossLife > 0.8f * m_bossDamage / seconds * std::max(clock - 5.0f, 0.0f);
-    const bool need = lastBoss           ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
-                                                             : behind || (imminent && life < 0.35f))
-                      : m_dolls.Active() ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
-                      : race             ? m_race.Hurting()
-                      : m_race.Saving()  ? imminent && life < 0.35f
-                                         : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
+    const bool need = lastBoss             ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
+                                                               : behind || (imminent && life < 0.35f))
+                      : m_dolls.Active()   ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
+                      : race               ? m_race.Hurting()
+                      : m_race.HoldsZenk() ? imminent && life < 0.35f
+                                           : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     // Against the stage-5 boss the gauge left may be kept for a harder phase.

@@ -89,6 +89,9 @@ struct SpellCount {
     int frames = 0;
     int launched = 0;  // enemy-side projectiles that came into the world
     std::map<std::string, int> byType;
+    // By launcher: its type and the order it first fired in this spell attack.
+    std::map<std::string, int> byLauncher;
+    std::map<const void*, int> launcherOrder;
 };
 
 struct Report {
@@ -96,6 +99,7 @@ struct Report {
     double wallSeconds = 0.0;
     int deaths = 0;
     int continues = 0;
+    int raceLosses = 0;               // machines lost in the stage-4 boss's third spell attack
     std::vector<std::string> scenes;  // scene names in the order they came up
     std::vector<Attempt> attempts;
     std::vector<PhaseEnd> phaseEnds;
@@ -224,7 +228,10 @@ private:
     int m_bossFrames = 0;        // its frames so far
     PhaseTally m_tally;          // trace only
 
-    std::set<const void*> m_enemyShots;  // enemy-side projectiles of the frame before
+    // Enemy-side projectiles of the frame before, with the age of the plain
+    // shots: a pool hands a shot that ended straight out again, so the same
+    // object can stay in sight across its launch, younger than it was.
+    std::map<const void*, float> m_enemyShots;
 
     // Pictures still to take, by name.
     std::map<std::string, bool> m_pictureTaken;
