@@ -79,7 +79,38 @@ private:
     MeshUnit_CalcData* m_parameters = nullptr;
 };
 
+// Every subset of the frame's containers, its siblings' and its children's
+// draws opaque; `layered` is the container whose textures the layers replace.
+bool SubsetsOpaque(const D3DXFRAME* frame, const MeshContainer* layered,
+                   const std::vector<AdditionalMaterial>& layers) {
+    for (; frame; frame = frame->pFrameSibling) {
+        for (const D3DXMESHCONTAINER* c = frame->pMeshContainer; c; c = c->pNextMeshContainer) {
+            const auto* container = static_cast<const MeshContainer*>(c);
+            if (container->materials.empty()) return false;
+            for (size_t k = 0; k < container->materials.size(); ++k) {
+                MaterialUnit* drawn = container->materials[k];
+                if (!drawn || drawn->m_colors.Diffuse.a < 1.0f) return false;
+                if (container == layered && k < layers.size() && layers[k].owner && layers[k].GetOverrideTexture())
+                    drawn = layers[k].materials.front();
+                if (!drawn->IsTextureOpaque(0)) return false;
+            }
+        }
+        if (!SubsetsOpaque(frame->pFrameFirstChild, layered, layers)) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool DrawsOpaque(MeshInfo& record) {
+    MeshUnit* mesh = record.GetMesh();
+    if (!mesh || !mesh->GetRootFrame() || mesh->UsesVertexColour() || mesh->GetColourAlpha() < 1.0f) return false;
+    // The same container InstalledOverrides gives the layer textures to.
+    const MeshContainer* layered = nullptr;
+    for (const AdditionalMaterial& layer : record.m_materialLayers)
+        if ((layered = layer.owner)) break;
+    return SubsetsOpaque(mesh->GetRootFrame(), layered, record.m_materialLayers);
+}
 
 void DrawMeshInfo(MeshInfo& record, const D3DXMATRIX& world) {
     MeshUnit* mesh = record.GetMesh();

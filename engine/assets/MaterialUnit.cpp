@@ -67,10 +67,16 @@ ULONG STDMETHODCALLTYPE MaterialUnit::Release() {
 }
 
 int MaterialUnit::SetTexture(int index, IDirect3DTexture9* texture) {
-    return StoreAt(m_textures, m_textureCount, index, texture);
+    const int slot = StoreAt(m_textures, m_textureCount, index, texture);
+    m_opaque.resize(m_textures.size(), -1);
+    m_opaque[slot] = -1;
+    return slot;
 }
 
-void MaterialUnit::ReleaseTexture(int index) { ReleaseAt(m_textures, m_textureCount, index); }
+void MaterialUnit::ReleaseTexture(int index) {
+    ReleaseAt(m_textures, m_textureCount, index);
+    if (index >= 0 && index < static_cast<int>(m_opaque.size())) m_opaque[index] = -1;
+}
 
 int MaterialUnit::SetNormalMap(IDirect3DTexture9* texture) {
     StoreAt(m_normalMaps, m_normalMapCount, 0, texture);
@@ -81,6 +87,7 @@ void MaterialUnit::ReleaseNormalMap(int index) { ReleaseAt(m_normalMaps, m_norma
 
 void MaterialUnit::Clear() {
     ReleaseAll(m_textures, m_textureCount);
+    m_opaque.clear();
     ReleaseAll(m_normalMaps, m_normalMapCount);
     m_name.clear();
 }
@@ -193,6 +200,34 @@ HRESULT MaterialUnit::LoadNormalMap(DWORD key, const wchar_t* path, IDirect3DDev
 
 IDirect3DTexture9* MaterialUnit::GetTexture(int index) const {
     return index >= 0 && index < static_cast<int>(m_textures.size()) ? m_textures[index] : nullptr;
+}
+
+namespace {
+
+bool HasOnlyOpaqueTexels(IDirect3DTexture9* texture) {
+    D3DSURFACE_DESC desc{};
+    if (FAILED(texture->GetLevelDesc(0, &desc))) return false;
+    if (desc.Format == D3DFMT_X8R8G8B8) return true;
+    if (desc.Format != D3DFMT_A8R8G8B8) return false;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) return false;
+    bool opaque = true;
+    for (UINT y = 0; y < desc.Height && opaque; ++y) {
+        const auto* row = static_cast<const D3DCOLOR*>(locked.pBits) + size_t(y) * (locked.Pitch / 4);
+        for (UINT x = 0; x < desc.Width && opaque; ++x) opaque = (row[x] >> 24) == 0xFF;
+    }
+    texture->UnlockRect(0);
+    return opaque;
+}
+
+}  // namespace
+
+bool MaterialUnit::IsTextureOpaque(int index) {
+    IDirect3DTexture9* texture = GetTexture(index);
+    if (!texture) return false;
+    m_opaque.resize(m_textures.size(), -1);
+    if (m_opaque[index] < 0) m_opaque[index] = HasOnlyOpaqueTexels(texture) ? 1 : 0;
+    return m_opaque[index] == 1;
 }
 
 IDirect3DTexture9* MaterialUnit::GetNormalMap(int index) const {

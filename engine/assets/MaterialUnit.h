@@ -74,6 +74,12 @@ public:
     int GetTextureSlots() const { return static_cast<int>(m_textures.size()); }
     // Null for an empty entry or an index outside the list.
     IDirect3DTexture9* GetTexture(int index) const;
+    // Whether every texel of the entry's texture has full alpha (what the
+    // colour key made transparent counts against it): read back once from its
+    // top level, whose averages the levels below are, and kept until the entry
+    // changes. False for an empty entry or a format other than A8R8G8B8 and
+    // X8R8G8B8. On the device's thread.
+    bool IsTextureOpaque(int index);
     int GetNormalMapCount() const { return m_normalMapCount; }
     IDirect3DTexture9* GetNormalMap(int index) const;
 
@@ -83,6 +89,7 @@ private:
     std::string m_name;
     int m_textureCount = 0;
     std::vector<IDirect3DTexture9*> m_textures;  // counted or null
+    std::vector<signed char> m_opaque;           // per entry: -1 not read yet, else 0 or 1
     int m_normalMapCount = 0;
     std::vector<IDirect3DTexture9*> m_normalMaps;  // counted or null
 };

@@ -3,6 +3,7 @@
 #include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshUnit.h"
 #include "engine/assets/ResourceManager.h"
+#include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/Environment.h"
 #include "engine/core/render/DrawBuilders.h"
 #include "engine/core/render/RenderStage.h"
@@ -145,12 +146,19 @@ void SkyDome::Draw() {
 }
 
 void SkyDome::DrawBackdrop() {
-    Quorvex::DrawMeshInfo(m_layerB, m_world);
     // The dome blends by source alpha (preset 2) over what is there: layer A
-    // at alpha 0 leaves every pixel as it was, so it is not drawn.
+    // at alpha 0 leaves every pixel as it was, so it is not drawn; opaque at
+    // alpha 1, it covers every pixel of layer B, which is then not drawn.
     Quorvex::MeshUnit* mesh = m_blend[4] != 0.0f ? m_layerA.GetMesh() : nullptr;
+    // Both layers share the mesh: its colour is layer A's only while A is
+    // looked at and drawn.
+    if (mesh) mesh->m_colour = D3DXVECTOR4(m_blend[1], m_blend[2], m_blend[3], m_blend[4]);
+    Quorvex::ShaderManager* shaders = m_pObjectManager ? m_pObjectManager->GetShaderManager() : nullptr;
+    const bool aCoversB = mesh && shaders && shaders->GetBlendMode() == Quorvex::ShaderManager::BlendAlpha &&
+                          Quorvex::DrawsOpaque(m_layerA);
+    if (mesh) mesh->m_colour = D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f);
+    if (!aCoversB) Quorvex::DrawMeshInfo(m_layerB, m_world);
     if (mesh) {
-        // Both layers share the mesh: its colour is layer A's only while A draws.
         mesh->m_colour = D3DXVECTOR4(m_blend[1], m_blend[2], m_blend[3], m_blend[4]);
         Quorvex::DrawMeshInfo(m_layerA, m_world);
         mesh->m_colour = D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f);

@@ -192,6 +192,62 @@ TEST_F(MeshDraw, MaterialLayersOverrideTheTextureOfTheirPart) {
     EXPECT_EQ(blue->GetRefCount(), 1) << "the layers let go of their materials";
 }
 
+// What decides whether a draw hides everything under it: the texels of the
+// texture each subset draws (a layer's in place of the part's own), the
+// colour's and the material's alpha and vertex colours.
+TEST_F(MeshDraw, OpaqueOnlyWhenEveryDrawnTexelHasFullAlpha) {
+    Held<MaterialUnit> opaque(new MaterialUnit("matOpaque"));
+    Held<MaterialUnit> seeThrough(new MaterialUnit("matSeeThrough"));
+    IDirect3DTexture9* full = SolidTexture(0xFF0000FF);
+    IDirect3DTexture9* partly = SolidTexture(0xFF0000FF);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(partly->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    static_cast<D3DCOLOR*>(locked.pBits)[5] = 0xFE0000FF;  // one texel short of full alpha
+    partly->UnlockRect(0);
+    opaque->SetTexture(0, full);
+    seeThrough->SetTexture(0, partly);
+
+    enum Change { None, OwnSeeThrough, OpaqueLayer, SeeThroughLayer, ColourAlpha, DiffuseAlpha, VertexColours };
+    const struct {
+        const char* what;
+        Change change;
+        bool opaque;
+    } cases[] = {
+        {"opaque texture", None, true},
+        {"one texel short of full alpha", OwnSeeThrough, false},
+        {"an opaque layer over a see-through texture", OpaqueLayer, true},
+        {"a see-through layer over an opaque texture", SeeThroughLayer, false},
+        {"colour alpha below 1", ColourAlpha, false},
+        {"material alpha below 1", DiffuseAlpha, false},
+        {"vertex colours", VertexColours, false},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Held<MeshUnit> mesh(TexturedQuad(("Mesh_Opaque" + std::to_string(id++)).c_str(), 2.0f));
+        MaterialUnit* own = mesh->FindMaterialList("Body")->materials[0];
+        MeshInfo record;
+        record.SetMesh(mesh.get());
+        if (c.change == OwnSeeThrough || c.change == OpaqueLayer) own->SetTexture(0, partly);
+        if (c.change == OpaqueLayer || c.change == SeeThroughLayer) {
+            record.m_materialLayers.emplace_back();
+            AdditionalMaterial::Attach(c.change == OpaqueLayer ? opaque.get() : seeThrough.get(),
+                                       &record.m_materialLayers.back(), mesh.get(), "Body");
+        }
+        if (c.change == ColourAlpha) mesh->m_colour.w = 0.99f;
+        if (c.change == DiffuseAlpha) own->m_colors.Diffuse.a = 0.5f;
+        if (c.change == VertexColours) mesh->m_bVertexColour = 1;
+        EXPECT_EQ(DrawsOpaque(record), c.opaque);
+    }
+    // What was read of an entry goes with the texture it was read from.
+    EXPECT_TRUE(opaque->IsTextureOpaque(0));
+    opaque->SetTexture(0, partly);
+    EXPECT_FALSE(opaque->IsTextureOpaque(0));
+    EXPECT_FALSE(opaque->IsTextureOpaque(1)) << "no entry";
+    full->Release();
+    partly->Release();
+}
+
 TEST_F(MeshDraw, MotionBlurLeavesTargetsAsItFoundThem) {
     Held<MeshUnit> mesh(TexturedQuad("Mesh_Quad", 2.0f));
     MeshInfo record;

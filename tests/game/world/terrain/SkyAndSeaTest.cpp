@@ -1,9 +1,11 @@
 // The logic of the background objects and the sea surface: the spell
 // background's cross-fade, the flare's size, the tree looks, the sea's
-// vertices and its wave time.
+// vertices and its wave time; which layers of the sky dome are drawn.
 #include <gtest/gtest.h>
 
 #include "TerrainTestSupport.h"
+#include "engine/assets/shaders/ShaderAdapter.h"
+#include "engine/resources/ResourceTestSupport.h"
 #include "game/world/terrain/EnemySpellBg.h"
 #include "game/world/terrain/GroundFactories.h"
 #include "game/world/terrain/Ground_SeaSet.h"
@@ -11,6 +13,7 @@
 
 using terrain_test::AreaPos;
 using terrain_test::Int3;
+using render_test::Held;
 
 namespace {
 
@@ -128,6 +131,65 @@ TEST_F(SeaSurface, RectanglesArePlacedByTheirCellsOnly) {
     std::vector<Ground_SeaSet::WaterVertex> none;
     Ground_SeaSet::Ground_Sea::BuildVertices({}, offset, none);
     EXPECT_TRUE(none.empty());
+}
+
+// Counts the draws of the meshes that use it, drawing nothing.
+class CountingShader : public Quorvex::ShaderAdapter {
+public:
+    CountingShader() : ShaderAdapter(nullptr, nullptr) {}
+    int LoadShader() override { return 0; }
+    int Apply(Quorvex::IPrimitive*, int, int) override { return ++draws, 0; }
+    int draws = 0;
+};
+
+class SkyLayerDraws : public resources_test::ResourceDeviceTest {};
+
+// Layer A blends over layer B by source alpha with the same mesh: B is left
+// out only where A, fully faded in, hides every pixel of it.
+TEST_F(SkyLayerDraws, LayerBOnlyWhereLayerADoesNotHideIt) {
+    Quorvex::MeshUnit* mesh = LoadMesh("SkyDome", resources_test::QuadX("Mesh_SkyDome", 1.0f));
+    Held<Quorvex::MaterialUnit> clear(new Quorvex::MaterialUnit("matClear"));
+    Held<Quorvex::MaterialUnit> solid(new Quorvex::MaterialUnit("matSolid"));
+    for (auto [material, color] : {std::pair{clear.get(), 0x80FFFFFFu}, std::pair{solid.get(), 0xFFFFFFFFu}}) {
+        IDirect3DTexture9* texture = SolidTexture(color);
+        material->SetTexture(0, texture);
+        texture->Release();
+    }
+    Held<CountingShader> counter(new CountingShader());
+    mesh->SetShader(counter.get());
+    Quorvex::ObjectManager::InitParam param = render_test::DeviceFreeParam(1);
+    param.device = device_;
+    param.shaderManager = shaders_;
+    param.resourceManager = resources_;
+    Held<Quorvex::ObjectManager> manager(new Quorvex::ObjectManager());
+    ASSERT_EQ(manager->Initialize(param), 0);
+
+    const struct {
+        const char* what;
+        float t;
+        Quorvex::MaterialUnit* layerA;
+        int blend;
+        int draws;
+    } cases[] = {
+        {"layer A faded out", 0.0f, solid.get(), Quorvex::ShaderManager::BlendAlpha, 1},
+        {"layer A half in", 0.5f, solid.get(), Quorvex::ShaderManager::BlendAlpha, 2},
+        {"layer A fully in and opaque", 1.0f, solid.get(), Quorvex::ShaderManager::BlendAlpha, 1},
+        {"layer A fully in, see-through", 1.0f, clear.get(), Quorvex::ShaderManager::BlendAlpha, 2},
+        {"layer A added, not blended", 1.0f, solid.get(), Quorvex::ShaderManager::BlendAdd, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Held<SkyDome> sky(new SkyDome(manager.get()));
+        sky->m_layerA.m_materialLayers.emplace_back();
+        Quorvex::AdditionalMaterial::Attach(c.layerA, &sky->m_layerA.m_materialLayers.back(), mesh, "Mesh_SkyDome");
+        for (float& field : sky->m_blend) field = c.t;
+        shaders_->SetBlendMode(c.blend);
+        counter->draws = 0;
+        sky->DrawBackdrop();
+        EXPECT_EQ(counter->draws, c.draws);
+        EXPECT_EQ(mesh->m_colour, D3DXVECTOR4(1.0f, 1.0f, 1.0f, 1.0f)) << "the shared colour given back";
+    }
+    mesh->SetShader(nullptr);
 }
 
 TEST(SeaTime, WrapsIntoItsBand) {
