@@ -431,15 +431,16 @@ void Player::BindDefaultKeys() {
     UnbindDefaultKeys();
     if (!m_inputManager) return;
     m_boundInput = m_inputManager;
-    m_boundInput->AddRef();
     m_boundInput->BindTable(kMachineKeys);
 }
 
 void Player::UnbindDefaultKeys() {
-    if (!m_boundInput) return;
-    m_boundInput->UnbindTable(kMachineKeys);
-    m_boundInput->Release();
+    Quorvex::InputManager* input = m_boundInput;
     m_boundInput = nullptr;
+    // The game state names the input while it lives; at the game's end it
+    // lets go of it before the scenes and their objects are torn down, and a
+    // machine destroyed after that has nothing left to unbind.
+    if (input && g_pEnvironment2 && g_pEnvironment2->inputManager == input) input->UnbindTable(kMachineKeys);
 }
 
 bool Player::CommandOn(const char* name) const { return m_inputManager && m_inputManager->IsCommandOn(name); }

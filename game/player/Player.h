@@ -265,7 +265,7 @@ private:
     void UnbindDefaultKeys();
 
     Quorvex::InputManager* m_inputManager = nullptr;
-    Quorvex::InputManager* m_boundInput = nullptr;  // counted while the keys are bound to it
+    Quorvex::InputManager* m_boundInput = nullptr;  // the input the keys are bound to
     Quorvex::MeshInfo m_pilotMesh;
     std::vector<AfterBurner*> m_attached;          // counted
     LockonMarker* m_lockonMarker = nullptr;        // counted

@@ -39,6 +39,7 @@ TEST_F(PlayerFrames, HeldShot2FiresAtEachSetsCadence) {
 TEST_F(PlayerFrames, AMachineLetsItsKeysGoAndABindingDoesNotPileUp) {
     // Every run makes a machine on the game's one input: what it binds must
     // not stay bound behind it.
+    g_pEnvironment2->inputManager = input;
     Machine(1)->BindDefaultKeys();  // binding again replaces the binding
     Keys({kAccel});
     Frames(1);
