@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the render pipeline's device-free tests (tests/engine/render/: the object
-# manager, its jobs and draw builders) under ThreadSanitizer. Only those: Mesa's
-# own threads are not instrumented, so a test that draws with the GL device
-# would report noise. That binary runs on SDL's dummy video driver, which has no
-# GL, so a device test put there fails here and in ctest instead of slipping in.
+# manager, its jobs, draw builders and the live object set) under
+# ThreadSanitizer. Only those: Mesa's own threads are not instrumented, so a
+# test that draws with the GL device would report noise. That binary runs on
+# SDL's dummy video driver, which has no GL, so a device test put there fails
+# here and in ctest instead of slipping in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR=$PWD

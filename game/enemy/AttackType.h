@@ -3,37 +3,45 @@
 // a map's Lua state (kAttackTypeNames). A number not listed runs no pattern.
 #pragma once
 
+// The one list of the attack types, so that the enum and the maps' names
+// cannot drift apart.
+//  - Fairies only (fighter2 and doll): the fairy's own fire step instead of a
+//    pattern. On any other enemy these run nothing. A fairy launched by a map
+//    with type 0 gets FairyAimedBursts.
+//  - From AttackLaser on, patterns of the attack set, for any enemy. "Lead":
+//    aims ahead of the target by its velocity. AttackLaser has a fixed aim;
+//    AttackLaser2 and AttackLaserAimed2 are as 10 and 11; Even and Odd fans
+//    have an even or odd number of ways; AttackNWayThrowPair throws two fans
+//    10 degrees apart.
+#define ORV_ATTACK_TYPES(X)    \
+    X(AttackNone, 0)           \
+    X(FairyAimedBursts, 2)     \
+    X(FairyCrossVolleys, 3)    \
+    X(AttackLaser, 10)         \
+    X(AttackLaserAimed, 11)    \
+    X(AttackLaser2, 12)        \
+    X(AttackLaserAimed2, 13)   \
+    X(AttackNWay, 20)          \
+    X(AttackNWayEven, 21)      \
+    X(AttackNWayOdd, 22)       \
+    X(AttackNWayLead, 23)      \
+    X(AttackNWayEvenLead, 24)  \
+    X(AttackNWayOddLead, 25)   \
+    X(AttackNWayThrowPair, 26) \
+    X(AttackNWayThrowLead, 27) \
+    X(AttackCircle, 30)        \
+    X(AttackLine, 40)          \
+    X(AttackLineLead, 41)      \
+    X(AttackSingle, 50)        \
+    X(AttackSingleLead, 51)    \
+    X(AttackOneShot, 61)       \
+    X(AttackShotGun, 71)       \
+    X(AttackShotGunLead, 72)
+
 enum AttackType : int {
-    AttackNone = 0,
-
-    // Fairies only (fighter2 and doll): the fairy's own fire step instead of
-    // a pattern. On any other enemy these run nothing. A fairy launched by a
-    // map with type 0 gets FairyAimedBursts.
-    FairyAimedBursts = 2,
-    FairyCrossVolleys = 3,
-
-    // Patterns of the attack set, for any enemy. "Lead": aims ahead of the
-    // target by its velocity.
-    AttackLaser = 10,  // fixed aim
-    AttackLaserAimed = 11,
-    AttackLaser2 = 12,       // as 10
-    AttackLaserAimed2 = 13,  // as 11
-    AttackNWay = 20,
-    AttackNWayEven = 21,  // an even number of ways
-    AttackNWayOdd = 22,   // an odd number of ways
-    AttackNWayLead = 23,
-    AttackNWayEvenLead = 24,
-    AttackNWayOddLead = 25,
-    AttackNWayThrowPair = 26,  // two thrown fans 10 degrees apart
-    AttackNWayThrowLead = 27,
-    AttackCircle = 30,
-    AttackLine = 40,
-    AttackLineLead = 41,
-    AttackSingle = 50,
-    AttackSingleLead = 51,
-    AttackOneShot = 61,
-    AttackShotGun = 71,
-    AttackShotGunLead = 72,
+#define ORV_ATTACK_TYPE_ENUMERATOR(name, number) name = number,
+    ORV_ATTACK_TYPES(ORV_ATTACK_TYPE_ENUMERATOR)
+#undef ORV_ATTACK_TYPE_ENUMERATOR
 };
 
 // Every attack type by its name, as the enemy maps see them.
@@ -42,27 +50,7 @@ struct AttackTypeName {
     AttackType type;
 };
 inline constexpr AttackTypeName kAttackTypeNames[] = {
-    {"AttackNone", AttackNone},
-    {"FairyAimedBursts", FairyAimedBursts},
-    {"FairyCrossVolleys", FairyCrossVolleys},
-    {"AttackLaser", AttackLaser},
-    {"AttackLaserAimed", AttackLaserAimed},
-    {"AttackLaser2", AttackLaser2},
-    {"AttackLaserAimed2", AttackLaserAimed2},
-    {"AttackNWay", AttackNWay},
-    {"AttackNWayEven", AttackNWayEven},
-    {"AttackNWayOdd", AttackNWayOdd},
-    {"AttackNWayLead", AttackNWayLead},
-    {"AttackNWayEvenLead", AttackNWayEvenLead},
-    {"AttackNWayOddLead", AttackNWayOddLead},
-    {"AttackNWayThrowPair", AttackNWayThrowPair},
-    {"AttackNWayThrowLead", AttackNWayThrowLead},
-    {"AttackCircle", AttackCircle},
-    {"AttackLine", AttackLine},
-    {"AttackLineLead", AttackLineLead},
-    {"AttackSingle", AttackSingle},
-    {"AttackSingleLead", AttackSingleLead},
-    {"AttackOneShot", AttackOneShot},
-    {"AttackShotGun", AttackShotGun},
-    {"AttackShotGunLead", AttackShotGunLead},
+#define ORV_ATTACK_TYPE_NAME(name, number) {#name, name},
+    ORV_ATTACK_TYPES(ORV_ATTACK_TYPE_NAME)
+#undef ORV_ATTACK_TYPE_NAME
 };

@@ -200,6 +200,7 @@ Player::~Player() {
         }
         if (g_pEnvironment2->centerInfo.pObject == this) g_pEnvironment2->centerInfo.pObject = nullptr;
     }
+    UnbindDefaultKeys();
     m_shotSet.reset();
     if (m_ray4Factory) {
         m_ray4Factory->RequestRemove(true);
@@ -402,28 +403,44 @@ void Player::ApplyMoveLimit() {
     }
 }
 
+namespace {
+
+// The stick's directions (pad inputs 0-3: left, up, right, down) move the
+// machine and the reticle together, as W A S D do.
+constexpr Quorvex::InputManager::KeyBinding kMachineKeys[] = {
+    {Cmd::kMoveUp, DIK_W, 1},
+    {Cmd::kMoveDown, DIK_S, 3},
+    {Cmd::kMoveLeft, DIK_A, 0},
+    {Cmd::kMoveRight, DIK_D, 2},
+    {Cmd::kReticleUp, DIK_W, 1},
+    {Cmd::kReticleDown, DIK_S, 3},
+    {Cmd::kReticleLeft, DIK_A, 0},
+    {Cmd::kReticleRight, DIK_D, 2},
+    {Cmd::kYawUp, DIK_SPACE, -1},
+    {Cmd::kYawDown, DIK_LSHIFT, -1},
+    {Cmd::kAccel, DIK_UP, -1},
+    {Cmd::kBrake, DIK_DOWN, -1},
+    {Cmd::kSpecialWeapon, DIK_RIGHT, -1},
+    {Cmd::kGun, DIK_LEFT, -1},
+    {Cmd::kBeam, DIK_NUMPAD0, -1},
+};
+
+}  // namespace
+
 void Player::BindDefaultKeys() {
+    UnbindDefaultKeys();
     if (!m_inputManager) return;
-    // The stick's directions (pad inputs 0-3: left, up, right, down) move the
-    // machine and the reticle together, as W A S D do.
-    static constexpr Quorvex::InputManager::KeyBinding kKeys[] = {
-        {Cmd::kMoveUp, DIK_W, 1},
-        {Cmd::kMoveDown, DIK_S, 3},
-        {Cmd::kMoveLeft, DIK_A, 0},
-        {Cmd::kMoveRight, DIK_D, 2},
-        {Cmd::kReticleUp, DIK_W, 1},
-        {Cmd::kReticleDown, DIK_S, 3},
-        {Cmd::kReticleLeft, DIK_A, 0},
-        {Cmd::kReticleRight, DIK_D, 2},
-        {Cmd::kYawUp, DIK_SPACE, -1},
-        {Cmd::kYawDown, DIK_LSHIFT, -1},
-        {Cmd::kAccel, DIK_UP, -1},
-        {Cmd::kBrake, DIK_DOWN, -1},
-        {Cmd::kSpecialWeapon, DIK_RIGHT, -1},
-        {Cmd::kGun, DIK_LEFT, -1},
-        {Cmd::kBeam, DIK_NUMPAD0, -1},
-    };
-    m_inputManager->BindTable(kKeys);
+    m_boundInput = m_inputManager;
+    m_boundInput->BindTable(kMachineKeys);
+}
+
+void Player::UnbindDefaultKeys() {
+    Quorvex::InputManager* input = m_boundInput;
+    m_boundInput = nullptr;
+    // The game state names the input while it lives; at the game's end it
+    // lets go of it before the scenes and their objects are torn down, and a
+    // machine destroyed after that has nothing left to unbind.
+    if (input && g_pEnvironment2 && g_pEnvironment2->inputManager == input) input->UnbindTable(kMachineKeys);
 }
 
 bool Player::CommandOn(const char* name) const { return m_inputManager && m_inputManager->IsCommandOn(name); }

@@ -138,6 +138,9 @@ public:
     void ApplyMoveLimit();
     // The input the machine reads (the initialise record's).
     void SetInputManager(Quorvex::InputManager* input) { m_inputManager = input; }
+    // Binds the machine's keys to its input, in place of those it bound
+    // before; the machine lets them go when it is destroyed, so each stage's
+    // machine leaves the shared input as it found it.
     void BindDefaultKeys();
     void UpdateFlight(float dt);
 
@@ -259,8 +262,10 @@ private:
     FlightInput ReadFlightInput() const;
     void SetReticle(const D3DXVECTOR2& position);
     void ReleaseModel();
+    void UnbindDefaultKeys();
 
     Quorvex::InputManager* m_inputManager = nullptr;
+    Quorvex::InputManager* m_boundInput = nullptr;  // the input the keys are bound to
     Quorvex::MeshInfo m_pilotMesh;
     std::vector<AfterBurner*> m_attached;          // counted
     LockonMarker* m_lockonMarker = nullptr;        // counted

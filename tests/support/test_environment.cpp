@@ -9,6 +9,8 @@
 
 #include <dlfcn.h>
 
+#include "support/FreshGameFolder.h"
+
 #ifndef ORV_SOURCE_DIR
 #error "ORV_SOURCE_DIR must name the source folder"
 #endif
@@ -59,14 +61,8 @@ public:
         std::error_code error;
         const fs::path home = fs::current_path(error);
         if (error || home.filename() != "test-game" || !fs::exists(home / "Param.txt", error)) return;
-        std::string pattern = (home.parent_path() / "test-game.XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
-        dir_ = pattern;
-        for (const char* name : {"data", "data2"}) {
-            const fs::path target = fs::canonical(home / name, error);
-            if (!error) fs::create_directory_symlink(target, dir_ / name, error);
-        }
-        fs::copy_file(home / "Param.txt", dir_ / "Param.txt", error);
+        dir_ = test_support::MakeGameFolder(home, (home.parent_path() / "test-game.XXXXXX").string());
+        if (dir_.empty()) return;
         fs::current_path(dir_, error);
         setenv("ORV_TEST_FOLDER", dir_.c_str(), 1);
     }

@@ -24,7 +24,7 @@ import assetpack  # noqa: E402
 import catalog  # noqa: E402
 import models  # noqa: E402
 import sounds  # noqa: E402
-from imaging import decode_png_rgba, decode_png_size  # noqa: E402
+from imaging import FONT, decode_png_rgba, decode_png_size  # noqa: E402
 from scramble import scramble, scrambled_name  # noqa: E402
 
 OUT = None
@@ -350,6 +350,33 @@ class TextureTest(unittest.TestCase):
             for ratio in (2.0, 3.0, 4.2, largest):
                 for phase in (0.0, 0.25, 0.5, 0.75):
                     self.assertEqual(_dropped_strokes(alpha, w, box, ratio, phase), [], (name, box, ratio, phase))
+
+    def test_spell_tag_keeps_every_font_pixel_at_half_size(self):
+        # At 640 x 360 the spell banner is drawn at half its texels from an even texel, so a
+        # screen pixel is the mean of a 2 x 2 block. A block the tag's ink only partly covers
+        # comes out half-tone, and a one-texel upright faded so that "SPELL" read "SPE.L".
+        w, _, px = decode_png_rgba(read("data/texture/hud.png"))
+        ink = bytes((40, 140, 60, 255))
+        x0, y0, x1, y1 = 60, 274, 120, 302  # the tag's place between the star and the divider
+
+        def inked(x, y):
+            return px[(y * w + x) * 4:(y * w + x) * 4 + 4] == ink
+
+        blocks = [[sum(inked(x0 + 2 * i + dx, y0 + 2 * j + dy) for dx in (0, 1) for dy in (0, 1))
+                   for i in range((x1 - x0) // 2)] for j in range((y1 - y0) // 2)]
+        self.assertEqual([(i, j) for j, row in enumerate(blocks) for i, n in enumerate(row) if n not in (0, 4)],
+                         [], "blocks partly inked")
+        # the half-size picture is the 5x7 font's "SPELL", one screen pixel per font pixel,
+        # with a clear pixel column before the divider
+        font = [[0] * 29 for _ in range(7)]
+        for k, ch in enumerate("SPELL"):
+            for r, bits in enumerate(FONT[ch]):
+                for col in range(5):
+                    font[r][6 * k + col] = 4 if bits & (16 >> col) else 0
+        top = next(j for j, row in enumerate(blocks) if any(row))
+        self.assertEqual(blocks[:top] + blocks[top + 7:], [[0] * len(blocks[0])] * (len(blocks) - 7))
+        self.assertEqual([row[:29] for row in blocks[top:top + 7]], font)
+        self.assertEqual([row[29] for row in blocks], [0] * len(blocks), "the tag touches the divider")
 
     def test_hud_digits_differ(self):
         digits = [tuple(self._cell_alpha("hud.png", 32 * d, 164, 32 * d + 32, 224)) for d in range(10)]

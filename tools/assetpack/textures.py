@@ -291,10 +291,12 @@ def hud_png():
     c.rect(0, 260, 512, 316, (245, 250, 245, 215))
     c.frame(0, 260, 512, 316, 3, WHITE)
     c.rect(120, 264, 124, 312, (150, 200, 150, 255))
-    c.star(40, 288, 22, 9, 5, (40, 140, 60, 255))
-    # 58 wide: the font pixel comes out a whole 2 texels, so no stroke is one
-    # texel thin and lost when the banner is drawn at half size
-    c.text_fit(62, 274, 120, 302, "SPELL", (40, 140, 60, 255), fill=0.8)
+    c.star(38, 288, 22, 9, 5, (40, 140, 60, 255))
+    # The tag's font pixels are whole 2 x 2 blocks on even texels: at 640 x 360 the banner is
+    # drawn at half size from an even texel, so each stroke keeps one full screen pixel where
+    # a thinner or straddling one fades to half ink ("SPE.L"). Its last two texel columns stay
+    # clear of the divider.
+    c.text(60, 282, "SPELL", 2, (40, 140, 60, 255))
     # Zenk bar (32, 480)-(544, 512) and its full look (32, 608)-(544, 640)
     _bar_fill(c, 32, 482, 544, 510)
     _bar_fill(c, 32, 610, 544, 638)

@@ -1,7 +1,5 @@
 #include "game/player/weapons/Amulet.h"
 
-#include <boost/bind/bind.hpp>
-
 #include "engine/core/Utility.h"
 #include "game/state/Environment2.h"
 #include "game/world/effects/EffectGenerator.h"
@@ -58,48 +56,17 @@ void Amulet::Finalize() {
 
 void Amulet::UnhookTrail() {
     DropTarget();
-    std::set<EffectObject*> particles;
-    {
-        std::lock_guard<std::mutex> lock(m_trailLock);
-        particles.swap(trailParticles);
-    }
-    for (EffectObject* particle : particles) {
-        particle->m_finish.clear();
-        particle->Release();
-    }
-}
-
-void Amulet::ForgetTrailParticle(EffectObject* particle) {
-    {
-        std::lock_guard<std::mutex> lock(m_trailLock);
-        if (!trailParticles.erase(particle)) return;
-    }
-    particle->m_finish.clear();
-    particle->Release();
-}
-
-size_t Amulet::GetTrailParticleCount() const {
-    std::lock_guard<std::mutex> lock(m_trailLock);
-    return trailParticles.size();
+    trailParticles.Unhook();
 }
 
 void Amulet::EmitTrail(const D3DXVECTOR3& step) {
     // The trail travels with the amulet.
     const D3DXVECTOR3 drag = step + (g_pEnvironment2 ? g_pEnvironment2->centerInfo.move : D3DXVECTOR3(0, 0, 0));
-    {
-        std::lock_guard<std::mutex> lock(m_trailLock);
-        for (EffectObject* particle : trailParticles) particle->Shift(drag);
-    }
+    trailParticles.ForEach([&drag](EffectObject* particle) { particle->Shift(drag); });
     const int n = TrailPieces(step);
     const D3DXVECTOR3 here = m_areaPos.ToWorld();
     for (int i = 0; i < n; ++i) {
         Effect_GeneralPurpose* puff = SpawnFirePuff(here - step * (static_cast<float>(i) / n));
-        if (!puff) continue;
-        puff->AddRef();
-        {
-            std::lock_guard<std::mutex> lock(m_trailLock);
-            trailParticles.insert(puff);
-        }
-        puff->m_finish = boost::bind(&Amulet::ForgetTrailParticle, this, boost::placeholders::_1);
+        if (puff) trailParticles.Keep(puff);
     }
 }

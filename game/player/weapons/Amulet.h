@@ -1,9 +1,7 @@
 // The Toska set's homing amulet: a missile that hits harder and drags a trail
 // of fire particles along with it.
 #pragma once
-#include <mutex>
-#include <set>
-
+#include "engine/core/render/LiveObjectSet.h"
 #include "game/player/weapons/Missile.h"
 
 class EffectObject;
@@ -25,9 +23,7 @@ public:
     ~Amulet() override;
 
     void Finalize() override;
-    // The end callback of each trail particle.
-    void ForgetTrailParticle(EffectObject* particle);
-    size_t GetTrailParticleCount() const;
+    size_t GetTrailParticleCount() const { return trailParticles.Size(); }
 
 protected:
     float InitialAttackPower() const override { return 200.0f; }
@@ -37,7 +33,5 @@ private:
     // Drops the target and lets every live trail particle go.
     void UnhookTrail();
 
-    // The particles retire on the render pass: the set is shared with it.
-    mutable std::mutex m_trailLock;
-    std::set<EffectObject*> trailParticles;  // counted
+    Quorvex::LiveObjectSet<EffectObject> trailParticles;
 };

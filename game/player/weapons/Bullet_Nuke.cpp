@@ -190,61 +190,24 @@ void Bullet_Nuke::RemoveLight() {
     lightOwner = nullptr;
 }
 
-void Bullet_Nuke::Keep(std::set<EffectObject*>& set, EffectObject* particle) {
-    particle->AddRef();
-    {
-        std::lock_guard<std::mutex> lock(m_particleLock);
-        set.insert(particle);
-    }
-    particle->m_finish = boost::bind(&Bullet_Nuke::ForgetParticle, this, boost::placeholders::_1);
-}
-
-void Bullet_Nuke::ForgetParticle(EffectObject* particle) {
-    {
-        std::lock_guard<std::mutex> lock(m_particleLock);
-        if (!slowParticles.erase(particle) && !fastParticles.erase(particle)) return;
-    }
-    particle->m_finish.clear();
-    particle->Release();
-}
-
 void Bullet_Nuke::ClearParticles() {
-    std::set<EffectObject*> all;
-    {
-        std::lock_guard<std::mutex> lock(m_particleLock);
-        all.insert(slowParticles.begin(), slowParticles.end());
-        all.insert(fastParticles.begin(), fastParticles.end());
-        slowParticles.clear();
-        fastParticles.clear();
-    }
     // Live particles must not call back into a nuke that flies again or is gone.
-    for (EffectObject* particle : all) {
-        particle->m_finish.clear();
-        particle->Release();
-    }
+    slowParticles.Unhook();
+    fastParticles.Unhook();
 }
 
-size_t Bullet_Nuke::GetParticleCount() const {
-    std::lock_guard<std::mutex> lock(m_particleLock);
-    return slowParticles.size() + fastParticles.size();
-}
+size_t Bullet_Nuke::GetParticleCount() const { return slowParticles.Size() + fastParticles.Size(); }
 
-size_t Bullet_Nuke::GetBlastParticleCount() const {
-    std::lock_guard<std::mutex> lock(m_particleLock);
-    return slowParticles.size();
-}
-
-void Bullet_Nuke::ShiftSet(std::set<EffectObject*>& set, const D3DXVECTOR3& offset) {
-    std::lock_guard<std::mutex> lock(m_particleLock);
-    for (EffectObject* particle : set) particle->Shift(offset);
-}
+size_t Bullet_Nuke::GetBlastParticleCount() const { return slowParticles.Size(); }
 
 void Bullet_Nuke::Move(float dt) {
     const D3DXVECTOR3 drift = GetPoolDrift(GetFactory());
     m_areaPos.Add(velocity * dt);
     m_areaPos.Add(drift);
-    ShiftSet(slowParticles, velocity * (dt * 0.75f) + drift);
-    ShiftSet(fastParticles, velocity * dt + drift);
+    const D3DXVECTOR3 slow = velocity * (dt * 0.75f) + drift;
+    const D3DXVECTOR3 fast = velocity * dt + drift;
+    slowParticles.ForEach([&slow](EffectObject* particle) { particle->Shift(slow); });
+    fastParticles.ForEach([&fast](EffectObject* particle) { particle->Shift(fast); });
 }
 
 void Bullet_Nuke::Fall(float dt) {
@@ -319,7 +282,7 @@ void Bullet_Nuke::SpawnBlastParticle(const BlastRecipe& recipe) {
     particle->m_spin = (Quorvex::RandomFloat() * 2.0f - 1.0f) * 0.34906587f;
     particle->m_mode = Effect_GeneralPurpose::ModeBillboard;
     particle->m_blend = alternative ? 2 : 3;
-    Keep(slowParticles, particle);
+    slowParticles.Keep(particle);
 }
 
 void Bullet_Nuke::BlastEmitter(float dt) {
@@ -364,7 +327,7 @@ void Bullet_Nuke::EmitFlightFire(float dt) {
             SetParticleCourse(streak, 0xFFFFFFFF, 0xFFFFFFFF, 0.002f, 0.2f, 0.2f, 0.0f);
             streak->m_mode = Effect_GeneralPurpose::ModeAxis;
             streak->m_blend = 3;
-            Keep(fastParticles, streak);
+            fastParticles.Keep(streak);
         }
         SpawnFirePuff(here);
     }

@@ -3,10 +3,9 @@
 // Six kinds share the class; the launch record picks one.
 #pragma once
 #include <boost/function.hpp>
-#include <mutex>
-#include <set>
 
 #include "engine/assets/MeshInfo.h"
+#include "engine/core/render/LiveObjectSet.h"
 #include "engine/core/render/RenderParameter.h"
 #include "game/player/weapons/Bullet.h"
 #include "game/player/weapons/MarkerGenerator.h"
@@ -94,8 +93,6 @@ public:
     void Detonate();
     void BlastEmitter(float dt);
     void EmitFlightFire(float dt);
-    // The end callback of every particle the nuke keeps.
-    void ForgetParticle(EffectObject* particle);
 
     float GetAge() const { return age; }
     const D3DXVECTOR3& GetVelocity() const { return velocity; }
@@ -124,8 +121,6 @@ private:
     void ClearParticles();
     void RemoveLight();
     bool LightStillOwned() const;
-    void Keep(std::set<EffectObject*>& set, EffectObject* particle);
-    void ShiftSet(std::set<EffectObject*>& set, const D3DXVECTOR3& offset);
     void SpawnBlastParticle(const BlastRecipe& recipe);
 
     Quorvex::MeshInfo mesh;
@@ -142,9 +137,8 @@ private:
     float blastTimer = 0.0f;
     PointLight* light = nullptr;        // owned by the light object once added
     LightObject* lightOwner = nullptr;  // the light object it was added to
-    mutable std::mutex m_particleLock;
-    std::set<EffectObject*> slowParticles;  // counted
-    std::set<EffectObject*> fastParticles;  // counted
-    Quorvex::Object* linked = nullptr;      // counted
+    Quorvex::LiveObjectSet<EffectObject> slowParticles;
+    Quorvex::LiveObjectSet<EffectObject> fastParticles;
+    Quorvex::Object* linked = nullptr;  // counted
     MarkerLink marker;
 };

@@ -1,7 +1,5 @@
 #include "game/player/weapons/Bullet_Volcano.h"
 
-#include <boost/bind/bind.hpp>
-
 #include "engine/assets/DrawMeshInfo.h"
 #include "engine/assets/MeshUnit.h"
 #include "engine/core/MessageLogManager.h"
@@ -44,7 +42,7 @@ Bullet_Volcano::Bullet_Volcano(Quorvex::IObjectManager* manager, Quorvex::IAreaM
                                const AreaPos& start)
     : Bullet(manager, areaManager, start) {}
 
-Bullet_Volcano::~Bullet_Volcano() { UnhookLava(); }
+Bullet_Volcano::~Bullet_Volcano() = default;
 
 int Bullet_Volcano::Initialize(int param) {
     Bullet::Initialize(param);
@@ -94,21 +92,8 @@ bool Bullet_Volcano::SpawnLava(float size, const D3DXQUATERNION& turn) {
     SetLavaLook(sprite, size, turn);
     // A sprite that ends leaves the set, so the dome never moves a sprite
     // the effect pool has handed to someone else.
-    std::lock_guard<std::mutex> lock(m_lavaLock);
-    sprite->m_finish = boost::bind(&Bullet_Volcano::RemoveLava, this, boost::placeholders::_1);
-    lava.insert(sprite);
+    lava.Keep(sprite);
     return true;
-}
-
-void Bullet_Volcano::RemoveLava(EffectObject* sprite) {
-    std::lock_guard<std::mutex> lock(m_lavaLock);
-    lava.erase(static_cast<Effect_GeneralPurpose*>(sprite));
-}
-
-void Bullet_Volcano::UnhookLava() {
-    std::lock_guard<std::mutex> lock(m_lavaLock);
-    for (Effect_GeneralPurpose* sprite : lava) sprite->m_finish.clear();
-    lava.clear();
 }
 
 void Bullet_Volcano::Update(float dt) {
@@ -122,10 +107,7 @@ void Bullet_Volcano::Update(float dt) {
     const D3DXVECTOR3 drift = GetPoolDrift(GetFactory());
     m_areaPos.Add(drift);
     m_areaPos.Add(velocity * dt);
-    {
-        std::lock_guard<std::mutex> lock(m_lavaLock);
-        for (Effect_GeneralPurpose* sprite : lava) sprite->Shift(drift);
-    }
+    lava.ForEach([&drift](EffectObject* sprite) { sprite->Shift(drift); });
     const float size = (Quorvex::RandomFloat() * 500.0f + 30.0f) * 0.5f;
     const float heading = Quorvex::RandomFloat() * 2.0f * D3DX_PI;
     const float pitch = Degrees(Quorvex::RandomFloat() * 20.0f - 10.0f);
@@ -139,7 +121,7 @@ void Bullet_Volcano::OnCollision(Quorvex::Object* other) { OnCollisionPiercing(o
 void Bullet_Volcano::ReturnToFactory() {
     LeaveFlight();
     // The sprites play on by themselves.
-    UnhookLava();
+    lava.Unhook();
     Quorvex::FactoryProductAdapter::ReturnToFactory();
 }
 

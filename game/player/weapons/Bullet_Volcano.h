@@ -3,13 +3,11 @@
 // pierces what it touches.
 #pragma once
 #include <algorithm>
-#include <mutex>
-#include <set>
 
 #include "engine/assets/MeshInfo.h"
+#include "engine/core/render/LiveObjectSet.h"
 #include "game/player/weapons/Bullet.h"
 
-class Effect_GeneralPurpose;
 class EffectObject;
 
 class Bullet_Volcano : public Bullet, public Quorvex::FactoryProductAdapter {
@@ -29,7 +27,7 @@ public:
 
     Bullet_Volcano(Quorvex::IObjectManager* manager, Quorvex::IAreaManager* areaManager,
                    const Quorvex::AreaPos& start);
-    // Unhooks the lava sprites it still tracks.
+    // Out of line: the lava set lets its sprites go where they are complete.
     ~Bullet_Volcano() override;
 
     using Bullet::Initialize;
@@ -48,24 +46,18 @@ public:
     const D3DXVECTOR3& GetScale() const { return scale; }
     // The dome's material alpha: it fades out as it grows.
     float GetAlpha() const { return std::max(1.0f - progress, 0.0f); }
-    size_t GetLavaCount() const {
-        std::lock_guard<std::mutex> lock(m_lavaLock);
-        return lava.size();
-    }
+    size_t GetLavaCount() const { return lava.Size(); }
 
 private:
     void Launch(const SetParam& record);
     // One lava sprite raised by 10 above the dome; false when none is free.
     bool SpawnLava(float size, const D3DXQUATERNION& turn);
-    void RemoveLava(EffectObject* sprite);
-    void UnhookLava();
 
     Quorvex::MeshInfo mesh;
     float progress = 0.0f;
     D3DXVECTOR3 velocity{0.0f, 0.0f, 0.0f};
     float scalar = 0.0f;
     D3DXVECTOR3 scale{1.0f, 1.0f, 1.0f};
-    // A sprite's end leaves the set from whichever thread updates the sprite.
-    mutable std::mutex m_lavaLock;
-    std::set<Effect_GeneralPurpose*> lava;
+    // The sprites it carries along while they burn.
+    Quorvex::LiveObjectSet<EffectObject> lava;
 };

@@ -10,6 +10,7 @@
 #include "game/player/GunFactory.h"
 #include "game/player/ShotSet.h"
 #include "game/player/weapons/Bullet_Ray4.h"
+#include "game/state/InputCommands.h"
 
 namespace player_test {
 namespace {
@@ -33,6 +34,25 @@ TEST_F(PlayerFrames, HeldShot2FiresAtEachSetsCadence) {
         Frames(1);
         EXPECT_EQ(player->GetGunHeat(), 0.0f) << "the gun heats only when held in Zenk mode";
     }
+}
+
+TEST_F(PlayerFrames, AMachineLetsItsKeysGoAndABindingDoesNotPileUp) {
+    // Every run makes a machine on the game's one input: what it binds must
+    // not stay bound behind it.
+    g_pEnvironment2->inputManager = input;
+    Machine(1)->BindDefaultKeys();  // binding again replaces the binding
+    Keys({kAccel});
+    Frames(1);
+    EXPECT_TRUE(input->IsCommandOn(Cmd::kAccel));
+    Keys({kAccel}, false);
+    // The run's end takes the machine out of its world and lets it go.
+    player->Finalize();
+    player->RequestRemove(true);
+    player->Release();
+    player = nullptr;
+    Frames(1);
+    for (const char* command : {Cmd::kAccel, Cmd::kMoveUp, Cmd::kBeam})
+        EXPECT_FALSE(input->HasCommand(command)) << command << " is still bound with no machine left";
 }
 
 TEST_F(PlayerFrames, ABulletLivesHalfASecondAndFliesItsSpeed) {

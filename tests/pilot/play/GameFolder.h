@@ -2,8 +2,6 @@
 // start-up parameters copied, and the settings file, the log and pictures of
 // its own, so runs can go side by side and never touch the player's files.
 #pragma once
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -11,6 +9,7 @@
 
 #include "game/state/Environment2.h"
 #include "game/state/ParamManager2.h"
+#include "support/FreshGameFolder.h"
 
 namespace pilot {
 
@@ -18,16 +17,10 @@ class GameFolder {
 public:
     // From the folder the test starts in (the build's test folder).
     GameFolder() : home_(std::filesystem::current_path()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orv-pilot-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
-        dir_ = pattern;
-        for (const char* name : {"data", "data2"}) {
-            std::error_code error;
-            const auto target = std::filesystem::canonical(home_ / name, error);
-            if (!error) std::filesystem::create_directory_symlink(target, dir_ / name, error);
-        }
+        dir_ = test_support::MakeGameFolder(home_,
+                                            (std::filesystem::temp_directory_path() / "orv-pilot-XXXXXX").string());
+        if (dir_.empty()) return;
         std::error_code error;
-        std::filesystem::copy_file(home_ / "Param.txt", dir_ / "Param.txt", error);
         std::filesystem::current_path(dir_, error);
         ready_ = !error;
     }
