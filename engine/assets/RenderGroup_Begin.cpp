@@ -110,18 +110,20 @@ void RenderGroup_End::Draw() {
         }
     }
 
+    // The bloom's blurs; the radial blur adds their result as it reads the
+    // picture, straight into the saved target.
     begin.Advance();
-    if (FAILED(device->SetRenderTarget(0, begin.GetTarget(begin.GetIndex()).GetSurface()))) return;
+    IDirect3DTexture9* picture = begin.GetNextTarget().GetTexture();
+    IDirect3DBaseTexture9* glow = nullptr;
     if (auto* bloom = dynamic_cast<Shader_Bloom*>(shaders->GetShader("Bloom"))) {
-        bloom->m_toneScale = 1.0f;
-        bloom->SetTexture(begin.GetNextTarget().GetTexture());
-        bloom->Apply(nullptr, -1, -1);
+        bloom->SetTexture(picture);
+        if (bloom->Blur()) glow = bloom->GetBloom();
     }
 
-    begin.Advance();
     if (FAILED(device->SetRenderTarget(0, begin.GetSavedTarget()))) return;
     if (auto* blur = dynamic_cast<Shader_ExpandBlur2D*>(shaders->GetShader("ExpandBlur2D"))) {
-        blur->SetTexture(begin.GetNextTarget().GetTexture());
+        blur->SetTexture(picture);
+        blur->SetBloom(glow);
         blur->Apply(nullptr, -1, -1);
         ProfilePass("radial blur");
     }

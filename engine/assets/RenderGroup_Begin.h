@@ -65,9 +65,10 @@ public:
     explicit RenderGroup_End(RenderGroup_Begin* begin);
     ~RenderGroup_End() override;
 
-    // Fog off; tone mapping when switched on; bloom from the target written
-    // last into the other; the radial blur from there into the target saved
-    // by "Begin". A failed target switch ends the frame's passes there.
+    // Fog off; tone mapping when switched on; the bloom's blurs of the target
+    // written last; the radial blur of it, with the bloom added, into the
+    // target saved by "Begin". A failed target switch ends the frame's passes
+    // there.
     void Draw() override;
     int GetOrderKey() const override { return OrderKey; }
 

@@ -300,7 +300,8 @@ int SceneFirst::OnInitialize(void*) {
 
 // ---------------------------------------------------------------------------
 // Drawing the tree: into the scene's own render target, then copied to the
-// back buffer with the "CopyTexture" shader.
+// back buffer as it stands (a memory copy, no pixel drawn); a device that
+// cannot copy it so gets it drawn with the "CopyTexture" shader.
 
 void SceneFirst::Render() {
     if (GetChildCount() == 0) return;
@@ -315,6 +316,8 @@ void SceneFirst::Render() {
     if (FAILED(device->SetRenderTarget(0, m_renderTarget.GetSurface()))) return;
     SceneBase::Render();
     if (FAILED(device->SetRenderTarget(0, m_pSavedSurface))) return;
+    if (SUCCEEDED(device->StretchRect(m_renderTarget.GetSurface(), nullptr, m_pSavedSurface, nullptr, D3DTEXF_NONE)))
+        return;
     if (FAILED(device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR))) return;
     if (FAILED(device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR))) return;
 

@@ -85,6 +85,7 @@ DeviceImpl::~DeviceImpl() {
         glDeleteBuffers(1, &upBuffer_);
         glDeleteFramebuffers(1, &drawFramebuffer_);
         glDeleteFramebuffers(1, &readFramebuffer_);
+        glDeleteFramebuffers(2, copyFramebuffers_);
         glDeleteVertexArrays(1, &vertexArray_);
         glDeleteQueries(2, countQueries_);
     }
@@ -411,6 +412,31 @@ HRESULT DeviceImpl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
     }
     ApplyColorMask();
     glDepthMask(renderStates_[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    return D3D_OK;
+}
+
+HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
+    auto* from = dynamic_cast<SurfaceImpl*>(source);
+    auto* to = dynamic_cast<SurfaceImpl*>(dest);
+    if (!from || !to || from == to || sourceRect || destRect) return D3DERR_INVALIDCALL;
+    if (!from->IsRenderTarget() || !to->IsRenderTarget() || from->Format().format != to->Format().format)
+        return D3DERR_INVALIDCALL;
+    MakeCurrent();
+    if (!copyFramebuffers_[0]) glGenFramebuffers(2, copyFramebuffers_);
+    // Both surfaces lie top row first, so the copy keeps the rows in order and
+    // the driver can copy the memory instead of drawing.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFramebuffers_[0]);
+    from->Attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffers_[1]);
+    to->Attach(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const bool linear = filter != D3DTEXF_NONE && filter != D3DTEXF_POINT;
+    glBlitFramebuffer(0, 0, GLint(from->Width()), GLint(from->Height()), 0, 0, GLint(to->Width()),
+                      GLint(to->Height()), GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
+    ApplyColorMask();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
     return D3D_OK;
 }
 

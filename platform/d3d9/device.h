@@ -163,6 +163,15 @@ struct IDirect3DDevice9 : public IUnknown {
     // processor can lock it. The back buffer is no source here.
     virtual HRESULT STDMETHODCALLTYPE GetRenderTargetData(IDirect3DSurface9* pRenderTarget,
                                                           IDirect3DSurface9* pDestSurface);
+    // Copies one whole colour target (a render-target texture level or the
+    // back buffer) into another of the same format, stretched to its size with
+    // the filter (POINT or NONE: nearest, else linear); the rectangles must be
+    // null. No shader runs, so a copy of the same size costs the memory copy
+    // alone. D3DERR_INVALIDCALL for anything else; stand-in devices answer
+    // D3DERR_NOTAVAILABLE.
+    virtual HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
+                                                  IDirect3DSurface9* pDestSurface, const RECT* pDestRect,
+                                                  D3DTEXTUREFILTERTYPE Filter);
     virtual HRESULT STDMETHODCALLTYPE SetViewport(const D3DVIEWPORT9* pViewport) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetViewport(D3DVIEWPORT9* pViewport) = 0;
 

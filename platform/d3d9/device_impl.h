@@ -54,6 +54,8 @@ public:
                                       const RGNDATA* dirtyRegion) override;
     HRESULT STDMETHODCALLTYPE Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                                     DWORD stencil) override;
+    HRESULT STDMETHODCALLTYPE StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                          const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
 
     HRESULT STDMETHODCALLTYPE CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                             D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared) override;
@@ -179,8 +181,9 @@ private:
 
     GLuint vertexArray_ = 0;
     GLuint drawFramebuffer_ = 0;
-    GLuint readFramebuffer_ = 0;  // holds the back buffer, for presenting and reading it
-    GLuint upBuffer_ = 0;         // vertices of DrawPrimitiveUP
+    GLuint readFramebuffer_ = 0;           // holds the back buffer, for presenting and reading it
+    GLuint copyFramebuffers_[2] = {0, 0};  // StretchRect's source and destination
+    GLuint upBuffer_ = 0;                  // vertices of DrawPrimitiveUP
     GLuint fixedProgram_ = 0;
     BuiltinLocations fixedLocations_;
     GLuint userProgram_ = 0;

@@ -7,6 +7,11 @@
 // Written over the public surface operations, so that every device (and every
 // stand-in of one) gets it: a render-target level locks for reading, a
 // system-memory level locks for writing.
+HRESULT STDMETHODCALLTYPE IDirect3DDevice9::StretchRect(IDirect3DSurface9*, const RECT*, IDirect3DSurface9*,
+                                                        const RECT*, D3DTEXTUREFILTERTYPE) {
+    return D3DERR_NOTAVAILABLE;
+}
+
 HRESULT STDMETHODCALLTYPE IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* pRenderTarget,
                                                                 IDirect3DSurface9* pDestSurface) {
     if (!pRenderTarget || !pDestSurface || pRenderTarget == pDestSurface) return D3DERR_INVALIDCALL;

@@ -95,9 +95,10 @@ public:
     HRESULT STDMETHODCALLTYPE LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
     HRESULT STDMETHODCALLTYPE UnlockRect() override;
 
-    // Attaches the surface to the bound draw framebuffer at `attachment`
-    // (colour 0, or depth: the stencil point follows the format).
-    void Attach(GLenum attachment) const;
+    // Attaches the surface to the bound draw (or read) framebuffer at
+    // `attachment` (colour 0, or depth: the stencil point follows the format).
+    void Attach(GLenum attachment) const { Attach(GL_DRAW_FRAMEBUFFER, attachment); }
+    void Attach(GLenum framebuffer, GLenum attachment) const;
     bool IsDepth() const { return format_->depth; }
     // Whether it can be set as a colour target.
     bool IsRenderTarget() const;

@@ -109,12 +109,11 @@ bool SurfaceImpl::IsRenderTarget() const {
     return !format_->depth;
 }
 
-void SurfaceImpl::Attach(GLenum attachment) const {
+void SurfaceImpl::Attach(GLenum framebuffer, GLenum attachment) const {
     if (kind_ == Kind::TextureLevel)
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture_->Name(),
-                               static_cast<GLint>(level_));
+        glFramebufferTexture2D(framebuffer, attachment, GL_TEXTURE_2D, texture_->Name(), static_cast<GLint>(level_));
     else
-        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, renderbuffer_);
+        glFramebufferRenderbuffer(framebuffer, attachment, GL_RENDERBUFFER, renderbuffer_);
 }
 
 }  // namespace orv::d3d9

@@ -93,11 +93,23 @@ void Shader_Bloom::UploadOffsets(IDirect3DBaseTexture9* texture) {
     m_pEffect->SetFloatArray(m_hSampleOffsets, &m_sampleOffsets[0][0], SampleCount * 2);
 }
 
+IDirect3DBaseTexture9* Shader_Bloom::GetBloom() const {
+    return m_shadeIndex == BloomShadeIndex ? m_quarter[1].GetTexture() : nullptr;
+}
+
+bool Shader_Bloom::Blur() { return RunPasses(false); }
+
 int Shader_Bloom::Apply(IPrimitive*, int, int) {
-    if (!m_pShaderManager) return 0;
+    RunPasses(true);
+    return 0;
+}
+
+bool Shader_Bloom::RunPasses(bool composite) {
+    if (!m_pShaderManager) return false;
     IDirect3DDevice9* device = m_pShaderManager->GetDevice();
     m_pShaderManager->SetShaderInUse(true);
     IDirect3DSurface9* saved = nullptr;
+    UINT drawn = 0;
     if (m_pEffect && m_quarter[1].GetSurface() && SUCCEEDED(device->GetRenderTarget(0, &saved))) {
         m_pEffect->SetTexture(m_hTexSrc, m_pTexture);
         m_pEffect->SetTexture(m_hTexBright, m_quarter[0].GetTexture());
@@ -114,7 +126,7 @@ int Shader_Bloom::Apply(IPrimitive*, int, int) {
         device->SetRenderState(D3DRS_ZENABLE, FALSE);
         UINT passes = 0;
         m_pEffect->Begin(&passes, D3DXFX_DONOTSAVESTATE);
-        for (UINT pass = 0; pass < passes && pass < 3; ++pass) {
+        for (UINT pass = 0; pass < passes && pass < (composite ? 3u : 2u); ++pass, ++drawn) {
             m_pEffect->BeginPass(pass);
             // Each pass covers its whole target opaquely (the effect blends
             // nothing): the targets are not cleared first.
@@ -141,7 +153,7 @@ int Shader_Bloom::Apply(IPrimitive*, int, int) {
         EndTechnique();
     }
     RestoreRenderTarget(device, saved);
-    return 0;
+    return drawn >= 2;
 }
 
 }  // namespace Quorvex

@@ -1,7 +1,9 @@
 // Bloom: the parts of the picture above a threshold are cut out and blurred
 // with a 15-tap pattern into a quarter-size target in one pass, blurred again
 // into a second and added back onto the picture in the render target that was
-// current when the pass began. Registered as "Bloom".
+// current when the pass began. The frame's chain leaves that last step to the
+// radial blur (Blur, GetBloom), which adds the bloom as it reads the picture.
+// Registered as "Bloom".
 #pragma once
 #include "engine/assets/shaders/FullScreenQuad.h"
 #include "engine/assets/shaders/RenderTargetSet.h"
@@ -17,6 +19,8 @@ public:
     // Brightness of the first and the second blur step.
     static constexpr float FirstBlurTone = 3.0f;
     static constexpr float SecondBlurTone = 1.0f;
+    // The branch of the effect's shade index that adds the bloom.
+    static constexpr int BloomShadeIndex = 4;
 
     explicit Shader_Bloom(ShaderManager* manager);
     // Releases the source and the quarter targets.
@@ -30,6 +34,12 @@ public:
     // The three passes, ending in the render target current at the call; the
     // arguments are ignored. Answers 0.
     int Apply(IPrimitive* primitive, int subsetToDraw, int firstSubset) override;
+    // The two blur passes alone, the render target left as it was: true when
+    // both were drawn.
+    bool Blur();
+    // What the composite adds onto the picture: the second quarter target,
+    // null when the shade index adds nothing.
+    IDirect3DBaseTexture9* GetBloom() const;
 
     // The picture to bloom: old released, new referenced.
     void SetTexture(IDirect3DBaseTexture9* texture);
@@ -48,9 +58,12 @@ public:
     // and the scale of the picture under the bloom.
     float m_threshold = 0.5f;
     float m_toneScale = 1.0f;
-    int m_shadeIndex = 4;
+    int m_shadeIndex = BloomShadeIndex;
 
 private:
+    // The passes up to the composite or up to the second blur; true when
+    // both blurs were drawn.
+    bool RunPasses(bool composite);
     // The pattern's offsets for the texture's size (the screen's when it has
     // none), uploaded.
     void UploadOffsets(IDirect3DBaseTexture9* texture);

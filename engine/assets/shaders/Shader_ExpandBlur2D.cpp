@@ -1,5 +1,7 @@
 #include "engine/assets/shaders/Shader_ExpandBlur2D.h"
 
+#include <iterator>
+
 #include "engine/assets/shaders/PostPass.h"
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/MessageTable.h"
@@ -7,13 +9,25 @@
 
 namespace Quorvex {
 
+namespace {
+
+constexpr D3DSAMPLERSTATETYPE kBloomStates[] = {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_ADDRESSU,
+                                                D3DSAMP_ADDRESSV};
+
+}  // namespace
+
 Shader_ExpandBlur2D::Shader_ExpandBlur2D(ShaderManager* manager) : ShaderAdapter(nullptr, manager) {
     m_name = "ExpandBlur2D";
 }
 
-Shader_ExpandBlur2D::~Shader_ExpandBlur2D() { SAFE_RELEASE(m_pTexture); }
+Shader_ExpandBlur2D::~Shader_ExpandBlur2D() {
+    SAFE_RELEASE(m_pTexture);
+    SAFE_RELEASE(m_pBloom);
+}
 
 void Shader_ExpandBlur2D::SetTexture(IDirect3DBaseTexture9* texture) { HoldReference(m_pTexture, texture); }
+
+void Shader_ExpandBlur2D::SetBloom(IDirect3DBaseTexture9* bloom) { HoldReference(m_pBloom, bloom); }
 
 void Shader_ExpandBlur2D::Reset() {
     m_centerPos[0] = m_centerPos[1] = 0.5f;
@@ -23,6 +37,7 @@ void Shader_ExpandBlur2D::Reset() {
     for (float& c : m_addColor) c = 0.0f;
     m_tone = 1.0f;
     SAFE_RELEASE(m_pTexture);
+    SAFE_RELEASE(m_pBloom);
 }
 
 int Shader_ExpandBlur2D::GetPSIndex() const {
@@ -45,8 +60,10 @@ int Shader_ExpandBlur2D::LoadShader() {
     m_hTone = m_pEffect->GetParameterByName(nullptr, "g_Tone");
     m_hTexHalf = m_pEffect->GetParameterByName(nullptr, "g_TexHalf");
     m_hSmeared = m_pEffect->GetParameterByName(nullptr, "g_Smeared");
+    m_hTexBloom = m_pEffect->GetParameterByName(nullptr, "g_TexBloom");
+    m_hBloomed = m_pEffect->GetParameterByName(nullptr, "g_Bloomed");
     if (!m_hTechnique || !m_hCenterPos || !m_hInvalidLength || !m_hExpandLength || !m_hExpandRate || !m_hPSIndex ||
-        !m_hTexSrc || !m_hAddColor || !m_hTone || !m_hTexHalf || !m_hSmeared) {
+        !m_hTexSrc || !m_hAddColor || !m_hTone || !m_hTexHalf || !m_hSmeared || !m_hTexBloom || !m_hBloomed) {
         MessageTable::Log(MessageId::EffectHandleFailed, L"Shader_ExpandBlur2D::LoadShader");
         return -1;
     }
@@ -72,11 +89,27 @@ int Shader_ExpandBlur2D::Apply(IPrimitive*, int, int) {
     m_pEffect->SetFloat(m_hTone, m_tone);
     m_pEffect->SetInt(m_hPSIndex, GetPSIndex());
     m_pEffect->SetTexture(m_hTexSrc, m_pTexture);
+    m_pEffect->SetTexture(m_hTexBloom, m_pBloom);
+    m_pEffect->SetInt(m_hBloomed, m_pBloom ? 1 : 0);
     const D3DXVECTOR4 add(m_addColor[0], m_addColor[1], m_addColor[2], m_addColor[3]);
     m_pEffect->SetVector(m_hAddColor, &add);
 
     m_pEffect->SetTechnique(m_hTechnique);
     SetOpaquePassStates(m_pShaderManager, m_quad);
+    // The bloom is read filtered on the stage after the picture's (the smear)
+    // or after the average's and the picture's (the final pass), its edges
+    // as the picture's; those stages get their states back at the end.
+    DWORD kept[2][std::size(kBloomStates)] = {};
+    if (m_pBloom) {
+        for (DWORD stage = 1; stage <= 2; ++stage)
+            for (size_t i = 0; i < std::size(kBloomStates); ++i) {
+                device->GetSamplerState(stage, kBloomStates[i], &kept[stage - 1][i]);
+                DWORD value = D3DTEXF_LINEAR;
+                if (kBloomStates[i] == D3DSAMP_ADDRESSU || kBloomStates[i] == D3DSAMP_ADDRESSV)
+                    device->GetSamplerState(0, kBloomStates[i], &value);
+                device->SetSamplerState(stage, kBloomStates[i], value);
+            }
+    }
     // Nothing smears without a stretch: the pixels' own texels are the picture.
     IDirect3DSurface9* saved = nullptr;
     const bool smeared =
@@ -99,6 +132,10 @@ int Shader_ExpandBlur2D::Apply(IPrimitive*, int, int) {
         m_pEffect->EndPass();
     }
     EndTechnique();
+    if (m_pBloom)
+        for (DWORD stage = 1; stage <= 2; ++stage)
+            for (size_t i = 0; i < std::size(kBloomStates); ++i)
+                device->SetSamplerState(stage, kBloomStates[i], kept[stage - 1][i]);
     return 0;
 }
 

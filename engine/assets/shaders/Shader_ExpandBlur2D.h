@@ -1,7 +1,8 @@
 // The last post-processing pass: a radial blur that smears the picture away
 // from a centre, leaving a disc around the centre sharp, optionally toned and
-// tinted. Its parameters are written every frame by the screen-blur manager.
-// Registered as "ExpandBlur2D".
+// tinted. Given a bloom, it adds it onto the picture as it reads it, so the
+// frame's chain needs no pass of its own for that. Its parameters are written
+// every frame by the screen-blur manager. Registered as "ExpandBlur2D".
 #pragma once
 #include "engine/assets/shaders/FullScreenQuad.h"
 #include "engine/assets/shaders/RenderTargetSet.h"
@@ -16,7 +17,7 @@ public:
     static constexpr int AddColorIndex = 9;
 
     explicit Shader_ExpandBlur2D(ShaderManager* manager);
-    // Releases the source texture.
+    // Releases the source and the bloom.
     ~Shader_ExpandBlur2D() override;
 
     // "./data/fx/ExpandBlur2D.cfx": 0; -1 without the effect or a handle
@@ -33,7 +34,12 @@ public:
     // The picture to blur: old released, new referenced.
     void SetTexture(IDirect3DBaseTexture9* texture);
     IDirect3DBaseTexture9* GetTexture() const { return m_pTexture; }
-    // Every parameter back to its default; the source released.
+    // What is added onto the source before it blurs, as the bloom's composite
+    // adds it (every channel at most 1, as the pair's targets hold it); null
+    // for the source alone. Old released, new referenced.
+    void SetBloom(IDirect3DBaseTexture9* bloom);
+    IDirect3DBaseTexture9* GetBloom() const { return m_pBloom; }
+    // Every parameter back to its default; the source and the bloom released.
     void Reset();
     // AddColorIndex when the add colour, as a 4-vector, has a length above 0.
     int GetPSIndex() const;
@@ -51,6 +57,7 @@ public:
 
 private:
     IDirect3DBaseTexture9* m_pTexture = nullptr;  // counted
+    IDirect3DBaseTexture9* m_pBloom = nullptr;    // counted
     FullScreenQuad m_quad;
     RenderTargetSet m_half;  // the smear's average, half the screen's size
     D3DXHANDLE m_hTechnique = nullptr;
@@ -62,6 +69,8 @@ private:
     D3DXHANDLE m_hExpandRate = nullptr;
     D3DXHANDLE m_hPSIndex = nullptr;
     D3DXHANDLE m_hTexSrc = nullptr;
+    D3DXHANDLE m_hTexBloom = nullptr;
+    D3DXHANDLE m_hBloomed = nullptr;
     D3DXHANDLE m_hAddColor = nullptr;
     D3DXHANDLE m_hTone = nullptr;
 };

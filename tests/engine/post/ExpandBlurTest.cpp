@@ -1,7 +1,9 @@
 // The radial blur on a real device.
 #include "PostFixture.h"
+#include "engine/assets/shaders/Shader_Bloom.h"
 #include "engine/assets/shaders/Shader_ExpandBlur2D.h"
 
+using Quorvex::Shader_Bloom;
 using Quorvex::Shader_ExpandBlur2D;
 
 namespace {
@@ -72,10 +74,62 @@ TEST_F(ExpandBlurTest, ToneAndAddColourActOnTheBlurredPicture) {
     }
 }
 
+// The bloom added where the blur reads the picture gives the picture of the
+// bloom's own composite pass blurred, with and without a smear. Where the sum
+// passes white, the smear's filtered reads clip after filtering rather than
+// before: a few levels apart along the edges of what is white.
+TEST_F(ExpandBlurTest, BloomAddedAsThePictureIsReadMatchesTheCompositeBlurred) {
+    auto* bloom = Load<Shader_Bloom>(shaders_);
+    auto* blur = Load<Shader_ExpandBlur2D>(shaders_);
+    post_test::Picture belowWhite = post_test::Pattern(kWidth, kHeight);
+    belowWhite.Fill(8, 8, 20, 20, post_test::Grey(150));
+    belowWhite.Fill(44, 26, 56, 40, {150, 140, 130, 255});
+    post_test::Picture pastWhite = post_test::Pattern(kWidth, kHeight);
+    pastWhite.Fill(8, 8, 20, 20, post_test::Grey(255));
+    pastWhite.Fill(44, 26, 56, 40, {230, 160, 90, 255});
+
+    const struct {
+        const post_test::Picture* source;
+        float expandLength, tone;
+        int tolerance;
+    } cases[] = {
+        {&belowWhite, 0.0f, 1.0f, 2}, {&belowWhite, 0.5f, 1.0f, 2}, {&belowWhite, 0.5f, 0.5f, 2},
+        {&pastWhite, 0.0f, 1.0f, 2},  {&pastWhite, 0.5f, 1.0f, 10}, {&pastWhite, 0.5f, 0.5f, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.source == &pastWhite ? "past" : "below") << " white, stretch "
+                                        << c.expandLength << " tone " << c.tone);
+        IDirect3DTexture9* picture = MakeTexture(*c.source);
+        bloom->SetTexture(picture);
+        IDirect3DTexture9* composite = MakeTarget();
+        DrawInto(composite, [&] { bloom->Apply(nullptr, -1, -1); });
+        blur->m_invalidLength = 0.1f;
+        blur->m_expandLength = c.expandLength;
+        blur->m_tone = c.tone;
+        blur->SetBloom(nullptr);
+        const post_test::Picture apart = Blur(blur, Read(composite));
+        const post_test::Picture plain = Blur(blur, *c.source);
+        IDirect3DTexture9* output = MakeTarget();
+        DrawInto(output, [&] {
+            ASSERT_TRUE(bloom->Blur());
+            blur->SetTexture(picture);
+            blur->SetBloom(bloom->GetBloom());
+            blur->Apply(nullptr, -1, -1);
+        });
+        const post_test::Picture fused = Read(output);
+        EXPECT_GT(fused.MaxDifference(plain), 2 * c.tolerance) << "the bloom shows";
+        EXPECT_LE(fused.MaxDifference(apart), c.tolerance);
+    }
+    // A shade index that adds no bloom gives none to add.
+    bloom->m_shadeIndex = 0;
+    EXPECT_EQ(bloom->GetBloom(), nullptr);
+}
+
 TEST_F(ExpandBlurTest, ResetRestoresTheDefaultsAndLetsTheSourceGo) {
     auto* blur = Load<Shader_ExpandBlur2D>(shaders_);
     IDirect3DTexture9* texture = MakeTarget();
     blur->SetTexture(texture);
+    blur->SetBloom(texture);
     blur->m_centerPos[0] = 0.2f;
     blur->m_invalidLength = 0.1f;
     blur->m_expandLength = 0.3f;
@@ -83,9 +137,10 @@ TEST_F(ExpandBlurTest, ResetRestoresTheDefaultsAndLetsTheSourceGo) {
     blur->m_addColor[2] = 1.0f;
     blur->m_tone = 0.3f;
     texture->AddRef();
-    EXPECT_EQ(texture->Release(), 2u) << "the test's and the shader's";
+    EXPECT_EQ(texture->Release(), 3u) << "the test's and the shader's two";
     blur->Reset();
     EXPECT_EQ(blur->GetTexture(), nullptr);
+    EXPECT_EQ(blur->GetBloom(), nullptr);
     texture->AddRef();
     EXPECT_EQ(texture->Release(), 1u);
     EXPECT_EQ(blur->m_centerPos[0], 0.5f);

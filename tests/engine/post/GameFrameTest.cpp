@@ -1,7 +1,8 @@
 // The game's own start-up and frame loop with the "Begin" and "End" groups
 // registered on the root scene's object manager, as the scenes of the game
 // register them: every presented frame went through the post-processing
-// chain, and no effect failed to load.
+// chain, and no effect failed to load; the root scene's frame reaches the
+// back buffer without a pixel drawn outside the groups.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "engine/assets/shaders/Shader_Water.h"
 #include "engine/core/Environment.h"
 #include "engine/core/WinMain.h"
+#include "engine/core/render/RenderProfile.h"
 #include "game/app/GameManager.h"
 #include "game/app/SceneFirst.h"
 
@@ -31,7 +33,32 @@ struct Seen {
     int presented = 0;
     int matching = 0;
     int pictureDraws = 0;
+    uint64_t writtenOutsideGroups = 0;  // over every frame
+    uint64_t writtenInGroups = 0;
 } g_seen;
+
+// Counts the pixels written in the render groups and, with the root scene's
+// Render around it, those written anywhere else in the frame.
+class PixelSplit : public RenderProfile {
+public:
+    void Start(IDirect3DDevice9* device) {
+        device_ = device;
+        orv::d3d9::BeginPixelCount(device_);
+    }
+    void Stop() { g_seen.writtenOutsideGroups += orv::d3d9::EndPixelCount(device_).written; }
+    void BeforeGroup(RenderGroup&) override {
+        Stop();
+        orv::d3d9::BeginPixelCount(device_);
+    }
+    void AfterGroup(RenderGroup&) override {
+        g_seen.writtenInGroups += orv::d3d9::EndPixelCount(device_).written;
+        orv::d3d9::BeginPixelCount(device_);
+    }
+
+private:
+    IDirect3DDevice9* device_ = nullptr;
+};
+PixelSplit g_split;
 
 // Draws the picture where the 3D groups would.
 class PictureGroup : public RenderGroup {
@@ -126,6 +153,11 @@ public:
         });
         return StartScene(new EmptyScene(), this, nullptr);
     }
+    void Render() override {
+        g_split.Start(GetDevice());
+        SceneFirst::Render();
+        g_split.Stop();
+    }
     void OnUpdate(float timeStep) override {
         SceneFirst::OnUpdate(timeStep);
         if (++m_frames == kFrames) PostQuitMessage(0);
@@ -151,8 +183,10 @@ TEST(GameFrame, EveryFrameGoesThroughBeginAndEndAndNoEffectFailsToLoad) {
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }
     std::wstring commandLine = L"-windowed -width:320 -height:180";
+    SetRenderProfile(&g_split);
     const int exitCode = RunWinMain([]() -> SceneBase* { return new PostSceneFirst(); }, &g_instance, nullptr,
                                     commandLine.data(), SW_SHOWNORMAL);
+    SetRenderProfile(nullptr);
     std::ifstream in(dir / "MsgLog.txt", std::ios::binary);
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::current_path(home);
@@ -162,6 +196,9 @@ TEST(GameFrame, EveryFrameGoesThroughBeginAndEndAndNoEffectFailsToLoad) {
     EXPECT_GE(g_seen.presented, kFrames - 1);
     EXPECT_EQ(g_seen.matching, g_seen.presented) << "each frame shows the picture drawn between Begin and End";
     EXPECT_EQ(g_seen.pictureDraws, g_seen.presented);
+    // The finished frame is copied to the back buffer, not drawn there again.
+    EXPECT_GE(g_seen.writtenInGroups, uint64_t(kFrames - 1) * kWidth * kHeight);
+    EXPECT_EQ(g_seen.writtenOutsideGroups, 0u);
     MessageTable::Build();
     for (MessageId id :
          {MessageId::EffectLoadFailed, MessageId::EffectHandleFailed, MessageId::WaterEffectLoadFailed}) {

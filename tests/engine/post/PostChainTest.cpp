@@ -12,6 +12,7 @@
 #include "engine/assets/shaders/Shader_CopyTexture.h"
 #include "engine/assets/shaders/Shader_ExpandBlur2D.h"
 #include "engine/core/render/ObjectManager.h"
+#include "engine/core/render/RenderProfile.h"
 
 using Quorvex::RenderGroup;
 using Quorvex::RenderGroup_Begin;
@@ -104,16 +105,36 @@ TEST_F(PostChainTest, PictureIsNeitherTurnedOverNorMovedByAnyNumberOfPasses) {
     RenderGroup_Begin* begin = RegisterBracket();
     Register(new SceneGroup(MakeTexture(picture)), "Scene");
 
-    // Two passes a frame: the scene lands in target 1, bloom writes 0, the
-    // blur the back buffer; the roles swap every frame.
+    // One pass a frame out of the pair: the scene lands in target 1, End
+    // moves the pair on and the blur reads it from there into the back
+    // buffer; every frame alike.
     for (int frame = 0; frame < 3; ++frame) {
         EXPECT_LE(Frame().MaxDifference(picture), 2) << "frame " << frame;
-        EXPECT_EQ(begin->GetIndex(), frame % 2 == 0 ? 1 : 0);
+        EXPECT_EQ(begin->GetIndex(), 0);
         EXPECT_EQ(begin->GetSavedTarget(), nullptr) << "the back buffer was given back";
     }
-    // Three passes a frame.
+    // Two passes a frame.
     Register(new ExtraPassGroup(), "Film");
     for (int frame = 0; frame < 3; ++frame) EXPECT_LE(Frame().MaxDifference(picture), 2) << "frame " << frame;
+}
+
+// The full-screen passes of a frame, in order: the bloom's composite rides
+// on the radial blur, so no pass of its own writes the picture.
+TEST_F(PostChainTest, EndDrawsTheBloomBlursAndOneFullScreenPass) {
+    struct Passes : Quorvex::RenderProfile {
+        void AfterPass(const char* name) override { names.push_back(name); }
+        std::vector<std::string> names;
+    } passes;
+    RegisterBracket();
+    auto* blur = dynamic_cast<Quorvex::Shader_ExpandBlur2D*>(shaders_->GetShader("ExpandBlur2D"));
+    ASSERT_NE(blur, nullptr);
+    Quorvex::SetRenderProfile(&passes);
+    Frame();
+    Quorvex::SetRenderProfile(nullptr);
+    EXPECT_EQ(passes.names, (std::vector<std::string>{"bloom bright blur", "bloom blur 2", "radial blur"}));
+    auto* bloom = dynamic_cast<Quorvex::Shader_Bloom*>(shaders_->GetShader("Bloom"));
+    ASSERT_NE(bloom, nullptr);
+    EXPECT_EQ(blur->GetBloom(), bloom->GetBloom()) << "the blur adds the bloom";
 }
 
 TEST_F(PostChainTest, BeginClearsToTheFogColourAndEndLeavesTheFogRecordAsItWas) {

@@ -130,6 +130,90 @@ TEST_F(DeviceTest, RenderTargetCopiesToTheBackBufferUnchanged) {
     target->Release();
 }
 
+// A copy keeps every texel in its place (no row turned over), stretches by
+// the filter, and leaves the device's target and colour write mask alone.
+TEST_F(DeviceTest, StretchRectCopiesAWholeTargetAsItStands) {
+    struct Case {
+        UINT width, height;  // the source's size; the back buffer is kWidth x kHeight
+        D3DTEXTUREFILTERTYPE filter;
+    };
+    for (const Case c : {Case{kWidth, kHeight, D3DTEXF_NONE}, Case{kWidth / 2, kHeight / 2, D3DTEXF_POINT}}) {
+        SCOPED_TRACE(c.width);
+        IDirect3DTexture9* source = nullptr;
+        IDirect3DSurface9* sourceSurface = nullptr;
+        IDirect3DSurface9* backBuffer = nullptr;
+        ASSERT_EQ(device_->CreateTexture(c.width, c.height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                         D3DPOOL_DEFAULT, &source, nullptr),
+                  D3D_OK);
+        ASSERT_EQ(source->GetSurfaceLevel(0, &sourceSurface), D3D_OK);
+        std::vector<D3DCOLOR> texels(size_t(c.width) * c.height);
+        for (UINT y = 0; y < c.height; ++y)
+            for (UINT x = 0; x < c.width; ++x)
+                texels[y * c.width + x] = 0xFF000000u | (x * 3) << 16 | (y * 5) << 8 | 7;
+        Fill(source, 0, texels, c.width);
+        ASSERT_EQ(device_->GetRenderTarget(0, &backBuffer), D3D_OK);
+        ASSERT_EQ(device_->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED), D3D_OK);
+
+        ASSERT_EQ(device_->StretchRect(sourceSurface, nullptr, backBuffer, nullptr, c.filter), D3D_OK);
+        ReadBack();
+        const UINT scale = kWidth / c.width;
+        for (int y = 0; y < int(kHeight); ++y)
+            for (int x = 0; x < int(kWidth); ++x)
+                ASSERT_EQ(At(x, y), FromArgb(texels[(y / scale) * c.width + x / scale])) << x << "," << y;
+        // The device still draws where it drew, as it drew.
+        IDirect3DSurface9* current = nullptr;
+        ASSERT_EQ(device_->GetRenderTarget(0, &current), D3D_OK);
+        EXPECT_EQ(current, backBuffer);
+        current->Release();
+        DrawScreenQuad(0, 0, 1, 1, 0xFFFFFFFF);
+        ReadBack();
+        EXPECT_EQ(At(0, 0), (Rgba{255, 0, 7, 255})) << "the colour write mask holds after the copy";
+        ASSERT_EQ(device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF), D3D_OK);
+        backBuffer->Release();
+        sourceSurface->Release();
+        source->Release();
+    }
+}
+
+TEST_F(DeviceTest, StretchRectRefusesWhatIsNoWholeColourTargetOfTheSameFormat) {
+    IDirect3DTexture9 *target = nullptr, *other = nullptr, *plain = nullptr;
+    IDirect3DSurface9 *targetSurface = nullptr, *otherSurface = nullptr, *plainSurface = nullptr;
+    IDirect3DSurface9 *backBuffer = nullptr, *depth = nullptr;
+    ASSERT_EQ(
+        device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+        D3D_OK);
+    ASSERT_EQ(device_->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A16B16G16R16F, D3DPOOL_DEFAULT, &other,
+                                     nullptr),
+              D3D_OK);
+    ASSERT_EQ(device_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &plain, nullptr), D3D_OK);
+    ASSERT_EQ(target->GetSurfaceLevel(0, &targetSurface), D3D_OK);
+    ASSERT_EQ(other->GetSurfaceLevel(0, &otherSurface), D3D_OK);
+    ASSERT_EQ(plain->GetSurfaceLevel(0, &plainSurface), D3D_OK);
+    ASSERT_EQ(device_->GetRenderTarget(0, &backBuffer), D3D_OK);
+    ASSERT_EQ(device_->GetDepthStencilSurface(&depth), D3D_OK);
+    const RECT part{0, 0, 4, 4};
+    const struct {
+        const char* what;
+        IDirect3DSurface9 *from, *to;
+        const RECT *fromRect, *toRect;
+    } cases[] = {
+        {"no source", nullptr, backBuffer, nullptr, nullptr},
+        {"no destination", targetSurface, nullptr, nullptr, nullptr},
+        {"onto itself", targetSurface, targetSurface, nullptr, nullptr},
+        {"a source rectangle", targetSurface, backBuffer, &part, nullptr},
+        {"a destination rectangle", targetSurface, backBuffer, nullptr, &part},
+        {"another format", otherSurface, backBuffer, nullptr, nullptr},
+        {"a texture that is no target", plainSurface, backBuffer, nullptr, nullptr},
+        {"a depth surface", depth, backBuffer, nullptr, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(device_->StretchRect(c.from, c.fromRect, c.to, c.toRect, D3DTEXF_NONE), D3DERR_INVALIDCALL)
+            << c.what;
+    for (IUnknown* held : std::initializer_list<IUnknown*>{depth, backBuffer, plainSurface, otherSurface,
+                                                           targetSurface, plain, other, target})
+        held->Release();
+}
+
 TEST_F(DeviceTest, FloatTargetsClearAndReadBack) {
     struct Case {
         D3DFORMAT format;
