@@ -132,6 +132,8 @@ int ResourceManager::PushLoadTask(ILoadTask* task, int) {
         const char* name = task->GetName();
         auto& tasks = m_queue[parameter];
         if (tasks.find(name) != tasks.end()) return 0;  // queued already: runs once
+        // The loader creates in it; dropped after the last loads.
+        if (m_device) orv::d3d9::PrepareLoaderContext(m_device);
         tasks.emplace(name, task);
         task->AddRef();
         ++m_pendingCount;
@@ -146,7 +148,14 @@ int ResourceManager::WaitForPendingLoads() {
     // never end.
     m_loaderState.wait(lock, [this] { return m_pendingCount.load() <= 0 || !m_loader.running.load(); });
     const int left = m_pendingCount.load();
-    if (left <= 0) return 0;
+    lock.unlock();
+    if (left <= 0) {
+        // The loader context's driver state is freed for what follows the
+        // loads; under the queue's lock, so no load is queued meanwhile.
+        std::lock_guard<std::recursive_mutex> guard(m_queueLock);
+        if (m_device && m_pendingCount.load() == 0) orv::d3d9::DropLoaderContext(m_device);
+        return 0;
+    }
     LogLoader(FormatW(L"ロードスレッドが動いていない: %d 件のロードが残っている", left).c_str());
     return -1;
 }
@@ -242,16 +251,17 @@ int ResourceManager::RunLoader() {
     int exitCode = 0;
     try {
         MessageTable::Log(MessageId::LoaderThreadStarted, kLoaderSource);
-        // Textures and meshes are made in a context that shares the device's
-        // objects; what a call creates is complete when it returns.
-        if (device) {
-            ownContext = orv::d3d9::MakeLoaderContextCurrent(device);
-            if (!ownContext) LogLoader(L"ロード用のコンテキストを作成できない");
-        }
         Sleep(100);
         orv::MarkMoment(orv::Moment::LoaderAwake);
         while (m_loader.stop.load() == 0) {
             ILoadTask* task = TakeNextTask();
+            // Textures and meshes are made in a context that shares the
+            // device's objects; what a call creates is complete when it
+            // returns. Held from the first task of a run of loads to its last.
+            if (task && device && !ownContext) {
+                ownContext = orv::d3d9::MakeLoaderContextCurrent(device);
+                if (!ownContext) LogLoader(L"ロード用のコンテキストを作成できない");
+            }
             if (!task) {
                 // Idle while nothing is queued (the running task is this one).
                 std::unique_lock<std::mutex> lock(m_signalLock);
@@ -272,6 +282,12 @@ int ResourceManager::RunLoader() {
             }
             task->Release();
             Sleep(0);
+            // Let go before the count says the loads are done, so the waiter
+            // may drop it.
+            if (ownContext && m_pendingCount.load() == 1) {
+                orv::d3d9::ReleaseLoaderContext(device);
+                ownContext = false;
+            }
             if (--m_pendingCount == 0) SignalLoaderState();
         }
     } catch (const wchar_t* text) {

@@ -278,6 +278,9 @@ int SceneFirst::OnInitialize(void*) {
         orv::FaultInHeapWhile(orv::kStartUpHeapBytes, [this] { return GetResourceManager()->GetPendingCount() > 0; });
     });
     if (loaded < 0) return -3;
+    // Effects the title makes keep none of their programs the first frame
+    // does not draw with; the loads are done, so none is made elsewhere.
+    orv::d3dx9::LetGoUndrawnProgramsWhenMade(GetDevice(), true);
 
     // The object manager projects with the device's viewport.
     if (ObjectManager* objects = GetObjectManager()) {
@@ -290,6 +293,7 @@ int SceneFirst::OnInitialize(void*) {
         orv::PhaseTimer title(orv::Phase::TitleSetUp);
         m_pGameManager->ToTitle();
     }
+    orv::d3dx9::LetGoUndrawnProgramsWhenMade(GetDevice(), false);
     orv::MarkMoment(orv::Moment::TitleReady);
     env->rootScene = this;
 

@@ -27,7 +27,34 @@ HRESULT BufferStore::Create(DeviceImpl* device, UINT size, DWORD usage) {
     if (glGetError() != GL_NO_ERROR) return D3DERR_OUTOFVIDEOMEMORY;
     glLength_ = length;
     device->FinishIfLoader();
+    // A dynamic buffer's copy grows with what its locks reach: one made for
+    // the most it may ever hold is mostly refilled in part. Its zeros in GL
+    // count as nothing held, so no lock reads them back.
+    if (keepsCopy_) {
+        DropCopy();
+        glLength_ = 0;
+    }
     return D3D_OK;
+}
+
+bool BufferStore::Grow(DeviceImpl* device, UINT end) {
+    const size_t held = bytes_.size();
+    if (end <= held) return true;
+    try {
+        bytes_.resize(end);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    CountDeviceMemory(DeviceMemoryKind::BufferCopies, static_cast<int64_t>(end - held));
+    // What GL holds of the new part; past its storage there is nothing.
+    const UINT stored = std::min(end, glLength_);
+    if (stored > held) {
+        device->MakeCurrent();
+        glBindBuffer(GL_COPY_READ_BUFFER, name);
+        glGetBufferSubData(GL_COPY_READ_BUFFER, static_cast<GLintptr>(held), static_cast<GLsizeiptr>(stored - held),
+                           bytes_.data() + held);
+    }
+    return true;
 }
 
 void BufferStore::DropCopy() {
@@ -50,22 +77,16 @@ HRESULT BufferStore::Lock(DeviceImpl* device, UINT offset, UINT size, void** dat
     if (offset > length) return D3DERR_INVALIDCALL;
     if (size == 0) size = length - offset;
     if (size > length - offset) return D3DERR_INVALIDCALL;
-    if (bytes_.empty()) {
-        // Dropped after an upload of the whole buffer: GL holds every byte.
-        try {
-            bytes_.resize(length);
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        }
-        CountDeviceMemory(DeviceMemoryKind::BufferCopies, length);
-        device->MakeCurrent();
-        glBindBuffer(GL_COPY_READ_BUFFER, name);
-        glGetBufferSubData(GL_COPY_READ_BUFFER, 0, length, bytes_.data());
-        // Locked again once drawn: refilled or read while in use, and likely
-        // again, so the copy stays. Meshes read at load (collision shapes,
-        // normals) have not been drawn yet and drop it again.
-        if (drawn_.load(std::memory_order_relaxed)) keepsCopy_ = true;
-    }
+    const bool dropped = bytes_.empty();
+    // A lock gets the whole buffer as GL holds it (a later upload may send
+    // all of it), but a discard while GL holds nothing past the copy: what
+    // it leaves unwritten is kept there.
+    const bool discard = (flags & D3DLOCK_DISCARD) && glLength_ <= bytes_.size();
+    if (!Grow(device, discard ? offset + size : length)) return E_OUTOFMEMORY;
+    // Locked again once drawn: refilled or read while in use, and likely
+    // again, so the copy stays. Meshes read at load (collision shapes,
+    // normals) have not been drawn yet and drop it again.
+    if (dropped && drawn_.load(std::memory_order_relaxed)) keepsCopy_ = true;
     if (!(flags & D3DLOCK_READONLY)) {
         if (dirtyEnd_ <= dirtyBegin_) {
             dirtyBegin_ = offset;
@@ -112,6 +133,7 @@ HRESULT BufferStore::Unlock(DeviceImpl* device) {
 
 void BufferStore::Cover(DeviceImpl* device, uint64_t end) {
     if (end <= glLength_ || glLength_ == length || !name) return;
+    if (!Grow(device, length)) return;
     device->MakeCurrent();
     glBindBuffer(GL_COPY_WRITE_BUFFER, name);
     glBufferData(GL_COPY_WRITE_BUFFER, length, bytes_.data(), glUsage_);

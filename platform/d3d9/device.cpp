@@ -89,7 +89,7 @@ DeviceImpl::~DeviceImpl() {
         glDeleteVertexArrays(1, &vertexArray_);
         glDeleteQueries(2, countQueries_);
     }
-    if (loaderContext_) SDL_GL_DeleteContext(loaderContext_);
+    if (SDL_GLContext loader = loaderContext_.load()) SDL_GL_DeleteContext(loader);
     if (loaderWindow_) SDL_DestroyWindow(loaderWindow_);
     if (context_) SDL_GL_DeleteContext(context_);
     if (madeFullscreen_) SDL_SetWindowFullscreen(window_, 0);
@@ -209,25 +209,50 @@ HRESULT DeviceImpl::CreateContexts(SDL_Window* window) {
     // threads at once.
     loaderWindow_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (loaderWindow_) loaderContext_ = SDL_GL_CreateContext(loaderWindow_);
-    if (!loaderContext_) LogError("no loader context: %s", SDL_GetError());
-    SDL_GL_MakeCurrent(window, context_);
+    PrepareLoaderContext();
     return D3D_OK;
+}
+
+bool DeviceImpl::PrepareLoaderContext() {
+    if (loaderContext_.load()) return true;
+    if (!loaderWindow_) return false;
+    MakeCurrent();
+    // SDL shares a new context's objects with the calling thread's current one.
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext made = SDL_GL_CreateContext(loaderWindow_);
+    if (!made) LogError("no loader context: %s", SDL_GetError());
+    SDL_GL_MakeCurrent(window_, context_);
+    loaderContext_ = made;
+    return made != nullptr;
+}
+
+bool DeviceImpl::DropLoaderContext() {
+    SDL_GLContext loader = loaderContext_.load();
+    if (!loader || loaderInUse_.exchange(true)) return false;
+    loaderContext_ = nullptr;
+    SDL_GL_DeleteContext(loader);
+    // Deleting may have left no context current on this thread.
+    SDL_GL_MakeCurrent(window_, context_);
+    loaderInUse_ = false;
+    return true;
 }
 
 void DeviceImpl::MakeCurrent() {
     SDL_GLContext current = SDL_GL_GetCurrentContext();
-    if (current != context_ && (!loaderContext_ || current != loaderContext_)) SDL_GL_MakeCurrent(window_, context_);
+    SDL_GLContext loader = loaderContext_.load();
+    if (current != context_ && (!loader || current != loader)) SDL_GL_MakeCurrent(window_, context_);
 }
 
 void DeviceImpl::FinishIfLoader() {
-    if (loaderContext_ && SDL_GL_GetCurrentContext() == loaderContext_) glFinish();
+    SDL_GLContext loader = loaderContext_.load();
+    if (loader && SDL_GL_GetCurrentContext() == loader) glFinish();
 }
 
 bool DeviceImpl::MakeLoaderContextCurrent() {
-    if (!loaderContext_ || loaderInUse_.exchange(true)) return false;
-    if (SDL_GL_MakeCurrent(loaderWindow_, loaderContext_) != 0) {
-        LogError("loader context not made current: %s", SDL_GetError());
+    if (loaderInUse_.exchange(true)) return false;
+    SDL_GLContext loader = loaderContext_.load();  // none once dropped
+    if (!loader || SDL_GL_MakeCurrent(loaderWindow_, loader) != 0) {
+        if (loader) LogError("loader context not made current: %s", SDL_GetError());
         loaderInUse_ = false;
         return false;
     }
@@ -237,7 +262,8 @@ bool DeviceImpl::MakeLoaderContextCurrent() {
 }
 
 void DeviceImpl::ReleaseLoaderContext() {
-    if (!loaderContext_ || SDL_GL_GetCurrentContext() != loaderContext_) return;
+    SDL_GLContext loader = loaderContext_.load();
+    if (!loader || SDL_GL_GetCurrentContext() != loader) return;
     glFinish();
     SDL_GL_MakeCurrent(loaderWindow_, nullptr);
     loaderInUse_ = false;
@@ -628,6 +654,21 @@ bool MakeLoaderContextCurrent(IDirect3DDevice9* device) {
 
 void ReleaseLoaderContext(IDirect3DDevice9* device) {
     if (DeviceImpl* impl = Impl(device)) impl->ReleaseLoaderContext();
+}
+
+bool PrepareLoaderContext(IDirect3DDevice9* device) {
+    DeviceImpl* impl = Impl(device);
+    return impl && impl->PrepareLoaderContext();
+}
+
+bool DropLoaderContext(IDirect3DDevice9* device) {
+    DeviceImpl* impl = Impl(device);
+    return impl && impl->DropLoaderContext();
+}
+
+bool HasLoaderContext(IDirect3DDevice9* device) {
+    DeviceImpl* impl = Impl(device);
+    return impl && impl->HasLoaderContext();
 }
 
 void MakeCurrent(IDirect3DDevice9* device) {

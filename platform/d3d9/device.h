@@ -272,6 +272,13 @@ PixelCount EndPixelCount(IDirect3DDevice9* device);
 // before it ends.
 bool MakeLoaderContextCurrent(IDirect3DDevice9* device);
 void ReleaseLoaderContext(IDirect3DDevice9* device);
+// The loader context costs its driver state while no loads run: made with the
+// device, dropped by DropLoaderContext (false while a thread holds it) and
+// made again by PrepareLoaderContext before the next loads, both on the
+// device's thread.
+bool PrepareLoaderContext(IDirect3DDevice9* device);
+bool DropLoaderContext(IDirect3DDevice9* device);
+bool HasLoaderContext(IDirect3DDevice9* device);
 
 // Everything of the device a draw depends on (render and sampler states, the
 // textures of the stages, streams, indices, declaration or FVF, render and

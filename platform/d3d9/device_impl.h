@@ -106,6 +106,9 @@ public:
     bool ReadWindow(std::vector<uint8_t>& rgba, int& width, int& height);
     bool MakeLoaderContextCurrent();
     void ReleaseLoaderContext();
+    bool PrepareLoaderContext();
+    bool DropLoaderContext();
+    bool HasLoaderContext() const { return loaderContext_.load() != nullptr; }
     void UseProgram(GLuint program);
     // Present's copy of the back buffer into the window's back buffer, black
     // around it, without the swap.
@@ -175,7 +178,7 @@ private:
     bool madeFullscreen_ = false;
     SDL_GLContext context_ = nullptr;
     SDL_Window* loaderWindow_ = nullptr;
-    SDL_GLContext loaderContext_ = nullptr;
+    std::atomic<SDL_GLContext> loaderContext_{nullptr};  // made and dropped on the device's thread
     std::atomic<bool> loaderInUse_{false};
     GLint maxTextureSize_ = 0;
 

@@ -167,7 +167,7 @@ private:
 // its copy after that upload, and a later lock reads the bytes back from GL.
 // One locked again after it was drawn keeps its copy from then on: it is
 // refilled or read while in use (some every frame), where each readback
-// would cost.
+// would cost. A dynamic buffer's copy holds only as much as its locks reached.
 class BufferStore {
 public:
     HRESULT Create(DeviceImpl* device, UINT length, DWORD usage);
@@ -184,8 +184,11 @@ public:
 
 private:
     void DropCopy();
+    // The copy at least `end` bytes long, the bytes added read from GL where
+    // it holds them (zero past that). False when it cannot be had.
+    bool Grow(DeviceImpl* device, UINT end);
 
-    std::vector<uint8_t> bytes_;  // empty once dropped
+    std::vector<uint8_t> bytes_;  // GL's first bytes; empty once dropped
     UINT glLength_ = 0;           // bytes in the GL storage
     GLenum glUsage_ = GL_STATIC_DRAW;
     int locks_ = 0;

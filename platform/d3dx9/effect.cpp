@@ -60,6 +60,18 @@ struct SharedProgram {
 std::mutex g_programsLock;
 std::map<std::string, std::weak_ptr<SharedProgram>> g_programs;  // by device and sources
 
+// The device whose effects let go of their undrawn programs when made.
+std::atomic<IDirect3DDevice9*> g_letGoWhenMade{nullptr};
+
+// Deletes the program unless it was drawn with or is let go already.
+bool LetGo(SharedProgram& program, IDirect3DDevice9* device) {
+    if (program.device != device || program.drawn || !program.name) return false;
+    orv::d3d9::MakeCurrent(device);
+    glDeleteProgram(program.name);
+    program.name = 0;
+    return true;
+}
+
 std::shared_ptr<SharedProgram> FindProgram(const std::string& key) {
     std::lock_guard<std::mutex> lock(g_programsLock);
     const auto found = g_programs.find(key);
@@ -335,6 +347,11 @@ public:
     }
     HRESULT STDMETHODCALLTYPE OnLostDevice() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnResetDevice() override { return S_OK; }
+
+    // See orv::d3dx9::LetGoUndrawnProgramsWhenMade.
+    void LetGoUndrawnPrograms() {
+        for (Program& program : programs_) LetGo(*program.shared, device_);
+    }
 
 private:
     struct Param {
@@ -689,14 +706,13 @@ int ReleaseUndrawnEffectPrograms(IDirect3DDevice9* device) {
             if (auto program = weak.lock()) programs.push_back(std::move(program));
     }
     int released = 0;
-    for (const auto& program : programs) {
-        if (program->device != device || program->drawn || !program->name) continue;
-        orv::d3d9::MakeCurrent(device);
-        glDeleteProgram(program->name);
-        program->name = 0;
-        ++released;
-    }
+    for (const auto& program : programs) released += LetGo(*program, device) ? 1 : 0;
     return released;
+}
+
+void LetGoUndrawnProgramsWhenMade(IDirect3DDevice9* device, bool on) {
+    IDirect3DDevice9* expected = on ? nullptr : device;
+    g_letGoWhenMade.compare_exchange_strong(expected, on ? device : nullptr);
 }
 
 }  // namespace orv::d3dx9
@@ -718,6 +734,7 @@ HRESULT WINAPI D3DXCreateEffect(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UIN
         effect->Release();
         return Fail(error, ppCompilationErrors);
     }
+    if (g_letGoWhenMade.load() == pDevice) effect->LetGoUndrawnPrograms();
     *ppEffect = effect;
     return S_OK;
 }

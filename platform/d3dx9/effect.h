@@ -125,4 +125,11 @@ namespace orv::d3dx9 {
 // were let go. Call on the device's thread.
 int ReleaseUndrawnEffectPrograms(IDirect3DDevice9* device);
 
+// While on for a device, an effect made lets go at once of the programs it
+// linked that no pass has drawn with yet, as ReleaseUndrawnEffectPrograms
+// would: a damaged effect still fails when made, and one made for later holds
+// no program meanwhile. Call on the device's thread, with no effect made on
+// another thread while it is on.
+void LetGoUndrawnProgramsWhenMade(IDirect3DDevice9* device, bool on);
+
 }  // namespace orv::d3dx9

@@ -327,20 +327,32 @@ TEST_F(MeshDraw, MotionBlurLeavesTargetsAsItFoundThem) {
     depth->Release();
 }
 
+// The loader context is dropped once the loads are done and made again for
+// the next ones: a mesh of the second round draws as well as the first.
 TEST_F(MeshDraw, MeshFromTheLoaderThreadDrawsWithItsTexture) {
     ScratchFolder folder;
-    folder.Write("quad.x", QuadX("Loaded", 2.0f, "loaded.png"));
-    folder.Write("loaded.png", SolidPng(4, 4, 20, 220, 120));
     g_pEnvironment->SetTextureDirectory(folder.path().wstring().c_str());
     Held<TaskFactory> factory(new TaskFactory());
-    Held<LoadTask_Mesh> task(new LoadTask_Mesh(resources_, "Mesh_Loaded", folder.Wide("quad.x").c_str(), 0));
-    factory->Add(task.get());
     resources_->SetLoadTaskFactory(factory.get());
-    ASSERT_EQ(resources_->RequestLoad("Mesh_Loaded"), 0);
-    resources_->WaitForPendingLoads();
+    const struct {
+        const char* id;
+        const char* file;
+        Rgba color;
+    } rounds[] = {{"Mesh_First", "first", {20, 220, 120, 255}}, {"Mesh_Second", "second", {220, 40, 90, 255}}};
+    for (const auto& round : rounds) {
+        const std::string file = round.file;
+        folder.Write(file + ".x", QuadX(file, 2.0f, file + ".png"));
+        folder.Write(file + ".png", SolidPng(4, 4, round.color.r, round.color.g, round.color.b));
+        Held<LoadTask_Mesh> task(new LoadTask_Mesh(resources_, round.id, folder.Wide(file + ".x").c_str(), 0));
+        factory->Add(task.get());
+        ASSERT_EQ(resources_->RequestLoad(round.id), 0);
+        EXPECT_TRUE(orv::d3d9::HasLoaderContext(device_)) << round.id;
+        ASSERT_EQ(resources_->WaitForPendingLoads(), 0);
+        EXPECT_FALSE(orv::d3d9::HasLoaderContext(device_)) << round.id << ": dropped after the loads";
 
-    MeshInfo record;
-    ASSERT_EQ(record.SetMesh(resources_, "Mesh_Loaded"), 0);
-    Draw(record, Translation(0.0f, 0.0f, 5.0f));
-    EXPECT_TRUE(Near(At(32, 24), (Rgba{20, 220, 120, 255}), 3)) << At(32, 24);
+        MeshInfo record;
+        ASSERT_EQ(record.SetMesh(resources_, round.id), 0);
+        Draw(record, Translation(0.0f, 0.0f, 5.0f));
+        EXPECT_TRUE(Near(At(32, 24), round.color, 3)) << round.id << " " << At(32, 24);
+    }
 }

@@ -175,15 +175,38 @@ TEST_F(BufferTest, BuffersFilledOnTheLoaderThreadReadBackThereAndDrawHere) {
 }
 
 // Dynamic buffers are rewritten all the time: they keep their copies.
-TEST_F(BufferTest, DynamicBuffersKeepTheirCopies) {
+// A dynamic buffer's copy holds what its locks reached, and keeps it: a
+// discard of the left half copies that half only; a later lock of the right
+// half grows the copy to the whole buffer, and the upload it makes keeps the
+// left half written before.
+TEST_F(BufferTest, DynamicBuffersCopyWhatTheirLocksReachAndKeepIt) {
     const uint64_t before = CopiesHeld();
     ASSERT_EQ(device_->CreateVertexBuffer(8 * sizeof(SpriteVertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kSpriteFvf,
                                           D3DPOOL_DEFAULT, &vb_, nullptr),
               D3D_OK);
+    EXPECT_EQ(CopiesHeld(), before);
+    ASSERT_EQ(device_->CreateIndexBuffer(sizeof kQuadIndices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib_, nullptr),
+              D3D_OK);
+    Fill(ib_, kQuadIndices, sizeof kQuadIndices);
     SpriteVertex v[8];
     WriteHalves(v, kRed, kGreen);
-    Fill(vb_, v, sizeof v);
-    EXPECT_EQ(CopiesHeld(), before + sizeof v);
+    const UINT half = 4 * sizeof(SpriteVertex);
+    const struct {
+        UINT offset;
+        DWORD flags;
+        uint64_t copied;
+    } locks[] = {{0, D3DLOCK_DISCARD, half}, {half, 0, sizeof v}};
+    for (const auto& lock : locks) {
+        void* data = nullptr;
+        ASSERT_EQ(vb_->Lock(lock.offset, half, &data, lock.flags), D3D_OK);
+        std::memcpy(data, reinterpret_cast<const uint8_t*>(v) + lock.offset, half);
+        ASSERT_EQ(vb_->Unlock(), D3D_OK);
+        EXPECT_EQ(CopiesHeld(), before + lock.copied) << lock.offset;
+    }
+    Rgba left{}, right{};
+    DrawHalves(left, right);
+    EXPECT_EQ(left, FromArgb(kRed));
+    EXPECT_EQ(right, FromArgb(kGreen));
 }
 
 }  // namespace

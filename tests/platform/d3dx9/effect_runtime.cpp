@@ -627,6 +627,40 @@ technique Later { pass P { vertex = VS_Clip; fragment = Tinted; } }
     EXPECT_TRUE(Near(Pixel(32, 32), {255, 0, 0})) << "yellow times red, drawn by the first effect";
 }
 
+// While letting go when made, an effect made holds no program yet draws
+// (linked again), a damaged one still fails with its line, and once it is
+// off an effect made keeps its program until let go.
+TEST_F(EffectRuntime, EffectsMadeWhileLettingGoHoldNoUndrawnProgramAndStillFailWhenDamaged) {
+    const auto text = [](const char* colour) {
+        return std::string(kPassThrough) + "fragment Plain { out vec4 c; void main() { c = orv_ApplyFog(" + colour +
+               ", 1.0); } }\ntechnique T { pass P { vertex = VS_Clip; fragment = Plain; } }\n";
+    };
+    orv::d3dx9::LetGoUndrawnProgramsWhenMade(device_, true);
+    ID3DXEffect* made = Create(text("vec4(0, 0, 1, 1)"));
+    ASSERT_NE(made, nullptr);
+    const std::string damaged = text("vec4(0, 0, 1)");
+    ID3DXEffect* none = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    EXPECT_LT(D3DXCreateEffect(device_, damaged.data(), static_cast<UINT>(damaged.size()), nullptr, nullptr, 0,
+                               nullptr, &none, &errors),
+              0);
+    ASSERT_NE(errors, nullptr);
+    const std::string reason = static_cast<const char*>(errors->GetBufferPointer());
+    EXPECT_NE(reason.find("fragment shader Plain (line 6)"), std::string::npos) << reason;
+    errors->Release();
+    orv::d3dx9::LetGoUndrawnProgramsWhenMade(device_, false);
+    EXPECT_EQ(orv::d3dx9::ReleaseUndrawnEffectPrograms(device_), 0) << "let go when made";
+
+    device_->BeginScene();
+    Clear(0xFF000000);
+    DrawWith(made, -1, -1, 1, 1);
+    device_->EndScene();
+    EXPECT_TRUE(Near(Pixel(32, 32), {0, 0, 255}));
+
+    ASSERT_NE(Create(text("vec4(0, 1, 0, 1)")), nullptr);
+    EXPECT_EQ(orv::d3dx9::ReleaseUndrawnEffectPrograms(device_), 1) << "made after it was turned off";
+}
+
 // The 2D-sprite effect: texture times vertex colour, either one alone.
 TEST_F(EffectRuntime, SpriteTwoDMixesTextureAndVertexColour) {
     ID3DXEffect* effect = Create(ReadEffectFile("Spr2D.cfx"));
