@@ -19,6 +19,9 @@ public:
     void Update(float dt) override;
     Quorvex::IFactoryProduct* CreateProduct() override;
     Player* GetOwner() const { return m_owner; }
+    // The machine is going: the pool, whose removal waits for the next
+    // update, must not follow it in the update that is running.
+    void ForgetOwner() { m_owner = nullptr; }
 
 protected:
     // A new bullet of the pool's class at the world centre.
@@ -61,6 +64,8 @@ public:
     // A new ray at the world's centre with the player as its owner; null
     // when it fails to set up.
     Quorvex::IFactoryProduct* CreateProduct() override;
+    // As the gun pool's: the machine is going before the pool's removal.
+    void ForgetOwner() { m_owner = nullptr; }
 
 private:
     Player* m_owner;  // not counted

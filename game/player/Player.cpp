@@ -203,6 +203,7 @@ Player::~Player() {
     UnbindDefaultKeys();
     m_shotSet.reset();
     if (m_ray4Factory) {
+        m_ray4Factory->ForgetOwner();
         m_ray4Factory->RequestRemove(true);
         m_ray4Factory->Release();
         m_ray4Factory = nullptr;

@@ -66,6 +66,7 @@ ShotSet_Common::~ShotSet_Common() {
         gunPool->ForEachInUse([](Quorvex::IFactoryProduct* product) {
             if (auto* bullet = dynamic_cast<Bullet*>(product)) bullet->SetOwner(nullptr);
         });
+        gunPool->ForgetOwner();
         gunPool->RequestRemove(true);
         gunPool->Release();
     }

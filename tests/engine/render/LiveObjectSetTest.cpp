@@ -35,7 +35,6 @@ public:
 
 struct Scene {
     explicit Scene(int jobs) : manager(render_test::NewManager(jobs)), stage(new RenderStage()) {
-        stage->AddRef();
         stage->Initialize(manager.get(), "Sparks", 100);
         manager->AddRenderStage(stage.get());
     }
