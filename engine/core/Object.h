@@ -115,11 +115,14 @@ private:
     const uint64_t m_creationSerial = NextCreationSerial();
 };
 
-// Orders objects by creation serial; also finds by serial, so a walk can go on
-// after an object that has since gone.
+// Orders objects (and anything else with a creation serial) by it; also finds
+// by serial, so a walk can go on after an object that has since gone.
 struct CreationOrder {
     using is_transparent = void;
-    static uint64_t SerialOf(const Object* object) { return object->GetCreationSerial(); }
+    template <class T>
+    static uint64_t SerialOf(const T* item) {
+        return item->GetCreationSerial();
+    }
     static uint64_t SerialOf(uint64_t serial) { return serial; }
     template <class A, class B>
     bool operator()(const A& a, const B& b) const {
@@ -127,7 +130,7 @@ struct CreationOrder {
     }
 };
 
-// A set of objects in creation order.
+// A set of objects (or scenes) in creation order.
 template <class T>
 using ObjectSet = std::set<T*, CreationOrder>;
 
