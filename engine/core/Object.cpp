@@ -2,6 +2,11 @@
 
 namespace Quorvex {
 
+uint64_t NextCreationSerial() {
+    static std::atomic<uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 Object::Object(IObjectManager* manager, DWORD flags) : m_manager(manager) {
     if ((flags & CreateGroupBits) && manager) {
         m_groupBits = std::make_unique<GroupBits>();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "engine/core/IObjectManager.h"
@@ -11,6 +12,11 @@
 namespace Quorvex {
 
 class Object;
+
+// A number from one counter for the whole process, rising with every call:
+// an object's place among objects of equal key in every order that drives
+// play. Addresses differ from run to run, creation order does not.
+uint64_t NextCreationSerial();
 
 // The operations of every updatable object; all are defined by Object.
 class IObject : public virtual IUnknown {
@@ -86,6 +92,9 @@ public:
     // not once a frame.
     bool NoteFirstFailure(Failure kind);
 
+    // Fixed at construction; see NextCreationSerial.
+    uint64_t GetCreationSerial() const { return m_creationSerial; }
+
 private:
     // One bit per object group of the manager: bit i in word i/32.
     struct GroupBits {
@@ -103,6 +112,26 @@ private:
     IObjectManager* m_manager = nullptr;  // not counted
     std::unique_ptr<GroupBits> m_groupBits;
     std::atomic<uint8_t> m_failures{0};
+    const uint64_t m_creationSerial = NextCreationSerial();
 };
+
+// Orders objects (and anything else with a creation serial) by it; also finds
+// by serial, so a walk can go on after an object that has since gone.
+struct CreationOrder {
+    using is_transparent = void;
+    template <class T>
+    static uint64_t SerialOf(const T* item) {
+        return item->GetCreationSerial();
+    }
+    static uint64_t SerialOf(uint64_t serial) { return serial; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        return SerialOf(a) < SerialOf(b);
+    }
+};
+
+// A set of objects (or scenes) in creation order.
+template <class T>
+using ObjectSet = std::set<T*, CreationOrder>;
 
 }  // namespace Quorvex

@@ -324,7 +324,7 @@ float SceneBase::GetFrameTime() {
 }
 
 void SceneBase::SortChildrenForUpdate() {
-    // Equal keys keep the children's set order.
+    // Equal keys keep the children's creation order.
     std::stable_sort(m_childList.begin(), m_childList.end(), [](const SceneBase* a, const SceneBase* b) {
         return a->GetUpdateOrder() < b->GetUpdateOrder();
     });
@@ -346,7 +346,7 @@ DWORD SceneBase::Update(float timeStep) {
     m_updateTime.Fold();
     m_scaledFrameTime = scaled;
 
-    std::set<SceneBase*> pending;
+    ObjectSet<SceneBase> pending;
     pending.swap(m_pendingRemovals);
     for (SceneBase* scene : pending) SubScene(scene);
 
@@ -474,7 +474,7 @@ int SceneBase::StartSiblingScene(SceneBase* scene, void* param) { return StartSc
 void SceneBase::TransferChildScene(SceneBase* target) {
     if (!target || target == this) return;
     DebugPrint(L"SceneBase::TransferChildScene() ([%s:%d] to [%s:%d])\r\n", m_name, this, target->m_name, target);
-    std::set<SceneBase*> children;
+    ObjectSet<SceneBase> children;
     children.swap(m_children);
     for (SceneBase* child : children) {
         target->AddScene(child);

@@ -124,7 +124,10 @@ public:
     ResourceManager* GetResourceManager() const { return m_pResourceManager; }
     ObjectManager* GetObjectManager() const { return m_pObjectManager; }
     IAreaManager* GetAreaManager() const { return m_pAreaManager; }
-    const std::set<SceneBase*>& GetChildren() const { return m_children; }
+    const ObjectSet<SceneBase>& GetChildren() const { return m_children; }
+    // Fixed at construction: the order of children of equal update or render
+    // order.
+    uint64_t GetCreationSerial() const { return m_creationSerial; }
     int GetChildCount() const { return static_cast<int>(m_children.size()); }
 
     // A finishing scene sets it and then asks its parent to remove it.
@@ -229,8 +232,9 @@ private:
     IAreaManager* m_pAreaManager = nullptr;
     SceneBase* m_pParent = nullptr;  // not counted
     WindowRecord* m_pWindowRecord = nullptr;
-    std::set<SceneBase*> m_children;         // one reference each
-    std::set<SceneBase*> m_pendingRemovals;  // no references
+    const uint64_t m_creationSerial = NextCreationSerial();
+    ObjectSet<SceneBase> m_children;         // one reference each
+    ObjectSet<SceneBase> m_pendingRemovals;  // no references
     std::vector<SceneBase*> m_childList;     // one reference each, rebuilt every Update
     int m_updateOrder = 10000;
     int m_renderOrder = 10000;

@@ -21,6 +21,8 @@ Enemy* EnemyListSet::Acquire() {
     return enemy;
 }
 
+void EnemyListSet::AddFree(Enemy* enemy) { freeSet.insert(enemy); }
+
 void EnemyListSet::Return(Enemy* enemy) {
     // Only an enemy in play goes back; a second vanish finds it free already.
     if (inUseSet.erase(enemy)) freeSet.insert(enemy);

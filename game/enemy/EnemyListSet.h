@@ -1,7 +1,7 @@
-// A bare pool of pre-built enemies: a free set and an in-use set, both
-// ordered by address.
+// A bare pool of pre-built enemies: a free set and an in-use set, both in
+// creation order.
 #pragma once
-#include <set>
+#include "engine/core/Object.h"
 
 class Enemy;
 
@@ -13,14 +13,14 @@ public:
     // Releases the reference the set holds on each of its enemies.
     virtual ~EnemyListSet();
 
-    // The free enemy of the lowest address moved into the in-use set, or
+    // The earliest created free enemy moved into the in-use set, or
     // null when none is free. Adds no reference and does not initialise it.
     Enemy* Acquire();
     // Moves a vanished enemy back to the free set.
     void Return(Enemy* enemy);
     // A pre-built enemy joins the free set; the set takes over one reference.
-    void AddFree(Enemy* enemy) { freeSet.insert(enemy); }
+    void AddFree(Enemy* enemy);
 
-    std::set<Enemy*> freeSet;
-    std::set<Enemy*> inUseSet;
+    Quorvex::ObjectSet<Enemy> freeSet;
+    Quorvex::ObjectSet<Enemy> inUseSet;
 };

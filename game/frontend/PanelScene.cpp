@@ -12,8 +12,8 @@ using namespace Quorvex;
 
 PanelScene::PanelScene(const char* name) {
     m_name = name;
-    // Siblings of one render order draw in the order of their addresses: a
-    // panel left at the title's order could be drawn under the title's sky.
+    // Siblings of one render order draw in creation order: a panel left at
+    // the title's order would be drawn under the title's sky.
     SetRenderOrder(kRenderOrder);
     m_objectManagerCreation = CreateOwn;
     m_areaManagerCreation = CreateNone;

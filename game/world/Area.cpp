@@ -27,7 +27,7 @@ int Area::Init(int) {
 
 void Area::Update(float) {
     auto hold = AreaManager::LockAreas(m_pAreaManager);
-    std::set<Object3D*> pending;
+    Quorvex::ObjectSet<Object3D> pending;
     pending.swap(m_pending);
     for (Object3D* object : pending) {
         // One taken out earlier (by moving on) is no longer ours to drop.
@@ -38,6 +38,8 @@ void Area::Update(float) {
     if (m_objects.empty() && m_pAreaManager && m_pAreaManager->IsOutsideWindow(m_cell))
         m_pAreaManager->RequestRemoveArea(this);
 }
+
+bool Area::Contains(Object3D* object) const { return m_objects.count(object) != 0; }
 
 int Area::AddObject(Object3D* object) {
     if (!object) return -1;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/core/AreaPos.h"
+#include "engine/core/Object.h"
 #include "engine/core/ReferCounter.h"
 #include "game/world/AreaManager.h"
 
@@ -35,7 +36,7 @@ public:
     int SubObject(Object3D* object);
     void RequestSubObject(Object3D* object);
     void CancelSubObject(Object3D* object);
-    bool Contains(Object3D* object) const { return m_objects.count(object) != 0; }
+    bool Contains(Object3D* object) const;
     size_t GetObjectCount() const { return m_objects.size(); }
 
     const Quorvex::Int3& GetCell() const { return m_cell; }
@@ -48,8 +49,10 @@ protected:
     Quorvex::Int3 m_cell;
     Quorvex::IAreaManager* m_pAreaManager = nullptr;  // not counted
     btSoftRigidDynamicsWorld* m_pWorld = nullptr;
-    std::set<Object3D*> m_objects;
-    std::set<Object3D*> m_pending;  // not counted
+    // In creation order: the order their bodies leave the physics world
+    // decides the order of its contacts.
+    Quorvex::ObjectSet<Object3D> m_objects;
+    Quorvex::ObjectSet<Object3D> m_pending;  // not counted
 };
 
 namespace Quorvex {

@@ -1,6 +1,10 @@
 #include "engine/core/render/FactoryAdapter.h"
 
+#include "engine/core/Object.h"
+
 namespace Quorvex {
+
+FactoryProductAdapter::FactoryProductAdapter() : m_productSerial(NextCreationSerial()) {}
 
 int FactoryProductAdapter::ApplySetParam(ISetParam*) { return 0; }
 

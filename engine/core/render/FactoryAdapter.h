@@ -1,6 +1,7 @@
 // Object pools: a pool keeps finished products and hands them out again, so
 // bullets, particles and terrain pieces are not created and destroyed one by one.
 #pragma once
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -29,28 +30,40 @@ public:
     virtual void ReturnToFactory() = 0;
     virtual void SetFactory(FactoryAdapter* factory) = 0;
     virtual FactoryAdapter* GetFactory() const = 0;
+    // Fixed at construction and rising with creation: the pool's order.
+    virtual uint64_t GetProductSerial() const = 0;
+};
+
+// Orders products by creation, never by address (which differs between runs).
+struct ProductOrder {
+    bool operator()(const IFactoryProduct* a, const IFactoryProduct* b) const {
+        return a->GetProductSerial() < b->GetProductSerial();
+    }
 };
 
 // Default product side: remembers its pool (not counted).
 class FactoryProductAdapter : public IFactoryProduct {
 public:
+    FactoryProductAdapter();
     int ApplySetParam(ISetParam* param) override;
     void ReturnToFactory() override;
     void SetFactory(FactoryAdapter* factory) override;
     FactoryAdapter* GetFactory() const override;
+    uint64_t GetProductSerial() const override { return m_productSerial; }
     ~FactoryProductAdapter() override = default;
 
 private:
     FactoryAdapter* m_factory = nullptr;
+    const uint64_t m_productSerial;
 };
 
 // Pool base. A pool usually also derives from Object, sharing the IUnknown
-// virtual base. The free and in-use sets are ordered by address; both hold the
+// virtual base. The free and in-use sets are in creation order; both hold the
 // pool's own reference of each product (taken at creation). Products are taken
 // and returned from job threads, so the sets are guarded by the pool's lock.
 class FactoryAdapter : public virtual IUnknown {
 public:
-    typedef std::set<IFactoryProduct*> ProductSet;
+    typedef std::set<IFactoryProduct*, ProductOrder> ProductSet;
 
     FactoryAdapter() = default;
     FactoryAdapter(const FactoryAdapter&) = delete;
@@ -63,7 +76,7 @@ public:
     virtual IFactoryProduct* CreateProduct() = 0;
     // Default: the product's ApplySetParam(record).
     virtual int ApplyParam(IFactoryProduct* product, IFactoryProduct::ISetParam* param);
-    // Reuses the free product of the lowest address, else creates one unless
+    // Reuses the earliest created free product, else creates one unless
     // the in-use count has reached the maximum (null); then takes the caller's
     // reference, applies the record and moves the product into the in-use set.
     virtual IFactoryProduct* AcquireProduct(IFactoryProduct::ISetParam* param);
@@ -76,7 +89,7 @@ public:
     int GetMaxCount() const { return m_maxCount; }
     int GetFreeCount() const;
     int GetInUseCount() const;
-    // Calls fn(product) for every product in use, in address order, under the
+    // Calls fn(product) for every product in use, in creation order, under the
     // pool's lock (fn must not take or return products of this pool).
     template <class Fn>
     void ForEachInUse(Fn&& fn) const {

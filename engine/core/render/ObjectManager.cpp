@@ -416,7 +416,7 @@ void ObjectManager::ReleaseUpdateList() {
 int ObjectManager::Update(float timeStep) {
     m_timeStep = timeStep;
 
-    std::set<Object*> pending;
+    ObjectSet<Object> pending;
     {
         std::lock_guard<std::mutex> lock(m_setLock);
         pending.swap(m_pending);
@@ -440,7 +440,7 @@ int ObjectManager::Update(float timeStep) {
             for (auto& entry : m_stages) entry.second.item->Reset();
     }
 
-    // Ascending update priority; equal keys keep the set's address order.
+    // Ascending update priority; equal keys keep the set's creation order.
     // Each key is read once.
     m_sortScratch.resize(static_cast<size_t>(m_updateCount));
     for (int i = 0; i < m_updateCount; ++i)
@@ -580,6 +580,7 @@ Object* ObjectManager::GetFirstInGroup(int index, GroupIterator* iterator) {
         iterator->stamp = group.stamp;
         iterator->index = index;
         iterator->object = first;
+        iterator->serial = first->GetCreationSerial();
         iterator->position = group.members.begin();
     }
     return first;
@@ -590,11 +591,11 @@ Object* ObjectManager::GetNextInGroup(GroupIterator* iterator) {
     std::lock_guard<std::mutex> lock(m_setLock);
     if (iterator->index < 0 || iterator->index >= static_cast<int>(m_groups.size())) return nullptr;
     const ObjectGroup& group = m_groups[iterator->index];
-    std::set<Object*>::const_iterator next;
+    ObjectSet<Object>::const_iterator next;
     if (group.stamp != iterator->stamp) {
         // The set changed since the iterator was filled: its stored position
-        // may be gone, so continue after the iterator's object by value.
-        next = group.members.upper_bound(iterator->object);
+        // may be gone, and so may its object: continue after its serial.
+        next = group.members.upper_bound(iterator->serial);
         iterator->stamp = group.stamp;
     } else {
         next = std::next(iterator->position);
@@ -605,6 +606,7 @@ Object* ObjectManager::GetNextInGroup(GroupIterator* iterator) {
     }
     iterator->position = next;
     iterator->object = *next;
+    iterator->serial = (*next)->GetCreationSerial();
     return *next;
 }
 

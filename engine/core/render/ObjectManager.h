@@ -98,7 +98,8 @@ public:
         uint64_t stamp = 0;
         int index = 0;
         Object* object = nullptr;
-        std::set<Object*>::const_iterator position;
+        uint64_t serial = 0;  // the object's, kept for when it has gone
+        ObjectSet<Object>::const_iterator position;
     };
 
     ObjectManager();
@@ -145,12 +146,12 @@ public:
     int GetGroupCount() const override { return m_groupCount; }
     IDirect3DDevice9* GetDevice() const override { return m_device; }
 
-    // First member of a group (the lowest address) or null; fills the
+    // First member of a group (the earliest created) or null; fills the
     // iterator when one is given.
     virtual Object* GetFirstInGroup(int index, GroupIterator* iterator);
     // The member after the iterator's object, or null at the end. A group
     // changed since the iterator was filled is searched again for the first
-    // member above the iterator's object.
+    // member created after the iterator's object.
     virtual Object* GetNextInGroup(GroupIterator* iterator);
 
     // Physics-body owners, keyed by the body's address.
@@ -238,7 +239,7 @@ private:
     static int SubRegistered(Registry<T>& registry, const char* name);
     struct ObjectGroup {
         uint64_t stamp = 0;         // change counter
-        std::set<Object*> members;  // no references
+        ObjectSet<Object> members;  // no references
     };
 
     int StartJobThread(int index, int vertexBytes, int indexBytes, int commandCapacity);
@@ -257,8 +258,9 @@ private:
     // Guards the object set, the pending set, the groups and the body
     // registry, which job threads change during the update pass.
     mutable std::mutex m_setLock;
-    std::set<Object*> m_objects;  // one reference each
-    std::set<Object*> m_pending;  // no references
+    // Both in creation order: it is the update order within a priority.
+    ObjectSet<Object> m_objects;  // one reference each
+    ObjectSet<Object> m_pending;  // no references
 
     // System-information figures.
     int m_sampledCount = 0;

@@ -193,7 +193,7 @@ void RenderStage::AppendToDrawArray(RenderObject* object) {
 }
 
 void RenderStage::Reset() {
-    std::set<RenderObject*> pending;
+    ObjectSet<RenderObject> pending;
     {
         std::lock_guard<std::mutex> lock(m_setLock);
         pending.swap(m_pending);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/core/ReferCounter.h"
 #include "engine/core/render/RenderCommand.h"
 #include "platform/d3dx9/d3dx9.h"
@@ -195,8 +196,8 @@ private:
     // Render objects join and leave from job threads too: the two sets are
     // guarded by m_setLock.
     mutable std::mutex m_setLock;
-    std::set<RenderObject*> m_objects;         // one reference each
-    std::set<RenderObject*> m_pending;         // no references
+    ObjectSet<RenderObject> m_objects;         // one reference each
+    ObjectSet<RenderObject> m_pending;         // no references
     ShaderManager* m_shaderManager = nullptr;  // counted
     Statistics m_statistics;
     std::string m_name;

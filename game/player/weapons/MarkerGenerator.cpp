@@ -233,7 +233,7 @@ MarkerGenerator::MarkerGenerator(Quorvex::IObjectManager* manager, Quorvex::IAre
 MarkerGenerator::~MarkerGenerator() {
     if (m_lockonMarker) m_lockonMarker->ForgetGenerator();
     m_lockonMarker = nullptr;
-    std::set<Marker*> markers;
+    Quorvex::ObjectSet<Marker> markers;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         markers.insert(m_free.begin(), m_free.end());
@@ -312,7 +312,7 @@ void MarkerGenerator::ForgetEnemy(Character* enemy) {
 
 void MarkerGenerator::ForgetAllEnemies() {
     std::vector<Marker*> inUse;
-    std::set<Character*> marked;
+    Quorvex::ObjectSet<Character> marked;
     std::vector<EnemyInfo> candidates;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);

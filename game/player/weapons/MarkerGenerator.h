@@ -141,7 +141,7 @@ public:
     // calls this to let the three be destroyed.
     void ForgetAllEnemies();
     std::vector<EnemyInfo> CopyEnemyList() const;
-    // The lock list: the markers in use, in address order.
+    // The lock list: the markers in use, in creation order.
     std::vector<Marker*> CopyInUseMarkers() const;
 
     void SetLockonMarker(LockonMarker* marker) { m_lockonMarker = marker; }
@@ -160,9 +160,9 @@ private:
 
     Quorvex::IResourceManager* m_resourceManager = nullptr;  // counted
     LockonMarker* m_lockonMarker = nullptr;                  // not counted
-    std::set<Marker*> m_free;                                // counted
-    std::set<Marker*> m_inUse;                               // counted
-    std::set<Character*> m_marked;                           // counted
+    Quorvex::ObjectSet<Marker> m_free;                       // counted
+    Quorvex::ObjectSet<Marker> m_inUse;                      // counted
+    Quorvex::ObjectSet<Character> m_marked;                  // counted
     std::vector<EnemyInfo> m_candidates;
     mutable std::recursive_mutex m_lock;
 };

@@ -13,7 +13,7 @@
 
 class EffectGenerator : public Object3D {
 public:
-    typedef std::set<EffectObject*> EffectSet;
+    typedef Quorvex::ObjectSet<EffectObject> EffectSet;
 
     // Effects per kind, in EffectObject::Kind order.
     static const int kPoolSizes[EffectObject::KindCount];

@@ -16,7 +16,7 @@ using render_test::NewManager;
 
 namespace {
 
-class Shot : public Object, public FactoryProductAdapter {
+class Shot : public Object, public FactoryProductAdapter, public render_test::TopDown {
 public:
     struct SetParam : public IFactoryProduct::SetParam {
         int speed = 0;
@@ -93,6 +93,25 @@ TEST(ObjectPool, TheMaximumLimitsProductsInUseAndAReturnedProductIsReused) {
         ASSERT_NE(s, nullptr) << "no limit at a maximum of 0";
         s->Release();
     }
+}
+
+TEST(ObjectPool, HandsOutAndWalksProductsInCreationOrderNotByAddress) {
+    auto manager = NewManager(1);
+    render_test::Held<ShotFactory> pool(new ShotFactory(manager.get()));
+    std::vector<Shot*> made;
+    for (int i = 0; i < 3; ++i) made.push_back(Acquire(pool.get(), i));
+    ASSERT_TRUE(made[0] > made[1] && made[1] > made[2]) << "each later shot lies lower";
+
+    std::vector<IFactoryProduct*> walked;
+    pool->ForEachInUse([&](IFactoryProduct* p) { walked.push_back(p); });
+    EXPECT_EQ(walked, std::vector<IFactoryProduct*>(made.begin(), made.end()));
+
+    for (int i : {2, 0, 1}) made[i]->ReturnToFactory();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Acquire(pool.get(), 9), made[i]) << "the earliest made free shot goes first";
+        made[i]->Release();
+    }
+    for (Shot* s : made) s->Release();
 }
 
 TEST(ObjectPool, ReleasingAProductNotInUseStillMakesItFree) {

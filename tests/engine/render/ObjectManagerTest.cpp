@@ -24,7 +24,7 @@ namespace {
 
 // Records its updates. PostUpdate runs on the main thread only, so its
 // journal needs no lock.
-class Probe : public Object {
+class Probe : public Object, public render_test::TopDown {
 public:
     Probe(ObjectManager* manager, int priority, std::vector<Probe*>* postJournal = nullptr,
           DWORD flags = CreateRegister)
@@ -74,6 +74,7 @@ TEST(ObjectManagerUpdate, UpdatesInPriorityOrderAndPostUpdatesInThatOrderOnTheMa
         Probes probes;
         const int priorities[] = {5, -3, 5, 100, 0, -3, 7, 5};
         for (int priority : priorities) probes.Add(manager.get(), priority, &journal);
+        ASSERT_GT(probes.all[0], probes.all[1]) << "each later probe lies lower";
 
         EXPECT_EQ(manager->Update(0.25f), 0);
 
@@ -82,7 +83,8 @@ TEST(ObjectManagerUpdate, UpdatesInPriorityOrderAndPostUpdatesInThatOrderOnTheMa
             const int a = journal[i - 1]->GetUpdatePriority(), b = journal[i]->GetUpdatePriority();
             EXPECT_LE(a, b) << "jobs " << jobs << " at " << i;
             if (a == b) {
-                EXPECT_LT(journal[i - 1], journal[i]) << "equal keys keep address order";
+                EXPECT_LT(journal[i - 1]->GetCreationSerial(), journal[i]->GetCreationSerial())
+                    << "equal keys keep creation order";
             }
         }
         for (int i = 0; i < manager->GetUpdateListCount(); ++i)
@@ -268,7 +270,7 @@ TEST(ObjectManagerSets, GroupIterationContinuesAfterChangesWithinOneMillisecond)
         o->SetGroupFlag(2, true);
         members.push_back(o);
     }
-    std::sort(members.begin(), members.end());
+    ASSERT_GT(members[0], members[1]) << "each later probe lies lower; the walk goes in creation order";
 
     ObjectManager::GroupIterator it;
     EXPECT_EQ(manager->GetFirstInGroup(2, &it), members[0]);

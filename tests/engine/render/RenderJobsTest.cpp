@@ -37,7 +37,7 @@ class Mixed : public RenderObject {
 public:
     Mixed(ObjectManager* manager, int id, Output* out, FakeDevice* device)
         : RenderObject(manager, CreateRegister), id_(id), out_(out), device_(device) {
-        // Distinct keys: equal keys keep address order, which differs run by run.
+        // Distinct keys, so the check does not rest on the order of equal ones.
         SetDrawPriority(static_cast<float>((id * 37) % 120));
     }
     void Render(CalcVertexSet* list) override {

@@ -26,7 +26,7 @@ namespace {
 
 MaterialUnit* FakeSet(int n) { return reinterpret_cast<MaterialUnit*>(uintptr_t{0x1000} * n); }
 
-class SpriteObject : public RenderObject {
+class SpriteObject : public RenderObject, public render_test::TopDown {
 public:
     SpriteObject(ObjectManager* manager, int set, float priority, float x = 0.0f)
         : RenderObject(manager, CreateRegister) {
@@ -147,8 +147,7 @@ TEST_F(Pipeline, TheDrawArrayIsSortedByDescendingPriorityKeepingTheOrderOfEqualK
     std::vector<RenderObject*> threes;
     for (RenderObject* o : objects)
         if (o->GetDrawPriority() == 3.0f) threes.push_back(o);
-    std::sort(threes.begin(), threes.end());
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(stage->GetDrawObject(i), threes[i]) << "equal keys in address order";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(stage->GetDrawObject(i), threes[i]) << "equal keys in creation order";
     EXPECT_EQ(stage->GetDrawObject(3)->GetDrawPriority(), 2.0f);
     EXPECT_EQ(stage->GetDrawObject(4)->GetDrawPriority(), 1.0f);
     EXPECT_EQ(stage->GetDrawObject(5)->GetDrawPriority(), -1.0f);

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <new>
 #include <string>
 
 #include "engine/core/MessageLogManager.h"
@@ -100,6 +102,47 @@ public:
 private:
     std::filesystem::path file_;
     std::string reopened_;
+};
+
+// Test objects deriving from this live in one fixed block, each in the highest
+// free slot: every object made after another lies below it while none is freed
+// in between, so an order that follows addresses runs against creation order.
+class TopDown {
+public:
+    static void* operator new(size_t bytes) {
+        std::lock_guard<std::mutex> lock(Lock());
+        if (bytes <= kSlotBytes)
+            for (int i = kSlots - 1; i >= 0; --i)
+                if (!Used()[i]) {
+                    Used()[i] = true;
+                    return Block() + i * kSlotBytes;
+                }
+        return ::operator new(bytes);
+    }
+    static void operator delete(void* p) {
+        std::lock_guard<std::mutex> lock(Lock());
+        auto* at = static_cast<unsigned char*>(p);
+        if (at >= Block() && at < Block() + kSlots * kSlotBytes)
+            Used()[(at - Block()) / kSlotBytes] = false;
+        else
+            ::operator delete(p);
+    }
+
+private:
+    static constexpr int kSlots = 64;
+    static constexpr size_t kSlotBytes = 1024;
+    static unsigned char* Block() {
+        alignas(std::max_align_t) static unsigned char block[kSlots * kSlotBytes];
+        return block;
+    }
+    static bool* Used() {
+        static bool used[kSlots] = {};
+        return used;
+    }
+    static std::mutex& Lock() {
+        static std::mutex lock;
+        return lock;
+    }
 };
 
 }  // namespace render_test

@@ -61,7 +61,7 @@ protected:
             });
         return found;
     }
-    std::set<Enemy*>& FairiesInPlay() const {
+    Quorvex::ObjectSet<Enemy>& FairiesInPlay() const {
         return generator->GetListSet(EnemyGenerator_Derive::FairyListSet)->inUseSet;
     }
 

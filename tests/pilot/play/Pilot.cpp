@@ -11,6 +11,7 @@
 
 #include "engine/core/DeviceSetup.h"
 #include "engine/core/Environment.h"
+#include "engine/core/Utility.h"
 #include "engine/core/render/ObjectManager.h"
 #include "game/app/GameManager.h"
 #include "game/enemy/EnemyEx.h"
@@ -395,10 +396,31 @@ void Pilot::Stop(const char* reason) {
     if (m_stopped) return;
     m_stopped = true;
     m_report.stopReason = reason;
+    m_report.endState = EndState();
     HWND window = GetWindowRecord() ? GetWindowRecord()->window : nullptr;
     for (auto& [key, down] : m_held)
         if (down) orv::dinput::TestPushKeyCode(window, key, false);
     PostQuitMessage(0);
+}
+
+std::string Pilot::EndState() const {
+    char text[256];
+    const SceneRequests* game = g_pEnvironment2 ? g_pEnvironment2->gameManager : nullptr;
+    std::snprintf(text, sizeof(text), "frame %d score %lld", m_frame,
+                  static_cast<long long>(game ? game->totalScore : -1));
+    std::string state = text;
+    if (Player* player = g_pEnvironment2 ? g_pEnvironment2->player : nullptr) {
+        const D3DXVECTOR3 at = player->GetWorldPosition();
+        std::snprintf(text, sizeof(text), " player (%.4f %.4f %.4f) life %.4f", at.x, at.y, at.z,
+                      LifeFraction(player));
+        state += text;
+    }
+    if (EnemyEx* boss = g_pEnvironment2 ? g_pEnvironment2->currentBoss : nullptr) {
+        std::snprintf(text, sizeof(text), " boss life %.4f", *boss->GetLife());
+        state += text;
+    }
+    // Drawing moves the sequence on, but the run ends here.
+    return state + " random " + std::to_string(Quorvex::RandomInt());
 }
 
 void Pilot::Render() {

@@ -114,6 +114,10 @@ struct Report {
     bool extraOffered = false;  // the title menu's extra start, when the run ended
     bool finished = false;      // the plan's end was reached
     std::string stopReason;
+    // The game where the run stopped: frame, score, the player's position and
+    // life, the boss's life and the next random number. The same plan must
+    // give the same line.
+    std::string endState;
 
     // Attempts of a stage that cleared it.
     int ClearsOf(int stage) const;
@@ -161,6 +165,7 @@ private:
     void WatchBoss();
     void CountLaunches(Player* player, int stage);
     void Stop(const char* reason);
+    std::string EndState() const;
     void Trace();
     // What was within reach of the machine when it was lost (trace only).
     void NearAtLoss(Player* player);

@@ -465,7 +465,7 @@ TEST_F(Bosses3, OrselHomingAndLaserDollFlights) {
     int laserDolls = 0;
     EnemyListSet* stock = generator->GetListSet(EnemyGenerator_Derive::FairyListSet);
     ASSERT_NE(stock, nullptr);
-    const std::set<Enemy*> out = stock->inUseSet;
+    const Quorvex::ObjectSet<Enemy> out = stock->inUseSet;
     for (Enemy* doll : out) {
         auto* fairy = dynamic_cast<Enemy_Fighter2*>(doll);
         if (!fairy || fairy == homing) continue;

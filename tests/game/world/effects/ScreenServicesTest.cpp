@@ -62,8 +62,8 @@ TEST_F(ScreenServicesTest, FlashRampsTwiceShowsExactlyTheMiddleColourAtT1AndEnds
     EXPECT_EQ(flashes->GetInUseCount(), 1);
 }
 
-// The flashes in use are kept in address order: of two of equal weight the
-// one at the lower address is shown, whichever started first.
+// The flashes in use are kept in creation order: of two of equal weight the
+// one the pool made first is shown, here the first started.
 TEST_F(ScreenServicesTest, FlashesOfEqualWeightShowTheFirstInSetOrder) {
     // The flash that the last start handed out.
     Quorvex::IFactoryProduct* redFlash = nullptr;
@@ -80,7 +80,7 @@ TEST_F(ScreenServicesTest, FlashesOfEqualWeightShowTheFirstInSetOrder) {
     Quorvex::IFactoryProduct* blueFlash = started();
     ASSERT_TRUE(redFlash && blueFlash);
     Frame(0.25f);
-    ExpectColor(flashes->GetBestColor(), std::less<>()(redFlash, blueFlash) ? red : blue);
+    ExpectColor(flashes->GetBestColor(), red);
 }
 
 TEST_F(ScreenServicesTest, BlurPassValuesWithoutExplosionsFlashOverrideAndFixedMode) {
