@@ -33,10 +33,9 @@
 // and the last) as PREFIX-WxH-N.ppm; --compare prints how far the pictures
 // of two such sets lie apart, to compare builds: the mean difference per
 // channel and the share of pixels where a channel differs by more than 24 of
-// 255, against the tolerance (mean 1.5, share 2 %). Only the first of the
-// three is drawn alike by every run: two runs of one build here left the
-// middle and last frames a mean 1.5 and 1.1 apart (3.4 % and 2.4 % of pixels
-// more than 24 apart), so those two show a change only beyond that. --stage
+// 255, against the tolerance (mean 1.5, share 2 %). A run repeats exactly
+// (ties between objects go by creation, not by address), so two runs of one
+// build draw the same three frames and any difference is the change's. --stage
 // plays another stage than 1 (3 is the forest, 6 the city). The 2-core
 // configuration keeps the two cores it was started on (taskset) or takes
 // cores 0 and 1. The game folder is ../game next to the benchmark's folder, or
