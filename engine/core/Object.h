@@ -2,8 +2,11 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/IObjectManager.h"
@@ -115,23 +118,104 @@ private:
     const uint64_t m_creationSerial = NextCreationSerial();
 };
 
-// Orders objects (and anything else with a creation serial) by it; also finds
-// by serial, so a walk can go on after an object that has since gone.
-struct CreationOrder {
-    using is_transparent = void;
-    template <class T>
-    static uint64_t SerialOf(const T* item) {
-        return item->GetCreationSerial();
-    }
-    static uint64_t SerialOf(uint64_t serial) { return serial; }
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const {
-        return SerialOf(a) < SerialOf(b);
-    }
-};
-
-// A set of objects (or scenes) in creation order.
+// A set of objects (or scenes) in creation order. The set keeps each entry's
+// serial beside it and finds entries by address, so walking, searching and
+// erasing never read a listed object: one may be let go by another's teardown
+// while still listed, and a caller may ask after an object that has gone.
+// Only an object being inserted must be alive.
 template <class T>
-using ObjectSet = std::set<T*, CreationOrder>;
+class ObjectSet {
+    using Map = std::map<uint64_t, T*>;
+
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = T*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = T* const*;
+        using reference = T* const&;
+
+        const_iterator() = default;
+        explicit const_iterator(typename Map::const_iterator position) : m_position(position) {}
+        reference operator*() const { return m_position->second; }
+        pointer operator->() const { return &m_position->second; }
+        const_iterator& operator++() {
+            ++m_position;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++m_position;
+            return before;
+        }
+        const_iterator& operator--() {
+            --m_position;
+            return *this;
+        }
+        const_iterator operator--(int) {
+            const_iterator before = *this;
+            --m_position;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return m_position == other.m_position; }
+        typename Map::const_iterator Base() const { return m_position; }
+
+    private:
+        typename Map::const_iterator m_position{};
+    };
+    using iterator = const_iterator;
+    using value_type = T*;
+    using size_type = size_t;
+
+    std::pair<iterator, bool> insert(T* item) {
+        if (auto known = m_serials.find(item); known != m_serials.end())
+            return {iterator(m_items.find(known->second)), false};
+        const uint64_t serial = item->GetCreationSerial();
+        auto position = m_items.emplace(serial, item).first;
+        m_serials.emplace(item, serial);
+        return {iterator(position), true};
+    }
+    template <class Iterator>
+    void insert(Iterator first, Iterator last) {
+        for (; first != last; ++first) insert(*first);
+    }
+    size_type erase(const T* item) {
+        auto known = m_serials.find(item);
+        if (known == m_serials.end()) return 0;
+        m_items.erase(known->second);
+        m_serials.erase(known);
+        return 1;
+    }
+    iterator erase(iterator position) {
+        m_serials.erase(*position);
+        return iterator(m_items.erase(position.Base()));
+    }
+    iterator find(const T* item) const {
+        auto known = m_serials.find(item);
+        return known == m_serials.end() ? end() : iterator(m_items.find(known->second));
+    }
+    size_type count(const T* item) const { return m_serials.count(item); }
+    bool contains(const T* item) const { return count(item) != 0; }
+    // The first entry made after `serial`, so a walk can go on after an
+    // object that has since gone.
+    iterator upper_bound(uint64_t serial) const { return iterator(m_items.upper_bound(serial)); }
+    iterator begin() const { return iterator(m_items.begin()); }
+    iterator end() const { return iterator(m_items.end()); }
+    bool empty() const { return m_items.empty(); }
+    size_type size() const { return m_items.size(); }
+    void clear() {
+        m_items.clear();
+        m_serials.clear();
+    }
+    void swap(ObjectSet& other) {
+        m_items.swap(other.m_items);
+        m_serials.swap(other.m_serials);
+    }
+
+private:
+    Map m_items;
+    std::unordered_map<const T*, uint64_t> m_serials;
+};
 
 }  // namespace Quorvex
