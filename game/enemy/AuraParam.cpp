@@ -3,35 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include <boost/bind/bind.hpp>
-
 #include "engine/core/Utility.h"
 #include "game/enemy/EnemyEx.h"
 #include "game/state/Environment2.h"
 #include "game/world/effects/EffectGenerator.h"
 #include "game/world/effects/EffectObject.h"
-
-using boost::placeholders::_1;
-
-AuraParam::~AuraParam() {
-    // The sprites finish on their own, without calling back into this record.
-    std::set<Effect_GeneralPurpose*> held;
-    held.swap(sprites);
-    for (Effect_GeneralPurpose* sprite : held) {
-        sprite->m_finish.clear();
-        sprite->Release();
-    }
-}
-
-void AuraParam::AddSprite(Effect_GeneralPurpose* sprite) {
-    if (sprites.insert(sprite).second) sprite->AddRef();
-}
-
-void AuraParam::RemoveSprite(void* sprite) {
-    // The callback hands the ended effect as its base.
-    auto* ended = static_cast<Effect_GeneralPurpose*>(static_cast<EffectObject*>(sprite));
-    if (sprites.erase(ended)) ended->Release();
-}
 
 namespace {
 
@@ -236,14 +212,13 @@ Effect_GeneralPurpose* Spawn(const D3DXVECTOR3& at, const char* material, AuraPa
     EffectGenerator* effects = g_pEnvironment2 ? g_pEnvironment2->effectGenerator : nullptr;
     Effect_GeneralPurpose* sprite = effects ? effects->SpawnGeneralPurpose(at, material, "Sprite3D") : nullptr;
     if (!sprite) return nullptr;
-    sprite->m_finish = boost::bind(&AuraParam::RemoveSprite, &aura, _1);
     aura.AddSprite(sprite);
     return sprite;
 }
 
 void ShiftSprites(AuraParam& aura, const D3DXVECTOR3& movement, float factor) {
     const D3DXVECTOR3 offset = movement * factor;
-    for (Effect_GeneralPurpose* sprite : aura.sprites) sprite->Shift(offset);
+    aura.sprites.ForEach([&](EffectObject* sprite) { sprite->Shift(offset); });
 }
 
 void EmitLook(const AuraLook& look, const D3DXVECTOR3& origin, float dt, const D3DXVECTOR3& movement,

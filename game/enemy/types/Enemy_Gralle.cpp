@@ -87,19 +87,7 @@ void Enemy_Gralle::FlareEffectParam::Reset(Enemy_Gralle* newOwner) {
     charge = -1.0f;
     owner = newOwner;
     active = false;
-    std::set<EffectObject*> held;
-    held.swap(sprites);
-    for (EffectObject* sprite : held) {
-        sprite->m_finish.clear();
-        sprite->Release();
-    }
-}
-
-void Enemy_Gralle::FlareEffectParam::Remove(void* sprite) {
-    auto* ended = static_cast<EffectObject*>(sprite);
-    if (!sprites.erase(ended)) return;
-    ended->m_finish.clear();
-    ended->Release();
+    sprites.Unhook();
 }
 
 void Enemy_Gralle::FlareEffectParam::Update(float dt, const D3DXVECTOR3& carry) {
@@ -111,7 +99,7 @@ void Enemy_Gralle::FlareEffectParam::Update(float dt, const D3DXVECTOR3& carry) 
             emitTimer += 0.01f + 0.01f * u;
         }
     }
-    for (EffectObject* sprite : sprites) sprite->Shift(carry);
+    sprites.ForEach([&](EffectObject* sprite) { sprite->Shift(carry); });
 }
 
 void Enemy_Gralle::FlareEffectParam::Emit() {
@@ -125,11 +113,7 @@ void Enemy_Gralle::FlareEffectParam::Emit() {
     const float s3 = 5.0f + 100.0f * charge;
     const float t2 = 0.5f + 0.3f * charge;
 
-    auto keep = [this](Effect_GeneralPurpose* sprite) {
-        if (!sprites.insert(sprite).second) return;
-        sprite->AddRef();
-        sprite->m_finish = boost::bind(&FlareEffectParam::Remove, this, _1);
-    };
+    auto keep = [this](Effect_GeneralPurpose* sprite) { sprites.Keep(sprite); };
 
     // Streak: flies through the boss, oriented along its flight.
     {
@@ -357,25 +341,11 @@ void Enemy_Gralle::Update(float dt) {
     UpdateAuraSince(dt, before, aura);
     const D3DXVECTOR3 carry = PoolMotion() + velocity * dt;
     flare.Update(dt, carry);
-    for (EffectObject* effect : heldEffects) effect->Shift(carry);
+    heldEffects.ForEach([&](EffectObject* effect) { effect->Shift(carry); });
     hitGuard = std::max(hitGuard - dt, 0.0f);
 }
 
-void Enemy_Gralle::RemoveHeldEffect(void* effect) {
-    auto* ended = static_cast<EffectObject*>(effect);
-    if (!heldEffects.erase(ended)) return;
-    ended->m_finish.clear();
-    ended->Release();
-}
-
-void Enemy_Gralle::ReleaseHeldEffects() {
-    std::set<EffectObject*> held;
-    held.swap(heldEffects);
-    for (EffectObject* effect : held) {
-        effect->m_finish.clear();
-        effect->Release();
-    }
-}
+void Enemy_Gralle::ReleaseHeldEffects() { heldEffects.Unhook(); }
 
 // ---------------------------------------------------------------------------
 // Phase steps
@@ -670,9 +640,6 @@ void Enemy_Gralle::SpawnNukeAura(float k) {
               velocity);
         sprite->m_sprite.rotation.x = (R() - 0.5f) * 2.0f * D3DX_PI;
         sprite->m_spin = (R() - 0.5f) * 2.0f * kTwoPi;
-        if (heldEffects.insert(sprite).second) {
-            sprite->AddRef();
-            sprite->m_finish = boost::bind(&Enemy_Gralle::RemoveHeldEffect, this, _1);
-        }
+        heldEffects.Keep(sprite);
     }
 }

@@ -5,7 +5,6 @@
 #pragma once
 #include <functional>
 #include <map>
-#include <set>
 
 #include <boost/function.hpp>
 
@@ -31,11 +30,9 @@ public:
         // Timer 0, charge -1, inactive, every held sprite let go.
         void Reset(Enemy_Gralle* newOwner);
         void Update(float dt, const D3DXVECTOR3& carry);
-        // Bound as the end callback of each held sprite.
-        void Remove(void* sprite);
 
         float emitTimer = 0.0f;
-        std::set<EffectObject*> sprites;  // counted
+        Quorvex::LiveObjectSet<EffectObject> sprites;
         float charge = -1.0f;
         Enemy_Gralle* owner = nullptr;
         bool active = false;
@@ -120,10 +117,8 @@ public:
     void LaunchNukeFan(int n, float width, float pitchSpread, const NukeTiming& timing);
     // The time of the phase-6 rest at the level.
     static float RestLimit(float level);
-    // Bound as the end callback of the held aura sprites.
-    void RemoveHeldEffect(void* effect);
 
-    std::set<EffectObject*> heldEffects;  // counted, carried with the boss
+    Quorvex::LiveObjectSet<EffectObject> heldEffects;  // carried with the boss
     EnemyEx::ShotParam1 shotStateA;
     EnemyEx::ShotParam1 shotStateB;
     AuraParam aura;

@@ -85,7 +85,7 @@ void Enemy_Reidan::Fire() {
 }
 
 void Enemy_Reidan::TrailStep(const D3DXVECTOR3& movement, float dt) {
-    for (Effect_GeneralPurpose* spark : trail.sprites) spark->Shift(movement);
+    trail.sprites.ForEach([&](EffectObject* spark) { spark->Shift(movement); });
     trail.emitTime += dt;
     EffectGenerator* effects = g_pEnvironment2 ? g_pEnvironment2->effectGenerator : nullptr;
     const float size = std::min(trailStrength, 1.0f) * kTrailSize;
@@ -116,7 +116,6 @@ void Enemy_Reidan::TrailStep(const D3DXVECTOR3& movement, float dt) {
         spark->m_scaleTo = D3DXVECTOR3(endScale, endScale, endScale);
         spark->m_scaleStart = 0.0f;
         spark->m_scaleEnd = kTrailLife;
-        spark->m_finish = boost::bind(&AuraParam::RemoveSprite, &trail, _1);
         trail.AddSprite(spark);
     }
 }

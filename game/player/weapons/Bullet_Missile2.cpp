@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <boost/bind/bind.hpp>
 
 #include "engine/assets/devices/SoundUnit.h"
 #include "engine/core/Utility.h"
@@ -172,26 +171,18 @@ void Bullet_Missile2::EmitTrail(const D3DXVECTOR3& movement, float dt) {
             spark->m_scaleStart = 0.0f;
             spark->m_scaleEnd = 0.035f;
             spark->m_sprite.rotation.x = Quorvex::RandomFloat() * 2.0f * D3DX_PI;
-            spark->m_finish = boost::bind(&Bullet_Missile2::RemoveTrailParticle, this, boost::placeholders::_1);
-            trail.insert(spark);
+            trail.Keep(spark);
         }
         trailCarry = 0.0f;
     }
     const D3DXVECTOR3 move = CentreMove();
-    for (Effect_GeneralPurpose* spark : trail) {
+    trail.ForEach([&](EffectObject* spark) {
         spark->Shift(move);
         spark->m_sprite.rotation.x += dt * 2.0f * D3DX_PI;
-    }
+    });
 }
 
-void Bullet_Missile2::RemoveTrailParticle(EffectObject* particle) {
-    trail.erase(static_cast<Effect_GeneralPurpose*>(particle));
-}
-
-void Bullet_Missile2::UnhookTrail() {
-    for (Effect_GeneralPurpose* spark : trail) spark->m_finish.clear();
-    trail.clear();
-}
+void Bullet_Missile2::UnhookTrail() { trail.Unhook(); }
 
 void Bullet_Missile2::OnCollision(Quorvex::Object* other) {
     // Several contact points of one touch end the flight once.

@@ -3,8 +3,7 @@
 // sparks. Once the target passes behind it, it flies straight until its age
 // runs out.
 #pragma once
-#include <set>
-
+#include "engine/core/render/LiveObjectSet.h"
 #include "game/player/weapons/Bullet.h"
 
 class Effect_GeneralPurpose;
@@ -60,14 +59,12 @@ public:
     float GetTurnRate() const { return turnRate; }
     float GetAge() const { return age; }
     const D3DXVECTOR3& GetTargetVelocity() const { return targetVelocity; }
-    size_t GetTrailCount() const { return trail.size(); }
+    size_t GetTrailCount() const { return trail.Size(); }
 
 private:
     void Launch(const SetParam& record);
     void SetTarget(Object3D* object);
     void EmitTrail(const D3DXVECTOR3& movement, float dt);
-    // The end callback of a trail particle.
-    void RemoveTrailParticle(EffectObject* particle);
     void UnhookTrail();
 
     float age = 0.0f;
@@ -80,5 +77,6 @@ private:
     float size = 0.0f;
     D3DXVECTOR3 vector{0.0f, 0.0f, 0.0f};
     float trailCarry = 0.0f;
-    std::set<Effect_GeneralPurpose*> trail;
+    // Each spark ends in its own render step, on whichever job thread renders it.
+    Quorvex::LiveObjectSet<EffectObject> trail;
 };

@@ -2,6 +2,8 @@
 #include "EnemyTestSupport.h"
 #include "game/enemy/AuraParam.h"
 
+#include <vector>
+
 namespace enemy_test {
 namespace {
 
@@ -15,6 +17,14 @@ protected:
 };
 
 const D3DXVECTOR3 kStill(0.0f, 0.0f, 0.0f);
+
+// The aura's sprites, which are all general-purpose effects.
+std::vector<Effect_GeneralPurpose*> Members(const AuraParam& aura) {
+    std::vector<Effect_GeneralPurpose*> members;
+    aura.sprites.ForEach(
+        [&](EffectObject* sprite) { members.push_back(static_cast<Effect_GeneralPurpose*>(sprite)); });
+    return members;
+}
 
 TEST_F(Auras, EmissionFollowsTheIntervalAndALongFrameEmitsSeveral) {
     struct Case {
@@ -30,9 +40,9 @@ TEST_F(Auras, EmissionFollowsTheIntervalAndALongFrameEmitsSeveral) {
         aura.intensity = c.intensity;
         const int before = LiveSprites();
         enemy->UpdateAura(c.dt, kStill, aura);
-        EXPECT_EQ(static_cast<int>(aura.sprites.size()), c.sprites);
+        EXPECT_EQ(static_cast<int>(aura.sprites.Size()), c.sprites);
         EXPECT_EQ(LiveSprites() - before, c.sprites);
-        for (Effect_GeneralPurpose* sprite : aura.sprites) {
+        for (Effect_GeneralPurpose* sprite : Members(aura)) {
             EXPECT_GT(sprite->GetPosition().y, -35.0f) << "within 30 degrees of straight up, lowered by 35";
             EXPECT_GE(sprite->m_velocity.y, 0.0f);
         }
@@ -53,7 +63,7 @@ TEST_F(Auras, RingsCountFifteenPerUnitOfRawIntensity) {
         AuraParam aura;
         aura.intensity = c.intensity;
         enemy->UpdateAuraVariant2(c.dt, kStill, aura);
-        EXPECT_EQ(aura.sprites.size(), c.sprites);
+        EXPECT_EQ(aura.sprites.Size(), c.sprites);
         EXPECT_NEAR(aura.emitTime, c.emitTimeLeft, 1e-5f);
     }
 }
@@ -63,16 +73,16 @@ TEST_F(Auras, SpritesLeaveTheSetWhenTheyEndAndOutliveTheirAura) {
     auto aura = std::make_unique<AuraParam>();
     aura->intensity = 1.0f;
     enemy->UpdateAuraVariant4(0.12f, kStill, *aura);
-    ASSERT_EQ(aura->sprites.size(), 2u);
+    ASSERT_EQ(aura->sprites.Size(), 2u);
 
     // One ends: its callback takes it out of the set.
-    Effect_GeneralPurpose* first = *aura->sprites.begin();
+    Effect_GeneralPurpose* first = Members(*aura).front();
     ASSERT_FALSE(first->m_finish.empty());
     first->m_finish(first);
-    EXPECT_EQ(aura->sprites.size(), 1u);
+    EXPECT_EQ(aura->sprites.Size(), 1u);
 
     // The enemy's aura goes first: the sprite keeps flying without it.
-    Effect_GeneralPurpose* second = *aura->sprites.begin();
+    Effect_GeneralPurpose* second = Members(*aura).front();
     aura.reset();
     EXPECT_TRUE(second->m_finish.empty());
     EXPECT_TRUE(second->IsAlive());
@@ -81,12 +91,12 @@ TEST_F(Auras, SpritesLeaveTheSetWhenTheyEndAndOutliveTheirAura) {
     AuraParam late;
     late.intensity = 1.0f;
     enemy->UpdateAura(0.1f, kStill, late);
-    ASSERT_FALSE(late.sprites.empty());
+    ASSERT_GT(late.sprites.Size(), 0u);
     manager->SubObject(effects);
     effects->Release();
     effects = nullptr;
     EXPECT_EQ(g_pEnvironment2->effectGenerator, nullptr) << "the pool is gone";
-    for (Effect_GeneralPurpose* sprite : late.sprites) EXPECT_EQ(sprite->GetGenerator(), nullptr);
+    for (Effect_GeneralPurpose* sprite : Members(late)) EXPECT_EQ(sprite->GetGenerator(), nullptr);
 }
 
 }  // namespace

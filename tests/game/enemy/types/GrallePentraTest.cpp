@@ -326,7 +326,7 @@ TEST_F(Bosses2, GralleSpellNukesEndAtThePhaseChange) {
         entry.first->AddRef();
         held.push_back(entry.first);
     }
-    EXPECT_FALSE(boss->heldEffects.empty()) << "each nuke brings its aura";
+    EXPECT_GT(boss->heldEffects.Size(), 0u) << "each nuke brings its aura";
     // One second after leaving, a nuke turns on the player: 942 units/s at
     // level 1, more the faster the player flies; it bursts 5 s later.
     const float speed = 942.0f * (1.0f + 0.25f * std::max(player->GetSpeedRate(), 0.0f));
@@ -358,7 +358,7 @@ TEST_F(Bosses2, GralleThirdSpellChargesThenLaunches) {
     const float early = boss->flare.charge;
     Run(boss, 3.0f);
     EXPECT_GT(boss->flare.charge, early + 0.5f);
-    EXPECT_FALSE(boss->flare.sprites.empty());
+    EXPECT_GT(boss->flare.sprites.Size(), 0u);
     Run(boss, 2.0f);
     EXPECT_FALSE(boss->flare.active);
     EXPECT_GT(boss->hitGuard, 3.0f);
