@@ -142,7 +142,7 @@ HRESULT DeviceImpl::Initialize(SDL_Window* window) {
     glVertexAttrib4f(ORV_COLOR0, 1.f, 1.f, 1.f, 1.f);
     glVertexAttrib4f(ORV_COLOR1, 0.f, 0.f, 0.f, 1.f);
 
-    // The variant of the default states (fog and alpha test off), built now
+    // The variant of the default states (table fog and alpha test off), built now
     // so that a device that cannot draw fails here.
     if (!ChooseVariant()) return D3DERR_NOTAVAILABLE;
 

@@ -50,12 +50,12 @@ namespace orv::d3d9 {
 
 enum class GlslStage { Vertex, Fragment };
 
-// The render states orv_ApplyFog reads (fog on, table fog mode, alpha test on
-// and its function) as one value. Their values (fog colour and range, the
-// alpha reference) stay uniforms.
+// The render states orv_ApplyFog reads (table fog on and its mode, alpha test
+// on and its function) as one value. Their values (fog colour and range, the
+// alpha reference) stay uniforms, and so does fog on without table fog.
 using FragmentKey = unsigned;
 inline constexpr FragmentKey kAnyStates = ~0u;
-inline constexpr FragmentKey kStatesOff = 0;  // fog and alpha test off, as a device starts
+inline constexpr FragmentKey kStatesOff = 0;  // table fog and alpha test off, as a device starts
 FragmentKey FragmentKeyOf(DWORD fogEnable, DWORD fogTableMode, DWORD alphaTestEnable, DWORD alphaFunc);
 // The key of the device's current render states.
 FragmentKey CurrentFragmentKey(IDirect3DDevice9* device);

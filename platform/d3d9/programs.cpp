@@ -59,9 +59,10 @@ constexpr const char kVertexHelpers[] =
 
 // The states read through ORV_FOG_ENABLE, ORV_FOG_TABLE_MODE and
 // ORV_ALPHA_FUNC: uniforms in a shader that follows them at run time,
-// constants in one built for a FragmentKey. The rasterizer runs every branch
-// of a pixel program under a mask, so only constants take the fog maths, the
-// compares and the discard out of the pixels that do not need them.
+// constants in one built for a FragmentKey (fog on stays a uniform without
+// table fog). The rasterizer runs every branch of a pixel program under a
+// mask, so only constants take the table fog's maths, the compares and the
+// discard out of the pixels that do not need them.
 constexpr const char kFollowStates[] =
     "#define ORV_FOG_ENABLE (orv_FogEnable != 0)\n"
     "#define ORV_FOG_TABLE_MODE orv_FogTableMode\n"
@@ -92,17 +93,19 @@ constexpr const char kFragmentHelpers[] =
     "    return color;\n"
     "}\n";
 
-// A key's fields: fog 0 off, 1 the vertex stage's factor, 2..4 table mode
-// D3DFOG_EXP, EXP2, LINEAR, 5 another table mode (no fog, as
-// orv_FogFactor's last line); then the alpha test's D3DCMP_* function, 0
-// where every pixel passes.
-constexpr FragmentKey kFogFields = 6;
+// A key's fields: the table fog, 0 none (the vertex stage's factor while fog
+// is on, which the game turns on and off: a uniform, so that no program is
+// built again for it and the mix it saves is small), 1..3 D3DFOG_EXP, EXP2,
+// LINEAR, 4 another mode (no fog, as orv_FogFactor's last line); then the
+// alpha test's D3DCMP_* function, 0 where every pixel passes.
+constexpr FragmentKey kFogFields = 5;
 
 std::string KeyDefines(FragmentKey key) {
     if (key == kAnyStates) return kFollowStates;
     const FragmentKey fog = key % kFogFields, alpha = key / kFogFields;
-    return std::string("#define ORV_FOG_ENABLE ") + (fog != 0 ? "true" : "false") + "\n#define ORV_FOG_TABLE_MODE " +
-           std::to_string(fog > 1 ? fog - 1 : 0) + "\n#define ORV_ALPHA_FUNC " + std::to_string(alpha) + "\n";
+    return std::string("#define ORV_FOG_ENABLE ") + (fog != 0 ? "true" : "(orv_FogEnable != 0)") +
+           "\n#define ORV_FOG_TABLE_MODE " + std::to_string(fog) + "\n#define ORV_ALPHA_FUNC " +
+           std::to_string(alpha) + "\n";
 }
 
 // Positions in clip space (no transforms), or in screen pixels with rhw;
@@ -186,7 +189,7 @@ bool Succeeded(GLuint object, bool program, std::string* errorLog) {
 
 FragmentKey FragmentKeyOf(DWORD fogEnable, DWORD fogTableMode, DWORD alphaTestEnable, DWORD alphaFunc) {
     FragmentKey fog = 0;
-    if (fogEnable) fog = fogTableMode == D3DFOG_NONE ? 1 : fogTableMode <= D3DFOG_LINEAR ? 1 + fogTableMode : 5;
+    if (fogEnable && fogTableMode != D3DFOG_NONE) fog = fogTableMode <= D3DFOG_LINEAR ? fogTableMode : 4;
     FragmentKey alpha = alphaTestEnable ? alphaFunc : 0;
     if (alpha == D3DCMP_ALWAYS) alpha = 0;
     if (alpha > D3DCMP_ALWAYS) alpha = D3DCMP_NEVER;  // no compare passes it

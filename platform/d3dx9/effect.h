@@ -132,7 +132,7 @@ int ReleaseUndrawnEffectPrograms(IDirect3DDevice9* device);
 // another thread while it is on.
 void LetGoUndrawnProgramsWhenMade(IDirect3DDevice9* device, bool on);
 
-// A pass's program is built for the render states it is drawn with (fog,
+// A pass's program is built for the render states it is drawn with (table fog,
 // alpha test): the default ones (both off) when its effect is made, others at
 // the pass's first draw with them; every one is let go by the rules above.
 struct EffectProgramCount {

@@ -183,9 +183,9 @@ TEST_F(ProgramTest, ApplyFogMixesTheFogColourAndRunsTheAlphaTest) {
             EXPECT_TRUE(Near(At(4, 4), c.want)) << At(4, 4) << " wanted " << c.want;
         }
     }
-    // No fog, vertex fog and three table modes; seven alpha functions besides
-    // "every pixel passes"; two with both.
-    EXPECT_EQ(keyed.Built(), 14u);
+    // Without table fog (fog on or off alike) and three table modes; seven
+    // alpha functions besides "every pixel passes"; one with both.
+    EXPECT_EQ(keyed.Built(), 12u);
 }
 
 // A program with variants is rebuilt when a state its key holds changes
