@@ -18,9 +18,9 @@ namespace {
 #define ORV_STRINGIFY(x) ORV_STRINGIFY2(x)
 #define ORV_LOCATION(name) "#define " #name " " ORV_STRINGIFY(name) "\n"
 
-// Uniforms and helpers both stages see.
 constexpr const char kVersion[] = "#version 330 core\n";
 
+// Uniforms and helpers both stages see.
 constexpr const char kCommon[] =
     ORV_LOCATION(ORV_POSITION) ORV_LOCATION(ORV_BLENDWEIGHT) ORV_LOCATION(ORV_BLENDINDICES)
     ORV_LOCATION(ORV_NORMAL)
@@ -193,7 +193,7 @@ FragmentKey FragmentKeyOf(DWORD fogEnable, DWORD fogTableMode, DWORD alphaTestEn
     FragmentKey alpha = alphaTestEnable ? alphaFunc : 0;
     if (alpha == D3DCMP_ALWAYS) alpha = 0;
     if (alpha > D3DCMP_ALWAYS) alpha = D3DCMP_NEVER;  // no compare passes it
-    return kStatesOff + fog + alpha * kFogFields;
+    return fog + alpha * kFogFields;
 }
 
 unsigned CompileShader(GlslStage stage, std::initializer_list<const char*> sources, std::string* errorLog,
