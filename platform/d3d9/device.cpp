@@ -81,7 +81,7 @@ DeviceImpl::~DeviceImpl() {
         delete backBuffer_;
         delete autoDepth_;
         for (auto& sampler : samplers_) glDeleteSamplers(1, &sampler.name);
-        glDeleteProgram(fixedProgram_);
+        for (const auto& [key, program] : fixedPrograms_) glDeleteProgram(program.name);
         glDeleteBuffers(1, &upBuffer_);
         glDeleteFramebuffers(1, &drawFramebuffer_);
         glDeleteFramebuffers(1, &readFramebuffer_);
@@ -142,11 +142,9 @@ HRESULT DeviceImpl::Initialize(SDL_Window* window) {
     glVertexAttrib4f(ORV_COLOR0, 1.f, 1.f, 1.f, 1.f);
     glVertexAttrib4f(ORV_COLOR1, 0.f, 0.f, 0.f, 1.f);
 
-    fixedProgram_ = BuildFixedFunctionProgram();
-    if (!fixedProgram_) return D3DERR_NOTAVAILABLE;
-    fixedLocations_ = QueryBuiltins(fixedProgram_);
-    glUseProgram(fixedProgram_);
-    glUniform1i(fixedLocations_.texture, 0);
+    // The variant of the default states (table fog and alpha test off), built now
+    // so that a device that cannot draw fails here.
+    if (!ChooseVariant()) return D3DERR_NOTAVAILABLE;
 
     hr = SurfaceImpl::CreateRenderbuffer(this, SurfaceImpl::Kind::Implicit, params_.BackBufferWidth,
                                          params_.BackBufferHeight, params_.BackBufferFormat, &backBuffer_);
@@ -581,12 +579,43 @@ bool DeviceImpl::PrepareTargets() {
     return targetsComplete_;
 }
 
-void DeviceImpl::UseProgram(GLuint program) {
+void DeviceImpl::UseProgram(GLuint program, FragmentKey key, ProgramVariants* variants) {
     userProgram_ = program;
+    userKey_ = key;
+    userVariants_ = program ? variants : nullptr;
     if (program) {
         MakeCurrent();
         userLocations_ = QueryBuiltins(program);
     }
+}
+
+FragmentKey DeviceImpl::CurrentFragmentKey() const {
+    const auto& rs = renderStates_;
+    return FragmentKeyOf(rs[D3DRS_FOGENABLE], rs[D3DRS_FOGTABLEMODE], rs[D3DRS_ALPHATESTENABLE], rs[D3DRS_ALPHAFUNC]);
+}
+
+bool DeviceImpl::ChooseVariant() {
+    const FragmentKey key = CurrentFragmentKey();
+    if (userProgram_) {
+        if (!userVariants_ || key == userKey_) return true;
+        const GLuint program = userVariants_->Variant(key);
+        if (!program) return false;
+        UseProgram(program, key, userVariants_);
+        return true;
+    }
+    if (fixedProgram_ && key == fixedKey_) return true;
+    auto found = fixedPrograms_.find(key);
+    if (found == fixedPrograms_.end()) {
+        const GLuint program = BuildFixedFunctionProgram(key);
+        if (!program) return false;
+        found = fixedPrograms_.emplace(key, FixedProgram{program, QueryBuiltins(program)}).first;
+        glUseProgram(program);
+        glUniform1i(found->second.locations.texture, 0);
+    }
+    fixedKey_ = key;
+    fixedProgram_ = found->second.name;
+    fixedLocations_ = found->second.locations;
+    return true;
 }
 
 // ---- Extensions ----------------------------------------------------------------
@@ -675,8 +704,13 @@ void MakeCurrent(IDirect3DDevice9* device) {
     if (DeviceImpl* impl = Impl(device)) impl->MakeCurrent();
 }
 
-void UseProgram(IDirect3DDevice9* device, unsigned program) {
-    if (DeviceImpl* impl = Impl(device)) impl->UseProgram(program);
+void UseProgram(IDirect3DDevice9* device, unsigned program, FragmentKey key, ProgramVariants* variants) {
+    if (DeviceImpl* impl = Impl(device)) impl->UseProgram(program, key, variants);
+}
+
+FragmentKey CurrentFragmentKey(IDirect3DDevice9* device) {
+    DeviceImpl* impl = Impl(device);
+    return impl ? impl->CurrentFragmentKey() : kAnyStates;
 }
 
 unsigned TextureName(IDirect3DBaseTexture9* texture) {

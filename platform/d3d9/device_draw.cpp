@@ -71,7 +71,7 @@ void DeviceImpl::UploadBuiltins(const VertexLayout& layout) {
 }
 
 HRESULT DeviceImpl::PrepareDraw(const VertexLayout& layout, GLuint userBuffer, UINT userStride) {
-    if (!PrepareTargets()) return D3DERR_INVALIDCALL;
+    if (!PrepareTargets() || !ChooseVariant()) return D3DERR_INVALIDCALL;
     glUseProgram(userProgram_ ? userProgram_ : fixedProgram_);
     UploadBuiltins(layout);
     for (UINT stage = 0; texturesDirty_; ++stage) {

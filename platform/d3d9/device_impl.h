@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "platform/d3d9/gl_internal.h"
 #include "platform/d3d9/resources.h"
 
 namespace orv::d3d9 {
@@ -28,8 +29,8 @@ struct BuiltinLocations {
 };
 BuiltinLocations QueryBuiltins(GLuint program);
 // The device's own program: clip-space or pretransformed positions, diffuse
-// colour times the stage-0 texture. 0 on failure (logged).
-GLuint BuildFixedFunctionProgram();
+// colour times the stage-0 texture, built for `key`. 0 on failure (logged).
+GLuint BuildFixedFunctionProgram(FragmentKey key);
 
 class Direct3D9Impl;
 
@@ -109,7 +110,8 @@ public:
     bool PrepareLoaderContext();
     bool DropLoaderContext();
     bool HasLoaderContext() const { return loaderContext_.load() != nullptr; }
-    void UseProgram(GLuint program);
+    void UseProgram(GLuint program, FragmentKey key = kAnyStates, ProgramVariants* variants = nullptr);
+    FragmentKey CurrentFragmentKey() const;
     // Present's copy of the back buffer into the window's back buffer, black
     // around it, without the swap.
     void CopyToWindow();
@@ -167,6 +169,10 @@ private:
     // False when a stream is missing or too short; the GL storage of each is
     // made to hold the range.
     bool StreamsHold(const VertexLayout& layout, uint64_t first, uint64_t vertices);
+    // Switches the program to its variant for the render states' key (the
+    // device's own, built at its first draw with the key); false when it
+    // cannot be built.
+    bool ChooseVariant();
     void UploadBuiltins(const VertexLayout& layout);
     const VertexLayout* CurrentLayout();
 
@@ -187,9 +193,17 @@ private:
     GLuint readFramebuffer_ = 0;           // holds the back buffer, for presenting and reading it
     GLuint copyFramebuffers_[2] = {0, 0};  // StretchRect's source and destination
     GLuint upBuffer_ = 0;                  // vertices of DrawPrimitiveUP
-    GLuint fixedProgram_ = 0;
+    struct FixedProgram {
+        GLuint name = 0;
+        BuiltinLocations locations;
+    };
+    std::map<FragmentKey, FixedProgram> fixedPrograms_;  // the device's own, by key
+    FragmentKey fixedKey_ = 0;
+    GLuint fixedProgram_ = 0;  // of fixedKey_
     BuiltinLocations fixedLocations_;
     GLuint userProgram_ = 0;
+    FragmentKey userKey_ = kAnyStates;
+    ProgramVariants* userVariants_ = nullptr;
     BuiltinLocations userLocations_;
 
     SurfaceImpl* backBuffer_ = nullptr;
@@ -232,6 +246,8 @@ struct SavedDeviceState::Held {
     IDirect3DSurface9* depth = nullptr;
     D3DVIEWPORT9 viewport{};
     GLuint program = 0;
+    FragmentKey key = kAnyStates;
+    ProgramVariants* variants = nullptr;
 };
 
 class Direct3D9Impl final : public IDirect3D9 {

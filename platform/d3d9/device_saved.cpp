@@ -36,6 +36,8 @@ void DeviceImpl::Save(SavedDeviceState::Held& held) {
     held.depth = Held<IDirect3DSurface9>(depthStencil_);
     held.viewport = viewport_;
     held.program = userProgram_;
+    held.key = userKey_;
+    held.variants = userVariants_;
 }
 
 void DeviceImpl::Restore(const SavedDeviceState::Held& held) {
@@ -62,7 +64,7 @@ void DeviceImpl::Restore(const SavedDeviceState::Held& held) {
         SetVertexDeclaration(held.declaration);
     else
         SetFVF(held.fvf);
-    UseProgram(held.program);
+    UseProgram(held.program, held.key, held.variants);
 }
 
 SavedDeviceState::SavedDeviceState(IDirect3DDevice9* device) : device_(device), held_(std::make_unique<Held>()) {

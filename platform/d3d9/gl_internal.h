@@ -36,6 +36,8 @@
 //     fog colour, clamped to 0..1. Under a table (pixel) fog mode the factor
 //     comes from the pixel's view depth and fogCoord is not used, as in
 //     Direct3D 9. Alpha is left as it is. With fog off only the alpha test runs.
+//     A fragment shader compiled for a FragmentKey does only what the key's
+//     states ask for; one compiled for kAnyStates reads them at each pixel.
 #pragma once
 #include <cstdarg>
 #include <initializer_list>
@@ -46,17 +48,24 @@
 
 namespace orv::d3d9 {
 
-// GLSL put in front of every vertex / fragment shader the effect runtime
-// compiles; it starts with "#version 330 core".
-const char* VertexPrelude();
-const char* FragmentPrelude();
-
 enum class GlslStage { Vertex, Fragment };
 
-// Compiles one stage: the stage's prelude, a line break, then `sources` in
-// order. Answers the shader object, or 0 with the compiler's log in
-// *errorLog (which may be null).
-unsigned CompileShader(GlslStage stage, std::initializer_list<const char*> sources, std::string* errorLog);
+// The render states orv_ApplyFog reads (table fog on and its mode, alpha test
+// on and its function) as one value. Their values (fog colour and range, the
+// alpha reference) stay uniforms, and so does fog on without table fog.
+using FragmentKey = unsigned;
+inline constexpr FragmentKey kAnyStates = ~0u;
+inline constexpr FragmentKey kStatesOff = 0;  // table fog and alpha test off, as a device starts
+FragmentKey FragmentKeyOf(DWORD fogEnable, DWORD fogTableMode, DWORD alphaTestEnable, DWORD alphaFunc);
+// The key of the device's current render states.
+FragmentKey CurrentFragmentKey(IDirect3DDevice9* device);
+
+// Compiles one stage: the stage's prelude ("#version 330 core" first; for a
+// fragment shader the one of `key`), a line break, then `sources` in order.
+// Answers the shader object, or 0 with the compiler's log in *errorLog
+// (which may be null).
+unsigned CompileShader(GlslStage stage, std::initializer_list<const char*> sources, std::string* errorLog,
+                       FragmentKey key = kAnyStates);
 
 // Links a vertex and a fragment shader; the shaders stay the caller's.
 // Answers the program, or 0 with the linker's log in *errorLog.
@@ -65,12 +74,27 @@ unsigned LinkProgram(unsigned vertexShader, unsigned fragmentShader, std::string
 // A whole program from one vertex and one fragment source, each put after its
 // prelude. Answers the program, or 0 with "compiling failed: <log>" or
 // "linking failed: <log>" in *errorLog.
-unsigned CompileProgram(const char* vertexSource, const char* fragmentSource, std::string* errorLog);
+unsigned CompileProgram(const char* vertexSource, const char* fragmentSource, std::string* errorLog,
+                        FragmentKey key = kAnyStates);
+
+// A program built once for each FragmentKey it is drawn with.
+class ProgramVariants {
+public:
+    // The program of `key`, bound (glUseProgram) with its user's values
+    // uploaded; 0 when it cannot be built (logged).
+    virtual unsigned Variant(FragmentKey key) = 0;
+
+protected:
+    ~ProgramVariants() = default;
+};
 
 // Makes `program` the one the next draws of `device` use; 0 returns to the
 // device's own program. The effect runtime binds it itself to set its uniforms;
-// the device binds it again at each draw.
-void UseProgram(IDirect3DDevice9* device, unsigned program);
+// the device binds it again at each draw. With `variants`, `program` is built
+// for `key`, and a draw whose render states give another key draws with
+// variants->Variant(key) instead.
+void UseProgram(IDirect3DDevice9* device, unsigned program, FragmentKey key = kAnyStates,
+                ProgramVariants* variants = nullptr);
 
 // Makes the device's context current on the calling thread, unless it or the
 // loader's context already is.

@@ -18,9 +18,10 @@ namespace {
 #define ORV_STRINGIFY(x) ORV_STRINGIFY2(x)
 #define ORV_LOCATION(name) "#define " #name " " ORV_STRINGIFY(name) "\n"
 
+constexpr const char kVersion[] = "#version 330 core\n";
+
 // Uniforms and helpers both stages see.
 constexpr const char kCommon[] =
-    "#version 330 core\n"
     ORV_LOCATION(ORV_POSITION) ORV_LOCATION(ORV_BLENDWEIGHT) ORV_LOCATION(ORV_BLENDINDICES)
     ORV_LOCATION(ORV_NORMAL)
     "#define ORV_TEXCOORD0 4\n#define ORV_TEXCOORD1 5\n#define ORV_TEXCOORD2 6\n#define ORV_TEXCOORD3 7\n"
@@ -56,38 +57,55 @@ constexpr const char kVertexHelpers[] =
     "    return vec4(p.x + p.w / orv_ViewportSize.x, p.w / orv_ViewportSize.y - p.y, p.z, p.w);\n"
     "}\n";
 
+// The states read through ORV_FOG_ENABLE, ORV_FOG_TABLE_MODE and
+// ORV_ALPHA_FUNC: uniforms in a shader that follows them at run time,
+// constants in one built for a FragmentKey (fog on stays a uniform without
+// table fog). The rasterizer runs every branch of a pixel program under a
+// mask, so only constants take the table fog's maths, the compares and the
+// discard out of the pixels that do not need them.
+constexpr const char kFollowStates[] =
+    "#define ORV_FOG_ENABLE (orv_FogEnable != 0)\n"
+    "#define ORV_FOG_TABLE_MODE orv_FogTableMode\n"
+    "#define ORV_ALPHA_FUNC orv_AlphaFunc\n";
+
 constexpr const char kFragmentHelpers[] =
     "bool orv_AlphaPasses(float alpha) {\n"
-    "    if (orv_AlphaFunc == 0 || orv_AlphaFunc == 8) return true;\n"
+    "    if (ORV_ALPHA_FUNC == 0 || ORV_ALPHA_FUNC == 8) return true;\n"
     "    float a = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5);\n"
     "    float r = floor(orv_AlphaRef * 255.0 + 0.5);\n"
-    "    if (orv_AlphaFunc == 2) return a < r;\n"
-    "    if (orv_AlphaFunc == 3) return a == r;\n"
-    "    if (orv_AlphaFunc == 4) return a <= r;\n"
-    "    if (orv_AlphaFunc == 5) return a > r;\n"
-    "    if (orv_AlphaFunc == 6) return a != r;\n"
-    "    if (orv_AlphaFunc == 7) return a >= r;\n"
+    "    if (ORV_ALPHA_FUNC == 2) return a < r;\n"
+    "    if (ORV_ALPHA_FUNC == 3) return a == r;\n"
+    "    if (ORV_ALPHA_FUNC == 4) return a <= r;\n"
+    "    if (ORV_ALPHA_FUNC == 5) return a > r;\n"
+    "    if (ORV_ALPHA_FUNC == 6) return a != r;\n"
+    "    if (ORV_ALPHA_FUNC == 7) return a >= r;\n"
     "    return false;\n"
     "}\n"
     "vec4 orv_ApplyFog(vec4 color, float fogCoord) {\n"
-    "    if (orv_FogEnable != 0) {\n"
+    "    if (ORV_FOG_ENABLE) {\n"
     "        float f = fogCoord;\n"
-    "        if (orv_FogTableMode != 0)\n"
-    "            f = orv_FogFactor(gl_FragCoord.w == 1.0 ? gl_FragCoord.z : 1.0 / gl_FragCoord.w, orv_FogTableMode);\n"
+    "        if (ORV_FOG_TABLE_MODE != 0)\n"
+    "            f = orv_FogFactor(gl_FragCoord.w == 1.0 ? gl_FragCoord.z : 1.0 / gl_FragCoord.w,\n"
+    "                              ORV_FOG_TABLE_MODE);\n"
     "        color.rgb = mix(orv_FogColor.rgb, color.rgb, clamp(f, 0.0, 1.0));\n"
     "    }\n"
     "    if (!orv_AlphaPasses(color.a)) discard;\n"
     "    return color;\n"
     "}\n";
 
-const std::string& VertexPreludeText() {
-    static const std::string text = std::string(kCommon) + kVertexHelpers;
-    return text;
-}
+// A key's fields: the table fog, 0 none (the vertex stage's factor while fog
+// is on, which the game turns on and off: a uniform, so that no program is
+// built again for it and the mix it saves is small), 1..3 D3DFOG_EXP, EXP2,
+// LINEAR, 4 another mode (no fog, as orv_FogFactor's last line); then the
+// alpha test's D3DCMP_* function, 0 where every pixel passes.
+constexpr FragmentKey kFogFields = 5;
 
-const std::string& FragmentPreludeText() {
-    static const std::string text = std::string(kCommon) + kFragmentHelpers;
-    return text;
+std::string KeyDefines(FragmentKey key) {
+    if (key == kAnyStates) return kFollowStates;
+    const FragmentKey fog = key % kFogFields, alpha = key / kFogFields;
+    return std::string("#define ORV_FOG_ENABLE ") + (fog != 0 ? "true" : "(orv_FogEnable != 0)") +
+           "\n#define ORV_FOG_TABLE_MODE " + std::to_string(fog) + "\n#define ORV_ALPHA_FUNC " +
+           std::to_string(alpha) + "\n";
 }
 
 // Positions in clip space (no transforms), or in screen pixels with rhw;
@@ -169,18 +187,26 @@ bool Succeeded(GLuint object, bool program, std::string* errorLog) {
 
 }  // namespace
 
-const char* VertexPrelude() { return VertexPreludeText().c_str(); }
+FragmentKey FragmentKeyOf(DWORD fogEnable, DWORD fogTableMode, DWORD alphaTestEnable, DWORD alphaFunc) {
+    FragmentKey fog = 0;
+    if (fogEnable && fogTableMode != D3DFOG_NONE) fog = fogTableMode <= D3DFOG_LINEAR ? fogTableMode : 4;
+    FragmentKey alpha = alphaTestEnable ? alphaFunc : 0;
+    if (alpha == D3DCMP_ALWAYS) alpha = 0;
+    if (alpha > D3DCMP_ALWAYS) alpha = D3DCMP_NEVER;  // no compare passes it
+    return fog + alpha * kFogFields;
+}
 
-const char* FragmentPrelude() { return FragmentPreludeText().c_str(); }
-
-unsigned CompileShader(GlslStage stage, std::initializer_list<const char*> sources, std::string* errorLog) {
+unsigned CompileShader(GlslStage stage, std::initializer_list<const char*> sources, std::string* errorLog,
+                       FragmentKey key) {
     const bool vertex = stage == GlslStage::Vertex;
     const GLuint shader = glCreateShader(vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     if (!shader) {
         SetLog(errorLog, "no OpenGL context to compile shaders in");
         return 0;
     }
-    std::vector<const char*> all = {vertex ? VertexPrelude() : FragmentPrelude(), "\n"};
+    const std::string defines = KeyDefines(key);
+    std::vector<const char*> all = {kVersion, kCommon, kVertexHelpers, "\n"};
+    if (!vertex) all = {kVersion, defines.c_str(), kCommon, kFragmentHelpers, "\n"};
     all.insert(all.end(), sources.begin(), sources.end());
     glShaderSource(shader, static_cast<GLsizei>(all.size()), all.data(), nullptr);
     glCompileShader(shader);
@@ -199,11 +225,12 @@ unsigned LinkProgram(unsigned vertexShader, unsigned fragmentShader, std::string
     return 0;
 }
 
-unsigned CompileProgram(const char* vertexSource, const char* fragmentSource, std::string* errorLog) {
+unsigned CompileProgram(const char* vertexSource, const char* fragmentSource, std::string* errorLog,
+                        FragmentKey key) {
     orv::PhaseTimer timer(orv::Phase::ShaderCompile);
     std::string log;
     const GLuint vertex = CompileShader(GlslStage::Vertex, {vertexSource}, &log);
-    const GLuint fragment = vertex ? CompileShader(GlslStage::Fragment, {fragmentSource}, &log) : 0;
+    const GLuint fragment = vertex ? CompileShader(GlslStage::Fragment, {fragmentSource}, &log, key) : 0;
     GLuint program = 0;
     if (!fragment) {
         SetLog(errorLog, "compiling failed: " + log);
@@ -217,9 +244,9 @@ unsigned CompileProgram(const char* vertexSource, const char* fragmentSource, st
     return program;
 }
 
-GLuint BuildFixedFunctionProgram() {
+GLuint BuildFixedFunctionProgram(FragmentKey key) {
     std::string error;
-    const GLuint program = CompileProgram(kFixedVertex, kFixedFragment, &error);
+    const GLuint program = CompileProgram(kFixedVertex, kFixedFragment, &error, key);
     if (!program) LogError("device program: %s", error.c_str());
     return program;
 }

@@ -42,20 +42,33 @@ const char* GlslType(const ParamDecl& p) {
 // How a source value becomes a parameter component.
 enum class Source { Float, Int };
 
+using orv::d3d9::FragmentKey;
+
 // A linked program, shared by every effect of one device built from the same
-// sources (a file made into an effect twice links once: each program holds
-// megabytes in the driver). Its uniforms hold the values of the effect that
-// uploaded last. A program never drawn with can be let go (name 0) and is
-// linked again from its sources when a pass first draws with it; each link
-// is counted, so the effects using it know to look its uniforms up again.
+// sources for the same fragment key (a file made into an effect twice links
+// once: each program holds megabytes in the driver). Its uniforms hold the
+// values of the effect that uploaded last. A program never drawn with can be
+// let go (name 0) and is linked again from its sources when a pass first
+// draws with it; each link is counted, so the effects using it know to look
+// its uniforms up again. A pass's program for other render states than the
+// default is made unlinked and linked at its first draw with them.
 struct SharedProgram {
     GLuint name = 0;
     std::atomic<const void*> uploader{nullptr};
     IDirect3DDevice9* device = nullptr;  // not counted: the effects using it hold it
     std::string vertexSource, fragmentSource;
+    FragmentKey key = orv::d3d9::kStatesOff;
     bool drawn = false;
     unsigned links = 1;
 };
+
+// Links made so far: all, and those for other states than the default.
+std::atomic<int> g_links{0}, g_variantLinks{0};
+
+void CountLink(FragmentKey key) {
+    ++g_links;
+    if (key != orv::d3d9::kStatesOff) ++g_variantLinks;
+}
 
 std::mutex g_programsLock;
 std::map<std::string, std::weak_ptr<SharedProgram>> g_programs;  // by device and sources
@@ -80,7 +93,8 @@ std::shared_ptr<SharedProgram> FindProgram(const std::string& key) {
 
 // Takes a linked program into the table; it is deleted with its last user.
 std::shared_ptr<SharedProgram> ShareProgram(const std::string& key, GLuint name, IDirect3DDevice9* device,
-                                            std::string vertexSource, std::string fragmentSource) {
+                                            std::string vertexSource, std::string fragmentSource,
+                                            FragmentKey fragmentKey) {
     std::shared_ptr<SharedProgram> shared(new SharedProgram, [key](SharedProgram* p) {
         {
             std::lock_guard<std::mutex> lock(g_programsLock);
@@ -94,12 +108,13 @@ std::shared_ptr<SharedProgram> ShareProgram(const std::string& key, GLuint name,
     shared->device = device;
     shared->vertexSource = std::move(vertexSource);
     shared->fragmentSource = std::move(fragmentSource);
+    shared->key = fragmentKey;
     std::lock_guard<std::mutex> lock(g_programsLock);
     g_programs[key] = shared;
     return shared;
 }
 
-class Effect final : public orv::d3dx9::RefCounted<ID3DXEffect> {
+class Effect final : public orv::d3dx9::RefCounted<ID3DXEffect>, public orv::d3d9::ProgramVariants {
 public:
     Effect(IDirect3DDevice9* device, EffectDesc desc) : device_(device), desc_(std::move(desc)) {
         device_->AddRef();
@@ -298,26 +313,38 @@ public:
     HRESULT STDMETHODCALLTYPE BeginPass(UINT index) override {
         if (!begun_ || pass_ >= 0 || index >= techniques_[technique_].passes.size()) return D3DERR_INVALIDCALL;
         const Technique& tech = techniques_[technique_];
-        pass_ = static_cast<int>(index);
         const Pass& pass = tech.passes[index];
-        Program& program = programs_[pass.program];
-        if (!Linked(program)) {
-            pass_ = -1;
-            return E_FAIL;
-        }
+        // The pass's states may turn fog or the alpha test on or off.
         for (const StateAssign& s : *pass.states)
             device_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s.state), s.value);
+        const FragmentKey key = orv::d3d9::CurrentFragmentKey(device_);
+        const int variant = VariantOf(pass.program, key);
+        Program& program = programs_[variant];
+        if (!Linked(program)) return E_FAIL;
+        pass_ = static_cast<int>(index);
+        current_ = variant;
         for (const SamplerUse& use : program.samplers)
             for (const StateAssign& s : *use.states)
                 device_->SetSamplerState(use.stage, static_cast<D3DSAMPLERSTATETYPE>(s.state), s.value);
-        orv::d3d9::UseProgram(device_, program.shared->name);
+        orv::d3d9::UseProgram(device_, program.shared->name, key, this);
         Upload(program);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE CommitChanges() override {
         if (!begun_ || pass_ < 0) return D3DERR_INVALIDCALL;
-        Upload(programs_[techniques_[technique_].passes[pass_].program]);
+        Upload(programs_[current_]);
         return S_OK;
+    }
+
+    // The device draws the pass last begun under other render states.
+    unsigned Variant(FragmentKey key) override {
+        if (current_ < 0) return 0;
+        const int variant = VariantOf(current_, key);
+        Program& program = programs_[variant];
+        if (!Linked(program)) return 0;
+        current_ = variant;
+        Upload(program);
+        return program.shared->name;
     }
     HRESULT STDMETHODCALLTYPE EndPass() override {
         if (!begun_ || pass_ < 0) return D3DERR_INVALIDCALL;
@@ -370,6 +397,7 @@ private:
         std::shared_ptr<SharedProgram> shared;
         unsigned links = 0;  // the shared program's link the locations below belong to
         int vertex = -1, fragment = -1;
+        FragmentKey key = orv::d3d9::kStatesOff;
         std::vector<GLint> locations;    // per parameter; -1 when the program does not use it
         std::vector<uint64_t> uploaded;  // parameter version last uploaded
         std::vector<SamplerUse> samplers;
@@ -497,7 +525,7 @@ private:
         std::string log;
         const GLuint shader =
             orv::d3d9::CompileShader(vertex ? orv::d3d9::GlslStage::Vertex : orv::d3d9::GlslStage::Fragment,
-                                     {header_.c_str(), body.c_str()}, &log);
+                                     {header_.c_str(), body.c_str()}, &log, orv::d3d9::kStatesOff);
         if (!shader) {
             error = std::string(vertex ? "vertex" : "fragment") + " shader" +
                     (b.name.empty() ? std::string() : " " + b.name) + " (line " + std::to_string(b.line) +
@@ -514,14 +542,40 @@ private:
         return "#line " + std::to_string(b.line) + "\n" + b.code + "\n";
     }
 
+    // The name programs are shared by.
+    std::string SharedKey(int vertex, int fragment, FragmentKey key) const {
+        return std::to_string(reinterpret_cast<uintptr_t>(device_)) + '\0' + std::to_string(key) + '\0' + header_ +
+               '\0' + BlockSource(vertex) + '\0' + BlockSource(fragment);
+    }
+
+    // The index of the program `of`'s pass draws with under `key`: made
+    // (unlinked, until Linked) at the pass's first draw with the key.
+    int VariantOf(int of, FragmentKey key) {
+        const int vertex = programs_[of].vertex, fragment = programs_[of].fragment;
+        for (size_t i = 0; i < programs_.size(); ++i)
+            if (programs_[i].vertex == vertex && programs_[i].fragment == fragment && programs_[i].key == key)
+                return static_cast<int>(i);
+        Program variant;
+        variant.vertex = vertex;
+        variant.fragment = fragment;
+        variant.key = key;
+        const std::string name = SharedKey(vertex, fragment, key);
+        variant.shared = FindProgram(name);
+        if (!variant.shared) {
+            const SharedProgram& base = *programs_[of].shared;
+            variant.shared = ShareProgram(name, 0, device_, base.vertexSource, base.fragmentSource, key);
+        }
+        programs_.push_back(std::move(variant));
+        return static_cast<int>(programs_.size() - 1);
+    }
+
     int ProgramFor(int vertex, int fragment, const std::string& where, std::string& error) {
         for (size_t i = 0; i < programs_.size(); ++i)
             if (programs_[i].vertex == vertex && programs_[i].fragment == fragment) return static_cast<int>(i);
         Program program;
         program.vertex = vertex;
         program.fragment = fragment;
-        const std::string key = std::to_string(reinterpret_cast<uintptr_t>(device_)) + '\0' + header_ + '\0' +
-                                BlockSource(vertex) + '\0' + BlockSource(fragment);
+        const std::string key = SharedKey(vertex, fragment, program.key);
         program.shared = FindProgram(key);
         if (program.shared) {
             // One let go is looked up when it is linked again.
@@ -541,8 +595,9 @@ private:
             error = where + "link: " + log;
             return -1;
         }
-        program.shared =
-            ShareProgram(key, name, device_, header_ + BlockSource(vertex), header_ + BlockSource(fragment));
+        CountLink(program.key);
+        program.shared = ShareProgram(key, name, device_, header_ + BlockSource(vertex),
+                                      header_ + BlockSource(fragment), program.key);
         AssignSamplers(program);
         programs_.push_back(std::move(program));
         return static_cast<int>(programs_.size() - 1);
@@ -558,16 +613,18 @@ private:
             std::string log;
             const GLuint vs =
                 orv::d3d9::CompileShader(orv::d3d9::GlslStage::Vertex, {shared.vertexSource.c_str()}, &log);
-            const GLuint fs =
-                vs ? orv::d3d9::CompileShader(orv::d3d9::GlslStage::Fragment, {shared.fragmentSource.c_str()}, &log)
-                   : 0;
+            const GLuint fs = vs ? orv::d3d9::CompileShader(orv::d3d9::GlslStage::Fragment,
+                                                            {shared.fragmentSource.c_str()}, &log, shared.key)
+                                 : 0;
             shared.name = vs && fs ? orv::d3d9::LinkProgram(vs, fs, &log) : 0;
             glDeleteShader(vs);
             glDeleteShader(fs);
             if (!shared.name) {
-                orv::d3d9::LogLine("ID3DXEffect", "a program let go could not be linked again: " + log);
+                orv::d3d9::LogLine("ID3DXEffect",
+                                   "a program let go, or for other render states, could not be linked: " + log);
                 return false;
             }
+            CountLink(shared.key);
             ++shared.links;
         }
         if (program.links != shared.links) AssignSamplers(program);
@@ -684,6 +741,7 @@ private:
     int technique_ = 0;
     bool begun_ = false;
     int pass_ = -1;
+    int current_ = -1;  // the program the device draws the pass last begun with
 };
 
 // A caller that takes the error text reports it (it knows which file failed).
@@ -708,6 +766,16 @@ int ReleaseUndrawnEffectPrograms(IDirect3DDevice9* device) {
     int released = 0;
     for (const auto& program : programs) released += LetGo(*program, device) ? 1 : 0;
     return released;
+}
+
+EffectProgramCount CountEffectPrograms(IDirect3DDevice9* device) {
+    EffectProgramCount count;
+    count.links = g_links.load();
+    count.variantLinks = g_variantLinks.load();
+    std::lock_guard<std::mutex> lock(g_programsLock);
+    for (auto& [key, weak] : g_programs)
+        if (auto program = weak.lock()) count.linked += program->device == device && program->name ? 1 : 0;
+    return count;
 }
 
 void LetGoUndrawnProgramsWhenMade(IDirect3DDevice9* device, bool on) {

@@ -132,4 +132,14 @@ int ReleaseUndrawnEffectPrograms(IDirect3DDevice9* device);
 // another thread while it is on.
 void LetGoUndrawnProgramsWhenMade(IDirect3DDevice9* device, bool on);
 
+// A pass's program is built for the render states it is drawn with (table fog,
+// alpha test): the default ones (both off) when its effect is made, others at
+// the pass's first draw with them; every one is let go by the rules above.
+struct EffectProgramCount {
+    int linked = 0;        // the device's effect programs linked now
+    int links = 0;         // links so far, of every device: when made, again after a let-go, for other states
+    int variantLinks = 0;  // those of programs for other states than the default
+};
+EffectProgramCount CountEffectPrograms(IDirect3DDevice9* device);
+
 }  // namespace orv::d3dx9

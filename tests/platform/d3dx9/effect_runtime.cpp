@@ -661,6 +661,92 @@ TEST_F(EffectRuntime, EffectsMadeWhileLettingGoHoldNoUndrawnProgramAndStillFailW
     EXPECT_EQ(orv::d3dx9::ReleaseUndrawnEffectPrograms(device_), 1) << "made after it was turned off";
 }
 
+// A pass draws with its program for the render states of each draw: the
+// alpha test, fog or table fog turned on inside the pass, with no
+// CommitChanges, take effect. Each states' program is linked once, at its
+// first draw (fog without table fog needs none), and is let go by the same
+// rules as the pass's first program.
+TEST_F(EffectRuntime, PassesDrawWithTheProgramOfEachDrawsStates) {
+    const auto text = [](const char* colour) {
+        return std::string(kPassThrough) +
+               "parameter float4 Colour;\nfragment Plain { out vec4 c; void main() { c = " +
+               "orv_ApplyFog(Colour * " + colour + ", 0.25); } }\n" +
+               "technique T { pass P { vertex = VS_Clip; fragment = Plain; } }\n";
+    };
+    ID3DXEffect* effect = Create(text("1.0"));
+    ASSERT_NE(effect, nullptr);
+    const D3DXVECTOR4 red(1, 0, 0, 0.4f);  // alpha 0x66
+    effect->SetVector("Colour", &red);
+    device_->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    device_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    device_->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FF);
+    device_->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    const auto bits = [](float value) {
+        DWORD word;
+        std::memcpy(&word, &value, sizeof word);
+        return word;
+    };
+    // Table fog at depth 0.5 leaves two thirds of the colour.
+    device_->SetRenderState(D3DRS_FOGSTART, bits(0.25f));
+    device_->SetRenderState(D3DRS_FOGEND, bits(1.0f));
+    const orv::d3dx9::EffectProgramCount before = orv::d3dx9::CountEffectPrograms(device_);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        device_->BeginScene();
+        Clear(0xFF00FF00);
+        UINT passes = 0;
+        ASSERT_EQ(effect->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
+        ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+        DrawRect(-1, -1, -0.5f, 1);
+        device_->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+        DrawRect(-0.5f, -1, 0, 1);
+        device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+        device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+        DrawRect(0, -1, 0.5f, 1);
+        device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+        DrawRect(0.5f, -1, 1, 1);
+        device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+        device_->SetRenderState(D3DRS_FOGENABLE, FALSE);
+        effect->EndPass();
+        effect->End();
+        device_->EndScene();
+        EXPECT_TRUE(Near(Pixel(8, 32), {255, 0, 0}));
+        EXPECT_TRUE(Near(Pixel(24, 32), {0, 255, 0})) << "alpha 0x66 is not greater than 0x80";
+        EXPECT_TRUE(Near(Pixel(40, 32), {64, 0, 191})) << "a quarter red, the rest fog";
+        EXPECT_TRUE(Near(Pixel(56, 32), {170, 0, 85})) << "table fog";
+    }
+    const orv::d3dx9::EffectProgramCount after = orv::d3dx9::CountEffectPrograms(device_);
+    EXPECT_EQ(after.variantLinks - before.variantLinks, 2) << "alpha test on, table fog on: once each";
+    EXPECT_EQ(after.links - before.links, 2);
+    EXPECT_EQ(after.linked - before.linked, 2);
+
+    // Drawn only with table fog, a pass's first program is undrawn and let
+    // go; made while letting go, an effect drawn only so holds one program.
+    ID3DXEffect* fogged = Create(text("vec4(0.5, 1.0, 1.0, 1.0)"));
+    ASSERT_NE(fogged, nullptr);
+    orv::d3dx9::LetGoUndrawnProgramsWhenMade(device_, true);
+    ID3DXEffect* late = Create(text("vec4(1.0, 0.5, 1.0, 1.0)"));
+    orv::d3dx9::LetGoUndrawnProgramsWhenMade(device_, false);
+    ASSERT_NE(late, nullptr);
+    const int linked = orv::d3dx9::CountEffectPrograms(device_).linked;
+    device_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    for (ID3DXEffect* e : {fogged, late}) e->SetVector("Colour", &red);
+    device_->BeginScene();
+    Clear(0xFF000000);
+    DrawWith(fogged, -1, -1, 0, 1);
+    DrawWith(late, 0, -1, 1, 1);
+    device_->EndScene();
+    device_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+    device_->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    EXPECT_TRUE(Near(Pixel(16, 32), {85, 0, 85})) << "half red, two thirds of it";
+    EXPECT_TRUE(Near(Pixel(48, 32), {170, 0, 85}));
+    EXPECT_EQ(orv::d3dx9::CountEffectPrograms(device_).linked, linked + 2);
+    EXPECT_EQ(orv::d3dx9::ReleaseUndrawnEffectPrograms(device_), 1) << "the first program of the one made before";
+    EXPECT_EQ(orv::d3dx9::CountEffectPrograms(device_).linked, linked + 1);
+    device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+}
+
 // The 2D-sprite effect: texture times vertex colour, either one alone.
 TEST_F(EffectRuntime, SpriteTwoDMixesTextureAndVertexColour) {
     ID3DXEffect* effect = Create(ReadEffectFile("Spr2D.cfx"));
