@@ -458,8 +458,7 @@ int RunParent(int runs) {
         row("in all", [](const MemorySample& m) { return m.resident; });
         row("heap in blocks in use", [](const MemorySample& m) { return m.heapInUse; });
         row("heap free at its top", [](const MemorySample& m) { return m.heapTop; });
-        row("heap free between blocks",
-            [](const MemorySample& m) { return m.heapHeld - m.heapInUse - m.heapTop; });
+        row("heap free between blocks", [](const MemorySample& m) { return m.heapHeld - m.heapInUse - m.heapTop; });
         row("other anonymous (stacks, the driver's maps)",
             [](const MemorySample& m) { return std::max(0.0, m.anonymous - m.heapHeld); });
         row("files mapped (code)", [](const MemorySample& m) { return m.resident - m.anonymous; });
