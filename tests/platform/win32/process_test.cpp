@@ -1,14 +1,21 @@
 // The millisecond clock, debugger output and the C runtime's generator.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/large_pages.h"
 #include "platform/win32/win32.h"
+#include "support/FreshGameFolder.h"
 
 namespace {
 
@@ -208,6 +215,41 @@ TEST(LargePagesDeathTest, WarmedHeapTakesALargeBlockAfterOthersTookBlocksBesideI
         setenv("GLIBC_TUNABLES", before.c_str(), 1);
     else
         unsetenv("GLIBC_TUNABLES");
+}
+
+// Test processes sweep away the game folders of runs that ended without
+// removing theirs (killed, aborted): only those whose process has ended.
+TEST(TestFolders, OnlyFoldersOfEndedProcessesAreSwept) {
+    namespace fs = std::filesystem;
+    char parentName[] = "/tmp/orv_sweep_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(parentName));
+    const fs::path parent = parentName;
+    for (const char* name :
+         {"test-game.ended", "test-game.killed", "test-game.live", "test-game.plain", "other.ended"})
+        fs::create_directory(parent / name);
+    // Processes that held their folder and ended, one cleanly, one killed.
+    for (const auto& [name, killed] : {std::pair{"test-game.ended", false}, {"test-game.killed", true}}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (!test_support::HoldFolder(parent / name)) _exit(1);
+            if (killed) raise(SIGKILL);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+    }
+    ASSERT_TRUE(fs::exists(parent / "test-game.killed" / test_support::kHolderFile));
+    std::ofstream(parent / "other.ended" / test_support::kHolderFile) << "";
+    ASSERT_TRUE(test_support::HoldFolder(parent / "test-game.live"));  // this process, running
+
+    EXPECT_EQ(2, test_support::RemoveDeadFolders(parent, "test-game."));
+    EXPECT_FALSE(fs::exists(parent / "test-game.ended"));
+    EXPECT_FALSE(fs::exists(parent / "test-game.killed"));
+    EXPECT_TRUE(fs::exists(parent / "test-game.live")) << "its process runs";
+    EXPECT_TRUE(fs::exists(parent / "test-game.plain")) << "no holder: perhaps being made";
+    EXPECT_TRUE(fs::exists(parent / "other.ended")) << "another name";
+    std::error_code error;
+    fs::remove_all(parent, error);
 }
 
 // The launcher the player starts (built beside the test folder): it becomes
