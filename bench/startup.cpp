@@ -500,8 +500,10 @@ int RunParent(int runs) {
                 floorMs > 0 ? (gameMs - wait) / floorMs : 0.0);
     std::printf("each run, ms (game / floor):");
     for (int i = 0; i < runs; ++i) std::printf(" %.0f/%.0f", games[i].milliseconds, floors[i].milliseconds);
-    std::printf("\neach game run's peak resident, MB:");
-    for (const Run& r : games) std::printf(" %.1f", r.peakBytes / kMiB);
+    std::printf("\neach game run's peak resident / resident at the first frame / heap free there, MB:");
+    for (const Run& r : games)
+        std::printf(" %.1f/%.1f/%.1f", r.peakBytes / kMiB, r.frame.resident / kMiB,
+                    (r.frame.heapHeld - r.frame.heapInUse) / kMiB);
     std::printf("\noutput of the runs: %s\n", log.c_str());
     return ok ? 0 : 1;
 }

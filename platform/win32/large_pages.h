@@ -90,6 +90,10 @@ void FaultInHeapWhile(size_t heapBytes, KeepGoing keepGoing) {
     std::free(block);
 }
 
+// Gives the pages of the heap's free blocks back to the system (they are
+// filled afresh when taken again), and its free top beyond a little.
+inline void GiveBackFreeHeap() { malloc_trim(0); }
+
 inline void FaultInHeap(size_t heapBytes) {
     FaultInHeapWhile(heapBytes, [] { return true; });
 }

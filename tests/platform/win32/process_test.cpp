@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -209,6 +210,46 @@ TEST(LargePagesDeathTest, WarmedHeapTakesALargeBlockAfterOthersTookBlocksBesideI
             const bool inWarmed = others.size() > 1 && large < others.front();
             std::free(large);
             std::_Exit(inWarmed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (saved)
+        setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    else
+        unsetenv("GLIBC_TUNABLES");
+}
+
+// Resident memory of this process, in bytes.
+size_t ResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return static_cast<size_t>(std::atoll(line.c_str() + 6)) * 1024;
+    return 0;
+}
+
+// Under the game's settings the heap keeps what is freed, filled; given back,
+// a freed block between blocks in use stops counting as resident. Run in a
+// process of its own started under the settings.
+TEST(LargePagesDeathTest, FreeHeapGivenBackIsNoLongerResident) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps blocks its own way";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* saved = std::getenv("GLIBC_TUNABLES");
+    const std::string before = saved ? saved : "";
+    setenv("GLIBC_TUNABLES", kOurSettings.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            constexpr size_t kBlock = size_t(64) << 20;
+            auto* block = static_cast<char*>(std::malloc(kBlock));
+            void* after = std::malloc(65536);  // keeps the block off the heap's top
+            std::memset(block, 1, kBlock);
+            std::free(block);
+            const size_t kept = ResidentBytes();
+            orv::GiveBackFreeHeap();
+            const size_t given = ResidentBytes();
+            std::free(after);
+            std::_Exit(kept >= given + kBlock / 2 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     if (saved)
