@@ -141,7 +141,8 @@ int RunGame() {
         Report("moment " + std::to_string(i) + " " +
                std::to_string(orv::MomentNanoseconds(static_cast<orv::Moment>(i))) + "\n");
     const orv::d3d9::DeviceMemory device = orv::d3d9::DeviceMemoryPeak();
-    Report("textures " + std::to_string(device.textures) + "\ntargets " + std::to_string(device.targets) + "\n");
+    Report("textures " + std::to_string(device.textures) + "\ntargets " + std::to_string(device.targets) +
+           "\nbuffers " + std::to_string(device.bufferCopies) + "\n");
     rusage all{}, main{};
     ::getrusage(RUSAGE_SELF, &all);
     ::getrusage(RUSAGE_THREAD, &main);
@@ -271,7 +272,7 @@ struct Run {
     double peakBytes = 0;
     std::array<double, static_cast<size_t>(orv::Phase::Count)> phaseMilliseconds{};
     std::array<double, kSpans> spanMilliseconds{};
-    double textureBytes = 0, targetBytes = 0;
+    double textureBytes = 0, targetBytes = 0, bufferBytes = 0;
     double mainCpuMs = 0, otherCpuMs = 0, faults = 0;
     MemorySample frame;
     bool ok = false;
@@ -336,6 +337,8 @@ Run Launch(const char* mode, const fs::path& folder, const fs::path& log, const 
             lines >> m.resident >> m.anonymous >> m.heapHeld >> m.heapInUse >> m.heapTop;
         } else if (word == "textures") {
             lines >> run.textureBytes;
+        } else if (word == "buffers") {
+            lines >> run.bufferBytes;
         } else if (word == "targets") {
             lines >> run.targetBytes;
         } else if (word == "cpu") {
@@ -457,6 +460,10 @@ int RunParent(int runs) {
         std::printf("  resident at the first frame, median MB           game   floor\n");
         row("in all", [](const MemorySample& m) { return m.resident; });
         row("heap in blocks in use", [](const MemorySample& m) { return m.heapInUse; });
+        std::printf(
+            "      of it the game's sound, textures, targets and vertex and index buffer copies:"
+            " %.1f + %.1f + %.1f + %.1f MB (the copies at their highest)\n",
+            sound / kMiB, textures / kMiB, targets / kMiB, median(&Run::bufferBytes) / kMiB);
         row("heap free at its top", [](const MemorySample& m) { return m.heapTop; });
         row("heap free between blocks", [](const MemorySample& m) { return m.heapHeld - m.heapInUse - m.heapTop; });
         row("other anonymous (stacks, the driver's maps)",
