@@ -19,6 +19,7 @@
 // targets it created (at their highest), and 50 MB.
 //   orv_bench_startup [runs]      (default 5)
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -94,11 +95,44 @@ void Report(const std::string& text) {
 
 void ReportPeak() { Report("peak " + std::to_string(PeakResidentBytes()) + "\n"); }
 
+// What this process holds now, by kind, in bytes: resident in all, resident
+// anonymous memory (the heap among it) and the heap's own figures.
+struct MemorySample {
+    double resident = 0, anonymous = 0;
+    double heapHeld = 0, heapInUse = 0, heapTop = 0;  // from the system; in blocks; free at its top
+};
+
+MemorySample SampleMemory() {
+    MemorySample sample;
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line)) {
+        if (line.rfind("Rss:", 0) == 0) sample.resident = std::atof(line.c_str() + 4) * 1024.0;
+        if (line.rfind("Anonymous:", 0) == 0) sample.anonymous = std::atof(line.c_str() + 10) * 1024.0;
+    }
+    const struct mallinfo2 heap = mallinfo2();
+    sample.heapHeld = static_cast<double>(heap.arena + heap.hblkhd);
+    sample.heapInUse = static_cast<double>(heap.uordblks + heap.hblkhd);
+    sample.heapTop = static_cast<double>(heap.keepcost);
+    return sample;
+}
+
+MemorySample g_frameMemory;  // at the first frame
+
+void ReportFrameMemory() {
+    const MemorySample& m = g_frameMemory;
+    Report("frame " + std::to_string(m.resident) + " " + std::to_string(m.anonymous) + " " +
+           std::to_string(m.heapHeld) + " " + std::to_string(m.heapInUse) + " " + std::to_string(m.heapTop) + "\n");
+}
+
 // ---- the game -------------------------------------------------------------------------
 
 int RunGame() {
     static HINSTANCE__ instance{};
     std::wstring commandLine = L"-windowed -quitafterframe:1";
+    orv::SetMomentHook([](orv::Moment moment) {
+        if (moment == orv::Moment::FirstFrameDrawn) g_frameMemory = SampleMemory();
+    });
     const int code = Quorvex::RunWinMain(CreateRootScene, &instance, nullptr, commandLine.data(), SW_SHOWNORMAL);
     for (int i = 0; i < static_cast<int>(orv::Phase::Count); ++i)
         Report("phase " + std::to_string(i) + " " +
@@ -107,7 +141,8 @@ int RunGame() {
         Report("moment " + std::to_string(i) + " " +
                std::to_string(orv::MomentNanoseconds(static_cast<orv::Moment>(i))) + "\n");
     const orv::d3d9::DeviceMemory device = orv::d3d9::DeviceMemoryPeak();
-    Report("textures " + std::to_string(device.textures) + "\ntargets " + std::to_string(device.targets) + "\n");
+    Report("textures " + std::to_string(device.textures) + "\ntargets " + std::to_string(device.targets) +
+           "\nbuffers " + std::to_string(device.bufferCopies) + "\n");
     rusage all{}, main{};
     ::getrusage(RUSAGE_SELF, &all);
     ::getrusage(RUSAGE_THREAD, &main);
@@ -117,6 +152,7 @@ int RunGame() {
     Report("cpu " + std::to_string(ms(main)) + " " + std::to_string(ms(all) - ms(main)) + "\nfaults " +
            std::to_string(all.ru_minflt) + "\n");
     ReportPeak();
+    ReportFrameMemory();
     return code;
 }
 
@@ -195,6 +231,7 @@ int RunFloor() {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     SDL_GL_SwapWindow(window);
     glFinish();
+    g_frameMemory = SampleMemory();
 
     std::vector<char> buffer(1 << 20);
     ReadEveryFile("data", buffer);
@@ -208,6 +245,7 @@ int RunFloor() {
     SDL_DestroyWindow(window);
     SDL_Quit();
     ReportPeak();
+    ReportFrameMemory();
     return 0;
 }
 
@@ -234,8 +272,9 @@ struct Run {
     double peakBytes = 0;
     std::array<double, static_cast<size_t>(orv::Phase::Count)> phaseMilliseconds{};
     std::array<double, kSpans> spanMilliseconds{};
-    double textureBytes = 0, targetBytes = 0;
+    double textureBytes = 0, targetBytes = 0, bufferBytes = 0;
     double mainCpuMs = 0, otherCpuMs = 0, faults = 0;
+    MemorySample frame;
     bool ok = false;
 };
 
@@ -293,8 +332,13 @@ Run Launch(const char* mode, const fs::path& folder, const fs::path& log, const 
     while (lines >> word) {
         if (word == "peak") {
             lines >> run.peakBytes;
+        } else if (word == "frame") {
+            MemorySample& m = run.frame;
+            lines >> m.resident >> m.anonymous >> m.heapHeld >> m.heapInUse >> m.heapTop;
         } else if (word == "textures") {
             lines >> run.textureBytes;
+        } else if (word == "buffers") {
+            lines >> run.bufferBytes;
         } else if (word == "targets") {
             lines >> run.targetBytes;
         } else if (word == "cpu") {
@@ -404,6 +448,27 @@ int RunParent(int runs) {
             " = %.1f MB (%+.1f MB)\n",
             gamePeak / kMiB, floorPeak / kMiB, sound / kMiB, textures / kMiB, targets / kMiB, allowed / kMiB,
             (gamePeak - allowed) / kMiB);
+        // Where the resident memory is at the first frame (the floor's at its
+        // frame): heap free between blocks is memory the game filled and holds
+        // without using it.
+        auto frame = [&](const std::vector<Run>& list, auto pick) {
+            return Median(column(list, [&](const Run& r) { return pick(r.frame); })) / kMiB;
+        };
+        auto row = [&](const char* name, auto pick) {
+            std::printf("    %-44s %7.1f %7.1f\n", name, frame(games, pick), frame(floors, pick));
+        };
+        std::printf("  resident at the first frame, median MB           game   floor\n");
+        row("in all", [](const MemorySample& m) { return m.resident; });
+        row("heap in blocks in use", [](const MemorySample& m) { return m.heapInUse; });
+        std::printf(
+            "      of it the game's sound, textures, targets and vertex and index buffer copies:"
+            " %.1f + %.1f + %.1f + %.1f MB (the copies at their highest)\n",
+            sound / kMiB, textures / kMiB, targets / kMiB, median(&Run::bufferBytes) / kMiB);
+        row("heap free at its top", [](const MemorySample& m) { return m.heapTop; });
+        row("heap free between blocks", [](const MemorySample& m) { return m.heapHeld - m.heapInUse - m.heapTop; });
+        row("other anonymous (stacks, the driver's maps)",
+            [](const MemorySample& m) { return std::max(0.0, m.anonymous - m.heapHeld); });
+        row("files mapped (code)", [](const MemorySample& m) { return m.resident - m.anonymous; });
         std::printf("  processor: main thread %.1f ms, other threads %.1f ms; minor page faults %.0f\n",
                     median(&Run::mainCpuMs), median(&Run::otherCpuMs), median(&Run::faults));
     }
@@ -442,6 +507,10 @@ int RunParent(int runs) {
                 floorMs > 0 ? (gameMs - wait) / floorMs : 0.0);
     std::printf("each run, ms (game / floor):");
     for (int i = 0; i < runs; ++i) std::printf(" %.0f/%.0f", games[i].milliseconds, floors[i].milliseconds);
+    std::printf("\neach game run's peak resident / resident at the first frame / heap free there, MB:");
+    for (const Run& r : games)
+        std::printf(" %.1f/%.1f/%.1f", r.peakBytes / kMiB, r.frame.resident / kMiB,
+                    (r.frame.heapHeld - r.frame.heapInUse) / kMiB);
     std::printf("\noutput of the runs: %s\n", log.c_str());
     return ok ? 0 : 1;
 }

@@ -278,6 +278,11 @@ int SceneFirst::OnInitialize(void*) {
         orv::FaultInHeapWhile(orv::kStartUpHeapBytes, [this] { return GetResourceManager()->GetPendingCount() > 0; });
     });
     if (loaded < 0) return -3;
+    // What the loads and the warming left free in the heap (by how the
+    // threads' blocks interleaved: a few megabytes, tens under load) is
+    // given back before the title's targets and the first frame, whose peak
+    // it would add to; again for what the title's set-up leaves.
+    orv::GiveBackFreeHeap();
     // Effects the title makes keep none of their programs the first frame
     // does not draw with; the loads are done, so none is made elsewhere.
     orv::d3dx9::LetGoUndrawnProgramsWhenMade(GetDevice(), true);
@@ -294,6 +299,7 @@ int SceneFirst::OnInitialize(void*) {
         m_pGameManager->ToTitle();
     }
     orv::d3dx9::LetGoUndrawnProgramsWhenMade(GetDevice(), false);
+    orv::GiveBackFreeHeap();
     orv::MarkMoment(orv::Moment::TitleReady);
     env->rootScene = this;
 

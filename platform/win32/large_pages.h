@@ -15,10 +15,10 @@
 #pragma once
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace orv {
 
@@ -63,24 +63,36 @@ constexpr size_t kStartUpHeapBytes = size_t(320) << 20;
 
 // Faults heap in and frees it again, under the game's settings only
 // (elsewhere it would go straight back to the system): what is asked for next
-// takes memory whose first touch is paid. A block at a time while the heap,
-// with what other threads take meanwhile, stays within `heapBytes`, and
-// `keepGoing()` is true: warming never makes the heap larger than that. At
-// most kHeapTrimLimit, which the heap keeps when it is freed.
+// takes memory whose first touch is paid. The memory is one block, touched a
+// step at a time while the heap's part that is filled, with what other
+// threads take meanwhile, stays within `heapBytes`, and `keepGoing()` is
+// true: warming never makes the heap larger than that. One block, because
+// other threads' blocks land beside it meanwhile: blocks warmed one by one
+// would leave free spans between theirs, each too small for a large block
+// asked for later, which the heap then holds unused. At most what stays in
+// the heap when it is freed at its top (below kHeapTrimLimit with the free
+// memory already there).
 template <class KeepGoing>
 void FaultInHeapWhile(size_t heapBytes, KeepGoing keepGoing) {
     if (!HeapKeepsFreedBlocks()) return;
-    constexpr size_t kBlock = size_t(16) << 20, kPage = 4096;
-    std::vector<char*> blocks;
-    for (size_t taken = 0; taken + kBlock <= kHeapTrimLimit && HeapBytes() + kBlock <= heapBytes && keepGoing();
-         taken += kBlock) {
-        auto* block = static_cast<char*>(std::malloc(kBlock));
-        if (!block) break;
-        for (size_t at = 0; at < kBlock; at += kPage) block[at] = 1;
-        blocks.push_back(block);
+    constexpr size_t kStep = size_t(16) << 20, kPage = 4096;
+    const size_t start = HeapBytes(), topFree = mallinfo2().keepcost;
+    if (start + kStep > heapBytes || topFree + kStep > kHeapTrimLimit) return;
+    const size_t size = std::min(heapBytes - start, kHeapTrimLimit - kStep - topFree) / kStep * kStep;
+    auto* block = size ? static_cast<char*>(std::malloc(size)) : nullptr;
+    if (!block) return;
+    const size_t held = HeapBytes();  // with the block
+    for (size_t touched = 0; touched + kStep <= size && keepGoing(); touched += kStep) {
+        const size_t othersTook = HeapBytes() > held ? HeapBytes() - held : 0;
+        if (start + touched + kStep + othersTook > heapBytes) break;
+        for (size_t at = touched; at < touched + kStep; at += kPage) block[at] = 1;
     }
-    for (char* block : blocks) std::free(block);
+    std::free(block);
 }
+
+// Gives the pages of the heap's free blocks back to the system (they are
+// filled afresh when taken again), and its free top beyond a little.
+inline void GiveBackFreeHeap() { malloc_trim(0); }
 
 inline void FaultInHeap(size_t heapBytes) {
     FaultInHeapWhile(heapBytes, [] { return true; });

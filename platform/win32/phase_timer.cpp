@@ -10,6 +10,7 @@ namespace {
 std::atomic<int64_t> g_totals[static_cast<int>(Phase::Count)];
 std::atomic<int64_t> g_moments[static_cast<int>(Moment::Count)];
 thread_local PhaseTimer* t_innermost = nullptr;
+std::atomic<MomentHook> g_momentHook{nullptr};
 
 int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -45,8 +46,11 @@ void MarkMoment(Moment moment) {
     const int index = static_cast<int>(moment);
     if (index < 0 || index >= static_cast<int>(Moment::Count)) return;
     int64_t unset = 0;
-    g_moments[index].compare_exchange_strong(unset, Now());
+    if (!g_moments[index].compare_exchange_strong(unset, Now())) return;
+    if (const MomentHook hook = g_momentHook.load()) hook(moment);
 }
+
+void SetMomentHook(MomentHook hook) { g_momentHook.store(hook); }
 
 int64_t MomentNanoseconds(Moment moment) {
     const int index = static_cast<int>(moment);

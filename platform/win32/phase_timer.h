@@ -56,6 +56,10 @@ enum class Moment {
 };
 
 void MarkMoment(Moment moment);
+// Called with each moment when it is first marked, on the thread marking it;
+// the start-up benchmark reads the process's memory at the first frame so.
+using MomentHook = void (*)(Moment);
+void SetMomentHook(MomentHook hook);
 // The steady clock's time of the moment in nanoseconds, 0 while not passed.
 int64_t MomentNanoseconds(Moment moment);
 

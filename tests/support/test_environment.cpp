@@ -61,16 +61,25 @@ public:
         std::error_code error;
         const fs::path home = fs::current_path(error);
         if (error || home.filename() != "test-game" || !fs::exists(home / "Param.txt", error)) return;
+        // Folders of runs that were killed or aborted go first.
+        test_support::RemoveDeadFolders(home.parent_path(), "test-game.");
         dir_ = test_support::MakeGameFolder(home, (home.parent_path() / "test-game.XXXXXX").string());
         if (dir_.empty()) return;
+        test_support::HoldFolder(dir_);
         fs::current_path(dir_, error);
         setenv("ORV_TEST_FOLDER", dir_.c_str(), 1);
     }
     ~OwnTestFolder() {
-        if (dir_.empty() || std::getenv("ORV_TEST_KEEP")) return;
+        if (dir_.empty()) return;
+        // A folder kept to be looked at loses its holder file, so no later
+        // run's sweep takes it.
+        std::error_code error;
+        if (std::getenv("ORV_TEST_KEEP")) {
+            fs::remove(dir_ / test_support::kHolderFile, error);
+            return;
+        }
         // Left as the working folder: anything written after this fails
         // quietly instead of landing in the build folder.
-        std::error_code error;
         fs::remove_all(dir_, error);
     }
 

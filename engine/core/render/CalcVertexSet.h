@@ -34,17 +34,21 @@ struct CalcVertexSet {
     CalcVertexSet(const CalcVertexSet&) = delete;
     CalcVertexSet& operator=(const CalcVertexSet&) = delete;
 
-    // Sizes the scratch arrays (vertex bytes clamped to MaxVertexBytes,
-    // negative sizes taken as 0) and resets.
+    // Sets the capacities of the scratch arrays (vertex bytes clamped to
+    // MaxVertexBytes, negative sizes taken as 0) and resets. The arrays grow
+    // as passes fill them, up to these capacities: most lists use little of
+    // theirs.
     void Allocate(int vertexBytes, int indexBytes, int commandCapacity);
     // Counters 0, no batch open, no preset requested yet, the environment's
-    // aspect ratio taken again; capacities are kept.
+    // aspect ratio taken again; capacities and storage are kept.
     void Reset();
 
     // True when vertexCount more vertices and indexCount more indices fit
     // (each scratch stays strictly below its capacity, as the builders
-    // require) and commandCount more commands fit the command array.
-    bool HasRoom(int vertices, int indices, int commands) const;
+    // require) and commandCount more commands fit the command array. Then
+    // the scratch arrays hold room for those vertices and indices: pointers
+    // into them taken after this call stay valid until the next call.
+    bool MakeRoom(int vertices, int indices, int commands);
 
     SpriteVertex* Vertices() { return reinterpret_cast<SpriteVertex*>(vertexScratch.data()); }
     const SpriteVertex* Vertices() const { return reinterpret_cast<const SpriteVertex*>(vertexScratch.data()); }
@@ -54,10 +58,10 @@ struct CalcVertexSet {
 
     ObjectManager* owner = nullptr;
 
-    int vertexCapacity = 0;  // bytes
-    int vertexBytes = 0;     // written this pass
-    std::vector<BYTE> vertexScratch;
-    int vertexCount = 0;  // its low 16 bits are the index of the next vertex
+    int vertexCapacity = 0;           // bytes
+    int vertexBytes = 0;              // written this pass
+    std::vector<BYTE> vertexScratch;  // grown by MakeRoom
+    int vertexCount = 0;              // its low 16 bits are the index of the next vertex
 
     int indexCapacity = 0;  // bytes
     int indexBytes = 0;
@@ -66,7 +70,7 @@ struct CalcVertexSet {
 
     int commandCapacity = 0;
     int commandCount = 0;
-    std::vector<RenderCommand> commands;
+    std::vector<RenderCommand> commands;  // grown by PushRenderCommand
 
     // The open sprite batch: its texture set and effect. Whether a batch is
     // open is kept apart from the texture set, so that sprites without a

@@ -62,7 +62,7 @@ void OpenBatch(CalcVertexSet* list, MaterialUnit* textureSet, IShader* effect,
 bool BeginGeometry(CalcVertexSet* list, MaterialUnit* textureSet, IShader* effect,
                    IDirect3DVertexDeclaration9* declaration, int vertices, int indices) {
     const int commands = BatchCommandCount(list, textureSet, effect) + 2;
-    if (!list->HasRoom(vertices, indices, commands)) return false;
+    if (!list->MakeRoom(vertices, indices, commands)) return false;
     OpenBatch(list, textureSet, effect, declaration);
     return true;
 }
@@ -173,22 +173,22 @@ void PushAxisQuad(CalcVertexSet* list, const Sprite3DData& s, const D3DXVECTOR3&
 // Batch control
 
 void BeginSpriteBatch(CalcVertexSet* list, MaterialUnit* textureSet) {
-    if (!list->HasRoom(0, 0, BatchCommandCount(list, textureSet, list->spriteEffect))) return;
+    if (!list->MakeRoom(0, 0, BatchCommandCount(list, textureSet, list->spriteEffect))) return;
     OpenBatch(list, textureSet, list->spriteEffect, nullptr);
 }
 
 void BeginSprite2DBatch(CalcVertexSet* list, MaterialUnit* textureSet) {
-    if (!list->HasRoom(0, 0, BatchCommandCount(list, textureSet, list->sprite2DEffect))) return;
+    if (!list->MakeRoom(0, 0, BatchCommandCount(list, textureSet, list->sprite2DEffect))) return;
     OpenBatch(list, textureSet, list->sprite2DEffect, list->sprite2DDeclaration);
 }
 
 void PushDrawObject(CalcVertexSet* list, RenderObject* object) {
     const bool open = list->batchOpen;
     if (!open && list->batchShader == list->meshEffect) {
-        if (list->HasRoom(0, 0, 1)) PushRenderCommand(list, RenderCommand::DrawObject, object);
+        if (list->MakeRoom(0, 0, 1)) PushRenderCommand(list, RenderCommand::DrawObject, object);
         return;
     }
-    if (!list->HasRoom(0, 0, open ? 2 : 1)) return;
+    if (!list->MakeRoom(0, 0, open ? 2 : 1)) return;
     if (open) PushRenderCommand(list, RenderCommand::DrawBatch, 0);
     list->batchOpen = false;
     list->batchTextureSet = nullptr;
@@ -199,7 +199,7 @@ void PushDrawObject(CalcVertexSet* list, RenderObject* object) {
 void PushRenderStatePreset(CalcVertexSet* list, int preset) {
     const bool change = preset != list->renderStatePreset;
     const bool flush = change && list->batchOpen;
-    if (!list->HasRoom(0, 0, flush ? 2 : 1)) return;
+    if (!list->MakeRoom(0, 0, flush ? 2 : 1)) return;
     if (flush) PushRenderCommand(list, RenderCommand::DrawBatch, 0);
     list->renderStatePreset = preset;
     PushRenderCommand(list, RenderCommand::SetRenderStatePreset, static_cast<UINT_PTR>(preset));
@@ -208,7 +208,7 @@ void PushRenderStatePreset(CalcVertexSet* list, int preset) {
 static void PushQuadIndicesOf(CalcVertexSet* list, const int (&pattern)[6]) {
     const int base = NextIndex(list);
     for (int i = 0; i < 6; ++i) {
-        if (list->indexBytes + CalcVertexSet::IndexSize >= list->indexCapacity) continue;
+        if (!list->MakeRoom(0, 1, 0)) continue;
         list->Indices()[list->GetIndexCount()] = static_cast<WORD>((base + pattern[i]) & 0xFFFF);
         list->indexBytes += CalcVertexSet::IndexSize;
     }

@@ -145,7 +145,7 @@ void Ground_SeaSet::Ground_Sea::Render(Quorvex::CalcVertexSet* list) {
         m_stagedRectangles = static_cast<int>(m_units.size());
     }
     if (!list || !m_pShader) return;
-    if (!list->HasRoom(0, 0, 3)) return;
+    if (!list->MakeRoom(0, 0, 3)) return;
     if (list->batchOpen) Quorvex::PushRenderCommand(list, Quorvex::RenderCommand::DrawBatch, 0);
     list->batchOpen = false;
     list->batchTextureSet = nullptr;

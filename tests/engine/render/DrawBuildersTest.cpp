@@ -156,6 +156,69 @@ TEST(DrawBuilders, AFullCommandArrayDropsFurtherCommands) {
     EXPECT_EQ(big.vertexCapacity, 65536 * 24);
 }
 
+// The scratch arrays start empty and grow as sprites fill them, while the
+// builders write through pointers into them: every sprite must land whole
+// in the grown arrays (a pointer kept across a growth writes freed memory,
+// which the sanitizer build reports and the others see as lost geometry).
+TEST(DrawBuilders, TheScratchGrowsAsItIsFilledAndKeepsEverySprite) {
+    struct Case {
+        const char* what;
+        void (*push)(CalcVertexSet*);
+    };
+    const Case cases[] = {
+        {"billboard", [](CalcVertexSet* l) { Quorvex::PushBillboard(l, Sprite(1, 2.0f)); }},
+        {"camera sprite", [](CalcVertexSet* l) { Quorvex::PushCameraSprite(l, Sprite(1, 2.0f)); }},
+        {"axis billboard", [](CalcVertexSet* l) { Quorvex::PushAxisBillboard(l, Sprite(1, 2.0f)); }},
+        {"beam", [](CalcVertexSet* l) { Quorvex::PushBeamSprite(l, Sprite(1, 2.0f)); }},
+        {"two-sided ring",
+         [](CalcVertexSet* l) { Quorvex::PushRingSprite(l, Sprite(1, 2.0f), 40, 0.5f, 0.5f, true); }},
+        {"triangles",
+         [](CalcVertexSet* l) {
+             Quorvex::PushSpriteTriangles(l, Sprite(1), std::vector<D3DXVECTOR3>(30, D3DXVECTOR3(1, 2, 3)), {});
+         }},
+        {"crossed quads", [](CalcVertexSet* l) { Quorvex::PushSprite3DCross(l, Sprite(1, 2.0f)); }},
+        {"2D sprite",
+         [](CalcVertexSet* l) {
+             Sprite2DData s;
+             s.material = FakeSet(1);
+             s.width = 0.25f;
+             s.height = 0.5f;
+             Quorvex::PushSprite2D(l, s);
+         }},
+        {"quad indices", [](CalcVertexSet* l) { Quorvex::PushQuadIndices(l); }},
+    };
+    constexpr int kSprites = 300;
+    for (const Case& c : cases) {
+        List one;
+        c.push(&one);
+        const int vertices = one.vertexCount, indices = one.GetIndexCount();
+        ASSERT_GT(indices, 0) << c.what;
+        const std::vector<SpriteVertex> firstVertices(one.Vertices(), one.Vertices() + vertices);
+        const std::vector<int> firstIndices = one.IndexList();
+
+        List list(65536, 65536 * 4, 65536);
+        EXPECT_TRUE(list.vertexScratch.empty() && list.indexScratch.empty() && list.commands.empty())
+            << c.what << ": nothing is held before a pass writes";
+        for (int k = 0; k < kSprites; ++k) c.push(&list);
+        ASSERT_EQ(list.GetIndexCount(), kSprites * indices) << c.what;
+        ASSERT_EQ(list.vertexCount, kSprites * vertices) << c.what;
+        for (int k = 0; k < kSprites; ++k) {
+            for (int i = 0; i < indices; ++i)
+                ASSERT_EQ(list.Indices()[k * indices + i], firstIndices[i] + k * vertices) << c.what << " " << k;
+            for (int i = 0; i < vertices; ++i) {
+                const SpriteVertex& a = list.Vertices()[k * vertices + i];
+                const SpriteVertex& b = firstVertices[i];
+                ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.color == b.color && a.u == b.u && a.v == b.v)
+                    << c.what << " sprite " << k << " vertex " << i;
+            }
+        }
+        // Grown by need: at most twice what the pass wrote.
+        EXPECT_LE(list.vertexScratch.size(), static_cast<size_t>(2 * list.vertexBytes)) << c.what;
+        EXPECT_LE(list.indexScratch.size(), static_cast<size_t>(2 * list.indexBytes)) << c.what;
+        EXPECT_LE(list.commands.size(), static_cast<size_t>(2 * list.commandCount)) << c.what;
+    }
+}
+
 TEST(DrawBuilders, TriangleListsAndRingsAreCutToWhatTheyCanDraw) {
     struct Case {
         int positions;

@@ -1,14 +1,22 @@
 // The millisecond clock, debugger output and the C runtime's generator.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/large_pages.h"
 #include "platform/win32/win32.h"
+#include "support/FreshGameFolder.h"
 
 namespace {
 
@@ -126,9 +134,9 @@ TEST(LargePages, SettingsAreAddedOnceAfterTheUsers) {
         EXPECT_EQ(c.after, orv::WithLargeHeapPages(c.before)) << (c.before ? c.before : "(unset)");
 }
 
-// Faulting heap in ahead happens only under the game's settings, a block at
-// a time while the caller still wants it, and only while the heap stays
-// within the size asked for.
+// Faulting heap in ahead happens only under the game's settings, a step at
+// a time while the caller still wants it, and only while the heap's filled
+// part, with what others take meanwhile, stays within the size asked for.
 TEST(LargePages, HeapIsFaultedInOnlyUnderTheSettingsWhileWantedAndWithinTheSize) {
     const char* saved = std::getenv("GLIBC_TUNABLES");
     const std::string before = saved ? saved : "";
@@ -137,13 +145,14 @@ TEST(LargePages, HeapIsFaultedInOnlyUnderTheSettingsWhileWantedAndWithinTheSize)
         bool settings;
         size_t roomBlocks2;  // room above the heap's size, in half blocks
         int wantedBlocks;
-        int minAsked, maxAsked;  // times the caller is asked
-        bool byGrowth = false;   // stopped by the heap growing as it warms
+        bool othersTake;  // each ask, another block is taken and kept
+        int asked;        // times the caller is asked
     } cases[] = {
-        {false, 8, 9, 0, 0},
-        {true, 8, 2, 3, 3},        // stops when no longer wanted
-        {true, 5, 9, 1, 9, true},  // stops when the heap would outgrow its size
-        {true, 1, 9, 0, 0},        // no room for a block: none
+        {false, 8, 9, false, 0},  // not under the settings: never
+        {true, 8, 2, false, 3},   // stops when no longer wanted
+        {true, 5, 9, false, 2},   // two whole steps fit the room
+        {true, 8, 9, true, 2},    // one step, then the others' blocks fill the room
+        {true, 1, 9, false, 0},   // no room for a step: none
     };
     // Under AddressSanitizer blocks come from its own allocator, and the heap
     // glibc reports does not grow: there only the size checked at the start
@@ -153,27 +162,135 @@ TEST(LargePages, HeapIsFaultedInOnlyUnderTheSettingsWhileWantedAndWithinTheSize)
     const bool heapGrows = orv::HeapBytes() >= heapBefore + kBlock;
     std::free(probe);
     for (const auto& c : cases) {
-        if (c.byGrowth && !heapGrows) continue;
+        if (c.othersTake && !heapGrows) continue;
         if (c.settings)
             setenv("GLIBC_TUNABLES", kOurSettings.c_str(), 1);
         else
             unsetenv("GLIBC_TUNABLES");
         const size_t ceiling = orv::HeapBytes() + c.roomBlocks2 * kBlock / 2;
         int asked = 0;
-        size_t largest = 0;  // the heap's size with one more block, at each ask
+        std::vector<char*> taken;
         orv::FaultInHeapWhile(ceiling, [&] {
-            largest = std::max(largest, orv::HeapBytes() + kBlock);
+            // Sizes no freed block fits, so the heap grows by each.
+            if (c.othersTake) taken.push_back(static_cast<char*>(std::malloc(kBlock + (taken.size() + 1) * 4096)));
             return ++asked <= c.wantedBlocks;
         });
-        const std::string what = std::to_string(c.settings) + " " + std::to_string(c.roomBlocks2);
-        EXPECT_GE(asked, c.minAsked) << what;
-        EXPECT_LE(asked, c.maxAsked) << what;
-        EXPECT_LE(largest, ceiling) << what;
+        for (char* block : taken) std::free(block);
+        EXPECT_EQ(asked, c.asked) << c.settings << " " << c.roomBlocks2 << " " << c.othersTake;
     }
     if (saved)
         setenv("GLIBC_TUNABLES", before.c_str(), 1);
     else
         unsetenv("GLIBC_TUNABLES");
+}
+
+// Another thread's blocks land beside the warmed memory while it is warmed;
+// freed, the warmed memory must take a block of several steps, below the
+// blocks the other took. (Warmed step by step, it would be free spans of one
+// step each between the other's blocks: the large block would go above them
+// all, into memory not yet filled, and the heap would hold those spans filled
+// and unused.) Run in a process of its own started under the game's settings.
+TEST(LargePagesDeathTest, WarmedHeapTakesALargeBlockAfterOthersTookBlocksBesideIt) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator places blocks its own way";
+#endif
+    constexpr size_t kStep = size_t(16) << 20;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* saved = std::getenv("GLIBC_TUNABLES");
+    const std::string before = saved ? saved : "";
+    setenv("GLIBC_TUNABLES", kOurSettings.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            std::vector<char*> others;
+            orv::FaultInHeapWhile(orv::HeapBytes() + 8 * kStep, [&] {
+                others.push_back(static_cast<char*>(std::malloc(65536)));
+                return true;
+            });
+            auto* large = static_cast<char*>(std::malloc(5 * kStep));
+            const bool inWarmed = others.size() > 1 && large < others.front();
+            std::free(large);
+            std::_Exit(inWarmed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (saved)
+        setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    else
+        unsetenv("GLIBC_TUNABLES");
+}
+
+// Resident memory of this process, in bytes.
+size_t ResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return static_cast<size_t>(std::atoll(line.c_str() + 6)) * 1024;
+    return 0;
+}
+
+// Under the game's settings the heap keeps what is freed, filled; given back,
+// a freed block between blocks in use stops counting as resident. Run in a
+// process of its own started under the settings.
+TEST(LargePagesDeathTest, FreeHeapGivenBackIsNoLongerResident) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps blocks its own way";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* saved = std::getenv("GLIBC_TUNABLES");
+    const std::string before = saved ? saved : "";
+    setenv("GLIBC_TUNABLES", kOurSettings.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            constexpr size_t kBlock = size_t(64) << 20;
+            auto* block = static_cast<char*>(std::malloc(kBlock));
+            void* after = std::malloc(65536);  // keeps the block off the heap's top
+            std::memset(block, 1, kBlock);
+            std::free(block);
+            const size_t kept = ResidentBytes();
+            orv::GiveBackFreeHeap();
+            const size_t given = ResidentBytes();
+            std::free(after);
+            std::_Exit(kept >= given + kBlock / 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (saved)
+        setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    else
+        unsetenv("GLIBC_TUNABLES");
+}
+
+// Test processes sweep away the game folders of runs that ended without
+// removing theirs (killed, aborted): only those whose process has ended.
+TEST(TestFolders, OnlyFoldersOfEndedProcessesAreSwept) {
+    namespace fs = std::filesystem;
+    char parentName[] = "/tmp/orv_sweep_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(parentName));
+    const fs::path parent = parentName;
+    for (const char* name :
+         {"test-game.ended", "test-game.killed", "test-game.live", "test-game.plain", "other.ended"})
+        fs::create_directory(parent / name);
+    // Processes that held their folder and ended, one cleanly, one killed.
+    for (const auto& [name, killed] : {std::pair{"test-game.ended", false}, {"test-game.killed", true}}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (!test_support::HoldFolder(parent / name)) _exit(1);
+            if (killed) raise(SIGKILL);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+    }
+    ASSERT_TRUE(fs::exists(parent / "test-game.killed" / test_support::kHolderFile));
+    std::ofstream(parent / "other.ended" / test_support::kHolderFile) << "";
+    ASSERT_TRUE(test_support::HoldFolder(parent / "test-game.live"));  // this process, running
+
+    EXPECT_EQ(2, test_support::RemoveDeadFolders(parent, "test-game."));
+    EXPECT_FALSE(fs::exists(parent / "test-game.ended"));
+    EXPECT_FALSE(fs::exists(parent / "test-game.killed"));
+    EXPECT_TRUE(fs::exists(parent / "test-game.live")) << "its process runs";
+    EXPECT_TRUE(fs::exists(parent / "test-game.plain")) << "no holder: perhaps being made";
+    EXPECT_TRUE(fs::exists(parent / "other.ended")) << "another name";
+    std::error_code error;
+    fs::remove_all(parent, error);
 }
 
 // The launcher the player starts (built beside the test folder): it becomes
