@@ -78,6 +78,7 @@ DeviceImpl::~DeviceImpl() {
         Rebind(declaration_, static_cast<DeclarationImpl*>(nullptr));
         Rebind(renderTarget_, static_cast<SurfaceImpl*>(nullptr));
         Rebind(depthStencil_, static_cast<SurfaceImpl*>(nullptr));
+        Rebind(copiedTarget_, static_cast<SurfaceImpl*>(nullptr));
         delete backBuffer_;
         delete autoDepth_;
         for (auto& sampler : samplers_) glDeleteSamplers(1, &sampler.name);
@@ -148,12 +149,12 @@ HRESULT DeviceImpl::Initialize(SDL_Window* window) {
     glUseProgram(fixedProgram_);
     glUniform1i(fixedLocations_.texture, 0);
 
+    // A frame drawn elsewhere and copied whole into the back buffer never
+    // needs the back buffer's storage (see StretchRect).
     hr = SurfaceImpl::CreateRenderbuffer(this, SurfaceImpl::Kind::Implicit, params_.BackBufferWidth,
-                                         params_.BackBufferHeight, params_.BackBufferFormat, &backBuffer_);
+                                         params_.BackBufferHeight, params_.BackBufferFormat, &backBuffer_, true);
     if (FAILED(hr)) return hr;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              backBuffer_->Renderbuffer());
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     if (params_.EnableAutoDepthStencil) {
         hr = SurfaceImpl::CreateRenderbuffer(this, SurfaceImpl::Kind::Implicit, params_.BackBufferWidth,
@@ -163,7 +164,6 @@ HRESULT DeviceImpl::Initialize(SDL_Window* window) {
     renderTarget_ = backBuffer_;
     depthStencil_ = autoDepth_;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
-    if (!PrepareTargets()) return D3DERR_NOTAVAILABLE;
 
     for (UINT i = 0; i < kStages; ++i) {
         glGenSamplers(1, &samplers_[i].name);
@@ -308,17 +308,43 @@ HRESULT DeviceImpl::Present(const RECT* sourceRect, const RECT* destRect, HWND d
     }
     CopyToWindow();
     SDL_GL_SwapWindow(window_);
+    copiedTargetPresented_ = true;
     return D3D_OK;
 }
 
 void DeviceImpl::CopyToWindow() {
-    const auto width = static_cast<GLint>(params_.BackBufferWidth);
-    const auto height = static_cast<GLint>(params_.BackBufferHeight);
+    if (BindBackBufferForReading())
+        BlitToWindow(static_cast<GLint>(params_.BackBufferWidth), static_cast<GLint>(params_.BackBufferHeight));
+}
+
+void DeviceImpl::PrepareFirstPresent() {
+    MakeCurrent();
+    if (copiedTarget_ || backBuffer_->HasStorage()) {
+        CopyToWindow();
+        return;
+    }
+    // The driver's copying code depends on the format, the filter and whether
+    // each side is a power of two, not on the size.
+    auto side = [](UINT length) { return (length & (length - 1)) == 0 ? 2 : 3; };
+    GLuint standIn = 0;
+    glGenRenderbuffers(1, &standIn);
+    glBindRenderbuffer(GL_RENDERBUFFER, standIn);
+    glRenderbufferStorage(GL_RENDERBUFFER, backBuffer_->Format().internalFormat, side(params_.BackBufferWidth),
+                          side(params_.BackBufferHeight));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, standIn);
+    BlitToWindow(side(params_.BackBufferWidth), side(params_.BackBufferHeight));
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &standIn);
+}
+
+void DeviceImpl::BlitToWindow(GLint width, GLint height) {
+    const auto backWidth = static_cast<GLint>(params_.BackBufferWidth);
+    const auto backHeight = static_cast<GLint>(params_.BackBufferHeight);
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(window_, &windowWidth, &windowHeight);
     // The picture keeps its shape in a window of another shape: black borders.
-    const RECT shown = CentredFit(width, height, windowWidth, windowHeight);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    const RECT shown = CentredFit(backWidth, backHeight, windowWidth, windowHeight);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0.f, 0.f, 0.f, 1.f);
@@ -328,8 +354,39 @@ void DeviceImpl::CopyToWindow() {
     if (shownWidth > 0 && shownHeight > 0)
         glBlitFramebuffer(0, 0, width, height, shown.left, windowHeight - shown.top, shown.right,
                           windowHeight - shown.bottom, GL_COLOR_BUFFER_BIT,
-                          shownWidth == width && shownHeight == height ? GL_NEAREST : GL_LINEAR);
+                          shownWidth == backWidth && shownHeight == backHeight ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+}
+
+bool DeviceImpl::BeforeWriting(const SurfaceImpl* surface) {
+    if (surface == backBuffer_) return MakeBackBufferReal();
+    if (!copiedTarget_ || surface != copiedTarget_) return true;
+    // A discarding swap leaves the back buffer undefined once presented, so
+    // the picture need not outlive its source.
+    if (copiedTargetPresented_ && params_.SwapEffect == D3DSWAPEFFECT_DISCARD) {
+        Rebind(copiedTarget_, static_cast<SurfaceImpl*>(nullptr));
+        return true;
+    }
+    return MakeBackBufferReal();
+}
+
+bool DeviceImpl::MakeBackBufferReal() {
+    if (!backBuffer_->HasStorage()) {
+        if (FAILED(backBuffer_->MakeStorage())) return false;
+        targetsDirty_ = true;  // the draw framebuffer may hold it without storage
+    }
+    if (copiedTarget_) {
+        CopySurface(copiedTarget_, backBuffer_, GL_NEAREST);
+        Rebind(copiedTarget_, static_cast<SurfaceImpl*>(nullptr));
+    }
+    return true;
+}
+
+bool DeviceImpl::BindBackBufferForReading() {
+    if (!copiedTarget_ && !MakeBackBufferReal()) return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    (copiedTarget_ ? copiedTarget_ : backBuffer_)->Attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0);
+    return true;
 }
 
 void DeviceImpl::BeginPixelCount() {
@@ -365,7 +422,7 @@ bool DeviceImpl::ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& hei
     rgba.assign(size_t(width) * height * 4, 0);
     while (glGetError() != GL_NO_ERROR) {
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    if (!BindBackBufferForReading()) return false;
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     if (backBuffer_->Format().swizzle[3] == GL_ONE)
         for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
@@ -449,6 +506,21 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     if (!from->IsRenderTarget() || !to->IsRenderTarget() || from->Format().format != to->Format().format)
         return D3DERR_INVALIDCALL;
     MakeCurrent();
+    // A target of the back buffer's size copied into it is only recorded:
+    // Present shows it from where it lies.
+    if (to == backBuffer_ && from->Width() == to->Width() && from->Height() == to->Height()) {
+        Rebind(copiedTarget_, from);
+        copiedTargetPresented_ = false;
+        return D3D_OK;
+    }
+    if (from == backBuffer_ && !MakeBackBufferReal()) return D3DERR_OUTOFVIDEOMEMORY;
+    if (!BeforeWriting(to)) return D3DERR_OUTOFVIDEOMEMORY;
+    const bool linear = filter != D3DTEXF_NONE && filter != D3DTEXF_POINT;
+    CopySurface(from, to, linear ? GL_LINEAR : GL_NEAREST);
+    return D3D_OK;
+}
+
+void DeviceImpl::CopySurface(SurfaceImpl* from, SurfaceImpl* to, GLenum filter) {
     if (!copyFramebuffers_[0]) glGenFramebuffers(2, copyFramebuffers_);
     // Both surfaces lie top row first, so the copy keeps the rows in order and
     // the driver can copy the memory instead of drawing.
@@ -457,13 +529,11 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffers_[1]);
     to->Attach(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    const bool linear = filter != D3DTEXF_NONE && filter != D3DTEXF_POINT;
     glBlitFramebuffer(0, 0, GLint(from->Width()), GLint(from->Height()), 0, 0, GLint(to->Width()),
-                      GLint(to->Height()), GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
+                      GLint(to->Height()), GL_COLOR_BUFFER_BIT, filter);
     ApplyColorMask();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
-    return D3D_OK;
 }
 
 HRESULT DeviceImpl::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -568,6 +638,9 @@ void DeviceImpl::ApplyViewport() {
 }
 
 bool DeviceImpl::PrepareTargets() {
+    // Drawing into the back buffer, or into the target its picture is
+    // recorded from, needs that picture in the back buffer first.
+    if (!BeforeWriting(renderTarget_)) return false;
     if (!targetsDirty_) return targetsComplete_;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
     renderTarget_->Attach(GL_COLOR_ATTACHMENT0);
@@ -625,10 +698,7 @@ RECT CentredFit(int width, int height, int areaWidth, int areaHeight) {
 }
 
 void PrepareFirstPresent(IDirect3DDevice9* device) {
-    if (DeviceImpl* impl = Impl(device)) {
-        impl->MakeCurrent();
-        impl->CopyToWindow();
-    }
+    if (DeviceImpl* impl = Impl(device)) impl->PrepareFirstPresent();
 }
 
 void Finish(IDirect3DDevice9* device) {
