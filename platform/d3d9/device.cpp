@@ -323,19 +323,24 @@ void DeviceImpl::PrepareFirstPresent() {
         CopyToWindow();
         return;
     }
-    // The driver's copying code depends on the format, the filter and whether
-    // each side is a power of two, not on the size.
-    auto side = [](UINT length) { return (length & (length - 1)) == 0 ? 2 : 3; };
+    // The driver prepares its code for this copy by format, filter, scale and
+    // whether each side is a power of two, and copies under about 200 pixels
+    // a side take another way: a stand-in up to 256 pixels a side does.
+    auto side = [](UINT length) { return GLint(std::min<UINT>(length, (length & (length - 1)) == 0 ? 256 : 255)); };
+    const GLint width = side(params_.BackBufferWidth), height = side(params_.BackBufferHeight);
+    const FormatInfo& format = backBuffer_->Format();
     GLuint standIn = 0;
-    glGenRenderbuffers(1, &standIn);
-    glBindRenderbuffer(GL_RENDERBUFFER, standIn);
-    glRenderbufferStorage(GL_RENDERBUFFER, backBuffer_->Format().internalFormat, side(params_.BackBufferWidth),
-                          side(params_.BackBufferHeight));
+    glGenTextures(1, &standIn);
+    glActiveTexture(kTransferUnit);
+    glBindTexture(GL_TEXTURE_2D, standIn);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.internalFormat), width, height, 0, format.pixelFormat,
+                 format.pixelType, nullptr);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, standIn);
-    BlitToWindow(side(params_.BackBufferWidth), side(params_.BackBufferHeight));
-    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
-    glDeleteRenderbuffers(1, &standIn);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, standIn, 0);
+    BlitToWindow(width, height);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glDeleteTextures(1, &standIn);
 }
 
 void DeviceImpl::BlitToWindow(GLint width, GLint height) {
@@ -351,9 +356,12 @@ void DeviceImpl::BlitToWindow(GLint width, GLint height) {
     glClear(GL_COLOR_BUFFER_BIT);
     ApplyColorMask();
     const GLint shownWidth = shown.right - shown.left, shownHeight = shown.bottom - shown.top;
-    if (shownWidth > 0 && shownHeight > 0)
-        glBlitFramebuffer(0, 0, width, height, shown.left, windowHeight - shown.top, shown.right,
-                          windowHeight - shown.bottom, GL_COLOR_BUFFER_BIT,
+    // A source of another size than the back buffer's keeps the same scale.
+    const auto toWidth = static_cast<GLint>(int64_t(width) * shownWidth / backWidth);
+    const auto toHeight = static_cast<GLint>(int64_t(height) * shownHeight / backHeight);
+    if (toWidth > 0 && toHeight > 0)
+        glBlitFramebuffer(0, 0, width, height, shown.left, windowHeight - shown.top, shown.left + toWidth,
+                          windowHeight - shown.top - toHeight, GL_COLOR_BUFFER_BIT,
                           shownWidth == backWidth && shownHeight == backHeight ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
 }

@@ -174,7 +174,7 @@ private:
     // Copies `from` whole onto `to` whole.
     void CopySurface(SurfaceImpl* from, SurfaceImpl* to, GLenum filter);
     // Clears the window black and copies the read framebuffer's
-    // width x height pixels into the back buffer's place in it.
+    // width x height pixels into the back buffer's place in it, at its scale.
     void BlitToWindow(GLint width, GLint height);
     // Binds targets, program, textures and vertex inputs for a draw; with
     // `userBuffer` the layout reads stream 0 from it instead of the streams.
