@@ -8,6 +8,7 @@
 
 #include "device_fixture.h"
 #include "platform/d3d9/gl_internal.h"
+#include "platform/win32/win32.h"
 
 namespace {
 
@@ -15,16 +16,15 @@ constexpr D3DCOLOR kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00, k
                    kWhite = 0xFFFFFFFF;
 
 // Each case starts on a new device, as the game does: nothing has been drawn
-// into the back buffer when the first frame is copied into i
+// into the back buffer when the first frame is copied into it.
 class BackBufferTest : public DeviceTest {
 protected:
     void SetUp() override {}
 
-    void Open(D3DSWAPEFFECT swapEffect) {
-        ASSERT_EQ(CreateTestDevice(kWidth, kHeight, &d3d_, &device_, swapEffect), D3D_OK);
+    void Open(D3DSWAPEFFECT swapEffect, HWND window = nullptr) {
+        ASSERT_EQ(CreateTestDevice(kWidth, kHeight, &d3d_, &device_, swapEffect, window), D3D_OK);
         ASSERT_EQ(device_->GetRenderTarget(0, &backBuffer_), D3D_OK);
         source_ = MakeTarget(kWidth, kHeight, &sourceSurface_);
-        // The picture: blue with a red block at the top lef
         const D3DRECT block{0, 0, 20, 10};
         ASSERT_EQ(device_->SetRenderTarget(0, sourceSurface_), D3D_OK);
         ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1.f, 0), D3D_OK);
@@ -60,22 +60,28 @@ protected:
         ASSERT_EQ(device_->SetRenderTarget(0, backBuffer_), D3D_OK);
     }
 
-    // What Present puts into the window, read from the window's own buffer
-    // before the swap, top row firs
-    std::vector<Rgba> WindowPixels() {
+    // What Present puts into the window of width x height, read from the
+    // window's own buffer before the swap, top row first (alpha left out).
+    std::vector<Rgba> WindowPixels(int width = kWidth, int height = kHeight) {
         orv::d3d9::PrepareFirstPresent(device_);
         orv::d3d9::MakeCurrent(device_);
         GLint bound = 0;
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        std::vector<Rgba> rows(size_t(kWidth) * kHeight);
-        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        std::vector<Rgba> rows(size_t(width) * height);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
         glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));
         std::vector<Rgba> picture(rows.size());
-        for (UINT y = 0; y < kHeight; ++y)
-            std::copy_n(&rows[size_t(kHeight - 1 - y) * kWidth], kWidth, &picture[size_t(y) * kWidth]);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Rgba& shown = rows[size_t(height - 1 - y) * width + x];
+                picture[size_t(y) * width + x] = {shown.r, shown.g, shown.b, 255};
+            }
         return picture;
     }
+
+    // The source's picture: blue with a red block at the top left.
+    static Rgba Picture(int x, int y) { return FromArgb(x < 20 && y < 10 ? kRed : kBlue); }
 
     IDirect3DSurface9* backBuffer_ = nullptr;
     IDirect3DTexture9* source_ = nullptr;
@@ -172,13 +178,48 @@ TEST_F(BackBufferTest, ShowsTheTargetLastCopiedIntoItWhateverComesAfter) {
         for (int y = 0; y < int(kHeight); ++y)
             for (int x = 0; x < int(kWidth); ++x) {
                 const bool marked = x >= c.marked.x1 && x < c.marked.x2 && y >= c.marked.y1 && y < c.marked.y2;
-                const Rgba want = FromArgb(marked ? c.mark : x < 20 && y < 10 ? kRed : kBlue);
+                const Rgba want = marked ? FromArgb(c.mark) : Picture(x, y);
                 ASSERT_EQ(At(x, y), want) << "back buffer at " << x << "," << y;
-                const Rgba shown = window[size_t(y) * kWidth + x];
-                ASSERT_EQ((Rgba{shown.r, shown.g, shown.b, 255}), want) << "window at " << x << "," << y;
+                ASSERT_EQ(window[size_t(y) * kWidth + x], want) << "window at " << x << "," << y;
             }
         TearDown();
     }
+}
+
+// The window of another shape gets the picture scaled to fit, black around.
+TEST_F(BackBufferTest, AWindowOfAnotherShapeShowsTheCopiedPictureScaledBetweenBlackBorders) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    };
+    wc.lpszClassName = L"back buffer test window";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    constexpr int kSide = 128;  // the picture, twice its size, lies in rows 16 to 111
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"d3d9", WS_POPUP, 0, 0, kSide, kSide, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    Open(D3DSWAPEFFECT_DISCARD, window);
+    ASSERT_EQ(device_->StretchRect(sourceSurface_, nullptr, backBuffer_, nullptr, D3DTEXF_NONE), D3D_OK);
+    const std::vector<Rgba> shown = WindowPixels(kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const Rgba got = shown[size_t(y) * kSide + x];
+            if (y < 16 || y >= 112) {
+                ASSERT_EQ(got, (Rgba{0, 0, 0, 255})) << x << "," << y;
+                continue;
+            }
+            // Where the filter mixes neighbours of two colours, either may show.
+            const int sx = x / 2, sy = (y - 16) / 2;
+            bool plain = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) plain = plain && Picture(sx + dx, sy + dy) == Picture(sx, sy);
+            if (plain) {
+                ASSERT_EQ(got, Picture(sx, sy)) << x << "," << y;
+            }
+        }
+    TearDown();
+    DestroyWindow(window);
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #pragma once
 #include "platform/d3d9/d3d9.h"
 
-// Creates Direct3D and the device over it. On failure answers the error with
-// *device null (*d3d stays set when only the device failed: the caller
-// releases what it got, as after success).
+// Creates Direct3D and the device over it (on `window` when one is given).
+// On failure answers the error with *device null (*d3d stays set when only
+// the device failed: the caller releases what it got, as after success).
 inline HRESULT CreateTestDevice(UINT width, UINT height, IDirect3D9** d3d, IDirect3DDevice9** device,
-                                D3DSWAPEFFECT swapEffect = D3DSWAPEFFECT_DISCARD) {
+                                D3DSWAPEFFECT swapEffect = D3DSWAPEFFECT_DISCARD, HWND window = nullptr) {
     *device = nullptr;
     *d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!*d3d) return D3DERR_NOTAVAILABLE;
@@ -23,6 +23,6 @@ inline HRESULT CreateTestDevice(UINT width, UINT height, IDirect3D9** d3d, IDire
     pp.EnableAutoDepthStencil = TRUE;
     pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return (*d3d)->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+    return (*d3d)->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
                                 device);
 }
