@@ -309,9 +309,10 @@ int SceneFirst::OnInitialize(void*) {
 }
 
 // ---------------------------------------------------------------------------
-// Drawing the tree: into the scene's own render target, then copied to the
-// back buffer as it stands (a memory copy, no pixel drawn); a device that
-// cannot copy it so gets it drawn with the "CopyTexture" shader.
+// Drawing the tree: into the scene's own render target, then copied whole to
+// the back buffer (which the device presents from the target itself, with no
+// pixel copied); a device that cannot copy it so gets it drawn with the
+// "CopyTexture" shader.
 
 void SceneFirst::Render() {
     if (GetChildCount() == 0) return;

@@ -78,6 +78,7 @@ DeviceImpl::~DeviceImpl() {
         Rebind(declaration_, static_cast<DeclarationImpl*>(nullptr));
         Rebind(renderTarget_, static_cast<SurfaceImpl*>(nullptr));
         Rebind(depthStencil_, static_cast<SurfaceImpl*>(nullptr));
+        Rebind(copiedTarget_, static_cast<SurfaceImpl*>(nullptr));
         delete backBuffer_;
         delete autoDepth_;
         for (auto& sampler : samplers_) glDeleteSamplers(1, &sampler.name);
@@ -146,12 +147,12 @@ HRESULT DeviceImpl::Initialize(SDL_Window* window) {
     // so that a device that cannot draw fails here.
     if (!ChooseVariant()) return D3DERR_NOTAVAILABLE;
 
+    // A frame drawn elsewhere and copied whole into the back buffer never
+    // needs the back buffer's storage (see StretchRect).
     hr = SurfaceImpl::CreateRenderbuffer(this, SurfaceImpl::Kind::Implicit, params_.BackBufferWidth,
-                                         params_.BackBufferHeight, params_.BackBufferFormat, &backBuffer_);
+                                         params_.BackBufferHeight, params_.BackBufferFormat, &backBuffer_, true);
     if (FAILED(hr)) return hr;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              backBuffer_->Renderbuffer());
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     if (params_.EnableAutoDepthStencil) {
         hr = SurfaceImpl::CreateRenderbuffer(this, SurfaceImpl::Kind::Implicit, params_.BackBufferWidth,
@@ -161,7 +162,6 @@ HRESULT DeviceImpl::Initialize(SDL_Window* window) {
     renderTarget_ = backBuffer_;
     depthStencil_ = autoDepth_;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
-    if (!PrepareTargets()) return D3DERR_NOTAVAILABLE;
 
     for (UINT i = 0; i < kStages; ++i) {
         glGenSamplers(1, &samplers_[i].name);
@@ -306,28 +306,93 @@ HRESULT DeviceImpl::Present(const RECT* sourceRect, const RECT* destRect, HWND d
     }
     CopyToWindow();
     SDL_GL_SwapWindow(window_);
+    copiedTargetPresented_ = true;
     return D3D_OK;
 }
 
 void DeviceImpl::CopyToWindow() {
-    const auto width = static_cast<GLint>(params_.BackBufferWidth);
-    const auto height = static_cast<GLint>(params_.BackBufferHeight);
+    if (BindBackBufferForReading())
+        BlitToWindow(static_cast<GLint>(params_.BackBufferWidth), static_cast<GLint>(params_.BackBufferHeight));
+}
+
+void DeviceImpl::PrepareFirstPresent() {
+    MakeCurrent();
+    if (copiedTarget_ || backBuffer_->HasStorage()) {
+        CopyToWindow();
+        return;
+    }
+    // The driver prepares its code for this copy by format, filter, scale and
+    // whether each side is a power of two, and copies under about 200 pixels
+    // a side take another way: a stand-in up to 256 pixels a side does.
+    auto side = [](UINT length) { return GLint(std::min<UINT>(length, (length & (length - 1)) == 0 ? 256 : 255)); };
+    const GLint width = side(params_.BackBufferWidth), height = side(params_.BackBufferHeight);
+    const FormatInfo& format = backBuffer_->Format();
+    GLuint standIn = 0;
+    glGenTextures(1, &standIn);
+    glActiveTexture(kTransferUnit);
+    glBindTexture(GL_TEXTURE_2D, standIn);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format.internalFormat), width, height, 0, format.pixelFormat,
+                 format.pixelType, nullptr);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, standIn, 0);
+    BlitToWindow(width, height);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glDeleteTextures(1, &standIn);
+}
+
+void DeviceImpl::BlitToWindow(GLint width, GLint height) {
+    const auto backWidth = static_cast<GLint>(params_.BackBufferWidth);
+    const auto backHeight = static_cast<GLint>(params_.BackBufferHeight);
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(window_, &windowWidth, &windowHeight);
     // The picture keeps its shape in a window of another shape: black borders.
-    const RECT shown = CentredFit(width, height, windowWidth, windowHeight);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    const RECT shown = CentredFit(backWidth, backHeight, windowWidth, windowHeight);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glClearColor(0.f, 0.f, 0.f, 1.f);
     glClear(GL_COLOR_BUFFER_BIT);
     ApplyColorMask();
     const GLint shownWidth = shown.right - shown.left, shownHeight = shown.bottom - shown.top;
-    if (shownWidth > 0 && shownHeight > 0)
-        glBlitFramebuffer(0, 0, width, height, shown.left, windowHeight - shown.top, shown.right,
-                          windowHeight - shown.bottom, GL_COLOR_BUFFER_BIT,
-                          shownWidth == width && shownHeight == height ? GL_NEAREST : GL_LINEAR);
+    // A source of another size than the back buffer's keeps the same scale.
+    const auto toWidth = static_cast<GLint>(int64_t(width) * shownWidth / backWidth);
+    const auto toHeight = static_cast<GLint>(int64_t(height) * shownHeight / backHeight);
+    if (toWidth > 0 && toHeight > 0)
+        glBlitFramebuffer(0, 0, width, height, shown.left, windowHeight - shown.top, shown.left + toWidth,
+                          windowHeight - shown.top - toHeight, GL_COLOR_BUFFER_BIT,
+                          shownWidth == backWidth && shownHeight == backHeight ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+}
+
+bool DeviceImpl::BeforeWriting(const SurfaceImpl* surface) {
+    if (surface == backBuffer_) return MakeBackBufferReal();
+    if (!copiedTarget_ || surface != copiedTarget_) return true;
+    // A discarding swap leaves the back buffer undefined once presented, so
+    // the picture need not outlive its source.
+    if (copiedTargetPresented_ && params_.SwapEffect == D3DSWAPEFFECT_DISCARD) {
+        Rebind(copiedTarget_, static_cast<SurfaceImpl*>(nullptr));
+        return true;
+    }
+    return MakeBackBufferReal();
+}
+
+bool DeviceImpl::MakeBackBufferReal() {
+    if (!backBuffer_->HasStorage()) {
+        if (FAILED(backBuffer_->MakeStorage())) return false;
+        targetsDirty_ = true;  // the draw framebuffer may hold it without storage
+    }
+    if (copiedTarget_) {
+        CopySurface(copiedTarget_, backBuffer_, GL_NEAREST);
+        Rebind(copiedTarget_, static_cast<SurfaceImpl*>(nullptr));
+    }
+    return true;
+}
+
+bool DeviceImpl::BindBackBufferForReading() {
+    if (!copiedTarget_ && !MakeBackBufferReal()) return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    (copiedTarget_ ? copiedTarget_ : backBuffer_)->Attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0);
+    return true;
 }
 
 void DeviceImpl::BeginPixelCount() {
@@ -363,7 +428,7 @@ bool DeviceImpl::ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& hei
     rgba.assign(size_t(width) * height * 4, 0);
     while (glGetError() != GL_NO_ERROR) {
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+    if (!BindBackBufferForReading()) return false;
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     if (backBuffer_->Format().swizzle[3] == GL_ONE)
         for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
@@ -447,6 +512,21 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     if (!from->IsRenderTarget() || !to->IsRenderTarget() || from->Format().format != to->Format().format)
         return D3DERR_INVALIDCALL;
     MakeCurrent();
+    // A target of the back buffer's size copied into it is only recorded:
+    // Present shows it from where it lies.
+    if (to == backBuffer_ && from->Width() == to->Width() && from->Height() == to->Height()) {
+        Rebind(copiedTarget_, from);
+        copiedTargetPresented_ = false;
+        return D3D_OK;
+    }
+    if (from == backBuffer_ && !MakeBackBufferReal()) return D3DERR_OUTOFVIDEOMEMORY;
+    if (!BeforeWriting(to)) return D3DERR_OUTOFVIDEOMEMORY;
+    const bool linear = filter != D3DTEXF_NONE && filter != D3DTEXF_POINT;
+    CopySurface(from, to, linear ? GL_LINEAR : GL_NEAREST);
+    return D3D_OK;
+}
+
+void DeviceImpl::CopySurface(SurfaceImpl* from, SurfaceImpl* to, GLenum filter) {
     if (!copyFramebuffers_[0]) glGenFramebuffers(2, copyFramebuffers_);
     // Both surfaces lie top row first, so the copy keeps the rows in order and
     // the driver can copy the memory instead of drawing.
@@ -455,13 +535,11 @@ HRESULT DeviceImpl::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffers_[1]);
     to->Attach(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    const bool linear = filter != D3DTEXF_NONE && filter != D3DTEXF_POINT;
     glBlitFramebuffer(0, 0, GLint(from->Width()), GLint(from->Height()), 0, 0, GLint(to->Width()),
-                      GLint(to->Height()), GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
+                      GLint(to->Height()), GL_COLOR_BUFFER_BIT, filter);
     ApplyColorMask();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
-    return D3D_OK;
 }
 
 HRESULT DeviceImpl::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -566,6 +644,9 @@ void DeviceImpl::ApplyViewport() {
 }
 
 bool DeviceImpl::PrepareTargets() {
+    // Drawing into the back buffer, or into the target its picture is
+    // recorded from, needs that picture in the back buffer first.
+    if (!BeforeWriting(renderTarget_)) return false;
     if (!targetsDirty_) return targetsComplete_;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
     renderTarget_->Attach(GL_COLOR_ATTACHMENT0);
@@ -654,10 +735,7 @@ RECT CentredFit(int width, int height, int areaWidth, int areaHeight) {
 }
 
 void PrepareFirstPresent(IDirect3DDevice9* device) {
-    if (DeviceImpl* impl = Impl(device)) {
-        impl->MakeCurrent();
-        impl->CopyToWindow();
-    }
+    if (DeviceImpl* impl = Impl(device)) impl->PrepareFirstPresent();
 }
 
 void Finish(IDirect3DDevice9* device) {

@@ -115,6 +115,14 @@ public:
     // Present's copy of the back buffer into the window's back buffer, black
     // around it, without the swap.
     void CopyToWindow();
+    // The same copy from a small stand-in while the back buffer has no
+    // picture, so the driver prepares it without the back buffer's storage.
+    void PrepareFirstPresent();
+    // Called before anything writes `surface` (on the device's thread): the
+    // back buffer gets its storage and picture, and the target the back
+    // buffer's picture is recorded from gives it up first. False when the
+    // back buffer's storage cannot be made.
+    bool BeforeWriting(const SurfaceImpl* surface);
 
     // Makes this device's context current on the calling thread unless it or
     // the loader context already is (several devices may live at once).
@@ -161,6 +169,15 @@ private:
     // Brings the draw framebuffer's attachments up to the current targets;
     // false when they cannot be drawn to.
     bool PrepareTargets();
+    // Gives the back buffer its storage, with the recorded picture copied in.
+    bool MakeBackBufferReal();
+    // Binds the read framebuffer to whatever holds the back buffer's picture.
+    bool BindBackBufferForReading();
+    // Copies `from` whole onto `to` whole.
+    void CopySurface(SurfaceImpl* from, SurfaceImpl* to, GLenum filter);
+    // Clears the window black and copies the read framebuffer's
+    // width x height pixels into the back buffer's place in it, at its scale.
+    void BlitToWindow(GLint width, GLint height);
     // Binds targets, program, textures and vertex inputs for a draw; with
     // `userBuffer` the layout reads stream 0 from it instead of the streams.
     HRESULT PrepareDraw(const VertexLayout& layout, GLuint userBuffer = 0, UINT userStride = 0);
@@ -190,7 +207,7 @@ private:
 
     GLuint vertexArray_ = 0;
     GLuint drawFramebuffer_ = 0;
-    GLuint readFramebuffer_ = 0;           // holds the back buffer, for presenting and reading it
+    GLuint readFramebuffer_ = 0;           // holds the back buffer's picture, for presenting and reading it
     GLuint copyFramebuffers_[2] = {0, 0};  // StretchRect's source and destination
     GLuint upBuffer_ = 0;                  // vertices of DrawPrimitiveUP
     struct FixedProgram {
@@ -206,7 +223,12 @@ private:
     ProgramVariants* userVariants_ = nullptr;
     BuiltinLocations userLocations_;
 
-    SurfaceImpl* backBuffer_ = nullptr;
+    SurfaceImpl* backBuffer_ = nullptr;  // its storage is made when something needs its own pixels
+    // A target copied whole into the back buffer is only recorded here (held
+    // as a binding) until something needs the back buffer's own pixels:
+    // Present and the read-backs take the picture from it.
+    SurfaceImpl* copiedTarget_ = nullptr;
+    bool copiedTargetPresented_ = false;
     SurfaceImpl* autoDepth_ = nullptr;
     SurfaceImpl* renderTarget_ = nullptr;
     SurfaceImpl* depthStencil_ = nullptr;

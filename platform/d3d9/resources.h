@@ -80,9 +80,12 @@ public:
 
     // A texture level; its GL object is the texture's.
     SurfaceImpl(TextureImpl* texture, UINT level, UINT width, UINT height);
-    // A renderbuffer of the device's own (Implicit) or the caller's (Standalone).
+    // A renderbuffer of the device's own (Implicit) or the caller's (Standalone);
+    // with `storageLater` its GL storage waits for MakeStorage.
     static HRESULT CreateRenderbuffer(DeviceImpl* device, Kind kind, UINT width, UINT height, D3DFORMAT format,
-                                      SurfaceImpl** surface);
+                                      SurfaceImpl** surface, bool storageLater = false);
+    // Allocates the storage of a renderbuffer made without it (logged on failure).
+    HRESULT MakeStorage();
     ~SurfaceImpl() override;
 
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -106,7 +109,7 @@ public:
     UINT Width() const { return width_; }
     UINT Height() const { return height_; }
     Kind SurfaceKind() const { return kind_; }
-    GLuint Renderbuffer() const { return renderbuffer_; }
+    bool HasStorage() const { return renderbuffer_ != 0; }
 
 private:
     SurfaceImpl(DeviceImpl* device, Kind kind, UINT width, UINT height, const FormatInfo* format);

@@ -25,34 +25,45 @@ SurfaceImpl::~SurfaceImpl() {
 }
 
 HRESULT SurfaceImpl::CreateRenderbuffer(DeviceImpl* device, Kind kind, UINT width, UINT height, D3DFORMAT format,
-                                        SurfaceImpl** surface) {
+                                        SurfaceImpl** surface, bool storageLater) {
     *surface = nullptr;
     const FormatInfo* info = FindFormat(format);
     const UINT maxSize = static_cast<UINT>(device->MaxTextureSize());
     if (!info || width == 0 || height == 0 || width > maxSize || height > maxSize) return D3DERR_INVALIDCALL;
-    device->MakeCurrent();
     auto* created = new SurfaceImpl(device, kind, width, height, info);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glGenRenderbuffers(1, &created->renderbuffer_);
-    glBindRenderbuffer(GL_RENDERBUFFER, created->renderbuffer_);
-    glRenderbufferStorage(GL_RENDERBUFFER, info->internalFormat, static_cast<GLsizei>(width),
-                          static_cast<GLsizei>(height));
-    const GLenum error = glGetError();
-    if (error != GL_NO_ERROR) {
-        LogError("surface: %ux%u format %d could not be allocated (GL error 0x%x)", width, height,
-                 static_cast<int>(format), error);
+    const HRESULT hr = storageLater ? D3D_OK : created->MakeStorage();
+    if (FAILED(hr)) {
         if (kind == Kind::Standalone)
             created->Release();
         else
             delete created;
-        return error == GL_OUT_OF_MEMORY ? D3DERR_OUTOFVIDEOMEMORY : D3DERR_INVALIDCALL;
-    }
-    if (kind == Kind::Standalone) {
-        created->heldBytes_ = int64_t(width) * height * info->bytesPerPixel;
-        CountDeviceMemory(DeviceMemoryKind::Targets, created->heldBytes_);
+        return hr;
     }
     *surface = created;
+    return D3D_OK;
+}
+
+HRESULT SurfaceImpl::MakeStorage() {
+    Owner()->MakeCurrent();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint made = 0;
+    glGenRenderbuffers(1, &made);
+    glBindRenderbuffer(GL_RENDERBUFFER, made);
+    glRenderbufferStorage(GL_RENDERBUFFER, format_->internalFormat, static_cast<GLsizei>(width_),
+                          static_cast<GLsizei>(height_));
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        LogError("surface: %ux%u format %d could not be allocated (GL error 0x%x)", width_, height_,
+                 static_cast<int>(format_->format), error);
+        glDeleteRenderbuffers(1, &made);
+        return error == GL_OUT_OF_MEMORY ? D3DERR_OUTOFVIDEOMEMORY : D3DERR_INVALIDCALL;
+    }
+    renderbuffer_ = made;
+    if (kind_ == Kind::Standalone) {
+        heldBytes_ = int64_t(width_) * height_ * format_->bytesPerPixel;
+        CountDeviceMemory(DeviceMemoryKind::Targets, heldBytes_);
+    }
     return D3D_OK;
 }
 

@@ -171,6 +171,10 @@ HRESULT TextureImpl::UnlockRect(UINT level) {
     if (!(l.flags & D3DLOCK_READONLY)) {
         DeviceImpl* device = Owner();
         device->MakeCurrent();
+        if (!device->BeforeWriting(l.surface.get())) {
+            l.bytes.reset();
+            return D3DERR_OUTOFVIDEOMEMORY;
+        }
         BindForTransfer(name_);
         const size_t offset = (size_t(l.rect.top) * l.width + size_t(l.rect.left)) * format_->bytesPerPixel;
         glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(l.width));
