@@ -90,9 +90,18 @@ void FaultInHeapWhile(size_t heapBytes, KeepGoing keepGoing) {
     std::free(block);
 }
 
+// Free heap below this is kept: giving it back saves little and costs a
+// fault per page when the pages are taken again.
+constexpr size_t kGiveBackOver = size_t(16) << 20;
+
 // Gives the pages of the heap's free blocks back to the system (they are
-// filled afresh when taken again), and its free top beyond a little.
-inline void GiveBackFreeHeap() { malloc_trim(0); }
+// filled afresh when taken again), and its free top beyond a little, once
+// more than `over` bytes lie free. True when it gave back.
+inline bool GiveBackFreeHeap(size_t over = kGiveBackOver) {
+    if (mallinfo2().fordblks <= over) return false;
+    malloc_trim(0);
+    return true;
+}
 
 inline void FaultInHeap(size_t heapBytes) {
     FaultInHeapWhile(heapBytes, [] { return true; });

@@ -228,8 +228,9 @@ size_t ResidentBytes() {
 }
 
 // Under the game's settings the heap keeps what is freed, filled; given back,
-// a freed block between blocks in use stops counting as resident. Run in a
-// process of its own started under the settings.
+// a freed block between blocks in use stops counting as resident, but only
+// once more than a little lies free. Each case runs in a process of its own
+// started under the settings.
 TEST(LargePagesDeathTest, FreeHeapGivenBackIsNoLongerResident) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator keeps blocks its own way";
@@ -238,20 +239,27 @@ TEST(LargePagesDeathTest, FreeHeapGivenBackIsNoLongerResident) {
     const char* saved = std::getenv("GLIBC_TUNABLES");
     const std::string before = saved ? saved : "";
     setenv("GLIBC_TUNABLES", kOurSettings.c_str(), 1);
-    EXPECT_EXIT(
-        {
-            constexpr size_t kBlock = size_t(64) << 20;
-            auto* block = static_cast<char*>(std::malloc(kBlock));
-            void* after = std::malloc(65536);  // keeps the block off the heap's top
-            std::memset(block, 1, kBlock);
-            std::free(block);
-            const size_t kept = ResidentBytes();
-            orv::GiveBackFreeHeap();
-            const size_t given = ResidentBytes();
-            std::free(after);
-            std::_Exit(kept >= given + kBlock / 2 ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    struct Case {
+        size_t block;
+        bool givenBack;
+    };
+    for (const Case c : {Case{size_t(64) << 20, true}, Case{orv::kGiveBackOver / 2, false}}) {
+        SCOPED_TRACE(c.block);
+        EXPECT_EXIT(
+            {
+                auto* block = static_cast<char*>(std::malloc(c.block));
+                void* after = std::malloc(65536);  // keeps the block off the heap's top
+                std::memset(block, 1, c.block);
+                std::free(block);
+                const size_t kept = ResidentBytes();
+                const bool gave = orv::GiveBackFreeHeap();
+                const size_t given = ResidentBytes();
+                std::free(after);
+                const bool shrank = kept >= given + c.block / 2;
+                std::_Exit(gave == c.givenBack && shrank == c.givenBack ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
     if (saved)
         setenv("GLIBC_TUNABLES", before.c_str(), 1);
     else
