@@ -14,8 +14,10 @@ namespace Quorvex {
 
 namespace {
 
-constexpr const char* kTechniqueNames[MeshShader::TechniqueCount] = {"Tech_Normal", "Tech_BumpMap", "Tech_Blur",
-                                                                     "Tech_BumpMap_Blur", "Tech_ShadowMap"};
+constexpr const char* kTechniqueNames[MeshShader::TechniqueCount] = {
+    "Tech_Normal",          "Tech_BumpMap",          "Tech_Blur",          "Tech_BumpMap_Blur",
+    "Tech_Normal_Shadowed", "Tech_BumpMap_Shadowed", "Tech_Blur_Shadowed", "Tech_BumpMap_Blur_Shadowed",
+    "Tech_ShadowMap"};
 
 D3DXVECTOR4 Times(const D3DCOLORVALUE& a, const D3DXVECTOR4& b) {
     return D3DXVECTOR4(a.r * b.x, a.g * b.y, a.b * b.z, a.a * b.w);
@@ -73,9 +75,9 @@ MeshShader::MeshShader(RenderParameter* context, ShaderManager* manager) : Shade
     DebugPrint(L"シェーダー生成 ID:\"%s\"(addr:%d)\r\n", L"MeshDefaultShader", this);
 }
 
-MeshShader::Technique MeshShader::ChooseTechnique(bool blur, bool bump) {
-    if (blur) return bump ? TechBumpMapBlur : TechBlur;
-    return bump ? TechBumpMap : TechNormal;
+MeshShader::Technique MeshShader::ChooseTechnique(bool blur, bool bump, bool shadowed) {
+    const int plain = blur ? (bump ? TechBumpMapBlur : TechBlur) : (bump ? TechBumpMap : TechNormal);
+    return static_cast<Technique>(shadowed ? plain + TechNormalShadowed : plain);
 }
 
 int MeshShader::LoadShader() {
@@ -246,13 +248,14 @@ int MeshShader::Apply(IPrimitive* primitive, int subsetToDraw, int firstSubset) 
         m_pEffect->SetMatrixArray("amPalette", primitive->GetBonePalette(),
                                   static_cast<UINT>(primitive->GetPaletteCount()));
 
-    if (context.m_shadowMapMode == 2)
+    const bool shadowed = context.m_shadowMapMode == 2;
+    if (shadowed)
         SetShadowParameters(worldView);
     else
         m_pEffect->SetBool(m_hUseShadowMap, FALSE);
 
     static const MaterialUnit::Colors kNoMaterial;
-    m_pEffect->SetTechnique(m_hTechniques[ChooseTechnique(blur, bump)]);
+    m_pEffect->SetTechnique(m_hTechniques[ChooseTechnique(blur, bump, shadowed)]);
     UINT passes = 0;
     m_pEffect->Begin(&passes, D3DXFX_DONOTSAVESTATE);
     for (UINT pass = 0; pass < passes; ++pass) {

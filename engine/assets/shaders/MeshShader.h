@@ -26,9 +26,20 @@ public:
     // Depth from the light for every subset of the primitive: 0.
     int ApplyShadow(IPrimitive* primitive) override;
 
-    // The technique Apply picks.
-    enum Technique { TechNormal, TechBumpMap, TechBlur, TechBumpMapBlur, TechShadowMap, TechniqueCount };
-    static Technique ChooseTechnique(bool blur, bool bump);
+    // The technique Apply picks. Only the shadowed ones test the shadow map.
+    enum Technique {
+        TechNormal,
+        TechBumpMap,
+        TechBlur,
+        TechBumpMapBlur,
+        TechNormalShadowed,
+        TechBumpMapShadowed,
+        TechBlurShadowed,
+        TechBumpMapBlurShadowed,
+        TechShadowMap,
+        TechniqueCount
+    };
+    static Technique ChooseTechnique(bool blur, bool bump, bool shadowed);
 
 private:
     // Point lights of the render parameters in object space (inverse world).
