@@ -15,9 +15,8 @@ namespace Quorvex {
 namespace {
 
 constexpr const char* kTechniqueNames[MeshShader::TechniqueCount] = {
-    "Tech_Normal",          "Tech_BumpMap",          "Tech_Blur",          "Tech_BumpMap_Blur",
-    "Tech_Normal_Shadowed", "Tech_BumpMap_Shadowed", "Tech_Blur_Shadowed", "Tech_BumpMap_Blur_Shadowed",
-    "Tech_ShadowMap"};
+    "Tech_Normal",   "Tech_BumpMap",       "Tech_Blur",     "Tech_BumpMap_Blur",
+    "Tech_Shadowed", "Tech_Blur_Shadowed", "Tech_ShadowMap"};
 
 D3DXVECTOR4 Times(const D3DCOLORVALUE& a, const D3DXVECTOR4& b) {
     return D3DXVECTOR4(a.r * b.x, a.g * b.y, a.b * b.z, a.a * b.w);
@@ -76,8 +75,9 @@ MeshShader::MeshShader(RenderParameter* context, ShaderManager* manager) : Shade
 }
 
 MeshShader::Technique MeshShader::ChooseTechnique(bool blur, bool bump, bool shadowed) {
-    const int plain = blur ? (bump ? TechBumpMapBlur : TechBlur) : (bump ? TechBumpMap : TechNormal);
-    return static_cast<Technique>(shadowed ? plain + TechNormalShadowed : plain);
+    if (shadowed) return blur ? TechBlurShadowed : TechShadowed;
+    if (blur) return bump ? TechBumpMapBlur : TechBlur;
+    return bump ? TechBumpMap : TechNormal;
 }
 
 int MeshShader::LoadShader() {
@@ -118,6 +118,7 @@ int MeshShader::LoadShader() {
         {&m_hUseFog, "UseFog"},
         {&m_hFogColor, "FogColor"},
         {&m_hUseShadowMap, "g_bUseShadowMap"},
+        {&m_hUseNormalMap, "UseNormalMap"},
         {&m_hLightWVP, "g_mLightWVP"},
         {&m_hViewToLightProj, "g_mViewToLightProj"},
         {&m_hShadowMapTex, "g_ShadowMapTex"},
@@ -253,6 +254,7 @@ int MeshShader::Apply(IPrimitive* primitive, int subsetToDraw, int firstSubset) 
         SetShadowParameters(worldView);
     else
         m_pEffect->SetBool(m_hUseShadowMap, FALSE);
+    m_pEffect->SetBool(m_hUseNormalMap, bump ? TRUE : FALSE);
 
     static const MaterialUnit::Colors kNoMaterial;
     m_pEffect->SetTechnique(m_hTechniques[ChooseTechnique(blur, bump, shadowed)]);

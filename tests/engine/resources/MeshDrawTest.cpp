@@ -156,10 +156,8 @@ TEST_F(MeshDraw, OnlyShadowedTechniquesHoldTheShadowLookup) {
         const char* technique;
         bool shadowed;
     } cases[] = {
-        {"Tech_Normal", false},         {"Tech_BumpMap", false},
-        {"Tech_Blur", false},           {"Tech_BumpMap_Blur", false},
-        {"Tech_Normal_Shadowed", true}, {"Tech_BumpMap_Shadowed", true},
-        {"Tech_Blur_Shadowed", true},   {"Tech_BumpMap_Blur_Shadowed", true},
+        {"Tech_Normal", false},       {"Tech_BumpMap", false}, {"Tech_Blur", false},
+        {"Tech_BumpMap_Blur", false}, {"Tech_Shadowed", true}, {"Tech_Blur_Shadowed", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.technique);
