@@ -14,8 +14,9 @@ namespace Quorvex {
 
 namespace {
 
-constexpr const char* kTechniqueNames[MeshShader::TechniqueCount] = {"Tech_Normal", "Tech_BumpMap", "Tech_Blur",
-                                                                     "Tech_BumpMap_Blur", "Tech_ShadowMap"};
+constexpr const char* kTechniqueNames[MeshShader::TechniqueCount] = {
+    "Tech_Normal",   "Tech_BumpMap",       "Tech_Blur",     "Tech_BumpMap_Blur",
+    "Tech_Shadowed", "Tech_Blur_Shadowed", "Tech_ShadowMap"};
 
 D3DXVECTOR4 Times(const D3DCOLORVALUE& a, const D3DXVECTOR4& b) {
     return D3DXVECTOR4(a.r * b.x, a.g * b.y, a.b * b.z, a.a * b.w);
@@ -73,7 +74,8 @@ MeshShader::MeshShader(RenderParameter* context, ShaderManager* manager) : Shade
     DebugPrint(L"シェーダー生成 ID:\"%s\"(addr:%d)\r\n", L"MeshDefaultShader", this);
 }
 
-MeshShader::Technique MeshShader::ChooseTechnique(bool blur, bool bump) {
+MeshShader::Technique MeshShader::ChooseTechnique(bool blur, bool bump, bool shadowed) {
+    if (shadowed) return blur ? TechBlurShadowed : TechShadowed;
     if (blur) return bump ? TechBumpMapBlur : TechBlur;
     return bump ? TechBumpMap : TechNormal;
 }
@@ -116,6 +118,7 @@ int MeshShader::LoadShader() {
         {&m_hUseFog, "UseFog"},
         {&m_hFogColor, "FogColor"},
         {&m_hUseShadowMap, "g_bUseShadowMap"},
+        {&m_hUseNormalMap, "UseNormalMap"},
         {&m_hLightWVP, "g_mLightWVP"},
         {&m_hViewToLightProj, "g_mViewToLightProj"},
         {&m_hShadowMapTex, "g_ShadowMapTex"},
@@ -246,13 +249,15 @@ int MeshShader::Apply(IPrimitive* primitive, int subsetToDraw, int firstSubset) 
         m_pEffect->SetMatrixArray("amPalette", primitive->GetBonePalette(),
                                   static_cast<UINT>(primitive->GetPaletteCount()));
 
-    if (context.m_shadowMapMode == 2)
+    const bool shadowed = context.m_shadowMapMode == 2;
+    if (shadowed)
         SetShadowParameters(worldView);
     else
         m_pEffect->SetBool(m_hUseShadowMap, FALSE);
+    m_pEffect->SetBool(m_hUseNormalMap, bump ? TRUE : FALSE);
 
     static const MaterialUnit::Colors kNoMaterial;
-    m_pEffect->SetTechnique(m_hTechniques[ChooseTechnique(blur, bump)]);
+    m_pEffect->SetTechnique(m_hTechniques[ChooseTechnique(blur, bump, shadowed)]);
     UINT passes = 0;
     m_pEffect->Begin(&passes, D3DXFX_DONOTSAVESTATE);
     for (UINT pass = 0; pass < passes; ++pass) {

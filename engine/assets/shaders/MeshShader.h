@@ -26,9 +26,19 @@ public:
     // Depth from the light for every subset of the primitive: 0.
     int ApplyShadow(IPrimitive* primitive) override;
 
-    // The technique Apply picks.
-    enum Technique { TechNormal, TechBumpMap, TechBlur, TechBumpMapBlur, TechShadowMap, TechniqueCount };
-    static Technique ChooseTechnique(bool blur, bool bump);
+    // The technique Apply picks. Only the shadowed ones test the shadow map;
+    // they take the normal map by a switch.
+    enum Technique {
+        TechNormal,
+        TechBumpMap,
+        TechBlur,
+        TechBumpMapBlur,
+        TechShadowed,
+        TechBlurShadowed,
+        TechShadowMap,
+        TechniqueCount
+    };
+    static Technique ChooseTechnique(bool blur, bool bump, bool shadowed);
 
 private:
     // Point lights of the render parameters in object space (inverse world).
@@ -60,6 +70,7 @@ private:
     D3DXHANDLE m_hUseFog = nullptr;
     D3DXHANDLE m_hFogColor = nullptr;
     D3DXHANDLE m_hUseShadowMap = nullptr;
+    D3DXHANDLE m_hUseNormalMap = nullptr;
     D3DXHANDLE m_hLightWVP = nullptr;
     D3DXHANDLE m_hViewToLightProj = nullptr;
     D3DXHANDLE m_hShadowMapTex = nullptr;

@@ -1,6 +1,7 @@
 // The water shaders on a real device: the wide sea surface seen from above.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "PostFixture.h"
 #include "engine/assets/MaterialUnit.h"
@@ -141,6 +142,30 @@ TEST_F(WaterTest, WideSurfaceIsLitItsWavesMoveAndItFogsAtDistance) {
     const Rgba far = fogged.At(32, 17);
     EXPECT_TRUE(Near(far, {242, 0, 242, 255}, 14)) << far << " magenta at the sea's 0.95 alpha";
     EXPECT_TRUE(Near(fogged.At(32, 44), moved.At(32, 44), 2)) << "no fog before the near distance";
+}
+
+// The sea reads its normal map filtered and tiled whatever filtering and
+// addressing the draws before it left on the sampler stages.
+TEST_F(WaterTest, RipplesDoNotDependOnSamplerStatesLeftBehind) {
+    SeaPatch sea(device_);
+    water_->m_waveOffset = 500.0f;
+    const struct {
+        DWORD filter, address;
+    } leftBehind[] = {{D3DTEXF_POINT, D3DTADDRESS_CLAMP}, {D3DTEXF_LINEAR, D3DTADDRESS_WRAP}};
+    std::vector<post_test::Picture> pictures;
+    for (const auto& states : leftBehind) {
+        for (DWORD stage = 0; stage < 4; ++stage) {
+            device_->SetSamplerState(stage, D3DSAMP_MINFILTER, states.filter);
+            device_->SetSamplerState(stage, D3DSAMP_MAGFILTER, states.filter);
+            device_->SetSamplerState(stage, D3DSAMP_ADDRESSU, states.address);
+            device_->SetSamplerState(stage, D3DSAMP_ADDRESSV, states.address);
+        }
+        pictures.push_back(DrawSea(sea));
+    }
+    int changed = 0;
+    for (int y = 0; y < int(kHeight); ++y)
+        for (int x = 0; x < int(kWidth); ++x) changed += !Near(pictures[0].At(x, y), pictures[1].At(x, y), 0);
+    EXPECT_EQ(changed, 0);
 }
 
 TEST_F(WaterTest, ColourFactorsComeFromTheFirstSubsetsMaterialWhenThereIsOne) {

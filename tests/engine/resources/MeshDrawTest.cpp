@@ -1,7 +1,9 @@
 // Meshes drawn through their per-object records on a real device, checked
-// by the pixels they leave: lighting, texture and fog; skinning by animated
-// bones; material layers; the motion-blur path; and a mesh that the loader
-// thread made.
+// by the pixels they leave: lighting, texture and fog; the shadow map;
+// skinning by animated bones; material layers; the motion-blur path; and a
+// mesh that the loader thread made.
+#define GL_GLEXT_PROTOTYPES
+#include <GL/glcorearb.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -111,6 +113,65 @@ TEST_F(MeshDraw, LitTexturedAndFogged) {
         EXPECT_EQ(At(1, 1), (Rgba{0, 0, 0, 255})) << "the quad covers the middle only";
     }
     shaders_->SetFog(FogParam());
+}
+
+// The shadow map darkens by g_fShadowPower (0.5) what lies behind its depth,
+// and only draws made while it is on look it up.
+TEST_F(MeshDraw, ShadowMapDarkensWhatItHidesOnlyWhileOn) {
+    Held<MeshUnit> mesh(TexturedQuad("Mesh_Quad", 2.0f));
+    MeshInfo record;
+    record.SetMesh(mesh.get());
+    // The light looks along the view from behind the eye at the quad.
+    parameters_->m_lightDirection = D3DXVECTOR4(0.0f, 0.0f, 1.0f, 0.0f);
+    parameters_->m_lightPosition = D3DXVECTOR3(0.0f, 0.0f, -10.0f);
+    const struct {
+        const char* what;
+        int mode;
+        D3DCOLOR mapDepth;  // red: the depth the map holds
+        Rgba expected;
+    } cases[] = {
+        {"off, the map hiding the quad", 0, 0xFF000000, {200, 100, 50, 255}},
+        {"on, the map hiding the quad", 2, 0xFF000000, {100, 50, 25, 255}},
+        {"on, the quad before the map's depth", 2, 0xFFFFFFFF, {200, 100, 50, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SAFE_RELEASE(parameters_->m_shadowTexture);
+        parameters_->m_shadowTexture = SolidTexture(c.mapDepth);
+        parameters_->m_shadowMapMode = c.mode;
+        Draw(record, Translation(0.0f, 0.0f, 5.0f));
+        EXPECT_TRUE(Near(At(32, 24), c.expected, 3)) << At(32, 24);
+    }
+    parameters_->m_shadowMapMode = 0;
+}
+
+// The rasterizer runs both sides of a branch: a program that is drawn without
+// the shadow map must not hold its lookup at all.
+TEST_F(MeshDraw, OnlyShadowedTechniquesHoldTheShadowLookup) {
+    ShaderAdapter* shader = shaders_->GetShader("MeshDefaultShader");
+    ASSERT_NE(shader, nullptr);
+    ID3DXEffect* effect = shader->GetEffect();
+    ASSERT_NE(effect, nullptr);
+    const struct {
+        const char* technique;
+        bool shadowed;
+    } cases[] = {
+        {"Tech_Normal", false},       {"Tech_BumpMap", false}, {"Tech_Blur", false},
+        {"Tech_BumpMap_Blur", false}, {"Tech_Shadowed", true}, {"Tech_Blur_Shadowed", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.technique);
+        ASSERT_EQ(effect->SetTechnique(effect->GetTechniqueByName(c.technique)), D3D_OK);
+        UINT passes = 0;
+        ASSERT_EQ(effect->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
+        ASSERT_EQ(effect->BeginPass(0), D3D_OK);
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        effect->EndPass();
+        effect->End();
+        ASSERT_NE(program, 0);
+        EXPECT_EQ(glGetUniformLocation(static_cast<GLuint>(program), "g_mViewToLightProj") >= 0, c.shadowed);
+    }
 }
 
 TEST_F(MeshDraw, SkinnedQuadFollowsItsAnimatedBones) {
