@@ -226,6 +226,14 @@ TEST(SpriteOutline, ShapesHoldWhatCanShowAndCutTheClearCorners) {
     // One texel at the inner corner of the upper left cell of a 2 x 2 atlas.
     corner[size_t(kH / 2 - 1) * kW + kW / 2 - 1] = 255;
     const std::vector<uint8_t> round = TreeAlpha();
+    // A disc nearly as wide as the cell, clear beyond it, as the sun's flare is:
+    // only diagonal cuts leave its corners out.
+    std::vector<uint8_t> disc = empty;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const float dx = x + 0.5f - kW / 2, dy = y + 0.5f - kH / 2;
+            if (dx * dx + dy * dy < 26.0f * 26.0f) disc[size_t(y) * kW + x] = 255;
+        }
     const struct {
         const char* name;
         const std::vector<uint8_t>* alpha;
@@ -237,6 +245,7 @@ TEST(SpriteOutline, ShapesHoldWhatCanShowAndCutTheClearCorners) {
     } cases[] = {
         {"full", &full, kW, kH, false, {true, true, true, true}, 1.0f},
         {"round", &round, kW, kH, false, {false, false, false, false}, 0.8f},
+        {"disc", &disc, kW, kH, false, {false, false, false, false}, 1.0f},
         {"empty", &empty, kW, kH, true, {false, false, false, false}, 0.0f},
         {"texel in a corner", &corner, kW / 2, kH / 2, false, {false, false, false, true}, 0.1f},
     };
@@ -300,7 +309,9 @@ protected:
         ASSERT_EQ(D3DXCreateTexture(device_, kSide, kSide, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture_),
                   D3D_OK);
         // A small bright blob, faint at its rim, in the middle of a clear
-        // texture: its mip levels spread a little alpha far out.
+        // texture, and four single texels around it, each at the end of the
+        // boxes of the mip levels that leaves the most of the box beyond it:
+        // their mip levels spread a little alpha far out.
         alpha_.assign(size_t(kSide) * kSide, 0);
         D3DLOCKED_RECT locked{};
         ASSERT_EQ(texture_->LockRect(0, &locked, nullptr, 0), D3D_OK);
@@ -308,7 +319,8 @@ protected:
             for (int x = 0; x < kSide; ++x) {
                 const float dx = x + 0.5f - kBlobX, dy = y + 0.5f - kBlobY;
                 const float d = std::sqrt(dx * dx + dy * dy);
-                const uint8_t a = d < 6.0f ? 255 : d < 9.0f ? 3 : 0;
+                const bool single = (y == 64 && (x == 27 || x == 100)) || (x == 64 && (y == 27 || y == 100));
+                const uint8_t a = d < 6.0f || single ? 255 : d < 9.0f ? 3 : 0;
                 alpha_[size_t(y) * kSide + x] = a;
                 auto* texel = static_cast<uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch + 4 * x;
                 texel[0] = 40, texel[1] = 250, texel[2] = 200, texel[3] = a;
@@ -370,22 +382,25 @@ TEST_F(SpriteOutlineDrawTest, OutlineDrawsTheQuadsPixels) {
     Background();
     ReadBack();
     const std::vector<uint8_t> background = pixels_;
-    // Sizes in pixels that pick each tier, the blob near the middle of the
-    // screen at a fraction of a pixel.
-    for (float size : {160.0f, 80.0f, 40.0f})
-        for (D3DBLEND destination : {D3DBLEND_INVSRCALPHA, D3DBLEND_ONE}) {
-            SCOPED_TRACE(testing::Message() << "size " << size << ", destination blend " << destination);
-            const SpriteOutline* outline = tiers.Pick(D3DXVECTOR2(size, size));
-            ASSERT_NE(outline, nullptr);
-            ASSERT_LT(outline->CoveredShare(), 0.9f) << "the outline leaves pixels of the quad out";
-            const float x = 30.3f - kBlobX / kSide * size, y = 22.6f - kBlobY / kSide * size;
-            const std::vector<uint8_t> quad = Draw(destination, x, y, size, nullptr);
-            ASSERT_NE(quad, background) << "the sprite shows";
-            const std::vector<uint8_t> drawn = Draw(destination, x, y, size, outline);
-            int differing = 0;
-            for (size_t i = 0; i < quad.size(); ++i) differing += quad[i] != drawn[i];
-            EXPECT_EQ(differing, 0);
-        }
+    // The fewest pixels each tier serves (where sampling reads the coarsest
+    // mip level it allows), and more; the blob near the middle of the screen,
+    // at quarters of a pixel, so that pixel centres fall on every texel.
+    for (float size : {160.0f, 128.0f, 64.0f, 40.0f, 32.0f})
+        for (float shift : {0.0f, 0.25f, 0.5f, 0.75f})
+            for (D3DBLEND destination : {D3DBLEND_INVSRCALPHA, D3DBLEND_ONE}) {
+                SCOPED_TRACE(testing::Message()
+                             << "size " << size << ", shift " << shift << ", destination blend " << destination);
+                const SpriteOutline* outline = tiers.Pick(D3DXVECTOR2(size, size));
+                ASSERT_NE(outline, nullptr);
+                ASSERT_LT(outline->CoveredShare(), 0.9f) << "the outline leaves pixels of the quad out";
+                const float x = 30.1f + shift - kBlobX / kSide * size, y = 22.1f + shift - kBlobY / kSide * size;
+                const std::vector<uint8_t> quad = Draw(destination, x, y, size, nullptr);
+                ASSERT_NE(quad, background) << "the sprite shows";
+                const std::vector<uint8_t> drawn = Draw(destination, x, y, size, outline);
+                int differing = 0;
+                for (size_t i = 0; i < quad.size(); ++i) differing += quad[i] != drawn[i];
+                EXPECT_EQ(differing, 0);
+            }
 }
 
 }  // namespace
