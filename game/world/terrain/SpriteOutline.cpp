@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 void SpriteOutline::Build(const std::vector<uint8_t>& alpha, int width, int height, int x0, int y0, int x1, int y1,
                           int reach, Shape shape) {
@@ -101,19 +102,23 @@ void SpriteOutline::BuildPolygon(const std::vector<uint8_t>& visible, Shape shap
     const Direction* first = shape == Shape::Hexagon ? std::begin(kHexagon) : std::begin(kOctagon);
     const Direction* last = shape == Shape::Hexagon ? std::end(kHexagon) : std::end(kOctagon);
     // How far each line lies out: the farthest corner of a visible texel
-    // along its direction.
-    std::vector<int> reachOut(size_t(last - first), 0);
+    // along its direction, which is the first or the last of its row.
+    std::vector<int> reachOut(size_t(last - first), std::numeric_limits<int>::min());
     bool any = false;
-    for (int y = 0; y < cellH; ++y)
-        for (int x = 0; x < cellW; ++x) {
-            if (!visible[size_t(y) * cellW + x]) continue;
+    for (int y = 0; y < cellH; ++y) {
+        const uint8_t* row = &visible[size_t(y) * cellW];
+        int left = 0, right = cellW - 1;
+        while (left < cellW && !row[left]) ++left;
+        if (left == cellW) continue;
+        while (!row[right]) --right;
+        for (int x : {left, right})
             for (const Direction* d = first; d != last; ++d) {
                 const int along = d->x * (x + (d->x > 0)) + d->y * (y + (d->y > 0));
                 int& out = reachOut[size_t(d - first)];
-                if (!any || along > out) out = along;
+                out = std::max(out, along);
             }
-            any = true;
-        }
+        any = true;
+    }
     if (!any) return;
     // The cell, cut by each line in turn; the coordinates are whole or half
     // texels, so doubles hold them exactly.
