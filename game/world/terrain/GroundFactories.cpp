@@ -83,7 +83,7 @@ void Ground_TreeFactory::BuildOutlines() {
     Quorvex::ObjectManager* manager = GetObjectManager();
     Quorvex::IResourceManager* resources = manager ? manager->GetResourceManager() : nullptr;
     for (int type = 1; type <= kOutlinedTypes; ++type) {
-        m_nearOutlines[type - 1] = m_farOutlines[type - 1] = SpriteOutline();
+        m_outlines[type - 1] = SpriteOutlineTiers();
         float cell[4];
         Quorvex::MaterialUnit* material =
             FindTerrainMaterial(resources, Ground_Tree::MaterialOfType(type, cell).c_str());
@@ -107,22 +107,13 @@ void Ground_TreeFactory::BuildOutlines() {
         if (found->second.empty()) continue;
         const int w = int(desc.Width), h = int(desc.Height);
         const int x0 = int(cell[0] * w), y0 = int(cell[1] * h), x1 = int(cell[2] * w), y1 = int(cell[3] * h);
-        m_nearOutlines[type - 1].Build(found->second, w, h, x0, y0, x1, y1, SpriteOutline::kReachNear);
-        m_farOutlines[type - 1].Build(found->second, w, h, x0, y0, x1, y1, SpriteOutline::kReachFar);
+        m_outlines[type - 1].Build(found->second, w, h, x0, y0, x1, y1, SpriteOutline::Shape::Octagon);
     }
 }
 
 const SpriteOutline* Ground_TreeFactory::GetOutline(int type, const D3DXVECTOR2& drawnSize) const {
     if (type < 1 || type > kOutlinedTypes) return nullptr;
-    // The cell's texels per pixel says which mip levels sampling reads.
-    for (const auto& [outline, pixelsPerTexel] :
-         {std::pair{&m_nearOutlines[type - 1], 1.0f}, std::pair{&m_farOutlines[type - 1], 0.5f}}) {
-        if (outline->Empty()) continue;
-        if (drawnSize.x >= pixelsPerTexel * float(outline->GetCellWidth()) &&
-            drawnSize.y >= pixelsPerTexel * float(outline->GetCellHeight()))
-            return outline;
-    }
-    return nullptr;
+    return m_outlines[type - 1].Pick(drawnSize);
 }
 
 int Ground_TreeFactory::ApplyParam(IFactoryProduct* product, IFactoryProduct::ISetParam* param) {

@@ -74,9 +74,8 @@ public:
     const SpriteOutline* GetOutline(int type, const D3DXVECTOR2& drawnSize) const;
 
 private:
-    static constexpr int kOutlinedTypes = 6;       // types 1 to 6
-    SpriteOutline m_nearOutlines[kOutlinedTypes];  // for 1 pixel a texel and more
-    SpriteOutline m_farOutlines[kOutlinedTypes];   // for half a pixel a texel and more
+    static constexpr int kOutlinedTypes = 6;  // types 1 to 6
+    SpriteOutlineTiers m_outlines[kOutlinedTypes];
     int m_lookMode = 2;
     float m_lookBlend = 0.0f;
     int m_treeType = 1;

@@ -1,5 +1,6 @@
 #include "game/world/terrain/GroundPieces.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -277,12 +278,21 @@ D3DXVECTOR2 Ground_Tree::DrawnSize(const Quorvex::ObjectManager& manager) const 
     const float far = p.x * v._13 + p.y * v._23 + p.z * v._33 + v._43 + 0.5f * std::sqrt(w * w + h * h);
     // Wholly behind the eye: nothing of it is drawn at all.
     if (far <= 0.0f) return D3DXVECTOR2(FLT_MAX, FLT_MAX);
+    // The quad turns its width to the view, but its axis leans out of the
+    // view plane by as much as the view looks up or down along it, and is
+    // drawn shorter by that.
+    D3DXMATRIX r;
+    D3DXMatrixRotationQuaternion(&r, &m_sprite.rotation);
+    D3DXVECTOR3 axis(r._31, r._32, r._33);
+    D3DXVec3Normalize(&axis, &axis);
+    const float lean = axis.x * v._13 + axis.y * v._23 + axis.z * v._33;
+    const float upright = std::sqrt(std::max(0.0f, 1.0f - lean * lean));
     return D3DXVECTOR2(w * std::fabs(projection._11) * 0.5f * float(viewport.Width) / far,
-                       h * std::fabs(projection._22) * 0.5f * float(viewport.Height) / far);
+                       upright * h * std::fabs(projection._22) * 0.5f * float(viewport.Height) / far);
 }
 
 void Ground_Tree::PushOutlined(Quorvex::CalcVertexSet* list, const SpriteOutline& outline) {
-    // The frame of the view-facing axis quad, and the bands of it to draw.
+    // The frame of the view-facing axis quad, and the part of it to draw.
     D3DXVECTOR3 axis, right;
     Quorvex::AxisBillboardViewFrame(list, m_sprite, axis, right);
     thread_local std::vector<D3DXVECTOR3> positions;

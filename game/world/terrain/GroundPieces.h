@@ -138,7 +138,7 @@ public:
 private:
     // The fewest pixels the quad is drawn at across and down.
     D3DXVECTOR2 DrawnSize(const Quorvex::ObjectManager& manager) const;
-    // The quad's bands that can show, in place of the whole quad.
+    // The part of the quad that can show, in place of the whole quad.
     void PushOutlined(Quorvex::CalcVertexSet* list, const SpriteOutline& outline);
 
     int m_type = 0;
