@@ -15,8 +15,9 @@ namespace Quorvex {
 namespace {
 
 constexpr const char* kTechniqueNames[MeshShader::TechniqueCount] = {
-    "Tech_Normal",   "Tech_BumpMap",       "Tech_Blur",     "Tech_BumpMap_Blur",
-    "Tech_Shadowed", "Tech_Blur_Shadowed", "Tech_ShadowMap"};
+    "Tech_Normal",   "Tech_Normal_NoPointLights", "Tech_BumpMap",  "Tech_BumpMap_NoPointLights",
+    "Tech_Blur",     "Tech_BumpMap_Blur",         "Tech_Shadowed", "Tech_Blur_Shadowed",
+    "Tech_ShadowMap"};
 
 D3DXVECTOR4 Times(const D3DCOLORVALUE& a, const D3DXVECTOR4& b) {
     return D3DXVECTOR4(a.r * b.x, a.g * b.y, a.b * b.z, a.a * b.w);
@@ -74,10 +75,11 @@ MeshShader::MeshShader(RenderParameter* context, ShaderManager* manager) : Shade
     DebugPrint(L"シェーダー生成 ID:\"%s\"(addr:%d)\r\n", L"MeshDefaultShader", this);
 }
 
-MeshShader::Technique MeshShader::ChooseTechnique(bool blur, bool bump, bool shadowed) {
+MeshShader::Technique MeshShader::ChooseTechnique(bool blur, bool bump, bool shadowed, bool pointLights) {
     if (shadowed) return blur ? TechBlurShadowed : TechShadowed;
     if (blur) return bump ? TechBumpMapBlur : TechBlur;
-    return bump ? TechBumpMap : TechNormal;
+    if (bump) return pointLights ? TechBumpMap : TechBumpMapNoPointLights;
+    return pointLights ? TechNormal : TechNormalNoPointLights;
 }
 
 int MeshShader::LoadShader() {
@@ -147,7 +149,7 @@ void MeshShader::SetFog(const FogParam& fog) {
     m_pEffect->SetVector(m_hFogColor, &color);
 }
 
-void MeshShader::SetPointLights(const D3DXMATRIX& inverseWorld) {
+int MeshShader::SetPointLights(const D3DXMATRIX& inverseWorld) {
     float positions[RenderParameter::PointLightCount * 3] = {};
     float power[RenderParameter::PointLightCount] = {};
     float minLength[RenderParameter::PointLightCount] = {};
@@ -173,6 +175,7 @@ void MeshShader::SetPointLights(const D3DXMATRIX& inverseWorld) {
     m_pEffect->SetFloatArray(m_hLightPower, power, RenderParameter::PointLightCount);
     m_pEffect->SetFloatArray(m_hLightMinLength, minLength, RenderParameter::PointLightCount);
     m_pEffect->SetFloatArray(m_hLightMaxLengthRev, maxLengthRev, RenderParameter::PointLightCount);
+    return count;
 }
 
 void MeshShader::SetShadowParameters(const D3DXMATRIX& worldView) {
@@ -212,7 +215,7 @@ int MeshShader::Apply(IPrimitive* primitive, int subsetToDraw, int firstSubset) 
     D3DXVec3Normalize(&light, &light);
     const D3DXVECTOR4 lightDirection(light.x, light.y, light.z, 0.0f);
     m_pEffect->SetVector(m_hLightDir, &lightDirection);
-    SetPointLights(inverseWorld);
+    const int pointLights = SetPointLights(inverseWorld);
     D3DXVECTOR3 eye;
     D3DXVec3TransformCoord(&eye, &context.m_eye, &inverseWorld);
     m_pEffect->SetValue(m_hEyePos, &eye, sizeof eye);
@@ -257,7 +260,7 @@ int MeshShader::Apply(IPrimitive* primitive, int subsetToDraw, int firstSubset) 
     m_pEffect->SetBool(m_hUseNormalMap, bump ? TRUE : FALSE);
 
     static const MaterialUnit::Colors kNoMaterial;
-    m_pEffect->SetTechnique(m_hTechniques[ChooseTechnique(blur, bump, shadowed)]);
+    m_pEffect->SetTechnique(m_hTechniques[ChooseTechnique(blur, bump, shadowed, pointLights > 0)]);
     UINT passes = 0;
     m_pEffect->Begin(&passes, D3DXFX_DONOTSAVESTATE);
     for (UINT pass = 0; pass < passes; ++pass) {

@@ -27,10 +27,13 @@ public:
     int ApplyShadow(IPrimitive* primitive) override;
 
     // The technique Apply picks. Only the shadowed ones test the shadow map;
-    // they take the normal map by a switch.
+    // they take the normal map by a switch. Draws while no point light is on
+    // take a technique without the point-light loop where there is one.
     enum Technique {
         TechNormal,
+        TechNormalNoPointLights,
         TechBumpMap,
+        TechBumpMapNoPointLights,
         TechBlur,
         TechBumpMapBlur,
         TechShadowed,
@@ -38,11 +41,12 @@ public:
         TechShadowMap,
         TechniqueCount
     };
-    static Technique ChooseTechnique(bool blur, bool bump, bool shadowed);
+    static Technique ChooseTechnique(bool blur, bool bump, bool shadowed, bool pointLights);
 
 private:
-    // Point lights of the render parameters in object space (inverse world).
-    void SetPointLights(const D3DXMATRIX& inverseWorld);
+    // Point lights of the render parameters in object space (inverse world):
+    // how many are on.
+    int SetPointLights(const D3DXMATRIX& inverseWorld);
     void SetShadowParameters(const D3DXMATRIX& worldView);
 
     D3DXHANDLE m_hTechniques[TechniqueCount] = {};

@@ -174,6 +174,62 @@ TEST_F(MeshDraw, OnlyShadowedTechniquesHoldTheShadowLookup) {
     }
 }
 
+// The techniques without the point-light loop are taken only while no point
+// light is on, and draw the highlight like the full ones. The normal map is
+// flat (the quad has no tangents), so both materials light alike.
+TEST_F(MeshDraw, TechniquesWithoutPointLightsOnlyWhileNoneIsOn) {
+    Held<MeshUnit> mesh(TexturedQuad("Mesh_Quad", 2.0f));
+    MaterialUnit* material = mesh->FindMaterialList("Body")->materials[0];
+    MeshInfo record;
+    record.SetMesh(mesh.get());
+    IDirect3DTexture9* normalMap = SolidTexture(0xFF8080FF);
+    ID3DXEffect* effect = shaders_->GetShader("MeshDefaultShader")->GetEffect();
+    ASSERT_NE(effect, nullptr);
+    // The sun at 60 degrees lights half the texture (100, 50, 25). The
+    // highlight's half vector lies 30 degrees off the normal: power 1 adds
+    // 0.2 x cos 30 (44); the point light at the eye adds the whole texture.
+    const float c60 = std::cos(D3DX_PI / 3), s60 = std::sin(D3DX_PI / 3);
+    parameters_->m_lightDirection = D3DXVECTOR4(0.0f, -s60, c60, 0.0f);
+    const struct {
+        bool highlight;
+        bool pointLight;
+        Rgba expected;
+    } cases[] = {
+        {false, false, {100, 50, 25, 255}},
+        {true, false, {144, 94, 69, 255}},
+        {false, true, {255, 150, 75, 255}},
+        {true, true, {255, 194, 119, 255}},
+    };
+    for (const auto& c : cases)
+        for (const bool bump : {false, true}) {
+            SCOPED_TRACE(std::string(bump ? "normal map, " : "") + (c.highlight ? "highlight" : "no highlight") +
+                         (c.pointLight ? ", point light" : ", no point light"));
+            if (bump)
+                material->SetNormalMap(normalMap);
+            else
+                material->ReleaseNormalMap(0);
+            material->m_colors.Power = c.highlight ? 1.0f : 0.0f;
+            material->m_colors.Specular = D3DCOLORVALUE{0.2f, 0.2f, 0.2f, 1.0f};
+            RenderParameter::PointLight& light = parameters_->m_pointLights[1];
+            light = RenderParameter::PointLight();
+            if (c.pointLight) {
+                light.enabled = 1;
+                light.position = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+                light.power = 1.0f;
+                light.minLength = 10.0f;
+                light.maxLength = 20.0f;
+            }
+            Draw(record, Translation(0.0f, 0.0f, 5.0f));
+            EXPECT_TRUE(Near(At(32, 24), c.expected, 3)) << At(32, 24);
+            const D3DXHANDLE lean =
+                effect->GetTechniqueByName(bump ? "Tech_BumpMap_NoPointLights" : "Tech_Normal_NoPointLights");
+            ASSERT_NE(lean, nullptr);
+            EXPECT_EQ(effect->GetCurrentTechnique() == lean, !c.pointLight);
+        }
+    parameters_->m_pointLights[1] = RenderParameter::PointLight();
+    normalMap->Release();
+}
+
 TEST_F(MeshDraw, SkinnedQuadFollowsItsAnimatedBones) {
     Orthographic();
     const struct {
