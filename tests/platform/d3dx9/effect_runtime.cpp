@@ -846,4 +846,42 @@ TEST_F(EffectRuntime, SpritesReadTheirTextureTheSameWhateverWasLeftOnTheStage) {
     }
 }
 
+// The water's wave step reads whole texels of its grid and, past the grid's
+// edges, the edge texel, whatever filtering and addressing the draws before
+// left on the stages: a column of height 1 at the left edge lifts its right
+// neighbour, never the right edge across the grid.
+TEST_F(EffectRuntime, WaveStepReadsTheGridsEdgeWhateverWasLeftOnTheStages) {
+    ID3DXEffect* effect = Create(ReadEffectFile("Water.cfx"));
+    ASSERT_NE(effect, nullptr);
+    std::vector<D3DCOLOR> heights(kSize * kSize, 0xFF000000);
+    for (UINT y = 0; y < kSize; ++y) heights[y * kSize] = 0xFFFF0000;  // red: the height now
+    effect->SetTexture("HeightMap", MakeTexture(kSize, kSize, heights));
+    effect->SetTexture("DampingMap", MakeTexture(1, 1, {0xFFFFFFFF}));
+    effect->SetFloat("TULWidth", 1.0f / kSize);
+    effect->SetFloat("TULHeight", 1.0f / kSize);
+    effect->SetFloat("DampCoef", 1.0f);
+    effect->SetInt("AddWaveCnt", 0);
+    ASSERT_EQ(effect->SetTechnique("Tech_UpdateHeightMap"), D3D_OK);
+    const struct {
+        DWORD filter, address;
+    } leftBehind[] = {{D3DTEXF_LINEAR, D3DTADDRESS_WRAP}, {D3DTEXF_POINT, D3DTADDRESS_CLAMP}};
+    for (const auto& states : leftBehind) {
+        SCOPED_TRACE(::testing::Message() << "filter " << states.filter << ", address " << states.address);
+        for (DWORD stage = 0; stage < 2; ++stage) {
+            device_->SetSamplerState(stage, D3DSAMP_MINFILTER, states.filter);
+            device_->SetSamplerState(stage, D3DSAMP_MAGFILTER, states.filter);
+            device_->SetSamplerState(stage, D3DSAMP_ADDRESSU, states.address);
+            device_->SetSamplerState(stage, D3DSAMP_ADDRESSV, states.address);
+        }
+        device_->BeginScene();
+        Clear(0xFF000000);
+        DrawWith(effect, -1, -1, 1, 1);
+        device_->EndScene();
+        // Half the neighbours' sum, less the height before (0).
+        EXPECT_TRUE(Near(Pixel(1, kSize / 2), {128, 0, 0})) << "the right neighbour";
+        EXPECT_TRUE(Near(Pixel(kSize - 1, kSize / 2), {0, 0, 0})) << "the right edge";
+        EXPECT_TRUE(Near(Pixel(kSize / 2, kSize / 2), {0, 0, 0}));
+    }
+}
+
 }  // namespace
