@@ -512,8 +512,8 @@ void SoundBuffer::ApplyVelocity() {
 }
 
 void SoundBuffer::ApplyMode() {
+    // A source on the listener is within its minimum distance: full level.
     alSourcei(m_source, AL_SOURCE_RELATIVE, m_mode.value == DS3DMODE_NORMAL ? AL_FALSE : AL_TRUE);
-    ApplyRolloff(m_device->rolloffFactor.value);
     ApplyPosition();
     ApplyVelocity();
 }
@@ -528,7 +528,7 @@ void SoundBuffer::CommitDeferred3D() {
 }
 
 void SoundBuffer::ApplyRolloff(float factor) {
-    if (Is3D()) alSourcef(m_source, AL_ROLLOFF_FACTOR, m_mode.value == DS3DMODE_DISABLE ? 0.0f : factor);
+    if (Is3D()) alSourcef(m_source, AL_ROLLOFF_FACTOR, factor);
 }
 
 }  // namespace orv::dsound

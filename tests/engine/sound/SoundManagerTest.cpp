@@ -221,7 +221,9 @@ TEST_F(SoundOnLoopback, UnplacedPlayIsHeardOnTheListenerWhereverTheUnitWasPlaced
         Heard(1024);
         const Levels l = Heard(4096);
         EXPECT_NEAR(std::hypot(l.left, l.right) / std::hypot(own.left, own.right), step.gain, 0.25 * step.gain);
-        if (step.unplaced) EXPECT_NEAR(l.left, l.right, 0.05 * (l.left + l.right));
+        if (step.unplaced) {
+            EXPECT_NEAR(l.left, l.right, 0.05 * (l.left + l.right));
+        }
     }
 }
 

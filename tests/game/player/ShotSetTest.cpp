@@ -180,9 +180,11 @@ protected:
         const std::wstring path = dir.Write("tone.wav", tone).wstring();
         for (size_t i = 0; i < g_SoundTableSize; ++i) {
             const SoundTableEntry& entry = g_SoundTable[i];
-            for (const wchar_t* id : {L"lockon", L"val2", L"valheavy", L"misl"})
-                if (std::wstring(entry.id) == id)
+            for (const wchar_t* id : {L"lockon", L"val2", L"valheavy", L"misl"}) {
+                if (std::wstring(entry.id) == id) {
                     ASSERT_EQ(sounds->LoadSound(id, path.c_str(), entry.is3D, 1.0f, entry.interval, 0), S_OK);
+                }
+            }
         }
         sounds->SetListenerPosition(AreaPos::FromCell(Quorvex::Int3{20, 0, 20}));
         sounds->UpdateListener();

@@ -174,10 +174,10 @@ TEST_F(SoundLayer, DeferredSettingsWaitForTheCommit) {
     EXPECT_GT(after.right, 2 * after.left);
 }
 
-// One positioned source, 5000 to the left of a listener at +x facing +z, in
-// the three 3D modes, against the same tone played unplaced: normal places it
-// in the world, head-relative 1000 ahead of the listener, disabled on the
-// listener at the buffer's own level.
+// One positioned source at (1000, 0, 0), 4000 to the left of a listener at
+// +x facing +z, in the three 3D modes, against the same tone played unplaced:
+// normal places it in the world, head-relative 1000 to the listener's right,
+// disabled on the listener at the buffer's own level.
 TEST_F(SoundLayer, ModeDecidesWhereAndHowLoudAPositionedSourceIsHeard) {
     IDirectSoundBuffer8* flat = Tone(DSBCAPS_CTRLVOLUME, Pcm(1, 16), kRate / 10);
     ASSERT_EQ(flat->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
@@ -192,8 +192,8 @@ TEST_F(SoundLayer, ModeDecidesWhereAndHowLoudAPositionedSourceIsHeard) {
         int side;     // +1 right, −1 left, 0 centre
     };
     const Case cases[] = {
-        {"normal", DS3DMODE_NORMAL, 500.0 / std::hypot(5000.0, 1000.0), -1},
-        {"head-relative", DS3DMODE_HEADRELATIVE, 0.5, 0},
+        {"normal", DS3DMODE_NORMAL, 500.0 / 4000.0, -1},
+        {"head-relative", DS3DMODE_HEADRELATIVE, 500.0 / 1000.0, +1},
         {"disabled", DS3DMODE_DISABLE, 1.0, 0},
     };
     IDirectSoundBuffer8* buffer = Tone(DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME, Pcm(1, 16), kRate / 10);
@@ -201,7 +201,7 @@ TEST_F(SoundLayer, ModeDecidesWhereAndHowLoudAPositionedSourceIsHeard) {
     b3->SetMinDistance(500, DS3D_IMMEDIATE);
     b3->SetMaxDistance(10000, DS3D_IMMEDIATE);
     listener->SetPosition(5000, 0, 0, DS3D_IMMEDIATE);
-    b3->SetPosition(0, 0, 1000, DS3D_IMMEDIATE);
+    b3->SetPosition(1000, 0, 0, DS3D_IMMEDIATE);
     DWORD mode = 99;
     ASSERT_EQ(b3->GetMode(&mode), DS_OK);
     EXPECT_EQ(mode, DWORD(DS3DMODE_NORMAL)) << "a new buffer is placed in the world";
@@ -216,6 +216,8 @@ TEST_F(SoundLayer, ModeDecidesWhereAndHowLoudAPositionedSourceIsHeard) {
         EXPECT_NEAR(std::hypot(l.left, l.right) / std::hypot(unplaced.left, unplaced.right), c.gain, 0.25 * c.gain);
         if (c.side < 0) {
             EXPECT_GT(l.left, 2 * l.right);
+        } else if (c.side > 0) {
+            EXPECT_GT(l.right, 2 * l.left);
         } else {
             EXPECT_NEAR(l.left, l.right, 0.05 * (l.left + l.right));
         }
