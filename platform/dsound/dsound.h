@@ -163,7 +163,7 @@ struct IDirectSound3DBuffer : public IUnknown {
     virtual HRESULT GetMaxDistance(D3DVALUE* distance) = 0;
     virtual HRESULT SetMaxDistance(D3DVALUE distance, DWORD apply) = 0;
     virtual HRESULT GetMode(LPDWORD mode) = 0;
-    // The position and the velocity are kept while the mode is not normal.
+    // DS3DMODE_DISABLE keeps the position and the velocity for a later mode.
     virtual HRESULT SetMode(DWORD mode, DWORD apply) = 0;
 };
 typedef IDirectSound3DBuffer IDirectSound3DBuffer8;
