@@ -1,7 +1,7 @@
 // Sound units and their manager on OpenAL's loopback device: the volume law,
 // the re-trigger interval on a clock that starts at 0, the music loop region,
-// positioned effects heard on the right side, failed loads, and a machine
-// with no sound device at all.
+// positioned effects heard on the right side and unplaced ones on the
+// listener, failed loads, and a machine with no sound device at all.
 #include <gtest/gtest.h>
 
 #include <chrono>
