@@ -330,6 +330,21 @@ class TextureTest(unittest.TestCase):
         self.assertGreater(sum(1 for v in self._cell_alpha("option.png", 256, 448, 512, 491) if v > 128), 20)
         self.assertEqual(max(self._cell_alpha("option.png", 256, 491, 512, 512)), 0)
 
+    def test_panel_labels_start_at_their_cells_left(self):
+        # The option, stage-select and ranking panels stand their row labels at one left edge
+        # in cells of different widths: centred words ("MUSIC" in a narrower cell than
+        # "SOUND EFFECT") stood at different indents.
+        cells = [("option.png", box) for box in ((256, 64, 448, 128), (0, 128, 256, 192), (256, 128, 576, 192),
+                                                 (0, 192, 320, 256), (320, 192, 512, 256), (0, 256, 320, 320),
+                                                 (0, 320, 256, 384), (256, 320, 512, 384), (0, 384, 256, 448),
+                                                 (256, 384, 512, 448), (0, 448, 256, 512))]
+        cells += [("stageselect.png", (64 * x, 64 * y, 64 * (x + w), 64 * y + 64))
+                  for x, y, w in ((5, 1, 2), (8, 1, 5), (0, 2, 6), (0, 3, 6), (0, 5, 3), (3, 6, 5))]
+        for name, (x0, y0, x1, y1) in cells:
+            alpha = self._cell_alpha(name, x0, y0, x1, y1)
+            first = min(i % (x1 - x0) for i, v in enumerate(alpha) if v > 128)
+            self.assertLessEqual(first, 6, (name, x0, y0))
+
     def test_panel_words_survive_shrinking(self):
         # The option, stage-select and ranking sheets are drawn at half their texels in a
         # 1280 x 720 window, sampled bilinearly from the full picture; at 640 x 360 the option

@@ -361,19 +361,17 @@ def option_png():
     _label(c, (64, 64, 128, 128), "9", fill=0.7)
     _label(c, (128, 64, 192, 128), "%", fill=0.7)
     _label(c, (192, 64, 256, 128), "+", fill=0.7)
-    _label(c, (256, 64, 448, 128), "REVERSE Y", max_size=3.6)
-    _label(c, (0, 128, 256, 192), "VOLUME", max_size=3.6)
-    _label(c, (256, 128, 576, 192), "RETURN", max_size=3.6)
-    _label(c, (0, 192, 320, 256), "SOUND EFFECT", max_size=3.6)
-    _label(c, (320, 192, 512, 256), "MUSIC", max_size=3.6)
-    _label(c, (0, 256, 320, 320), "KEY CONFIG", max_size=3.6)
+    # the panel stands its headings and row labels at one left edge, in cells of different
+    # widths: each word starts at its cell's left, so the rows line up
+    for box, text in (((256, 64, 448, 128), "REVERSE Y"), ((0, 128, 256, 192), "VOLUME"),
+                      ((256, 128, 576, 192), "RETURN"), ((0, 192, 320, 256), "SOUND EFFECT"),
+                      ((320, 192, 512, 256), "MUSIC"), ((0, 256, 320, 320), "KEY CONFIG"),
+                      ((0, 320, 256, 384), "SHOT"), ((256, 320, 512, 384), "ACCEL"),
+                      ((0, 384, 256, 448), "MISSILE"), ((256, 384, 512, 448), "BRAKE"),
+                      ((0, 448, 256, 512), "ZENK MODE")):
+        _label(c, box, text, align="left", max_size=3.6)
     _label(c, (320, 256, 416, 320), "ON", max_size=3.6)
     _label(c, (416, 256, 512, 320), "OFF", max_size=3.6)
-    _label(c, (0, 320, 256, 384), "SHOT", max_size=3.6)
-    _label(c, (256, 320, 512, 384), "ACCEL", max_size=3.6)
-    _label(c, (0, 384, 256, 448), "MISSILE", max_size=3.6)
-    _label(c, (256, 384, 512, 448), "BRAKE", max_size=3.6)
-    _label(c, (0, 448, 256, 512), "ZENK MODE", max_size=3.6)
     # Zenk mode is accelerate, brake and the special weapon ("MISSILE" row) held together;
     # the cell is drawn at 3/4 size over a 32 px row, so both lines stay in its top 42 texels
     # and clear the reverse-axis value below
@@ -399,7 +397,7 @@ def panel_png():
 
 
 STAGESELECT_CELLS = [
-    # (x, y, width in cells, text)
+    # (x, y, width in cells, text); the words of STAGESELECT_LEFT start at their cell's left
     (5, 1, 2, "CLOSE"), (8, 1, 5, "START"),
     (0, 2, 6, "SELECT LEVEL"), (6, 2, 2, "EASY"), (8, 2, 5, "OK"),
     (0, 3, 6, "SELECT STAGE"), (6, 3, 2, "HARD"), (8, 3, 3, "EXTRA"),
@@ -408,6 +406,9 @@ STAGESELECT_CELLS = [
     (0, 6, 3, "NORMAL"), (3, 6, 5, "SELECT FIGHTER"),
     (0, 7, 4, "VELRIN B"), (4, 7, 4, "VELRIN A"),
 ]
+# the stage-select and ranking panels stand these labels at one left edge, in cells of
+# different widths
+STAGESELECT_LEFT = {"CLOSE", "START", "SELECT LEVEL", "SELECT STAGE", "DIFFICULTY", "STAGE", "SELECT FIGHTER"}
 
 
 def stageselect_png():
@@ -418,7 +419,8 @@ def stageselect_png():
     for i, sym in enumerate("%+-"):
         _label(c, (64 * (2 + i), 64, 64 * (3 + i), 128), sym, fill=0.7)
     for x, y, w, text in STAGESELECT_CELLS:
-        _label(c, (64 * x, 64 * y, 64 * (x + w), 64 * y + 64), text, fill=0.55, max_size=4.6)
+        _label(c, (64 * x, 64 * y, 64 * (x + w), 64 * y + 64), text, fill=0.55, max_size=4.6,
+               align="left" if text in STAGESELECT_LEFT else "center")
     c.soften(2)                                  # down to 5.2:1 in the ranking view
     return c
 
