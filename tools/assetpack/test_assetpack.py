@@ -330,6 +330,18 @@ class TextureTest(unittest.TestCase):
         self.assertGreater(sum(1 for v in self._cell_alpha("option.png", 256, 448, 512, 491) if v > 128), 20)
         self.assertEqual(max(self._cell_alpha("option.png", 256, 491, 512, 512)), 0)
 
+    def test_title_footer_words_carry_a_dark_rim(self):
+        # The footer strips are drawn white over the sea; "VERSION 1.03" stands on the sun's
+        # reflection, where white words without a rim could not be read.
+        w, _, px = decode_png_rgba(read("data/texture/title_logo2.png"))
+        for j in range(3):
+            y0 = (13 + j) * 64
+            texels = [px[(y * w + x) * 4:(y * w + x) * 4 + 4] for y in range(y0, y0 + 64) for x in range(0, 960)]
+            white = sum(1 for t in texels if t[3] == 255 and min(t[:3]) > 200)
+            dark = sum(1 for t in texels if t[3] == 255 and max(t[:3]) < 80)
+            self.assertGreater(white, 100, j)
+            self.assertGreater(dark, white // 2, j)
+
     def test_panel_labels_start_at_their_cells_left(self):
         # The option, stage-select and ranking panels stand their row labels at one left edge
         # in cells of different widths: centred words ("MUSIC" in a narrower cell than

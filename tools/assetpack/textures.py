@@ -588,9 +588,11 @@ def title_logo2_png():
     logo.text_fit(300, 560, 980, 660, "AERIAL SHOOTING", (200, 225, 255, 255), fill=0.6)
     logo.star(1130, 230, 50, 18, 4, (255, 240, 180, 255))
     c.paste(logo, 0, 0)
+    # the strips stand over the sea, the middle one on the sun's reflection: outlined like
+    # the menu items, so the white words keep a dark rim on the brightest water
     for j, text in enumerate(("(C) THE ORVALIS PROJECT", "VERSION 1.03", "PRESS RETURN TO START")):
         y0 = (13 + j) * 64
-        c.text_fit(4, y0 + 6, 956, y0 + 58, text, WHITE, fill=0.7)
+        c.text_fit(4, y0 + 6, 956, y0 + 58, text, WHITE, fill=0.7, outline=MENU_OUTLINE)
     return c
 
 
