@@ -330,6 +330,21 @@ class TextureTest(unittest.TestCase):
         self.assertGreater(sum(1 for v in self._cell_alpha("option.png", 256, 448, 512, 491) if v > 128), 20)
         self.assertEqual(max(self._cell_alpha("option.png", 256, 491, 512, 512)), 0)
 
+    def test_reticle_strokes_keep_pixels_at_its_size(self):
+        # The normal reticle is drawn about 29 px wide from its 128-texel cell and added to
+        # the picture in green: strokes of 6 texels came out about a pixel thick and could
+        # not be found on the sky.
+        w, _, px = decode_png_rgba(read("data/texture/effect2d.png"))
+
+        def solid(x, y):
+            return px[(y * w + x) * 4 + 3] > 128
+
+        ring = [sum(solid(round(64 + r * dx), round(64 + r * dy)) for r in range(30, 64))
+                for dx, dy in ((0.7071, 0.7071), (-0.7071, 0.7071), (0.7071, -0.7071), (-0.7071, -0.7071))]
+        ticks = [sum(solid(x, 20) for x in range(54, 74)), sum(solid(20, y) for y in range(54, 74))]
+        for across in ring + ticks:
+            self.assertGreaterEqual(across, 8, (ring, ticks))
+
     def test_title_footer_words_carry_a_dark_rim(self):
         # The footer strips are drawn white over the sea; "VERSION 1.03" stands on the sun's
         # reflection, where white words without a rim could not be read.

@@ -55,13 +55,15 @@ def effect_png():
 def effect2d_png():
     c = Canvas(512, 512)
     w = WHITE
-    # normal reticle (0, 0)-(128, 128): a broken circle with ticks (tinted green by code)
-    c.ring(64, 64, 52, 46, w)
-    for x0, y0, x1, y1 in ((56, 0, 72, 40), (56, 88, 72, 128), (0, 56, 40, 72), (88, 56, 128, 72)):
+    # normal reticle (0, 0)-(128, 128): a broken circle with ticks (tinted green by code).
+    # It is drawn about 29 px wide at 1280 x 720 and added to the picture, so its strokes
+    # are a tenth of the cell (about 3 px): thinner ones were lost on the bright sky
+    c.ring(64, 64, 54, 42, w)
+    for x0, y0, x1, y1 in ((52, 0, 76, 40), (52, 88, 76, 128), (0, 52, 40, 76), (88, 52, 128, 76)):
         c.rect(x0, y0, x1, y1, CLEAR)
-    for x0, y0, x1, y1 in ((62, 6, 66, 30), (62, 98, 66, 122), (6, 62, 30, 66), (98, 62, 122, 66)):
+    for x0, y0, x1, y1 in ((60, 4, 68, 30), (60, 98, 68, 124), (4, 60, 30, 68), (98, 60, 124, 68)):
         c.rect(x0, y0, x1, y1, w)
-    c.circle(64, 64, 4, w)
+    c.circle(64, 64, 6, w)
     # lock marker (128, 0)-(256, 128): four corner brackets
     for sx in (0, 1):
         for sy in (0, 1):
