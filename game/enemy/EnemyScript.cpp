@@ -181,7 +181,7 @@ bool RunFile(lua_State* L, const char* path) {
     Quorvex::FileBytes bytes;
     errno = 0;
     if (Quorvex::ReadFileAsIs(Utf8ToWide(path).c_str(), bytes) < 0) {
-        lua_pushfstring(L, "%s: %s", path, Quorvex::ErrnoText(errno).c_str());
+        lua_pushfstring(L, "cannot open %s: %s", path, Quorvex::ErrnoText(errno).c_str());
         return false;
     }
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -198,11 +198,12 @@ bool RunFile(lua_State* L, const char* path) {
 // "line N:" after the file's name.
 void ReportMapFailure(const char* file, const std::string& step, const char* error) {
     std::string reason = error;
-    const std::string lead = std::string(file) + ":";
-    if (reason.rfind(lead, 0) == 0) {
-        reason.erase(0, lead.size());
-        if (!reason.empty() && reason[0] >= '0' && reason[0] <= '9') reason.insert(0, "line ");
-    }
+    for (const std::string& lead : {"cannot open " + std::string(file) + ": ", std::string(file) + ":"})
+        if (reason.rfind(lead, 0) == 0) {
+            reason.erase(0, lead.size());
+            if (!reason.empty() && reason[0] >= '0' && reason[0] <= '9') reason.insert(0, "line ");
+            break;
+        }
     Quorvex::ReportFailure(file, step + reason + "; the map's enemies are left out");
 }
 

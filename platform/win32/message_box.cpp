@@ -157,6 +157,11 @@ bool ShowDrawnMessageBox(HWND owner, const std::wstring& text, const std::wstrin
     const int lineHeight = face.LineHeight();
     const int width = std::max(textWidth + 2 * kPadding, kButtonWidth + 2 * kPadding);
     const int textHeight = static_cast<int>(lines.size()) * lineHeight;
+    // The box draws in memory: a window surface made by a GL renderer would
+    // take the device's context away from the thread.
+    SDL_Window* const glWindow = SDL_GL_GetCurrentWindow();
+    const SDL_GLContext glContext = SDL_GL_GetCurrentContext();
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const int height = kPadding + textHeight + kPadding + kButtonHeight + kPadding;
     SDL_Window* box =
         SDL_CreateWindow(WideToUtf8(caption).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
@@ -205,6 +210,7 @@ bool ShowDrawnMessageBox(HWND owner, const std::wstring& text, const std::wstrin
         }
     }
     SDL_DestroyWindow(box);
+    if (glContext && SDL_GL_GetCurrentContext() != glContext) SDL_GL_MakeCurrent(glWindow, glContext);
     // What is still queued for the box goes with it; the rest goes back.
     SDL_PumpEvents();
     for (SDL_Event e; SDL_PollEvent(&e);)

@@ -286,8 +286,13 @@ HRESULT SoundManager::LoadSound(const wchar_t* id, const wchar_t* path, bool is3
     WaveFile file;
     WaveData wave;
     if (OpenWave(path, key, file, wave) == 0) {
-        // The file's own failure has told the terminal.
-        ShowSoundError(m_window, L"ERROR", L"Wave フォーマット、データの取得を失敗");
+        // A file that failed has told the terminal already (and left no data
+        // offset); a whole file whose data chunk is empty has not.
+        if (wave.dataOffset == 0)
+            ShowSoundError(m_window, L"ERROR", L"Wave フォーマット、データの取得を失敗");
+        else
+            ReportSoundError(m_window, L"ERROR", L"Wave フォーマット、データの取得を失敗",
+                             WideToUtf8(ResolveReadPath(path)), "holds no samples; the sound is left out");
         return E_FAIL;
     }
     SoundUnit* unit = new SoundUnit(id, this);
