@@ -123,6 +123,7 @@ protected:
     }
 
     std::vector<Outcome> Expect(const std::vector<Case>& cases);
+    std::vector<Case> BadParamCases(int half);
 
     std::string game;
     std::string root;
@@ -149,7 +150,7 @@ std::vector<Outcome> FailureLines::Expect(const std::vector<Case>& cases) {
     return runs;
 }
 
-TEST_F(FailureLines, WhatTheGameCannotStartWithendsItWithOneLine) {
+TEST_F(FailureLines, WhatTheGameCannotStartWithEndsItInOneLine) {
     Expect({
         {"nothing wrong", [&] { return Folder("good"); }, "", "", 0, {}},
         {"no data folder, with a screenshot asked for",
@@ -277,7 +278,10 @@ TEST_F(FailureLines, ATextureChunkThatActsOnTheTerminalIsShownPrintable) {
     });
 }
 
-TEST_F(FailureLines, BadParamValuesAreReplacedByTheirDefaultsAndTheGameStarts) {
+// Param.txt with bad values: each is warned and replaced by its default, and
+// the game starts at the size Param.txt gives (no size switches), half the
+// cases in each test. Answers the first or the second half.
+std::vector<Case> FailureLines::BadParamCases(int half) {
     const std::string sizes =
         "GameSetting::Client_Width = %s\nGameSetting::Client_Height = %s\n"
         "GameSetting::Window_Width = %s\nGameSetting::Window_Height = %s\n"
@@ -294,30 +298,30 @@ TEST_F(FailureLines, BadParamValuesAreReplacedByTheirDefaultsAndTheGameStarts) {
         std::snprintf(text, sizeof text, sizes.c_str(), w, h, w, h);
         return std::string(text);
     };
-    const std::vector<std::string> four = {"Client_Width", "Client_Height", "Window_Width", "Window_Height"};
     auto told = [&](const std::string& what) {
         std::vector<std::vector<std::string>> lines;
-        for (const std::string& key : four) lines.push_back({"Param.txt: GameSetting::" + key + ": ", what});
+        for (const char* key : {"Client_Width", "Client_Height", "Window_Width", "Window_Height"})
+            lines.push_back({std::string("Param.txt: GameSetting::") + key + ": ", what});
         return lines;
-    };
-    // Without the size switches the game starts at the size Param.txt gives.
-    auto start = [&](Case c) {
-        c.small = false;
-        return c;
     };
     std::vector<std::vector<std::string>> noKeys = told("missing");
     noKeys.push_back({"FramePerSecond_Max"});
     noKeys.push_back({"FramePerSecond_Min"});
-    Expect({
-        start({"sizes that are no numbers", param("words", withSizes("abc", "wide")), "", "", 0,
-               told("is not a whole number from 16 to 8192; using")}),
-        start({"sizes no device can have", param("huge", withSizes("99999999", "-640")), "", "", 0,
-               told("is not a whole number from 16 to 8192; using")}),
-        start({"an empty Param.txt", param("empty", ""), "", "", 0, noKeys}),
-        start({"random bytes", param("random", std::string("\x89\x01\xfe\x1b[2J=\n\xff\x00\x7f;;", 14)), "", "", 0,
-               noKeys}),
-    });
+    std::vector<Case> cases = {
+        {"sizes that are no numbers", param("words", withSizes("abc", "wide")), "", "", 0,
+         told("is not a whole number from 16 to 8192; using"), false},
+        {"sizes no device can have", param("huge", withSizes("99999999", "-640")), "", "", 0,
+         told("is not a whole number from 16 to 8192; using"), false},
+        {"an empty Param.txt", param("empty", ""), "", "", 0, noKeys, false},
+        {"random bytes", param("random", std::string("\x89\x01\xfe\x1b[2J=\n\xff\x00\x7f;;", 14)), "", "", 0, noKeys,
+         false},
+    };
+    return {cases.begin() + 2 * half, cases.begin() + 2 * half + 2};
 }
+
+TEST_F(FailureLines, ParamSizesThatAreNoSizesAreReplacedAndTheGameStarts) { Expect(BadParamCases(0)); }
+
+TEST_F(FailureLines, AnEmptyOrRandomParamFileIsToldKeyByKeyAndTheGameStarts) { Expect(BadParamCases(1)); }
 
 TEST_F(FailureLines, DamagedSettingsAreKeptAndBadSwitchesWarned) {
     const std::vector<Outcome> runs = Expect({
