@@ -113,13 +113,19 @@ std::string MessageBoxLine(const std::wstring& caption, const std::wstring& text
 }
 
 bool MessageBoxFontFor(const std::wstring& text, std::string& file, int& index) {
-    if (!FcInit()) return false;
+    // A configuration of the box's own, given back when the face is chosen:
+    // the box is rare and the font layer keeps its own.
+    FcConfig* config = FcInitLoadConfigAndFonts();
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
-    if (!pattern) return false;
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    if (!config || !pattern) {
+        if (pattern) FcPatternDestroy(pattern);
+        if (config) FcConfigDestroy(config);
+        return false;
+    }
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
-    FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcFontSet* fonts = FcFontSort(config, pattern, FcFalse, nullptr, &result);
     FcPatternDestroy(pattern);
     bool found = false;
     for (int i = 0; fonts && i < fonts->nfont && !found; ++i) {
@@ -140,6 +146,7 @@ bool MessageBoxFontFor(const std::wstring& text, std::string& file, int& index) 
         }
     }
     if (fonts) FcFontSetDestroy(fonts);
+    FcConfigDestroy(config);
     return found;
 }
 
