@@ -15,9 +15,10 @@ namespace {
 // time-step cap unbounded: such a rate keeps the default, with a log line.
 float ValidRate(float rate, float fallback, const wchar_t* key) {
     if (rate > 0.0f && std::isfinite(rate)) return rate;
-    MessageLogManager::Instance().Log(
-        LogLevel::Warning, L"Environment",
-        FormatW(L"%s is missing or not a positive number (%f); using %f", key, rate, fallback).c_str());
+    const std::wstring what = FormatW(L"%s is missing or not a positive number (%f); using %f", key, rate, fallback);
+    MessageLogManager::Instance().Log(LogLevel::Warning, L"Environment", what.c_str());
+    // The rates come from Param.txt: a player who mistyped one is told.
+    ReportFailure("Param.txt", WideToUtf8(what));
     return fallback;
 }
 

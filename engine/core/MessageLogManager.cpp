@@ -1,10 +1,24 @@
 #include "engine/core/MessageLogManager.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <set>
 
+#include "platform/win32/files.h"
+
 namespace Quorvex {
+
+namespace {
+
+// The one terminal line of a log the game cannot write, whether its file could
+// not be made or a write failed later (a full disk).
+void ReportUnwritableLog(const std::wstring& file, int error) {
+    ReportFailure(file.c_str(), std::string("cannot be written") + (error ? ": " + ErrnoText(error) : "") +
+                                    "; the game runs without its log");
+}
+
+}  // namespace
 
 MessageLogManager::~MessageLogManager() {
     if (IsConsoleEcho()) FreeConsole();
@@ -21,8 +35,11 @@ int MessageLogManager::Open(const wchar_t* fileName) {
     if (fileName) m_fileName = fileName;
     if (m_stream.is_open()) m_stream.close();
     m_stream.clear();
+    errno = 0;
     m_stream.open(NativePath(m_fileName.c_str()), std::ios::out | std::ios::trunc | std::ios::binary);
-    return m_stream.is_open() ? 0 : -1;
+    if (m_stream.is_open()) return 0;
+    ReportUnwritableLog(m_fileName, errno);
+    return -1;
 }
 
 void MessageLogManager::Close() {
@@ -60,9 +77,17 @@ int MessageLogManager::Log(LogLevel level, const wchar_t* source, const wchar_t*
 
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stream.is_open()) {
+        errno = 0;
         m_stream.write(line.data(), static_cast<std::streamsize>(line.size()));
         // Flushed at every line, so a crash loses nothing of what led to it.
         m_stream.flush();
+        if (!m_stream) {
+            // A full disk lets the file be made and then takes nothing: said
+            // once, and the game goes on without its log.
+            const int error = errno;
+            m_stream.close();
+            ReportUnwritableLog(m_fileName, error);
+        }
     }
     if (IsConsoleEcho()) {
         std::fwrite(line.data(), 1, line.size(), stdout);
@@ -86,9 +111,11 @@ Reports& R() {
 }  // namespace
 
 void ReportFailure(std::string_view file, std::string_view what) {
+    // Names and reasons may carry bytes of a file: one line, nothing a
+    // terminal acts on.
     std::string line = "orvalis: ";
-    if (!file.empty()) line.append(file).append(": ");
-    line.append(what);
+    if (!file.empty()) line.append(PrintableText(file)).append(": ");
+    line.append(PrintableText(what));
     {
         std::lock_guard<std::mutex> lock(R().mutex);
         if (!R().written.insert(line).second) return;
@@ -105,7 +132,10 @@ bool IsFailureReported() {
     return !R().written.empty();
 }
 
-std::string ErrnoText(int error) { return error ? std::strerror(error) : "cannot be read"; }
+std::string ErrnoText(int error) {
+    if (error == kNotRegularFileError) return "not a regular file";
+    return error ? std::strerror(error) : "cannot be read";
+}
 
 void DebugOutput(LogLevel level, const std::wstring& text) {
     MessageLogManager::Instance().Log(level, nullptr, text.c_str());

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +57,7 @@ float ToFloat(double value) {
 int ParamManager::Initialize() { return LoadFile(L"Param.txt"); }
 
 int ParamManager::LoadFile(const wchar_t* path) {
+    if (path) m_fileName = path;
     errno = 0;
     FILE* file = _wfopen(path, L"rb");
     if (!file) {
@@ -157,6 +160,33 @@ int ParamManager::GetInt(const wchar_t* key) {
 }
 
 bool ParamManager::GetBool(const wchar_t* key) { return GetInt(key) != 0; }
+
+int ParamManager::GetIntInRange(const wchar_t* key, int low, int high, int fallback) {
+    const Entry* e = Find(key);
+    std::wstring_view text = e ? std::wstring_view(e->value) : std::wstring_view();
+    while (!text.empty() && std::iswspace(text.back())) text.remove_suffix(1);
+    // Only digits with an optional sign: "12abc" is as wrong as "abc".
+    const size_t sign = !text.empty() && (text[0] == L'-' || text[0] == L'+') ? 1 : 0;
+    const std::wstring_view digits = text.substr(sign);
+    if (!digits.empty() && digits.size() <= 9 && digits.find_first_not_of(L"0123456789") == std::wstring_view::npos) {
+        const long long value = std::wcstoll(std::wstring(text).c_str(), nullptr, 10);
+        if (value >= low && value <= high) return static_cast<int>(value);
+    }
+    if (key && m_warned.insert(key).second) {
+        std::string what = WideToUtf8(key) + ": ";
+        if (!e) {
+            what += "missing";
+        } else {
+            constexpr size_t kShown = 40;
+            what += "\"" + WideToUtf8(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"") +
+                    " is not a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+        }
+        what += "; using " + std::to_string(fallback);
+        ReportFailure(m_fileName.c_str(), what);
+        MessageLogManager::Instance().Log(LogLevel::Warning, L"ParamManager", Utf8ToWide(what).c_str());
+    }
+    return fallback;
+}
 
 DWORD ParamManager::GetColor(const wchar_t* key) {
     const Entry* e = Find(key);

@@ -2,6 +2,7 @@
 // key/value store.
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 
 #include "engine/core/ReferCounter.h"
@@ -68,6 +69,11 @@ public:
     bool GetBool(const wchar_t* key) override;
     int GetRefCount() const override { return GetReferenceCount(); }
 
+    // The value as a whole number from low to high. A value that is missing,
+    // not a whole number or out of range is warned (the log and one terminal
+    // line, once for each key) and the fallback answered in its place.
+    int GetIntInRange(const wchar_t* key, int low, int high, int fallback);
+
     // Reads the named file into the store (Initialize reads "Param.txt").
     int LoadFile(const wchar_t* path);
     // Takes one line of the file: the first two tokens (separators blank, tab,
@@ -85,6 +91,8 @@ private:
     const Entry* Find(const wchar_t* key) const;
 
     std::map<std::wstring, Entry> m_entries;
+    std::wstring m_fileName = L"Param.txt";
+    std::set<std::wstring> m_warned;  // keys whose bad value was told
 };
 
 }  // namespace Quorvex

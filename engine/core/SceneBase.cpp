@@ -107,21 +107,44 @@ int SceneBase::Initialize(SceneBase* parent, WindowRecord* windowRecord, IDirect
     return result;
 }
 
+namespace {
+// The window and picture sizes a device is asked for: the defaults of
+// Param.txt, and the range taken from it.
+constexpr int kDefaultWidth = 1280;
+constexpr int kDefaultHeight = 720;
+constexpr int kMinSide = 16;
+constexpr int kMaxSide = 8192;
+}  // namespace
+
 SceneBase::DisplaySettings SceneBase::ReadDisplaySettings() const {
     DisplaySettings settings;
+    settings.clientWidth = settings.windowWidth = kDefaultWidth;
+    settings.clientHeight = settings.windowHeight = kDefaultHeight;
     if (m_pParamManager) {
-        settings.clientWidth = m_pParamManager->GetInt(GameSetting::Client_Width);
-        settings.clientHeight = m_pParamManager->GetInt(GameSetting::Client_Height);
-        settings.windowWidth = m_pParamManager->GetInt(GameSetting::Window_Width);
-        settings.windowHeight = m_pParamManager->GetInt(GameSetting::Window_Height);
+        // A size no device can have (0, negative, huge, not a number) is
+        // warned and replaced, so that the game still starts.
+        auto size = [&](const wchar_t* key, int fallback) {
+            return m_pParamManager->GetIntInRange(key, kMinSide, kMaxSide, fallback);
+        };
+        settings.clientWidth = size(GameSetting::Client_Width, kDefaultWidth);
+        settings.clientHeight = size(GameSetting::Client_Height, kDefaultHeight);
+        settings.windowWidth = size(GameSetting::Window_Width, kDefaultWidth);
+        settings.windowHeight = size(GameSetting::Window_Height, kDefaultHeight);
         settings.fullScreen = m_pParamManager->GetInt(GameSetting::bFullScreen) != 0;
     }
     // The framework's switches on the command line override the file.
     const DXUTCommandLineSwitches& switches = DXUTGetCommandLineSwitches();
     if (switches.fullscreen) settings.fullScreen = true;
     if (switches.windowed) settings.fullScreen = false;
-    if (switches.width > 0) settings.clientWidth = settings.windowWidth = switches.width;
-    if (switches.height > 0) settings.clientHeight = settings.windowHeight = switches.height;
+    auto fits = [](const char* name, int side) {
+        const bool inRange = side >= kMinSide && side <= kMaxSide;
+        if (side != 0 && !inRange)
+            ReportFailure(
+                "", FormatA("ignoring the switch -%s:%d: sizes are from %d to %d", name, side, kMinSide, kMaxSide));
+        return inRange;
+    };
+    if (fits("width", switches.width)) settings.clientWidth = settings.windowWidth = switches.width;
+    if (fits("height", switches.height)) settings.clientHeight = settings.windowHeight = switches.height;
     // The picture is always 16:9: the largest such rectangle of the client
     // size asked for. Present shows it centred in the window, black around.
     const RECT picture = orv::d3d9::CentredFit(16, 9, settings.clientWidth, settings.clientHeight);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <exception>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -147,12 +148,8 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
     try {
         _wsetlocale(LC_ALL, L"japanese");
         MessageTable::Build();
-        errno = 0;
-        if (log.Open(L"MsgLog.txt") < 0) {
-            const int error = errno;
-            ReportFailure("MsgLog.txt", std::string("cannot be written") + (error ? ": " + ErrnoText(error) : "") +
-                                            "; the game runs without its log");
-        }
+        // A log that cannot be made is told by Open; the game runs on without it.
+        log.Open(L"MsgLog.txt");
         log.SetConsoleEcho(false);
         if (SetupWorldExtents() < 0) throw MessageTable::GetText(MessageId::CommonInitializeFailed);
         MessageTable::Log(MessageId::CommonInitialized, kMainSource);
@@ -201,6 +198,13 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
         }
     } catch (const wchar_t* text) {
         log.Log(LogLevel::Error, kMainSource, text);
+        failed = true;
+    } catch (const char* text) {
+        // Narrow texts are thrown too: they are failures as well told.
+        log.Log(LogLevel::Error, kMainSource, Utf8ToWide(text ? text : "").c_str());
+        failed = true;
+    } catch (const std::exception& e) {
+        log.Log(LogLevel::Error, kMainSource, Utf8ToWide(e.what()).c_str());
         failed = true;
     } catch (...) {
         MessageTable::Log(MessageId::UnknownException, kMainSource);

@@ -1,12 +1,17 @@
 #include "game/enemy/EnemyScript.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cmath>
 #include <exception>
+#include <string>
+#include <string_view>
 
 #include <lua.hpp>
 
+#include "engine/core/FileBytes.h"
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/Utility.h"
 #include "game/enemy/AttackType.h"
@@ -170,9 +175,36 @@ int OpenDataLibraries(lua_State* L) {
 }
 
 // Loads and runs one chunk under a fresh budget: false with the error on the
-// stack.
+// stack. The file is read as a regular file only (a pipe would block), and
+// only as text: a precompiled chunk is not checked by the interpreter.
 bool RunFile(lua_State* L, const char* path) {
-    return luaL_loadfile(L, path) == LUA_OK && CallBudgeted(L, 0) == LUA_OK;
+    Quorvex::FileBytes bytes;
+    errno = 0;
+    if (Quorvex::ReadFileAsIs(Utf8ToWide(path).c_str(), bytes) < 0) {
+        lua_pushfstring(L, "cannot open %s: %s", path, Quorvex::ErrnoText(errno).c_str());
+        return false;
+    }
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // A first line starting with '#' is skipped, its line break kept so the
+    // line numbers stay.
+    if (!text.empty() && text[0] == '#') text.remove_prefix(std::min(text.find('\n'), text.size()));
+    const std::string chunkName = std::string("@") + path;
+    return luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t") == LUA_OK &&
+           CallBudgeted(L, 0) == LUA_OK;
+}
+
+// One terminal line for a map that failed: Lua's "file:line:" lead becomes
+// "line N:" after the file's name.
+void ReportMapFailure(const char* file, const std::string& step, const char* error) {
+    std::string reason = error;
+    for (const std::string& lead : {"cannot open " + std::string(file) + ": ", std::string(file) + ":"})
+        if (reason.rfind(lead, 0) == 0) {
+            reason.erase(0, lead.size());
+            if (!reason.empty() && reason[0] >= '0' && reason[0] <= '9') reason.insert(0, "line ");
+            break;
+        }
+    Quorvex::ReportFailure(file, step + reason + "; the map's enemies are left out");
 }
 
 const char* ErrorText(lua_State* L) {
@@ -342,6 +374,7 @@ void ConnectLua::LoadFile(const char* name) {
     if (!ready) {
         Quorvex::FormatLogMessage(Quorvex::LogLevel::Error, "スクリプトファイル %s の読み込みに失敗( %s )\r\n",
                                   failed, ErrorText(state));
+        ReportMapFailure(failed, "", ErrorText(state));
         Close();
         throw L"Lua File Load Error";
     }
@@ -401,6 +434,7 @@ bool EnemyScript::CallGlobal(const char* function, bool withDt, float dt, const 
     const bool ok = CallBudgeted(state, withDt ? 1 : 0) == LUA_OK;
     if (!ok) {
         Quorvex::FormatLogMessage(Quorvex::LogLevel::Error, failureFormat, fileName.c_str(), ErrorText(state));
+        ReportMapFailure(fileName.c_str(), std::string(function) + ": ", ErrorText(state));
         ended = true;
     }
     lua_settop(state, base);

@@ -11,19 +11,31 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "platform/d3d9/device_impl.h"
 #include "platform/d3d9/gl_internal.h"
+#include "platform/win32/files.h"
 #include "platform/win32/services.h"
 
 namespace orv::d3d9 {
 
 // The layer's own failures: no log file holds them, so they always reach the
-// terminal (as valid UTF-8, whatever bytes a file name held).
+// terminal, as one printable line whatever bytes a file or its name held.
 void LogLine(const char* source, std::string_view text) {
     const std::string* file = FailureSubject::Current();
     const std::string head = file ? "orvalis: " + *file : std::string(source);
-    WriteStandardErrorLine(WideToUtf8(Utf8ToWide(head + ": " + std::string(text))));
+    const std::string line = PrintableText(head + ": " + std::string(text));
+    if (file) {
+        // A file several resources share is told of once.
+        static std::mutex lock;
+        static std::set<std::string> told;
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!told.insert(line).second) return;
+    }
+    WriteStandardErrorLine(line);
 }
 
 void LogLineV(const char* source, const char* format, va_list args) {

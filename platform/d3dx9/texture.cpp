@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -92,7 +91,11 @@ bool BmpComplete(const unsigned char* p, UINT size) {
 }
 
 HRESULT ReadInfo(const void* data, UINT size, D3DXIMAGE_INFO& info, bool& hasAlpha) {
-    if (!data || size == 0) return D3DERR_INVALIDCALL;
+    if (size == 0) {
+        LogError("texture: the file is empty");
+        return D3DXERR_INVALIDDATA;
+    }
+    if (!data) return D3DERR_INVALIDCALL;
     if (size > 0x7fffffffu) return D3DXERR_INVALIDDATA;
     int w = 0, h = 0, comp = 0;
     const auto* bytes = static_cast<const stbi_uc*>(data);
@@ -126,10 +129,14 @@ HRESULT ReadInfo(const void* data, UINT size, D3DXIMAGE_INFO& info, bool& hasAlp
 
 bool ReadWholeFile(LPCWSTR path, std::vector<char>& bytes) {
     if (!path) return false;
-    std::ifstream file(NativePath(path), std::ios::binary);
+    FILE* file = _wfopen(path, L"rb");
     if (!file) return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    char chunk[1 << 16];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool read = !std::ferror(file);
+    std::fclose(file);
+    return read;
 }
 
 bool IsDefaultFormat(D3DFORMAT format) {
@@ -279,8 +286,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileExW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR p
     if (ppTexture) *ppTexture = nullptr;
     if (!pDevice || !pSrcFile || !ppTexture) return D3DERR_INVALIDCALL;
     std::vector<char> bytes;
-    if (!ReadWholeFile(pSrcFile, bytes) || bytes.empty()) {
-        LogError("texture: file %s could not be read", NativePath(pSrcFile).c_str());
+    if (!ReadWholeFile(pSrcFile, bytes)) {
+        LogError("texture: file %s could not be read: %s", NativePath(pSrcFile).c_str(), std::strerror(errno));
         return D3DXERR_INVALIDDATA;
     }
     return D3DXCreateTextureFromFileInMemoryEx(pDevice, bytes.data(), static_cast<UINT>(bytes.size()), Width, Height,

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/win32/files.h"
 #include "platform/win32/services_internal.h"
 
 namespace {
@@ -27,16 +28,41 @@ std::string NativePath(const wchar_t* path) {
     return native;
 }
 
+int OpenRegularFile(const char* path) {
+    if (!path || !*path) {
+        errno = ENOENT;
+        return -1;
+    }
+    // Without O_NONBLOCK the open of a pipe waits for a writer, for ever.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat info;
+    int refused = 0;
+    if (::fstat(fd, &info) != 0)
+        refused = errno;
+    else if (S_ISDIR(info.st_mode))
+        refused = EISDIR;
+    else if (!S_ISREG(info.st_mode))
+        refused = kNotRegularFileError;
+    else {
+        // Reads of the file then wait for their data as usual.
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) refused = errno;
+    }
+    if (refused) {
+        ::close(fd);
+        errno = refused;
+        return -1;
+    }
+    return fd;
+}
+
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD, HANDLE) {
     if (!path || !*path || access != GENERIC_READ || creation != OPEN_EXISTING) return INVALID_HANDLE_VALUE;
-    const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Windows refuses to open a folder as a file; a pipe or device is refused
+    // too, so that no reader can hang on it.
+    const int fd = OpenRegularFile(NativePath(path).c_str());
     if (fd < 0) return INVALID_HANDLE_VALUE;
-    struct stat info;
-    // Windows refuses to open a folder as a file.
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return INVALID_HANDLE_VALUE;
-    }
     return win32_internal::RegisterHandle(std::make_shared<FileObject>(fd));
 }
 
@@ -89,7 +115,17 @@ FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
     for (; *mode && *mode != L','; ++mode) {
         if (*mode != L't' && *mode != L' ' && *mode < 0x80) narrowMode.push_back(static_cast<char>(*mode));
     }
-    return std::fopen(NativePath(path).c_str(), narrowMode.c_str());
+    if (narrowMode.find_first_of("wa+") != std::string::npos)
+        return std::fopen(NativePath(path).c_str(), narrowMode.c_str());
+    const int fd = OpenRegularFile(NativePath(path).c_str());
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 bool ReadLineW(FILE* file, std::wstring& line) {

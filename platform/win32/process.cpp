@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/win32/files.h"
 #include "platform/win32/services_internal.h"
 
 DWORD timeGetTime() {
@@ -43,6 +44,7 @@ void WriteStandardErrorLine(std::string_view text) {
     line.reserve(text.size() + 1);
     for (char c : text)
         if (c != '\r') line += c;
+    line = PrintableText(line, true);
     while (!line.empty() && line.back() == '\n') line.pop_back();
     line += '\n';
     // One write per line keeps lines from several threads apart.

@@ -2,6 +2,7 @@
 // line handed to the entry point.
 #include <cstring>
 
+#include "platform/win32/files.h"
 #include "platform/win32/services_internal.h"
 
 namespace win32_internal {
@@ -213,4 +214,30 @@ std::wstring BuildCommandLine(int argc, const char* const* argv) {
         line.push_back(L'"');
     }
     return line;
+}
+
+std::string PrintableText(std::string_view text, bool keepLineBreaks) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&](unsigned char b) {
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
+    };
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    while (p < end) {
+        char32_t cp;
+        bool valid;
+        const size_t n = win32_internal::DecodeUtf8(p, end, cp, valid);
+        const bool lineBreak = cp == U'\n' || cp == U'\t' || cp == U'\r';
+        const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+        if (!valid || (control && !(keepLineBreaks && lineBreak)))
+            for (size_t i = 0; i < n; ++i) escape(p[i]);
+        else
+            out.append(reinterpret_cast<const char*>(p), n);
+        p += n;
+    }
+    return out;
 }

@@ -1,7 +1,9 @@
-// Message boxes: a real one on a desktop, a line on standard error without one
-// (tests, servers), so that a report is never lost and never blocks.
+// Message boxes: a line on standard error always, and a box on a desktop, so
+// that a report is never lost and never blocks for long.
 #include "platform/win32/window_internal.h"
 
+#include "platform/win32/files.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/services.h"
 
 #include <fcntl.h>
@@ -117,20 +119,29 @@ int CallEndable(const std::function<int()>& show, int* signal) {
 
 }  // namespace orv::win32
 
+namespace orv::win32 {
+
+bool ShowDesktopMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type) {
+    if (!HasDesktop()) return false;
+    if (ShowDrawnMessageBox(owner, text, caption)) return true;
+    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+    if ((type & 0xF0u) == MB_ICONERROR)
+        flags = SDL_MESSAGEBOX_ERROR;
+    else if ((type & 0xF0u) == MB_ICONWARNING)
+        flags = SDL_MESSAGEBOX_WARNING;
+    return CallEndable([&] {
+               return SDL_ShowSimpleMessageBox(flags, WideToUtf8(caption).c_str(), WideToUtf8(text).c_str(),
+                                               SdlWindowOf(owner));
+           }) == 0;
+}
+
+}  // namespace orv::win32
+
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-    const std::string body = WideToUtf8(text ? text : L"");
-    const std::string title = WideToUtf8(caption ? caption : L"Error");
-    if (HasDesktop()) {
-        Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-        if ((type & 0xF0u) == MB_ICONERROR)
-            flags = SDL_MESSAGEBOX_ERROR;
-        else if ((type & 0xF0u) == MB_ICONWARNING)
-            flags = SDL_MESSAGEBOX_WARNING;
-        const int shown = orv::win32::CallEndable([&] {
-            return SDL_ShowSimpleMessageBox(flags, title.c_str(), body.c_str(), orv::win32::SdlWindowOf(owner));
-        });
-        if (shown == 0) return IDOK;
-    }
-    WriteStandardErrorLine(title + ": " + body);
+    const std::wstring body = text ? text : L"";
+    const std::wstring title = caption ? caption : L"Error";
+    // The terminal has it once, led as every failure line, box or not.
+    WriteStandardErrorLine(PrintableText("orvalis: " + orv::win32::MessageBoxLine(title, body)));
+    orv::win32::ShowDesktopMessageBox(owner, body, title, type);
     return IDOK;
 }

@@ -23,8 +23,8 @@ bool IsTag(const BYTE* p, const char* tag) { return std::memcmp(p, tag, 4) == 0;
 
 DWORD LoadFailure(const wchar_t* message, const wchar_t* path, WaveData& wave) {
     // Named as the file read: the scrambled copy while the redirection is on.
-    ReportFailure(ResolveReadPath(path).c_str(), "cannot be read, or is no PCM WAVE file; the sound is left out");
-    ReportSoundError(nullptr, kLoadCaption, FormatW(message, path ? path : L""));
+    ReportSoundError(nullptr, kLoadCaption, FormatW(message, path ? path : L""), WideToUtf8(ResolveReadPath(path)),
+                     "cannot be read, or is no PCM WAVE file; the sound is left out");
     wave.dataOffset = 0;
     wave.dataLength = 0;
     return 0;
@@ -237,8 +237,8 @@ HRESULT SoundManager::Initialize(HWND window) {
     // shown once, and then there is nothing for the other calls to reach.
     if (FAILED(DirectSoundCreate8(&DSDEVID_DefaultPlayback, &m_pDirectSound, nullptr))) {
         m_pDirectSound = nullptr;
-        ReportFailure("", "no sound device could be opened; the game plays without sound");
-        ReportSoundError(window, L"ERROR", L"DirectSound の生成に失敗");
+        ReportSoundError(window, L"ERROR", L"DirectSound の生成に失敗", "",
+                         "no sound device could be opened; the game plays without sound");
         return S_FALSE;
     }
     if (FAILED(m_pDirectSound->SetCooperativeLevel(window, DSSCL_NORMAL)) &&
@@ -286,7 +286,13 @@ HRESULT SoundManager::LoadSound(const wchar_t* id, const wchar_t* path, bool is3
     WaveFile file;
     WaveData wave;
     if (OpenWave(path, key, file, wave) == 0) {
-        ReportSoundError(m_window, L"ERROR", L"Wave フォーマット、データの取得を失敗");
+        // A file that failed has told the terminal already (and left no data
+        // offset); a whole file whose data chunk is empty has not.
+        if (wave.dataOffset == 0)
+            ShowSoundError(m_window, L"ERROR", L"Wave フォーマット、データの取得を失敗");
+        else
+            ReportSoundError(m_window, L"ERROR", L"Wave フォーマット、データの取得を失敗",
+                             WideToUtf8(ResolveReadPath(path)), "holds no samples; the sound is left out");
         return E_FAIL;
     }
     SoundUnit* unit = new SoundUnit(id, this);
@@ -296,7 +302,9 @@ HRESULT SoundManager::LoadSound(const wchar_t* id, const wchar_t* path, bool is3
         m_pDirectSound, wave.format, wave.dataLength, is3D, m_window,
         [&](BYTE* bytes, DWORD length) { return samplesRead = file.ReadSamples(wave, bytes, length); });
     if (FAILED(hr)) {
-        if (!samplesRead) ReportSoundError(m_window, L"ERROR", L"Wave フォーマット、データの取得を失敗");
+        if (!samplesRead)
+            ReportSoundError(m_window, L"ERROR", L"Wave フォーマット、データの取得を失敗",
+                             WideToUtf8(ResolveReadPath(path)), "cannot be read; the sound is left out");
         unit->Release();
         return hr;
     }

@@ -7,6 +7,7 @@
 
 #include "engine/assets/devices/SoundManager.h"
 #include "engine/core/MessageLogManager.h"
+#include "platform/win32/message_box.h"
 
 namespace Quorvex {
 
@@ -28,9 +29,16 @@ std::recursive_mutex& SoundMutex() {
     return mutex;
 }
 
-void ReportSoundError(HWND owner, const wchar_t* caption, const std::wstring& text) {
+void ReportSoundError(HWND owner, const wchar_t* caption, const std::wstring& text, std::string_view file,
+                      std::string_view what) {
+    const std::string box = orv::win32::MessageBoxLine(caption ? caption : L"ERROR", text);
+    ReportFailure(file, what.empty() ? box : std::string(what) + " (" + box + ")");
+    ShowSoundError(owner, caption, text);
+}
+
+void ShowSoundError(HWND owner, const wchar_t* caption, const std::wstring& text) {
     MessageLogManager::Instance().Log(LogLevel::Error, L"SoundManager", text.c_str());
-    MessageBoxW(owner, text.c_str(), caption, MB_OK | MB_ICONERROR);
+    orv::win32::ShowDesktopMessageBox(owner, text, caption ? caption : L"ERROR", MB_OK | MB_ICONERROR);
 }
 
 SoundUnit::SoundUnit(const wchar_t* id, SoundManager* manager) : m_id(id ? id : L""), m_pManager(manager) {}

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "engine/core/AreaPos.h"
 #include "engine/core/ReferCounter.h"
@@ -24,8 +25,13 @@ DWORD GetSoundTime();
 // The one lock of the units and their manager; re-entrant, because the
 // manager's update runs the units' own.
 std::recursive_mutex& SoundMutex();
-// Logs the text under "SoundManager" and shows it in an error message box.
-void ReportSoundError(HWND owner, const wchar_t* caption, const std::wstring& text);
+// Logs the text under "SoundManager", tells the terminal once ("orvalis:",
+// the file when one is named, `what` when given, then the box's caption and
+// text) and shows the text in an error message box on a desktop.
+void ReportSoundError(HWND owner, const wchar_t* caption, const std::wstring& text, std::string_view file = {},
+                      std::string_view what = {});
+// The same for a failure the terminal was already told of: the log and the box.
+void ShowSoundError(HWND owner, const wchar_t* caption, const std::wstring& text);
 
 // Every operation of units and of their manager is serialised on one lock, so
 // game objects may play, stop and move sounds from the job threads.

@@ -1,6 +1,7 @@
 #include "engine/assets/shaders/ShaderAdapter.h"
 
 #include <cerrno>
+#include <string>
 
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/FileBytes.h"
@@ -67,14 +68,23 @@ ID3DXEffect* ShaderAdapter::CreateEffectFromFile(const wchar_t* path) {
     ID3DXBuffer* errors = nullptr;
     const HRESULT hr = D3DXCreateEffect(device, bytes.data(), static_cast<UINT>(bytes.size()), nullptr, nullptr,
                                         D3DXSHADER_SKIPVALIDATION, nullptr, &effect, &errors);
+    std::string reason;
     if (errors) {
-        ReportFailure(path, static_cast<const char*>(errors->GetBufferPointer()));
+        reason = static_cast<const char*>(errors->GetBufferPointer());
         errors->Release();
     }
     if (FAILED(hr) || !effect) {
+        // Every failure names the file, the empty one too, which the
+        // compiler rejects without a word.
+        if (reason.empty()) reason = bytes.empty() ? "the file is empty" : "not an effect the game can use";
+        ReportFailure(path, reason);
         MessageTable::Log(MessageId::EffectLoadFailed, L"ShaderManager");
+        MessageLogManager::Instance().Log(LogLevel::Error, L"ShaderManager",
+                                          (std::wstring(path ? path : L"") + L": " + Utf8ToWide(reason)).c_str());
+        if (effect) effect->Release();
         return nullptr;
     }
+    if (!reason.empty()) ReportFailure(path, reason);
     effect->OnResetDevice();
     return effect;
 }

@@ -1,11 +1,16 @@
 // Meshes and images a fuzzer found harmful (an importer crash, an endless
-// scan, a scrambled mesh, a leak on a failure path): each loads through the
-// game's own load tasks into a logged failure and an empty resource.
+// scan, a scrambled mesh, a leak on a failure path), and empty ones: each
+// loads through the game's own load tasks into a logged failure, one terminal
+// line that names the file, and an empty resource.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/resources/ResourceTestSupport.h"
 #include "game/app/LoadTaskFactory.h"
@@ -30,14 +35,24 @@ TEST_F(HostileFiles, MeshesFailWithALoggedErrorAndNoHierarchy) {
         {"x/hang-nul-in-template.x", 0},  {"x/scan-slow.x", 0},
         {"scramble/assimp-leak.x", 0},    {"scramble/assimp-null-deref.code", LoadTaskFactory::AssetKey},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        ASSERT_TRUE(std::filesystem::exists(kFixtures / c.file));
-        const std::string id = std::string("Mesh_") + c.file;
-        ILoadTask* task = new LoadTask_Mesh(resources_, id.c_str(), (kFixtures / c.file).wstring().c_str(), c.key);
+    ScratchFolder folder;
+    const std::filesystem::path empty = folder.Write("empty.x", std::string());
+    std::vector<std::pair<std::filesystem::path, DWORD>> files;
+    for (const auto& c : cases) files.emplace_back(kFixtures / c.file, c.key);
+    files.emplace_back(empty, 0);
+    for (const auto& [file, key] : files) {
+        SCOPED_TRACE(file.string());
+        ASSERT_TRUE(std::filesystem::exists(file));
+        const std::string id = "Mesh_" + file.string();
+        ILoadTask* task = new LoadTask_Mesh(resources_, id.c_str(), file.wstring().c_str(), key);
         task->AddRef();
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(task->Load(), -1);
+        const std::string told = ::testing::internal::GetCapturedStderr();
         task->Release();
+        // The player's terminal has one line that names the file.
+        EXPECT_EQ(told.rfind("orvalis: " + file.string() + ": ", 0), 0u) << told;
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
         EXPECT_NE(log_.Text().find("メッシュデータの読み込みに失敗 \"" + id + "\""), std::string::npos);
         auto* mesh = dynamic_cast<MeshUnit*>(resources_->GetResource(id.c_str()));
         ASSERT_NE(mesh, nullptr);
@@ -54,6 +69,11 @@ TEST_F(HostileFiles, ImagesOfOtherFormatsOrPastTheSizeLimitAreRefusedBeforeDecod
         43);
     // Whole, but wider than the largest texture a device takes.
     const std::vector<uint8_t> wide = SolidPng(4097, 1, 1, 2, 3);
+    // A whole PNG with a critical chunk after its header whose type is the
+    // terminal's "clear the screen".
+    const std::vector<uint8_t> solid = SolidPng(2, 2, 1, 2, 3);
+    std::string escape(solid.begin(), solid.end());
+    escape.insert(8 + 25, std::string("\0\0\0\0\x1b[2J\0\0\0\0", 12));
     const struct {
         const char* id;
         const char* file;
@@ -61,14 +81,22 @@ TEST_F(HostileFiles, ImagesOfOtherFormatsOrPastTheSizeLimitAreRefusedBeforeDecod
     } cases[] = {
         {"matGif", "one.gif", gif},
         {"matWide", "wide.png", std::string(wide.begin(), wide.end())},
+        {"matEmpty", "empty.png", ""},
+        {"matEscape", "escape.png", escape},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        folder.Write(c.file, c.bytes);
+        const std::string path = folder.Write(c.file, c.bytes).string();
         ILoadTask* task = new LoadTask_Material(resources_, c.id, folder.Wide(c.file).c_str(), 0);
         task->AddRef();
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(task->Load(), -1);
+        const std::string told = ::testing::internal::GetCapturedStderr();
         task->Release();
+        // One terminal line names the file, and nothing of it acts on the terminal.
+        EXPECT_EQ(told.rfind("orvalis: " + path + ": ", 0), 0u) << told;
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        EXPECT_EQ(told.find('\x1b'), std::string::npos) << told;
         EXPECT_NE(log_.Text().find("マテリアルデータの読み込みに失敗 \"" + std::string(c.id) + "\""),
                   std::string::npos);
         auto* material = dynamic_cast<MaterialUnit*>(resources_->GetResource(c.id));

@@ -257,6 +257,7 @@ TEST_F(MainLoop, AFailedStartUpIsLoggedAndEndsWithOneAfterAnOrderedShutdown) {
         const char* what;
         bool withParameterFile;
         std::vector<std::string> log;  // in order
+        const char* thrown = nullptr;  // thrown by the scene's own set-up; null: it answers -1
     };
     const Case cases[] = {
         {"no parameter file",
@@ -268,6 +269,12 @@ TEST_F(MainLoop, AFailedStartUpIsLoggedAndEndsWithOneAfterAnOrderedShutdown) {
          true,
          {"SceneBase::Initialize : SceneBase初期化開始", "SceneBase::Initialize : SceneBase初期化完了",
           "Main : ゲーム管理クラスの初期化に失敗", "SceneBase::Destroy() [probe:"}},
+        // A narrow text is a failure told as well as a wide one, not an unknown exception.
+        {"the scene's own set-up throws a narrow text",
+         true,
+         {"SceneBase::Initialize : SceneBase初期化開始", "Main : タイトルシーンの作成に失敗",
+          "SceneBase::Destroy() [probe:"},
+         "タイトルシーンの作成に失敗"},
     };
     const std::filesystem::path home = std::filesystem::current_path();
     for (const Case& c : cases) {
@@ -285,7 +292,10 @@ TEST_F(MainLoop, AFailedStartUpIsLoggedAndEndsWithOneAfterAnOrderedShutdown) {
         std::filesystem::current_path(dir);
         int frames = 0;
         const int exitCode = Run([&](ProbeScene& root) {
-            root.onInitialize = [](ProbeScene&) { return -1; };
+            root.onInitialize = [&](ProbeScene&) {
+                if (c.thrown) throw c.thrown;
+                return -1;
+            };
             root.onUpdate = [&](ProbeScene&) { ++frames; };
         });
         const std::string log = ReadLog();
@@ -293,6 +303,7 @@ TEST_F(MainLoop, AFailedStartUpIsLoggedAndEndsWithOneAfterAnOrderedShutdown) {
         EXPECT_EQ(exitCode, 1) << c.what;
         EXPECT_EQ(frames, 0) << c.what;
         EXPECT_TRUE(InOrder(log, c.log)) << c.what;
+        EXPECT_EQ(log.find("謎の例外が発生"), std::string::npos) << c.what;
         EXPECT_EQ(Quorvex::g_pEnvironment, nullptr) << c.what;
         std::filesystem::remove_all(dir);
     }

@@ -4,6 +4,7 @@
 // listener, failed loads, and a machine with no sound device at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -317,10 +318,7 @@ TEST_F(SoundOnLoopback, FailedLoadsAreReportedAndLeaveNoUnit) {
         std::vector<const char*> reports;
     };
     const Case cases[] = {
-        {"missing file",
-         "",
-         false,
-         {"Sound Load ERROR", "ファイルをオープン出来ない", "ERROR: Wave フォーマット、データの取得を失敗"}},
+        {"missing file", "", false, {"Sound Load ERROR", "ファイルをオープン出来ない"}},
         {"no samples", Riff(Fmt(1, 16) + Chunk("data", "")), false, {"ERROR: Wave フォーマット、データの取得を失敗"}},
         {"damaged file", Riff(Fmt(1, 16)), false, {"Sound Load ERROR", "data がない"}},
         {"stereo data for a positioned sound",
@@ -335,6 +333,9 @@ TEST_F(SoundOnLoopback, FailedLoadsAreReportedAndLeaveNoUnit) {
         EXPECT_LT(manager->LoadSound(L"bad", path.c_str(), c.is3D, 1.0f, 0, 0), 0);
         const std::string report = ::testing::internal::GetCapturedStderr();
         for (const char* expected : c.reports) EXPECT_NE(report.find(expected), std::string::npos) << report;
+        // The terminal is told once, in a line of the game's.
+        EXPECT_EQ(report.rfind("orvalis: ", 0), 0u) << report;
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
         EXPECT_EQ(manager->FindSound(L"bad"), nullptr);
     }
 }

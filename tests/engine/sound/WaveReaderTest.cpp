@@ -85,14 +85,17 @@ TEST(WaveReader, DamagedFilesAreNamedAndGiveNothing) {
         {"chunk before data runs past the end", Riff(Fmt(1, 16) + "LIST" + U32(0xFFFFFFF0u) + data), "data がない"},
         {"chunk header cut short", Riff(Fmt(1, 16) + "dat"), "data がない"},
     };
+    int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Parsed p = Parse(c.image, L"./data/sound/broken.wav");
+        // A file of its own for each case: the same failure of one file is told once a run.
+        const std::string path = "./data/sound/broken" + std::to_string(++number) + ".wav";
+        const Parsed p = Parse(c.image, Utf8ToWide(path).c_str());
         EXPECT_EQ(p.length, 0u);
         EXPECT_EQ(p.wave.dataLength, 0u);
         EXPECT_NE(p.report.find("Sound Load ERROR"), std::string::npos) << p.report;
         EXPECT_NE(p.report.find(c.message), std::string::npos) << p.report;
-        EXPECT_NE(p.report.find("./data/sound/broken.wav"), std::string::npos) << p.report;
+        EXPECT_NE(p.report.find(path), std::string::npos) << p.report;
     }
 }
 

@@ -3,17 +3,25 @@
 // thing is broken. Each failure is one "orvalis:" line on standard error that
 // names the file and the reason; a failure that stops the game exits non-zero.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "engine/core/Utility.h"
+#include "game/app/LoadTaskFactory.h"
 
 namespace {
 
@@ -41,6 +49,17 @@ std::string Shell(const std::string& command) {
     if (pipe) pclose(pipe);
     return out;
 }
+
+// One start of the game per case, each in its own folder.
+struct Case {
+    const char* cause;
+    std::function<std::string()> prepare;  // the folder to start in
+    std::string arguments;
+    std::string environment;
+    int exitCode;
+    std::vector<std::vector<std::string>> lines;  // the pieces of each "orvalis:" line
+    bool small = true;                            // started in a small window, not at the size of Param.txt
+};
 
 class FailureLines : public ::testing::Test {
 protected:
@@ -76,14 +95,14 @@ protected:
         std::ofstream(file, std::ios::binary) << bytes;
     }
 
-    // The game for two frames in a small offscreen window.
+    // The game for two frames offscreen, in a small window unless told.
     static Outcome Start(const std::string& dir, const std::string& arguments = "",
-                         const std::string& environment = "", const std::string& prefix = "") {
+                         const std::string& environment = "", const std::string& prefix = "", bool small = true) {
         const std::string command = "cd " + dir +
                                     " && env SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "
                                     "ASAN_OPTIONS=detect_leaks=0 " +
-                                    environment + " " + prefix +
-                                    " ./orvalis -quitafterframe:2 -width:320 -height:180 " + arguments +
+                                    environment + " " + prefix + " ./orvalis -quitafterframe:2 " +
+                                    (small ? "-width:320 -height:180 " : "") + arguments +
                                     " 2>&1 >/dev/null; echo \"exit $?\"";
         std::istringstream out(Shell(command));
         Outcome run;
@@ -96,23 +115,43 @@ protected:
         return run;
     }
 
+    // Scrambles or unscrambles a data2 file's bytes, as the build writes them.
+    static void Scramble(std::string& bytes) {
+        auto* data = reinterpret_cast<BYTE*>(bytes.data());
+        const auto size = static_cast<DWORD>(bytes.size());
+        Quorvex::XorBuffer(size, LoadTaskFactory::AssetKey, data, size);
+    }
+
+    std::vector<Outcome> Expect(const std::vector<Case>& cases);
+    std::vector<Case> BadParamCases(int half);
+
     std::string game;
     std::string root;
 };
 
-TEST_F(FailureLines, EachFailureIsOneLineNamingTheFileAndTheReason) {
-    struct Case {
-        const char* cause;
-        std::function<std::string()> prepare;  // the folder to start in
-        std::string arguments;
-        std::string environment;
-        int exitCode;
-        std::vector<std::vector<std::string>> lines;  // the pieces of each "orvalis:" line
-    };
-    const std::string effect = "data/fx/Mesh.cfx";
-    const std::string texture = "data2/texture/beam.code";
-    const std::string sound = "data2/sound/effect/bom26_a.code";
-    const Case cases[] = {
+// The "orvalis:" lines of each case's run, checked against the case's; answers
+// each run, by case.
+std::vector<Outcome> FailureLines::Expect(const std::vector<Case>& cases) {
+    std::vector<Outcome> runs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        const std::string dir = c.prepare();
+        runs.push_back(Start(dir, c.arguments, c.environment, "", c.small));
+        const Outcome& run = runs.back();
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.All();
+        const std::vector<std::string> ours = run.Ours();
+        EXPECT_EQ(ours.size(), c.lines.size()) << run.All();
+        for (size_t i = 0; i < std::min(ours.size(), c.lines.size()); ++i)
+            for (const std::string& piece : c.lines[i]) EXPECT_NE(ours[i].find(piece), std::string::npos) << ours[i];
+        EXPECT_EQ(run.All().find("never presented"), std::string::npos) << run.All();
+        EXPECT_EQ(run.All().find('\x1b'), std::string::npos) << "no byte of a file acts on the terminal";
+        EXPECT_EQ(run.All().find("unknown exception"), std::string::npos) << run.All();
+    }
+    return runs;
+}
+
+TEST_F(FailureLines, WhatTheGameCannotStartWithEndsItInOneLine) {
+    Expect({
         {"nothing wrong", [&] { return Folder("good"); }, "", "", 0, {}},
         {"no data folder, with a screenshot asked for",
          [&] {
@@ -134,6 +173,24 @@ TEST_F(FailureLines, EachFailureIsOneLineNamingTheFileAndTheReason) {
          "",
          1,
          {{"Param.txt", "No such file or directory"}}},
+        // A reader that opened it would wait for a writer for ever.
+        {"Param.txt a pipe",
+         [&] {
+             const std::string dir = Folder("paramfifo");
+             std::remove((dir + "/Param.txt").c_str());
+             EXPECT_EQ(0, mkfifo((dir + "/Param.txt").c_str(), 0600));
+             return dir;
+         },
+         "",
+         "",
+         1,
+         {{"Param.txt: not a regular file"}}},
+    });
+}
+
+TEST_F(FailureLines, DamagedEffectFilesStopTheGameNamed) {
+    const std::string effect = "data/fx/Mesh.cfx";
+    Expect({
         {"a damaged effect file",
          [&] {
              const std::string dir = Folder("effect", true);
@@ -144,26 +201,130 @@ TEST_F(FailureLines, EachFailureIsOneLineNamingTheFileAndTheReason) {
          "",
          1,
          {{"./" + effect, "line"}}},
-        {"a damaged texture (the game goes on without it)",
+        {"an empty effect file",
          [&] {
-             const std::string dir = Folder("texture", true);
+             const std::string dir = Folder("emptyeffect", true);
+             Replace(dir + "/" + effect, "");
+             return dir;
+         },
+         "",
+         "",
+         1,
+         {{"./" + effect + ": the file is empty"}}},
+    });
+}
+
+// Every damaged file the game goes on without is named once, the empty ones
+// too, in one start.
+TEST_F(FailureLines, DamagedDataFilesAreEachNamedOnceAndLeftOut) {
+    const std::string texture = "data2/texture/beam.code";
+    const std::string emptyTexture = "data2/texture/fairy_1.code";
+    const std::string sound = "data2/sound/effect/bom26_a.code";
+    const std::string emptySound = "data2/sound/effect/bom31_a.code";
+    const std::string mesh = "data2/model/doll.code";
+    const std::string emptyMesh = "data2/model/afterburner.code";
+    const std::vector<Outcome> runs = Expect({
+        {"damaged and empty textures, sounds and meshes",
+         [&] {
+             const std::string dir = Folder("data", true);
              Replace(dir + "/" + texture, "this is no picture");
-             return dir;
-         },
-         "",
-         "",
-         0,
-         {{"./" + texture, "not a PNG or BMP file"}}},
-        {"a damaged sound (the game goes on without it)",
-         [&] {
-             const std::string dir = Folder("sound", true);
+             Replace(dir + "/" + emptyTexture, "");
              Replace(dir + "/" + sound, "RIFF");
+             Replace(dir + "/" + emptySound, "");
+             Replace(dir + "/" + mesh, "xof 0303txt 0032\nFrame {");
+             Replace(dir + "/" + emptyMesh, "");
              return dir;
          },
          "",
          "",
          0,
-         {{"./" + sound, "no PCM WAVE file"}}},
+         {{}, {}, {}, {}, {}, {}}},
+    });
+    const std::vector<std::string> ours = runs[0].Ours();
+    const std::vector<std::pair<std::string, std::string>> named = {
+        {texture, "not a PNG or BMP file"}, {emptyTexture, "the file is empty"},
+        {sound, "no PCM WAVE file"},        {emptySound, "no PCM WAVE file"},
+        {mesh, "x file refused"},           {emptyMesh, "the file is empty; the mesh is left out"},
+    };
+    for (const auto& [file, reason] : named) {
+        const auto line = std::find_if(ours.begin(), ours.end(), [&](const std::string& l) {
+            return l.rfind("orvalis: ./" + file + ": ", 0) == 0;
+        });
+        ASSERT_NE(line, ours.end()) << file << "\n" << runs[0].All();
+        EXPECT_NE(line->find(reason), std::string::npos) << *line;
+    }
+}
+
+TEST_F(FailureLines, ATextureChunkThatActsOnTheTerminalIsShownPrintable) {
+    const std::string texture = "data2/texture/beam.code";
+    const std::vector<Outcome> runs = Expect({
+        {"a PNG chunk whose type clears the terminal",
+         [&] {
+             const std::string dir = Folder("escape", true);
+             // A whole picture, scrambled as the game's are, with a critical
+             // chunk after its header whose type is ESC [ 2 J.
+             std::ifstream in(game + "/" + texture, std::ios::binary);
+             std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+             Scramble(bytes);
+             bytes.insert(8 + 25, std::string("\0\0\0\0\x1b[2J\0\0\0\0", 12));
+             Scramble(bytes);
+             Replace(dir + "/" + texture, bytes);
+             return dir;
+         },
+         "",
+         "",
+         0,
+         {{"./" + texture, "\\x1B[2J PNG chunk not known"}}},
+    });
+}
+
+// Param.txt with bad values: each is warned and replaced by its default, and
+// the game starts at the size Param.txt gives (no size switches), half the
+// cases in each test. Answers the first or the second half.
+std::vector<Case> FailureLines::BadParamCases(int half) {
+    const std::string sizes =
+        "GameSetting::Client_Width = %s\nGameSetting::Client_Height = %s\n"
+        "GameSetting::Window_Width = %s\nGameSetting::Window_Height = %s\n"
+        "FramePerSecond_Max = 60\nFramePerSecond_Min = 30\nJobThreadCnt = 1\n";
+    auto param = [&](const std::string& name, const std::string& text) {
+        return [=, this] {
+            const std::string dir = Folder(name);
+            Replace(dir + "/Param.txt", text);
+            return dir;
+        };
+    };
+    auto withSizes = [&](const char* w, const char* h) {
+        char text[512];
+        std::snprintf(text, sizeof text, sizes.c_str(), w, h, w, h);
+        return std::string(text);
+    };
+    auto told = [&](const std::string& what) {
+        std::vector<std::vector<std::string>> lines;
+        for (const char* key : {"Client_Width", "Client_Height", "Window_Width", "Window_Height"})
+            lines.push_back({std::string("Param.txt: GameSetting::") + key + ": ", what});
+        return lines;
+    };
+    std::vector<std::vector<std::string>> noKeys = told("missing");
+    noKeys.push_back({"FramePerSecond_Max"});
+    noKeys.push_back({"FramePerSecond_Min"});
+    std::vector<Case> cases = {
+        {"sizes that are no numbers", param("words", withSizes("abc", "wide")), "", "", 0,
+         told("is not a whole number from 16 to 8192; using"), false},
+        {"sizes no device can have", param("huge", withSizes("99999999", "-640")), "", "", 0,
+         told("is not a whole number from 16 to 8192; using"), false},
+        {"an empty Param.txt", param("empty", ""), "", "", 0, noKeys, false},
+        {"random bytes", param("random", std::string("\x89\x01\xfe\x1b[2J=\n\xff\x00\x7f;;", 14)), "", "", 0, noKeys,
+         false},
+    };
+    return {cases.begin() + 2 * half, cases.begin() + 2 * half + 2};
+}
+
+TEST_F(FailureLines, ParamSizesThatAreNoSizesAreReplacedAndTheGameStarts) { Expect(BadParamCases(0)); }
+
+TEST_F(FailureLines, AnEmptyOrRandomParamFileIsToldKeyByKeyAndTheGameStarts) { Expect(BadParamCases(1)); }
+
+TEST_F(FailureLines, DamagedSettingsAreKeptAndBadSwitchesWarned) {
+    const std::vector<Outcome> runs = Expect({
         {"a damaged settings file",
          [&] {
              const std::string dir = Folder("settings");
@@ -191,41 +352,94 @@ TEST_F(FailureLines, EachFailureIsOneLineNamingTheFileAndTheReason) {
          "",
          0,
          {}},  // the framework's own lines, checked below
+    });
+    for (const char* dir : {"settings", "settings2"}) {
+        std::ifstream kept(root + "/" + dir + "/settings.bad");
+        std::string bytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes, "garbage") << dir;
+    }
+    int height = 0, widht = 0, foo = 0;
+    for (const std::string& line : runs[2].lines) {
+        height += line.find("-height:abc") != std::string::npos;
+        widht += line.find("-widht:800") != std::string::npos;
+        foo += line.find("argument foo: not a switch") != std::string::npos;
+    }
+    EXPECT_EQ(height, 1) << runs[2].All();
+    EXPECT_EQ(widht, 1) << runs[2].All();
+    EXPECT_EQ(foo, 1) << runs[2].All();
+}
+
+// The sound device and the log: the game goes on without either, and says so
+// once.
+TEST_F(FailureLines, NoSoundDeviceAndAFullDiskAreToldOnce) {
+    const std::vector<Outcome> runs = Expect({
         {"no sound device",
          [&] { return Folder("nosound"); },
          "",
          "ALSOFT_DRIVERS=no-such-driver",
          0,
-         {{"no sound device", "without sound"}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.cause);
-        const std::string dir = c.prepare();
-        const Outcome run = Start(dir, c.arguments, c.environment);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.All();
-        const std::vector<std::string> ours = run.Ours();
-        ASSERT_EQ(ours.size(), c.lines.size()) << run.All();
-        for (size_t i = 0; i < ours.size(); ++i)
-            for (const std::string& piece : c.lines[i]) EXPECT_NE(ours[i].find(piece), std::string::npos) << ours[i];
-        EXPECT_EQ(run.All().find("never presented"), std::string::npos) << run.All();
+         {{"no sound device", "without sound", "DirectSound の生成に失敗"}}},
+        {"a full disk under the log",
+         [&] {
+             const std::string dir = Folder("fulldisk");
+             EXPECT_EQ(0, symlink("/dev/full", (dir + "/MsgLog.txt").c_str()));
+             return dir;
+         },
+         "",
+         "",
+         0,
+         {{"MsgLog.txt: cannot be written: No space left on device; the game runs without its log"}}},
+    });
+    // Each line of the terminal is one of the game's.
+    EXPECT_EQ(runs[0].lines, runs[0].Ours()) << runs[0].All();
+}
 
-        if (std::string(c.cause).find("damaged settings file") != std::string::npos) {
-            std::ifstream kept(dir + "/settings.bad");
-            std::string bytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
-            EXPECT_EQ(bytes, "garbage");
+// An X server of the test's own, on a display number it picks itself.
+struct Xvfb {
+    pid_t pid = -1;
+    int display = -1;
+    Xvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
         }
-        if (std::string(c.cause).rfind("bad and unknown switches", 0) == 0) {
-            int height = 0, widht = 0, foo = 0;
-            for (const std::string& line : run.lines) {
-                height += line.find("-height:abc") != std::string::npos;
-                widht += line.find("-widht:800") != std::string::npos;
-                foo += line.find("argument foo: not a switch") != std::string::npos;
-            }
-            EXPECT_EQ(height, 1) << run.All();
-            EXPECT_EQ(widht, 1) << run.All();
-            EXPECT_EQ(foo, 1) << run.All();
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) display = std::atoi(number.c_str());
+    }
+    ~Xvfb() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
         }
     }
+};
+
+// On a desktop the missing sound device is also shown in a box; nobody
+// clicks it, and the game still starts and plays on.
+TEST_F(FailureLines, OnADesktopTheNoSoundBoxDoesNotHoldTheGame) {
+    const Xvfb server;
+    ASSERT_GE(server.display, 0) << "Xvfb did not start";
+    Expect({
+        {"no sound device on a desktop",
+         [&] { return Folder("desktop"); },
+         "",
+         "SDL_VIDEODRIVER=x11 DISPLAY=:" + std::to_string(server.display) + " ALSOFT_DRIVERS=no-such-driver",
+         0,
+         {{"no sound device", "without sound", "DirectSound の生成に失敗"}}},
+    });
 }
 
 // A first start in a folder the game may not write to: nothing can be kept,

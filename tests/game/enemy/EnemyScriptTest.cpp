@@ -1,6 +1,10 @@
 // Lua enemy maps: the "cmd" library, the launch types through the generator,
 // damaged maps, the attack type names and the maps' prelude, and the game's
 // own maps.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -160,29 +164,33 @@ TEST_F(EnemyMaps, DamagedMapsAreLoggedAndEndWithoutACrash) {
         bool throws;       // the load fails
         bool endsAtStart;  // Initialize fails
         const char* logged;
+        const char* told;  // in the one terminal line, after the file's name
     };
     const Case cases[] = {
-        {"missing.lua", nullptr, true, false, "の読み込みに失敗( "},
-        {"syntax.lua", "function Initialize( end", true, false, "の読み込みに失敗( "},
-        {"chunk.lua", "error('chunk fails')", true, false, "chunk fails"},
+        {"missing.lua", nullptr, true, false, "の読み込みに失敗( ", "No such file or directory"},
+        {"syntax.lua", "function Initialize( end", true, false, "の読み込みに失敗( ", "line 1: "},
+        {"chunk.lua", "error('chunk fails')", true, false, "chunk fails", "line 1: chunk fails"},
+        {"binary.lua", "\x1bLua\x52\x00\x01\x04", true, false, "の読み込みに失敗( ", "binary chunk"},
+        {"empty.lua", "", false, true, "のInitialize処理に失敗( ", "Initialize: "},
         {"init.lua", "function Initialize() error('init fails') end function Update(dt) end", false, true,
-         "のInitialize処理に失敗( "},
+         "のInitialize処理に失敗( ", "Initialize: line 1: init fails"},
         {"update.lua", "function Initialize() end function Update(dt) error('update fails') end", false, false,
-         "のUpdate処理に失敗( "},
-        {"noupdate.lua", "function Initialize() end", false, false, "のUpdate処理に失敗( "},
+         "のUpdate処理に失敗( ", "Update: line 1: update fails"},
+        {"noupdate.lua", "function Initialize() end", false, false, "のUpdate処理に失敗( ", "Update: "},
         {"argtype.lua", "function Initialize() end function Update(dt) cmd.addMovePos('a', 1, 2) end", false, false,
-         "number expected"},
+         "number expected", "number expected"},
         {"nan.lua", "function Initialize() end function Update(dt) cmd.setMoveSpeed(0/0) end", false, false,
-         "finite number expected"},
+         "finite number expected", "finite number expected"},
         {"endless.lua", "function Initialize() end function Update(dt) while true do end end", false, false,
-         "ran too long"},
+         "ran too long", "ran too long"},
         {"launchtype.lua", "function Initialize() cmd.set({}) end function Update(dt) end", false, true,
-         "string expected"},
+         "string expected", "string expected"},
     };
     for (const Case& c : cases) {
         const std::string path = c.text ? WriteMap(c.name, c.text) : (folder / c.name).string();
         EnemyScript_Derive* script = nullptr;
         bool threw = false;
+        ::testing::internal::CaptureStderr();
         try {
             script = new EnemyScript_Derive(path.c_str(), generator);
         } catch (const wchar_t* text) {
@@ -196,9 +204,24 @@ TEST_F(EnemyMaps, DamagedMapsAreLoggedAndEndWithoutACrash) {
             EXPECT_TRUE(script->IsEnded()) << c.name;
             delete script;
         }
+        const std::string told = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(g_pEnemyScript, nullptr) << c.name;
         EXPECT_NE(log->Text().find(c.logged), std::string::npos) << c.name;
+        // A player at a terminal sees one line naming the map and the fault.
+        EXPECT_EQ(told.rfind("orvalis: " + path + ": ", 0), 0u) << told;
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        EXPECT_NE(told.find(c.told, 9 + path.size()), std::string::npos) << told;
     }
+
+    // A pipe in a map's place is refused at once instead of waiting for a writer.
+    const std::string pipe = (folder / "pipe.lua").string();
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    ::testing::internal::CaptureStderr();
+    alarm(120);  // a reader that waits would stall the run: end it instead
+    EXPECT_THROW(EnemyScript_Derive(pipe.c_str(), generator), const wchar_t*);
+    alarm(0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "orvalis: " + pipe + ": not a regular file; the map's enemies are left out\n");
 }
 
 // Maps are data: no system, file or debugger access, a memory ceiling, and

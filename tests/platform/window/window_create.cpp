@@ -199,9 +199,10 @@ TEST_F(WindowTest, TitleCursorAndMessageBox) {
     EXPECT_EQ(ShowCursor(TRUE), start - 1);
     EXPECT_EQ(ShowCursor(TRUE), start);
 
-    // No desktop under the offscreen driver: the box goes to standard error.
+    // No desktop under the offscreen driver: the box is only its one line on
+    // standard error, led as every failure line is.
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(MessageBoxW(hwnd, L"デバイス作成に失敗\r\nline 2", L"ERROR", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(MessageBoxW(hwnd, L"デバイス作成に失敗\r\nline 2\x1b[2J", L"ERROR", MB_OK | MB_ICONERROR), IDOK);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "ERROR: デバイス作成に失敗\nline 2\n");
+    EXPECT_EQ(err, "orvalis: ERROR: デバイス作成に失敗 line 2\\x1B[2J\n");
 }

@@ -1,0 +1,23 @@
+// Opening files that come from outside safely, and making their bytes safe to
+// show on a terminal.
+#pragma once
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+// errno of an open refused because the path names no regular file (a pipe, a
+// socket or a device, which could block or never end).
+inline constexpr int kNotRegularFileError = ENODEV;
+
+// Opens a regular file for reading without ever blocking on the open: a
+// descriptor (close-on-exec), or -1 with errno set (EISDIR for a folder,
+// kNotRegularFileError for anything else that is not a regular file).
+int OpenRegularFile(const char* path);
+
+// The text with every byte a terminal would act on written as "\xNN": C0 and
+// C1 control characters, DEL and bytes that are not UTF-8. Tabs and line
+// breaks stay when keepLineBreaks is set, and are escaped otherwise.
+std::string PrintableText(std::string_view text, bool keepLineBreaks = false);
+
+// _wfopen (services.h) opens through OpenRegularFile for a mode that only
+// reads, and CreateFileW always does.
