@@ -1,6 +1,7 @@
 #include "game/state/ParamManager2.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -50,7 +51,11 @@ const char* KeyOfLine(size_t index) {
 // scrambled file (a plain one un-XORs to noise) and would read as zeros.
 bool NamesItsKey(const std::string& line, size_t index) {
     const std::string_view key = KeyOfLine(index);
-    return std::string_view(line).substr(0, key.size() - 1) == key.substr(0, key.size() - 1);
+    const std::string_view name = key.substr(0, key.size() - 1);  // without its ':'
+    if (std::string_view(line).substr(0, name.size()) != name) return false;
+    // The whole name: "score" does not name "score_name".
+    const char next = line.size() > name.size() ? line[name.size()] : ':';
+    return !(std::isalnum(static_cast<unsigned char>(next)) || next == '_');
 }
 
 int64_t ParseLeadingInt64(const std::string& text) {
