@@ -223,8 +223,9 @@ TEST(Settings, OnlyRegularFilesAreRead) {
     }
 }
 
-// Each save goes through a temporary of the process's own, which is gone
-// afterwards whether the save worked or not; a failed save keeps the file.
+// Each save goes through a temporary of the process's own (one left by an
+// ended game with the same process id is replaced); a failed save keeps the
+// last good file.
 TEST(Settings, ASaveLeavesNoTemporaryAndAFailedOneKeepsTheFile) {
     TempDir dir;
     const std::string file = dir.File("settings");
