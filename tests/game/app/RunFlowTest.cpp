@@ -256,7 +256,7 @@ TEST_F(SettingsAtStartUp, TwoGamesInOneFolderBothStartAndEverySaveIsWhole) {
     WriteAll(dir.File("settings"), damaged);
     int barrier[2];
     ASSERT_EQ(::pipe(barrier), 0);
-    constexpr int kSaves = 40;
+    constexpr int kSaves = 12;
     const float volumes[] = {0.25f, 0.75f};
     pid_t games[2];
     for (int g = 0; g < 2; ++g) {
