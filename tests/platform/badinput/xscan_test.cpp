@@ -8,6 +8,7 @@
 #include <assimp/scene.h>
 
 #include <assimp/Importer.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 #if defined(__SANITIZE_ADDRESS__)
@@ -119,6 +120,10 @@ struct VariantShard {
     int shard;
     int of;
 };
+
+void PrintTo(const VariantShard& s, std::ostream* os) {
+    *os << (s.text ? "text" : "binary") << ", shard " << s.shard + 1 << " of " << s.of;
+}
 
 class XScanVariants : public ::testing::TestWithParam<VariantShard> {};
 
