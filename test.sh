@@ -38,11 +38,11 @@ tools/build.sh build -DORV_WERROR=ON
 step "plain build's tests" tests_in build || true
 step "the game in a real X window" python3 tests/desktop/real_window.py build/game || true
 
-# The pilot's long runs are left out here whatever the folder was configured
-# with (tools/playthrough.sh turns them on to play the game sanitized).
-if step "sanitizer build (address, undefined)" \
-  tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF -DORV_WERROR=ON; then
-  step "sanitizer build's tests" tests_in build-asan -LE pilot || true
+# Without the pilot, also when tools/playthrough.sh has built it there to play
+# the game sanitized.
+if step "sanitizer build (address, undefined)" tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON \
+  -DORV_BENCH=OFF -DORV_WERROR=ON -DORV_PILOT_TESTS=OFF; then
+  step "sanitizer build's tests" tests_in build-asan || true
 fi
 
 if [ -x tools/tsan-tests.sh ]; then
