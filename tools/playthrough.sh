@@ -5,6 +5,8 @@
 # each difficulty given:
 #   tools/playthrough.sh [-b build folder] [-d difficulties] [-f fighter] [-s set] [-r run]
 #   tools/playthrough.sh [build folder] [gtest filter]
+#     -b build-asan plays under AddressSanitizer and UndefinedBehaviorSanitizer
+#        (builds that folder's pilot, configuring the folder first if need be)
 #     -d easy,normal,hard,veryhard (or 1 to 4; a list plays one run after another)
 #     -f velrin, toska or bramel (the settings file offers the one chosen)
 #     -s 1 or 2 (Velrin's equipment)
@@ -66,7 +68,15 @@ numbers=()
 for d in ${difficulties//,/ }; do numbers+=("$(difficulty_number "$d")"); done
 [ ${#numbers[@]} -gt 0 ] || numbers=(1)
 
-tools/build.sh "$build"
+# A sanitizer build (build-asan, or a folder configured with ORV_SANITIZE)
+# leaves the pilot out of its tests; here the pilot alone is built into it.
+if grep -qs '^ORV_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" ||
+  { [ "$(basename "$build")" = build-asan ] && [ ! -f "$build/CMakeCache.txt" ]; }; then
+  ORV_TARGETS=orv_tests_pilot_play tools/build.sh "$build" -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON \
+    -DORV_BENCH=OFF -DORV_PILOT_TESTS=ON
+else
+  tools/build.sh "$build"
+fi
 cd "$build/test-game"
 if [ -z "$chosen" ]; then
   exec "../orv_tests_pilot_play" --gtest_also_run_disabled_tests --gtest_filter="$filter"

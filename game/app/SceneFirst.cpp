@@ -25,6 +25,7 @@
 #include "game/state/SoundTable.h"
 #include "game/world/AreaManager.h"
 #include "platform/d3dx9/effect.h"
+#include "platform/win32/durable_file.h"
 #include "platform/win32/large_pages.h"
 #include "platform/win32/phase_timer.h"
 
@@ -34,7 +35,7 @@ namespace {
 
 constexpr const wchar_t* kProductTitle = L"ORVALIS v1.03";
 constexpr const char* kSettingsFile = "settings";
-constexpr const char* kDamagedSettingsFile = "settings.bad";
+constexpr const char* kDamagedSuffix = ".bad";
 constexpr const wchar_t* kDataFolder = L"./data";
 constexpr float kFastModeFactor = 10.0f;
 // The first frame after loading sees this time step, however long loading took.
@@ -163,29 +164,26 @@ SceneFirst::~SceneFirst() {
 int SceneFirst::LoadSettings() {
     m_pSettings = new ParamManager2();
     m_pSettings->AddRef();
+    // What a game killed in the middle of a save left behind; another running
+    // game's save in progress stays.
+    orv::RemoveStaleTemporaries(kSettingsFile);
     if (m_pSettings->Load(kSettingsFile) < 0) {
         // A file that exists but cannot be read is kept aside rather than
-        // overwritten, so the rankings and unlocks in it are not lost.
-        const DWORD existing = GetFileAttributesW(Utf8ToWide(kSettingsFile).c_str());
-        if (existing != INVALID_FILE_ATTRIBUTES) {
+        // overwritten, so the rankings and unlocks in it are not lost; so is
+        // each one kept before.
+        if (GetFileAttributesW(Utf8ToWide(kSettingsFile).c_str()) != INVALID_FILE_ATTRIBUTES) {
             const std::string reason = m_pSettings->failure;
-            // One file is kept aside: the latest, and the line says when it
-            // took the place of one kept before.
-            const bool replacing =
-                GetFileAttributesW(Utf8ToWide(kDamagedSettingsFile).c_str()) != INVALID_FILE_ATTRIBUTES;
-            std::remove(kDamagedSettingsFile);
-            if (std::rename(kSettingsFile, kDamagedSettingsFile) == 0) {
-                FormatLogMessage(LogLevel::Warning, "settings: the unreadable file was kept as %s",
-                                 kDamagedSettingsFile);
-                ReportFailure(kSettingsFile, reason + "; kept as " + kDamagedSettingsFile +
-                                                 (replacing ? " in place of the one kept before" : "") +
+            std::string keptAs, why;
+            if (orv::KeepAside(kSettingsFile, kDamagedSuffix, keptAs, why)) {
+                FormatLogMessage(LogLevel::Warning, "settings: the unreadable file was kept as %s", keptAs);
+                ReportFailure(kSettingsFile, reason + "; kept as " + keptAs +
                                                  ", the game starts from default settings (no unlocks, no rankings)");
-            } else {
-                ReportFailure(kSettingsFile, reason + "; it could not be kept as " +
-                                                 std::string(kDamagedSettingsFile) + " (" + ErrnoText(errno) +
-                                                 "), the game stops to leave it as it is");
+            } else if (GetFileAttributesW(Utf8ToWide(kSettingsFile).c_str()) != INVALID_FILE_ATTRIBUTES) {
+                ReportFailure(kSettingsFile, reason + "; it could not be kept as " + kSettingsFile + kDamagedSuffix +
+                                                 " (" + why + "), the game stops to leave it as it is");
                 return -1;
             }
+            // Otherwise another game in this folder has just kept it aside.
         }
         if (m_pSettings->Save(kSettingsFile) < 0) {
             ReportFailure(kSettingsFile, "cannot be written: " + m_pSettings->failure);

@@ -51,7 +51,8 @@ protected:
     HRESULT CreateRenderTarget();
 
     // Loads "settings", or writes the defaults when it cannot be loaded (a
-    // damaged file is kept as "settings.bad"): 0, or -1 when neither works.
+    // damaged file is kept as "settings.bad", or "settings.bad.1", ... when
+    // that is taken): 0, or -1 when neither works.
     int LoadSettings();
 
 private:

@@ -1,16 +1,19 @@
 #include "game/state/ParamManager2.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <iterator>
+#include <string_view>
 #include <limits>
 
 #include "engine/assets/devices/InputManager.h"
 #include "engine/core/MessageLogManager.h"
 #include "game/state/InputCommands.h"
+#include "platform/win32/durable_file.h"
 
 using Quorvex::FormatDebugMessage;
 using Quorvex::FormatLogMessage;
@@ -19,11 +22,41 @@ namespace {
 
 constexpr const char* kOpenError = "file can't open !";
 constexpr const char* kBrokenError = "the file is damaged or incomplete";
-constexpr const char* kWriteError = "the file could not be written completely";
+constexpr const char* kForeignError = "the file is damaged: its lines are not the game's settings";
 
 constexpr int kVolumeScale = 100000;
 constexpr int kFirstRankingLine = 23;
 constexpr int kLinesPerEntry = 1 + Environment2::kNameLength;
+// Far above a complete file (under 1 MB), so a huge file is refused unread.
+constexpr size_t kLargestFile = 64u << 20;
+
+// The keys of lines 0-14; then the default name, the ranking entries and the
+// reversed axis.
+constexpr const char* kHeadKeys[] = {
+    "music_vol:",       "sound_effect_vol:",  "key_shot2:",           "key_shot1:",         "key_accel:",
+    "key_brake:",       "active_stage_easy:", "active_stage_normal:", "active_stage_hard:", "active_stage_veryhard:",
+    "active_velrin_a:", "active_velrin_b:",   "active_toska:",        "active_bramel:",     "all_clear:",
+};
+static_assert(std::size(kHeadKeys) == 15);
+
+const char* KeyOfLine(size_t index) {
+    if (index < std::size(kHeadKeys)) return kHeadKeys[index];
+    if (index < kFirstRankingLine) return "default_name:";
+    if (index == ParamManager2::kLineCount - 1) return "reverse_axis_y:";
+    return (index - kFirstRankingLine) % kLinesPerEntry == 0 ? "score:" : "score_name:";
+}
+
+// Whether the line starts with its key's name. Values are read leniently, but
+// a file whose lines do not even name their keys was never the game's own
+// scrambled file (a plain one un-XORs to noise) and would read as zeros.
+bool NamesItsKey(const std::string& line, size_t index) {
+    const std::string_view key = KeyOfLine(index);
+    const std::string_view name = key.substr(0, key.size() - 1);  // without its ':'
+    if (std::string_view(line).substr(0, name.size()) != name) return false;
+    // The whole name: "score" does not name "score_name".
+    const char next = line.size() > name.size() ? line[name.size()] : ':';
+    return !(std::isalnum(static_cast<unsigned char>(next)) || next == '_');
+}
 
 int64_t ParseLeadingInt64(const std::string& text) {
     // strtoll saturates instead of overflowing; a text without a leading
@@ -63,18 +96,15 @@ void Scramble(std::string& bytes, uint32_t key) {
         bytes[i] = static_cast<char>(static_cast<uint8_t>(bytes[i]) ^ KeyByte(key, i));
 }
 
-void WriteInt32(std::ofstream& out, int32_t value) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                              static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    out.write(reinterpret_cast<const char*>(bytes), 4);
+void AppendInt32(std::string& out, int32_t value) {
+    const char bytes[4] = {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 24)};
+    out.append(bytes, 4);
 }
 
-bool ReadInt32(std::ifstream& in, int32_t* value) {
-    uint8_t bytes[4];
-    if (!in.read(reinterpret_cast<char*>(bytes), 4)) return false;
-    *value = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                  static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-    return true;
+int32_t Int32At(const std::string& bytes, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])); };
+    return static_cast<int32_t>(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
 }
 
 }  // namespace
@@ -152,40 +182,32 @@ int ParamManager2::Apply() {
 void ParamManager2::BuildLines(std::vector<std::string>& lines) const {
     lines.clear();
     lines.reserve(kLineCount);
-    lines.push_back(Line("music_vol:", VolumeToFile(musicVolume)));
-    lines.push_back(Line("sound_effect_vol:", VolumeToFile(soundEffectVolume)));
-    lines.push_back(Line("key_shot2:", padShot2));
-    lines.push_back(Line("key_shot1:", padShot1));
-    lines.push_back(Line("key_accel:", padAccel));
-    lines.push_back(Line("key_brake:", padBrake));
-    lines.push_back(Line("active_stage_easy:", activeStage[0]));
-    lines.push_back(Line("active_stage_normal:", activeStage[1]));
-    lines.push_back(Line("active_stage_hard:", activeStage[2]));
-    lines.push_back(Line("active_stage_veryhard:", activeStage[3]));
-    lines.push_back(Line("active_velrin_a:", active_velrin_a));
-    lines.push_back(Line("active_velrin_b:", active_velrin_b));
-    lines.push_back(Line("active_toska:", active_toska));
-    lines.push_back(Line("active_bramel:", active_bramel));
-    lines.push_back(Line("all_clear:", all_clear));
-    for (int32_t code : defaultName) lines.push_back(Line("default_name:", code));
-    for (auto& byDifficulty : rankingScore) {
-        const size_t f = &byDifficulty - rankingScore;
-        for (auto& byLevel : byDifficulty) {
-            const size_t d = &byLevel - byDifficulty;
-            for (auto& byRank : byLevel) {
-                const size_t l = &byRank - byLevel;
-                for (int r = 0; r < Environment2::kRankCount; ++r) {
-                    lines.push_back(Line("score:", byRank[r]));
-                    for (int32_t code : rankingName[f][d][l][r]) lines.push_back(Line("score_name:", code));
-                }
-            }
-        }
+    // Each line gets the key of its position.
+    const auto add = [&lines](int64_t value) { lines.push_back(Line(KeyOfLine(lines.size()), value)); };
+    add(VolumeToFile(musicVolume));
+    add(VolumeToFile(soundEffectVolume));
+    for (int32_t pad : {padShot2, padShot1, padAccel, padBrake}) add(pad);
+    for (int32_t level : activeStage) add(level);
+    for (int32_t flag : {active_velrin_a, active_velrin_b, active_toska, active_bramel, all_clear}) add(flag);
+    for (int32_t code : defaultName) add(code);
+    const int64_t* scores = &rankingScore[0][0][0][0];
+    const int32_t* names = &rankingName[0][0][0][0][0];
+    for (size_t entry = 0; entry < sizeof(rankingScore) / sizeof(int64_t); ++entry) {
+        add(scores[entry]);
+        for (int i = 0; i < Environment2::kNameLength; ++i) add(names[entry * Environment2::kNameLength + i]);
     }
-    lines.push_back(Line("reverse_axis_y:", reverseAxisY));
+    add(reverseAxisY);
 }
 
 void ParamManager2::ParseLines(const std::vector<std::string>& lines) {
     if (static_cast<int>(lines.size()) < kLineCount) throw kBrokenError;
+    for (size_t i = 0; i < kLineCount; ++i) {
+        if (!NamesItsKey(lines[i], i)) {
+            FormatLogMessage(Quorvex::LogLevel::Warning, "settings: line %d does not hold \"%s\"",
+                             static_cast<int>(i), std::string(KeyOfLine(i)));
+            throw kForeignError;
+        }
+    }
     auto value = [&lines](int index) { return GetValue(lines[index]); };
     musicVolume = VolumeFromFile(value(0));
     soundEffectVolume = VolumeFromFile(value(1));
@@ -216,67 +238,53 @@ void ParamManager2::ParseLines(const std::vector<std::string>& lines) {
 // ---------------------------------------------------------------------------
 // File layer
 
-void ParamManager2::WriteLines(const std::vector<std::string>& lines, const char* name, uint32_t key) {
-    if (!name) throw kOpenError;
-    // Written beside the file and moved over it once complete, so a failed
-    // write never leaves a half file in place of the last good one.
-    const std::string temporary = std::string(name) + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) throw kOpenError;
-        WriteInt32(out, static_cast<int32_t>(lines.size()));
-        std::string bytes;
-        for (const std::string& line : lines) {
-            bytes = line;
-            if (key != 0) {
-                bytes.resize((bytes.size() + 3) / 4 * 4, '\0');
-                Scramble(bytes, key);
-            }
-            WriteInt32(out, static_cast<int32_t>(bytes.size()));
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+void ParamManager2::WriteLines(const std::vector<std::string>& lines, const char* name, uint32_t key,
+                               std::string* why) {
+    std::string bytes;
+    AppendInt32(bytes, static_cast<int32_t>(lines.size()));
+    std::string text;
+    for (const std::string& line : lines) {
+        text = line;
+        if (key != 0) {
+            text.resize((text.size() + 3) / 4 * 4, '\0');
+            Scramble(text, key);
         }
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            throw kWriteError;
-        }
+        AppendInt32(bytes, static_cast<int32_t>(text.size()));
+        bytes += text;
     }
-    if (std::rename(temporary.c_str(), name) != 0) {
-        std::remove(temporary.c_str());
+    // A failed write leaves the last good file in place.
+    std::string reason;
+    if (!orv::ReplaceFileWhole(name, bytes, reason)) {
+        if (why) *why = reason;
         throw kOpenError;
     }
 }
 
-void ParamManager2::ReadLines(std::vector<std::string>& lines, const char* name, uint32_t key) {
-    if (!name) throw kOpenError;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) throw kOpenError;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0) throw kOpenError;
-
+void ParamManager2::ReadLines(std::vector<std::string>& lines, const char* name, uint32_t key, std::string* why) {
+    std::string bytes, reason;
+    if (!orv::ReadRegularFile(name, kLargestFile, bytes, reason)) {
+        if (why) *why = reason;
+        throw kOpenError;
+    }
     lines.clear();
-    int32_t count = 0;
-    if (!ReadInt32(in, &count)) throw kBrokenError;
-    std::streamoff remaining = size - 4;
+    if (bytes.size() < 4) throw kBrokenError;
+    const int32_t count = Int32At(bytes, 0);
+    size_t at = 4;
     // Every line takes at least its 4-byte length: a count the file cannot
     // hold is refused before anything is reserved.
-    if (count < 0 || count > remaining / 4) throw kBrokenError;
+    if (count < 0 || static_cast<size_t>(count) > (bytes.size() - at) / 4) throw kBrokenError;
     lines.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-        int32_t length = 0;
-        if (!ReadInt32(in, &length)) throw kBrokenError;
-        remaining -= 4;
-        if (length < 0 || length > remaining) throw kBrokenError;
-        std::string bytes(static_cast<size_t>(length), '\0');
-        if (length > 0 && !in.read(bytes.data(), length)) throw kBrokenError;
-        remaining -= length;
+        if (bytes.size() - at < 4) throw kBrokenError;
+        const int32_t length = Int32At(bytes, at);
+        at += 4;
+        if (length < 0 || static_cast<size_t>(length) > bytes.size() - at) throw kBrokenError;
+        std::string text = bytes.substr(at, static_cast<size_t>(length));
+        at += static_cast<size_t>(length);
         // A length that is not whole words (never written by the game) is
         // un-XORed byte by byte up to its end, never past it.
-        if (key != 0) Scramble(bytes, key);
-        lines.push_back(std::move(bytes));
+        if (key != 0) Scramble(text, key);
+        lines.push_back(std::move(text));
     }
 }
 
@@ -285,15 +293,15 @@ void ParamManager2::ReadLines(std::vector<std::string>& lines, const char* name,
 
 int ParamManager2::Save(const char* name) {
     fileName = name ? name : "";
+    failure.clear();
     FormatDebugMessage("設定ファイルの保存を開始 : %s", fileName);
     if (Capture() < 0) return -2;
     try {
         std::vector<std::string> lines;
         BuildLines(lines);
-        errno = 0;
-        WriteLines(lines, fileName.c_str(), scrambleKey);
+        WriteLines(lines, fileName.c_str(), scrambleKey, &failure);
     } catch (const char* reason) {
-        failure = reason == kOpenError ? Quorvex::ErrnoText(errno) : reason;
+        if (reason != kOpenError) failure = reason;
         FormatLogMessage(Quorvex::LogLevel::Error, "設定ファイルの保存に失敗 : %s", fileName);
         FormatLogMessage(Quorvex::LogLevel::Error, "settings: %s", reason);
         return -1;
@@ -308,15 +316,15 @@ int ParamManager2::Save(const char* name) {
 
 int ParamManager2::Load(const char* name) {
     fileName = name ? name : "";
+    failure.clear();
     FormatDebugMessage("設定ファイルの読み込みを開始 : %s", fileName);
     try {
         std::vector<std::string> lines;
-        errno = 0;
-        ReadLines(lines, fileName.c_str(), scrambleKey);
+        ReadLines(lines, fileName.c_str(), scrambleKey, &failure);
         ParseLines(lines);
     } catch (const char* reason) {
         // The game goes on from the default settings.
-        failure = reason == kOpenError ? Quorvex::ErrnoText(errno) : reason;
+        if (reason != kOpenError) failure = reason;
         FormatLogMessage(Quorvex::LogLevel::Warning, "設定ファイルの読み込みに失敗 : %s", fileName);
         FormatLogMessage(Quorvex::LogLevel::Warning, "settings: %s", reason);
         return -1;

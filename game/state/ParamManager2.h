@@ -27,7 +27,8 @@ public:
     // -2 when Capture failed. Each step is logged.
     int Save(const char* name);
     // Reads the file, then Apply: 0, -1 when reading or parsing failed (nothing
-    // is applied then), -2 when Apply failed.
+    // is applied then), -2 when Apply failed. A file whose lines do not start
+    // with their keys (one never scrambled, say) is refused, not read as zeros.
     int Load(const char* name);
     // Game state and input manager -> record. Always 0.
     int Capture();
@@ -35,12 +36,17 @@ public:
     int Apply();
 
     // The file layer. Both throw the text "file can't open !" (a const char*)
-    // when the file cannot be opened; ReadLines also throws a const char* on a
-    // file whose line count or lengths it cannot satisfy. With a non-zero key
-    // each line is padded with zeros to whole 32-bit words, each word XORed
-    // with the key. ReadLines replaces the list's content.
-    static void WriteLines(const std::vector<std::string>& lines, const char* name, uint32_t key);
-    static void ReadLines(std::vector<std::string>& lines, const char* name, uint32_t key);
+    // when the file cannot be opened, and put why in `why` when given;
+    // ReadLines also throws a const char* on a file whose line count or
+    // lengths it cannot satisfy. With a non-zero key each line is padded with
+    // zeros to whole 32-bit words, each word XORed with the key. ReadLines
+    // replaces the list's content and reads only a regular file, never
+    // waiting on a FIFO; WriteLines replaces the file whole or leaves it as
+    // it was, also when the game is killed or the power fails.
+    static void WriteLines(const std::vector<std::string>& lines, const char* name, uint32_t key,
+                           std::string* why = nullptr);
+    static void ReadLines(std::vector<std::string>& lines, const char* name, uint32_t key,
+                          std::string* why = nullptr);
     // The text after the first ':' of the line, or "" when there is none.
     static std::string GetValue(const std::string& line);
 

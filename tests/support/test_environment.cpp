@@ -15,20 +15,6 @@
 #error "ORV_SOURCE_DIR must name the source folder"
 #endif
 
-extern "C" {
-// Read by the sanitizer runtimes at start-up, before any static constructor.
-const char* __lsan_default_options() {
-    return "suppressions=" ORV_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0";
-}
-const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
-// With __tls_get_addr intercepted, the leak checker's thread tracer walks the
-// dynamic TLS blocks it recorded, and glibc 2.36 leaves a block of a library
-// loaded with dlopen (Mesa's driver) at a bogus address until the thread first
-// touches it: the tracer then crashes at exit ("Tracer caught signal 11"),
-// after the test has passed, in whichever test the memory layout lands it.
-const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
-}
-
 namespace {
 namespace fs = std::filesystem;
 

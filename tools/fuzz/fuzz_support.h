@@ -41,6 +41,14 @@ inline IDirect3DDevice9* Device() {
     return device;
 }
 
+// For LLVMFuzzerInitialize: the device is made before the first input, so its
+// start (GL on the software rasterizer, seconds on a loaded machine) is not
+// timed as that input's run against -timeout.
+inline int StartDevice() {
+    Device();
+    return 0;
+}
+
 // Decodes an image into a texture as the material loader asks for it.
 inline void LoadTexture(const uint8_t* data, size_t size) {
     D3DXIMAGE_INFO info;

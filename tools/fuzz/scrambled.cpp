@@ -9,6 +9,8 @@
 #include "game/app/LoadTaskFactory.h"
 #include "xfile_import.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return fuzz::StartDevice(); }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::WriteScratch("code", data, size);
     std::vector<BYTE> bytes;

@@ -1,10 +1,15 @@
 // Around the fights: which music a stage phase plays and how it fades, the
 // settings file at start-up, and how the game manager ends a run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/assets/devices/SoundManager.h"
 #include "engine/sound/WaveFixtures.h"
@@ -173,19 +178,42 @@ TEST_F(SettingsAtStartUp, NoFileWritesACompleteDefaultFile) {
 
 TEST_F(SettingsAtStartUp, ADamagedFileIsKeptAsBadAndDefaultsAreWritten) {
     const std::string defaults = DefaultFile();
-    for (const std::string& damaged : {std::string("not a settings file"), defaults.substr(0, defaults.size() / 2)}) {
+    // A whole file never scrambled would read as zeros everywhere.
+    std::vector<std::string> lines;
+    ParamManager2::ReadLines(lines, "defaults", ParamManager2::kScrambleKey);
+    ParamManager2::WriteLines(lines, "plain", 0);
+    const std::string plain = ReadAll(dir.File("plain"));
+    // Each damaged file is kept, none in place of one kept before.
+    const std::pair<std::string, const char*> cases[] = {
+        {"not a settings file", "settings.bad"},
+        {defaults.substr(0, defaults.size() / 2), "settings.bad.1"},
+        {plain, "settings.bad.2"},
+    };
+    for (const auto& [damaged, kept] : cases) {
         WriteAll(dir.File("settings"), damaged);
         {
             StartUpLoader loader;
             ASSERT_EQ(loader.LoadSettings(), 0);
             env->paramManager = nullptr;
         }
-        EXPECT_EQ(ReadAll(dir.File("settings.bad")), damaged) << "kept byte for byte";
         EXPECT_EQ(ReadAll(dir.File("settings")), defaults);
     }
+    for (const auto& [damaged, kept] : cases) EXPECT_EQ(ReadAll(dir.File(kept)), damaged) << "kept byte for byte";
+
+    // A FIFO in the file's place is set aside without waiting for a writer.
+    std::filesystem::remove(dir.path() / "settings");
+    ASSERT_EQ(::mkfifo("settings", 0600), 0);
+    {
+        StartUpLoader loader;
+        ASSERT_EQ(loader.LoadSettings(), 0);
+        env->paramManager = nullptr;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "settings.bad.3"));
+    EXPECT_EQ(ReadAll(dir.File("settings")), defaults);
 
     // A readable file is used as it is and nothing is set aside.
-    std::filesystem::remove(dir.path() / "settings.bad");
+    for (const char* kept : {"settings.bad", "settings.bad.1", "settings.bad.2", "settings.bad.3"})
+        std::filesystem::remove(dir.path() / kept);
     env->musicVolume = 0.25f;
     ParamManager2* saved = new ParamManager2();
     saved->AddRef();
@@ -200,6 +228,75 @@ TEST_F(SettingsAtStartUp, ADamagedFileIsKeptAsBadAndDefaultsAreWritten) {
     EXPECT_EQ(ReadAll(dir.File("settings")), good);
     EXPECT_FLOAT_EQ(env->musicVolume, 0.25f) << "and its values applied";
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "settings.bad"));
+}
+
+// What a game killed in the middle of a save leaves goes at the next start;
+// the save in progress of a game still running stays.
+TEST_F(SettingsAtStartUp, TemporariesOfEndedGamesGoAndARunningGamesStays) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string stale[] = {"settings.tmp", "settings.tmp." + std::to_string(ended)};
+    const std::string running = "settings.tmp." + std::to_string(::getppid());
+    const std::string defaults = DefaultFile();
+    for (const std::string& name : stale) WriteAll(dir.File(name), defaults);
+    WriteAll(dir.File(running), defaults);
+    StartUpLoader loader;
+    ASSERT_EQ(loader.LoadSettings(), 0);
+    env->paramManager = nullptr;
+    for (const std::string& name : stale) EXPECT_FALSE(std::filesystem::exists(dir.path() / name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / running));
+}
+
+// Two games started in one folder, on a damaged file: both start, and every
+// save of each is whole when read back, whichever game wrote last.
+TEST_F(SettingsAtStartUp, TwoGamesInOneFolderBothStartAndEverySaveIsWhole) {
+    const std::string damaged = "damaged";
+    WriteAll(dir.File("settings"), damaged);
+    int barrier[2];
+    ASSERT_EQ(::pipe(barrier), 0);
+    constexpr int kSaves = 12;
+    const float volumes[] = {0.25f, 0.75f};
+    pid_t games[2];
+    for (int g = 0; g < 2; ++g) {
+        games[g] = ::fork();
+        ASSERT_GE(games[g], 0);
+        if (games[g] != 0) continue;
+        // A game: no test assertions here, the exit code says what failed.
+        ::close(barrier[1]);
+        char go;
+        if (::read(barrier[0], &go, 1) != 0) ::_exit(9);
+        StartUpLoader loader;
+        if (loader.LoadSettings() != 0) ::_exit(10);
+        ParamManager2* settings = loader.GetSettings();
+        for (int i = 0; i < kSaves; ++i) {
+            env->musicVolume = volumes[g];
+            env->rankingScore[1][2][3][i % Environment2::kRankCount] = i;
+            if (settings->Save("settings") != 0) ::_exit(11);
+            env->musicVolume = 0.5f;
+            if (settings->Load("settings") != 0) ::_exit(12);
+            if (env->musicVolume != volumes[0] && env->musicVolume != volumes[1] && env->musicVolume != 1.0f)
+                ::_exit(13);
+        }
+        env->paramManager = nullptr;
+        ::_exit(0);
+    }
+    ::close(barrier[0]);
+    ::close(barrier[1]);  // both games start at once
+    for (pid_t game : games) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(game, &status, 0), game);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    ParamManager2* last = new ParamManager2();
+    last->AddRef();
+    EXPECT_EQ(last->Load("settings"), 0);
+    EXPECT_TRUE(env->musicVolume == volumes[0] || env->musicVolume == volumes[1]) << env->musicVolume;
+    last->Release();
+    EXPECT_EQ(ReadAll(dir.File("settings.bad")), damaged);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/support/FlowTestSupport.h"
@@ -164,6 +168,84 @@ TEST(Settings, DamagedFilesAreRefusedAndNothingIsApplied) {
         EXPECT_FLOAT_EQ(env->musicVolume, 0.25f) << c.what;
         EXPECT_EQ(env->rankingScore[1][1][1][1], 42) << c.what;
     }
+}
+
+// Files that are whole but not the game's own: read by position they would
+// give zeros everywhere (no unlocks, silence), which the next save would keep.
+TEST(Settings, FilesWhoseLinesDoNotNameTheirKeysAreRefused) {
+    TempDir dir;
+    const std::vector<std::string> defaults = DefaultLines(dir);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::string>&)> change;
+        uint32_t key;
+    };
+    const Case cases[] = {
+        {"never scrambled", [](std::vector<std::string>&) {}, 0},
+        {"scrambled with another key", [](std::vector<std::string>&) {}, 0x12345678u},
+        {"the first line's key changed", [](std::vector<std::string>& lines) { lines[0] = "volume:100000\r\n"; },
+         ParamManager2::kScrambleKey},
+        {"a ranking name where a score belongs",
+         [](std::vector<std::string>& lines) { lines[23 + 9 * 100] = "score_name:5\r\n"; },
+         ParamManager2::kScrambleKey},
+        {"the last line empty", [](std::vector<std::string>& lines) { lines.back().clear(); },
+         ParamManager2::kScrambleKey},
+    };
+    const std::string file = dir.File("settings");
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = defaults;
+        c.change(lines);
+        ParamManager2::WriteLines(lines, file.c_str(), c.key);
+        FreshEnvironment env;
+        env->musicVolume = 0.25f;
+        env->activeStage[0] = 4;
+        Settings settings;
+        EXPECT_EQ(settings->Load(file.c_str()), -1) << c.what;
+        EXPECT_NE(settings->failure.find("damaged"), std::string::npos) << c.what << ": " << settings->failure;
+        EXPECT_FLOAT_EQ(env->musicVolume, 0.25f) << c.what;
+        EXPECT_EQ(env->activeStage[0], 4) << c.what;
+    }
+}
+
+// A FIFO is opened without waiting for a writer (the reader would otherwise
+// hang start-up for ever); a folder is no file either.
+TEST(Settings, OnlyRegularFilesAreRead) {
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir.File("folder");
+    std::filesystem::create_directory(folder);
+    for (const auto& [name, reason] : {std::pair{fifo, "FIFO"}, std::pair{folder, "folder"}}) {
+        FreshEnvironment env;
+        Settings settings;
+        EXPECT_EQ(settings->Load(name.c_str()), -1) << name;
+        EXPECT_NE(settings->failure.find(reason), std::string::npos) << settings->failure;
+    }
+}
+
+// Each save goes through a temporary of the process's own (one left by an
+// ended game with the same process id is replaced); a failed save keeps the
+// last good file.
+TEST(Settings, ASaveLeavesNoTemporaryAndAFailedOneKeepsTheFile) {
+    TempDir dir;
+    const std::string file = dir.File("settings");
+    FreshEnvironment env;
+    Settings settings;
+    ASSERT_EQ(settings->Save(file.c_str()), 0);
+    const std::string own = file + ".tmp." + std::to_string(::getpid());
+    WriteAll(own, "left by an ended game of the same process id");
+    env->musicVolume = 0.5f;
+    ASSERT_EQ(settings->Save(file.c_str()), 0) << settings->failure;
+    EXPECT_FALSE(std::filesystem::exists(own));
+
+    // A folder in the temporary's place makes the save fail.
+    std::filesystem::create_directories(own + "/inside");
+    env->musicVolume = 0.0f;
+    EXPECT_EQ(settings->Save(file.c_str()), -1);
+    EXPECT_FALSE(settings->failure.empty());
+    Settings check;
+    ASSERT_EQ(check->Load(file.c_str()), 0);
+    EXPECT_FLOAT_EQ(env->musicVolume, 0.5f) << "the last good save";
 }
 
 TEST(Settings, LineLengthsThatAreNotWholeWordsStayInsideTheLine) {

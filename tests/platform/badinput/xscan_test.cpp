@@ -8,7 +8,9 @@
 #include <assimp/scene.h>
 
 #include <assimp/Importer.hpp>
+#include <ostream>
 #include <string>
+#include <vector>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -102,37 +104,64 @@ TEST(XScan, RefusesWhatTheImporterStopsOn) {
 
 TEST(XScan, WhatItLetsThroughTheImporterReads) {
     const std::string text = assets::SkinnedXText();
-    const std::string binary = assets::ToBinaryX(text);
     // Both skip the rest of the header line and a stray closing brace
     // between data objects.
     const std::string loose = "xof 0303txt 0032 Wrap {" + text.substr(16) + "}";
     EXPECT_TRUE(Scans(loose));
     EXPECT_EQ(ImporterStop(loose), "");
+}
 
-    // Cuts and single-byte changes of a whole file, as text and as binary.
+// Cuts and single-byte changes of a whole file, as text and as binary, each
+// dealt into shards (every `of`th variant): tests of their own, so that none
+// comes near the time a test may take under the sanitizers on a loaded
+// machine.
+struct VariantShard {
+    bool text;
+    int shard;
+    int of;
+};
+
+void PrintTo(const VariantShard& s, std::ostream* os) {
+    *os << (s.text ? "text" : "binary") << ", shard " << s.shard + 1 << " of " << s.of;
+}
+
+class XScanVariants : public ::testing::TestWithParam<VariantShard> {};
+
+TEST_P(XScanVariants, WhatItLetsThroughTheImporterReads) {
+    const VariantShard& p = GetParam();
+    const std::string text = assets::SkinnedXText();
+    const std::string file = p.text ? text : assets::ToBinaryX(text);
     const char text_bytes[] = {';', ',', ' ', '{', '}', '0', '-', '.', '"', 'e', '#'};
     const char binary_bytes[] = {0, 1, 3, 6, 7, 0x0a, 0x0b, 0x14, '\x7f', '\xff'};
-    size_t accepted = 0;
-    for (const std::string* file : {&text, &binary}) {
-        const bool isText = file == &text;
-        std::vector<std::string> variants;
-        for (size_t n = 16; n < file->size(); n += 61) variants.push_back(file->substr(0, n));
-        for (size_t at = 16; at < file->size(); at += 7)
-            for (char c : isText ? std::string(text_bytes, sizeof text_bytes)
-                                 : std::string(binary_bytes, sizeof binary_bytes)) {
-                std::string changed = *file;
-                changed[at] = c;
-                variants.push_back(changed);
-            }
-        for (const std::string& v : variants) {
-            if (!Scans(v)) continue;
-            ++accepted;
-            const std::string stop = ImporterStop(v);
-            ASSERT_EQ(stop, "") << (isText ? v : "(binary)");
+    const std::string bytes =
+        p.text ? std::string(text_bytes, sizeof text_bytes) : std::string(binary_bytes, sizeof binary_bytes);
+    std::vector<std::string> variants;
+    for (size_t n = 16; n < file.size(); n += 61) variants.push_back(file.substr(0, n));
+    for (size_t at = 16; at < file.size(); at += 7)
+        for (char c : bytes) {
+            std::string changed = file;
+            changed[at] = c;
+            variants.push_back(changed);
         }
+    size_t accepted = 0;
+    for (size_t i = static_cast<size_t>(p.shard); i < variants.size(); i += static_cast<size_t>(p.of)) {
+        const std::string& v = variants[i];
+        if (!Scans(v)) continue;
+        ++accepted;
+        const std::string stop = ImporterStop(v);
+        ASSERT_EQ(stop, "") << (p.text ? v : "(binary)");
     }
     // Many changes leave a file whole (a digit for a digit, a space for a space).
     EXPECT_GT(accepted, 100u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, XScanVariants,
+                         ::testing::Values(VariantShard{true, 0, 4}, VariantShard{true, 1, 4},
+                                           VariantShard{true, 2, 4}, VariantShard{true, 3, 4},
+                                           VariantShard{false, 0, 2}, VariantShard{false, 1, 2}),
+                         [](const ::testing::TestParamInfo<VariantShard>& info) {
+                             return std::string(info.param.text ? "Text" : "Binary") +
+                                    std::to_string(info.param.shard + 1) + "of" + std::to_string(info.param.of);
+                         });
 
 }  // namespace
