@@ -1,5 +1,7 @@
 #include "platform/win32/durable_file.h"
 
+#include "platform/win32/files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -83,18 +85,19 @@ bool Exists(const std::string& path) {
 bool ReadRegularFile(const char* path, size_t limit, std::string& bytes, std::string& why) {
     bytes.clear();
     if (!path || !*path) return Fail(why, ENOENT);
-    // Non-blocking, so that opening a FIFO does not wait for a writer.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Fail(why, errno);
+    const int fd = OpenRegularFile(path);
     struct stat info;
+    if (fd < 0) {
+        const int error = errno;
+        // Say what the name holds instead of a bare "not a regular file".
+        if ((error == EISDIR || error == kNotRegularFileError) && ::stat(path, &info) == 0)
+            return Fail(why, KindOf(info.st_mode));
+        return Fail(why, error);
+    }
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
         return Fail(why, error);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return Fail(why, KindOf(info.st_mode));
     }
     if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > limit) {
         ::close(fd);

@@ -345,7 +345,7 @@ TEST_F(FailureLines, DamagedSettingsAreKeptAndBadSwitchesWarned) {
          "",
          "",
          0,
-         {{"settings", "damaged", "settings.bad in place of the one kept before", "default settings"}}},
+         {{"settings", "damaged", "settings.bad.1", "default settings"}}},
         {"bad and unknown switches, and a word that is no switch",
          [&] { return Folder("switches"); },
          "-height:abc -widht:800 foo",
@@ -353,10 +353,17 @@ TEST_F(FailureLines, DamagedSettingsAreKeptAndBadSwitchesWarned) {
          0,
          {}},  // the framework's own lines, checked below
     });
-    for (const char* dir : {"settings", "settings2"}) {
-        std::ifstream kept(root + "/" + dir + "/settings.bad");
-        std::string bytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(bytes, "garbage") << dir;
+    // A second damaged file is kept beside the first, which stays as it was.
+    const struct {
+        const char* path;
+        const char* bytes;
+    } kept[] = {{"settings/settings.bad", "garbage"},
+                {"settings2/settings.bad", "first"},
+                {"settings2/settings.bad.1", "garbage"}};
+    for (const auto& file : kept) {
+        std::ifstream in(root + "/" + file.path);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes, file.bytes) << file.path;
     }
     int height = 0, widht = 0, foo = 0;
     for (const std::string& line : runs[2].lines) {
