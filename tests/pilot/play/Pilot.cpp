@@ -63,6 +63,15 @@ constexpr float kBoxX = 200.0f, kBoxY = 50.0f;
 constexpr float kLateral = 800.0f;
 // A sure hit, against the near misses that only add up.
 constexpr float kCertainHit = 10.0f;
+// The first set's missiles: speed, the frames between two presses that its
+// cooldown lets through, how near the reticle must be to send one along the
+// heading, the stock kept for Zenk mode (which fires none from an empty
+// one) and the stock above which keeping it gains nothing (its top is 99).
+constexpr float kMissileSpeed = 785.0f;
+constexpr int kSpecialFrames = 7;
+constexpr float kFreeShotAim = 0.05f;
+constexpr float kZenkStock = 2.0f;
+constexpr float kStockTop = 95.0f;
 
 // Where the stage's own course stands (-1 before it begins) and how long it is.
 int EventIndexOf(SceneStage* stage) {
@@ -937,7 +946,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         const int spell = m_dolls.Spell();
         m_dolls.Look(player, boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring(), m_plan.trace);
         m_race.Look(boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring(),
-                    player->GetShotSetKind());
+                    player->GetShotSetKind(), g_pEnvironment2->bossTimeLimit);
         if (m_plan.trace && m_dolls.Spell() != spell)
             std::fprintf(stderr, "pilot: stage-5 boss: spell attack %d at frame %d, life %.0f%%, gauge %.2f\n",
                          m_dolls.Spell(), m_frame, LifeFraction(player) * 100.0f, player->GetZenkGauge());
@@ -974,6 +983,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // The reticle goes onto the target where the screen shows it, as a
     // player would steer.
     int right = 0, up = 0;
+    float offAim = 1e9f;  // the reticle from the target on the screen
     if (target && objects) {
         // Against the last boss the gun's point; in Zenk mode, where the gun is
         // silent, the target itself, which the lock circle takes.
@@ -987,6 +997,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         const float dx = onScreen.x - (2.0f * reticle.x / aspect - 1.0f);
         const float dy = onScreen.y - (1.0f - 2.0f * reticle.y);
         constexpr float kSlack = 0.02f;
+        offAim = std::max(std::fabs(dx), std::fabs(dy));
         right = dx > kSlack ? 1 : (dx < -kSlack ? -1 : 0);
         up = dy > kSlack ? 1 : (dy < -kSlack ? -1 : 0);
     } else {
@@ -1154,10 +1165,16 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const float seconds = m_bossFrames / 60.0f;
     const bool behind = boss && clock > 0.0f && seconds > 10.0f &&
                         bossLife > 0.8f * m_bossDamage / seconds * std::max(clock - 5.0f, 0.0f);
+    // In the first set's race, once its stock is spent: Zenk mode's missiles
+    // cost none (but it fires nothing from an empty stock).
+    const Player::ShotSet* set = player->GetShotSet();
+    const float stock = set ? set->GetMissileRest() : 0.0f;
+    const bool missileRace = m_race.Missiles();
     const bool need = lastBoss             ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
                                                                : behind || (imminent && life < 0.35f))
                       : m_dolls.Active()   ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
                       : race               ? m_race.Hurting()
+                      : missileRace        ? stock < kZenkStock + 1.0f && m_race.GuardDownBy(0.0f)
                       : m_race.HoldsZenk() ? imminent && life < 0.35f
                                            : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
@@ -1194,13 +1211,25 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // tight clock only at a lock (a missile with none flies straight on
         // past it), and never the last few: Zenk mode fires nothing from an
         // empty stock.
-        const Player::ShotSet* set = player->GetShotSet();
-        const float stock = set ? set->GetMissileRest() : 0.0f;
         const bool atLock = lastFight || tightClock || race;
-        const bool ready = atLock ? stock > 3.0f && LockedMarkers(player) > 0 : aimed;
+        bool ready = atLock ? stock > 3.0f && LockedMarkers(player) > 0 : aimed;
+        // In the first set's race every missile the cooldown allows, with a
+        // lock or, with the reticle on her, along the heading, timed to meet
+        // her guard down (a few kept for Zenk mode while its gauge is full);
+        // before it the stock is kept, but for what would go over its top.
+        if (missileRace) {
+            const D3DXVECTOR3 toBoss = boss ? From(player, boss) : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+            const float flight = D3DXVec3Length(&toBoss) / kMissileSpeed;
+            const float keep = player->GetZenkGauge() >= 1.0f ? kZenkStock : 0.0f;
+            ready =
+                stock > keep && (LockedMarkers(player) > 0 || (offAim < kFreeShotAim && m_race.GuardDownBy(flight)));
+        } else if (m_race.KeepsStock()) {
+            ready = ready && stock >= kStockTop;
+        }
         if (--m_specialCooldown <= 0 && ready) {
             Tap(kKeyRight);
             m_specialCooldown = m_dolls.Active()                 ? m_dolls.MissileGap(clock, stock)
+                                : missileRace                    ? kSpecialFrames
                                 : lastBoss || tightClock || race ? (boss ? 6 : 15)
                                 : shortSpell                     ? 6
                                                                  : (stock > 40.0f ? 15 : 45);
@@ -1209,8 +1238,6 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // The gun fires nothing in Zenk mode, and only heats there.
     Hold(kKeyLeft, !player->IsOverheated() && !player->IsZenkActive());
     if (m_plan.trace && boss && clock > 0.0f) {
-        const Player::ShotSet* set = player->GetShotSet();
-        const float stock = set ? set->GetMissileRest() : 0.0f;
         ++m_tally.frames;
         m_tally.dodging += dodge ? 1 : 0;
         m_tally.locked += LockedMarkers(player) > 0 ? 1 : 0;
