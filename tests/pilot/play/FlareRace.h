@@ -19,10 +19,11 @@
 // nearly still ahead, so it hits her as surely as a locked one and is not
 // held to her lock gauge (at most three locks of 100 at once). The first ones
 // go out early enough to arrive as her guard drops. With the gun (about 600
-// a second) that is up to about 1600 a second while the stock lasts. Once the
+// a second) that is up to about 1460 a second while the stock lasts. Once the
 // stock is spent, a full Zenk gauge still pays: its missiles cost no stock
 // and fly three times as fast, so her three locks come back three times as
-// often.
+// often. Before the race the first set takes Zenk mode as in other fights:
+// its missiles there cost no stock either.
 #pragma once
 #include <string>
 
@@ -52,9 +53,6 @@ public:
     // From her second spell attack to the race: the first set keeps its
     // missile stock.
     bool KeepsStock() const { return !m_blasts && m_watch.Active() && m_watch.Count() == 2; }
-    // Zenk mode is kept back (but for a sure hit at low life): while saving
-    // it, and in the first set's race until its stock is spent.
-    bool HoldsZenk() const { return m_blasts ? Saving() : KeepsStock() || Up(); }
     // In the race, her life has given way (the first moments of a phase she
     // cannot be hurt): the time for Zenk mode.
     bool Hurting() const { return Racing() && m_watch.Life() < m_watch.TopLife(); }

@@ -1220,13 +1220,13 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const Player::ShotSet* set = player->GetShotSet();
     const float stock = set ? set->GetMissileRest() : 0.0f;
     const bool missileRace = m_race.Missiles();
-    const bool need = lastBoss             ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
-                                                               : behind || (imminent && life < 0.35f))
-                      : m_dolls.Active()   ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
-                      : race               ? m_race.Hurting()
-                      : missileRace        ? stock < kZenkStock + 1.0f && m_race.GuardDownBy(0.0f)
-                      : m_race.HoldsZenk() ? imminent && life < 0.35f
-                                           : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
+    const bool need = lastBoss           ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
+                                                             : behind || (imminent && life < 0.35f))
+                      : m_dolls.Active() ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
+                      : race             ? m_race.Hurting()
+                      : missileRace      ? stock < kZenkStock + 1.0f && m_race.GuardDownBy(0.0f)
+                      : m_race.Saving()  ? imminent && life < 0.35f
+                                         : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     // Against the stage-5 boss the gauge left may be kept for a harder phase.
