@@ -46,6 +46,9 @@ public:
     bool Racing() const { return m_blasts && Up(); }
     // The race is on for the first set: every missile the cooldown allows.
     bool Missiles() const { return !m_blasts && Up(); }
+    // The first set against her (whose opening phase's clock is nearly as
+    // tight: 6000 life in 30 s).
+    bool Fighting() const { return !m_blasts && m_watch.Active(); }
     // A missile sent now at her, `flight` seconds away, finds her guard down.
     bool GuardDownBy(float flight) const { return Missiles() && m_elapsed + flight >= kGuard; }
     // Between her second spell attack and the race: the Zenk gauge is kept.

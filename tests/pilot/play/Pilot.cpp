@@ -1267,19 +1267,23 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // lock or, with the heading through her, along it, timed to meet
         // her guard down (a few kept for Zenk mode while its gauge is full);
         // before it the stock is kept above what the race spends.
+        // The same against her opening phase's clock.
+        const D3DXVECTOR3 toBoss = boss ? From(player, boss) : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        const bool onHeading = boss && HeadingMiss(player, toBoss) < kFreeShotMiss;
+        const bool everyPress = missileRace || (m_race.Fighting() && tightClock);
         if (missileRace) {
-            const D3DXVECTOR3 toBoss = boss ? From(player, boss) : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
             const float flight = D3DXVec3Length(&toBoss) / kMissileSpeed;
             const float keep = player->GetZenkGauge() >= 1.0f ? kZenkStock : 0.0f;
-            ready = stock > keep && m_race.GuardDownBy(flight) &&
-                    (LockedMarkers(player) > 0 || HeadingMiss(player, toBoss) < kFreeShotMiss);
+            ready = stock > keep && m_race.GuardDownBy(flight) && (LockedMarkers(player) > 0 || onHeading);
+        } else if (everyPress) {
+            ready = stock > 3.0f && (LockedMarkers(player) > 0 || onHeading);
         } else if (m_race.KeepsStock()) {
             ready = ready && stock > kKeptStock;
         }
         if (--m_specialCooldown <= 0 && ready) {
             Tap(kKeyRight);
             m_specialCooldown = m_dolls.Active()                 ? m_dolls.MissileGap(clock, stock)
-                                : missileRace                    ? kSpecialFrames
+                                : everyPress                     ? kSpecialFrames
                                 : lastBoss || tightClock || race ? (boss ? 6 : 15)
                                 : shortSpell                     ? 6
                                                                  : (stock > 40.0f ? 15 : 45);
