@@ -16,7 +16,8 @@
 # continues and the boss phases ended by damage, by their clocks and by the
 # stage. ORV_PILOT_PICTURES=DIR keeps pictures of each stage, the ending and
 # the bonus scene; ORV_PILOT_KEEP=1 keeps each run's game folder (in the temp
-# folder); ORV_PILOT_TRACE=1 prints where the pilot is and what hit it.
+# folder); ORV_PILOT_TRACE=1 prints where the pilot is and what hit it;
+# ORV_PILOT_MAX_LOSSES=N ends a run once one stage was lost N times running.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build

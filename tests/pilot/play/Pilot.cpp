@@ -63,6 +63,18 @@ constexpr float kBoxX = 200.0f, kBoxY = 50.0f;
 constexpr float kLateral = 800.0f;
 // A sure hit, against the near misses that only add up.
 constexpr float kCertainHit = 10.0f;
+// The first set's missiles: speed, the frames between two presses that its
+// cooldown lets through (0.1 s less six steps of 1/60 s is still a hair above
+// 0), how near the heading must pass her middle to send one along it (her
+// body's 30 and a free missile's 35, less the outer muzzles' 15), the stock
+// kept for Zenk mode (which fires none from an empty one) and the stock kept
+// for the stage-4 boss's third spell attack (whose race spends 30 to 40 of
+// it; one comes back every 0.7 s).
+constexpr float kMissileSpeed = 785.0f;
+constexpr int kSpecialFrames = 7;
+constexpr float kFreeShotMiss = 50.0f;
+constexpr float kZenkStock = 2.0f;
+constexpr float kKeptStock = 70.0f;
 
 // Where the stage's own course stands (-1 before it begins) and how long it is.
 int EventIndexOf(SceneStage* stage) {
@@ -83,6 +95,20 @@ int StageNumberOf(SceneStage* stage) {
 size_t EventCountOf(SceneStage* stage) {
     if (dynamic_cast<SceneStage1*>(stage)) return SceneStage1::kWindowCount;
     return stage->GetEventList().size();
+}
+
+// How far off the machine's heading `to` lies where a missile sent along
+// the heading passes it (1e9: behind the machine).
+float HeadingMiss(const Player* player, const D3DXVECTOR3& to) {
+    D3DXMATRIX turn;
+    D3DXMatrixRotationQuaternion(&turn, &player->GetOrientation());
+    const D3DXVECTOR3 forward(0.0f, 0.0f, 1.0f);
+    D3DXVECTOR3 heading;
+    D3DXVec3TransformNormal(&heading, &forward, &turn);
+    const float along = D3DXVec3Dot(&to, &heading);
+    if (along <= 0.0f) return 1e9f;
+    const D3DXVECTOR3 off = to - along * heading;
+    return D3DXVec3Length(&off);
 }
 
 float LifeFraction(Player* player) {
@@ -159,7 +185,8 @@ std::string Report::Summary() const {
     for (const Attempt& a : attempts) {
         out << "  stage " << a.stage << ": " << a.frames << " frames, events " << a.events.size() << "/"
             << a.eventCount << (a.cleared ? ", cleared" : "") << (a.died ? ", died" : "") << ", lowest life "
-            << static_cast<int>(a.lowestLife * 100.0f) << " %\n";
+            << static_cast<int>(a.lowestLife * 100.0f) << " %" << (a.lostTo.empty() ? "" : ", lost " + a.lostTo)
+            << "\n";
     }
     int byDamage = 0;
     for (const PhaseEnd& e : phaseEnds) byDamage += e.ByDamage() ? 1 : 0;
@@ -677,7 +704,15 @@ void Pilot::WatchStage(Player* player, SceneStage* stage) {
     if (dead && !m_wasDead) {
         ++m_report.deaths;
         attempt.died = true;
+        attempt.lostTo = LossPlace(stage, index);
         m_report.raceLosses += m_race.Up() ? 1 : 0;
+        int losses = 0;
+        for (auto it = m_report.attempts.rbegin(); it != m_report.attempts.rend() && it->stage == attempt.stage; ++it)
+            losses += it->died ? 1 : 0;
+        if (m_plan.maxLosses > 0 && losses >= m_plan.maxLosses) {
+            Stop("the stage was lost too often");
+            return;
+        }
         m_pictureWanted = "stage" + std::to_string(attempt.stage) + "-lost";
         if (m_plan.trace) NearAtLoss(player);
         // The timer and the overkill tell what took the last of the life: a
@@ -695,6 +730,30 @@ void Pilot::WatchStage(Player* player, SceneStage* stage) {
     m_wasDead = dead;
     m_lastLife = player->GetLifeValue();
     if (m_stageFrame == 2400) m_pictureWanted = "stage" + std::to_string(attempt.stage) + "-play";
+}
+
+std::string Pilot::LossPlace(SceneStage* stage, uint32_t event) const {
+    char text[160];
+    EnemyEx* boss = g_pEnvironment2->currentBoss;
+    const float clock = g_pEnvironment2->bossTimeLimit;
+    if (!boss || clock <= 0.0f) {
+        std::snprintf(text, sizeof(text), "at event %u", event);
+        return text;
+    }
+    GraphicManager* banners = g_pEnvironment2->graphicManager;
+    GraphicObject_Spell* banner = banners ? banners->GetSpellBanner() : nullptr;
+    const std::wstring title = banner ? banner->GetTitle() : std::wstring();
+    const int number = StageNumberOf(stage);
+    int spell = 0;
+    for (const SpellCount& c : m_report.spells)
+        if (c.stage == number && c.title == title) spell = c.order;
+    if (!title.empty() && spell > 0)
+        std::snprintf(text, sizeof(text), "to the boss's spell attack %d, %.1f s into it (%.1f s left)", spell,
+                      m_bossFrames / 60.0f, clock);
+    else
+        std::snprintf(text, sizeof(text), "to the boss, %.1f s into a phase (%.1f s left)", m_bossFrames / 60.0f,
+                      clock);
+    return text;
 }
 
 void Pilot::WatchBoss() {
@@ -937,7 +996,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         const int spell = m_dolls.Spell();
         m_dolls.Look(player, boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring(), m_plan.trace);
         m_race.Look(boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring(),
-                    player->GetShotSetKind());
+                    player->GetShotSetKind(), g_pEnvironment2->bossTimeLimit);
         if (m_plan.trace && m_dolls.Spell() != spell)
             std::fprintf(stderr, "pilot: stage-5 boss: spell attack %d at frame %d, life %.0f%%, gauge %.2f\n",
                          m_dolls.Spell(), m_frame, LifeFraction(player) * 100.0f, player->GetZenkGauge());
@@ -1032,13 +1091,15 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     if (m_plan.trace) TraceHit(player, machine, bestCost);
     if (m_plan.trace && m_race.Up() && boss && m_stageFrame % 20 == 0) {
         const D3DXVECTOR3 r = From(player, boss);
-        std::fprintf(stderr,
-                     "pilot: race: clock %.2f, her life %.0f, lock gauge %.0f, lockable %d, locks %d, Zenk %d, "
-                     "gauge %.2f, stock %.0f, aim keys (%d %d), dodge cost %.1f, she is at (%.0f %.0f %.0f)\n",
-                     clock, bossLife, *boss->GetGauge(), boss->CheckGroupFlag(GroupLockable) ? 1 : 0,
-                     LockedMarkers(player), player->IsZenkActive() ? 1 : 0, player->GetZenkGauge(),
-                     player->GetShotSet() ? player->GetShotSet()->GetMissileRest() : 0.0f, right, up, aimCost, r.x,
-                     r.y, r.z);
+        std::fprintf(
+            stderr,
+            "pilot: race: clock %.2f, her life %.0f, lock gauge %.0f, lockable %d, locks %d, Zenk %d, "
+            "gauge %.2f, stock %.0f, aim keys (%d %d), dodge cost %.1f, she is at (%.0f %.0f %.0f), %.0f off "
+            "the heading\n",
+            clock, bossLife, *boss->GetGauge(), boss->CheckGroupFlag(GroupLockable) ? 1 : 0, LockedMarkers(player),
+            player->IsZenkActive() ? 1 : 0, player->GetZenkGauge(),
+            player->GetShotSet() ? player->GetShotSet()->GetMissileRest() : 0.0f, right, up, aimCost, r.x, r.y, r.z,
+            HeadingMiss(player, r));
         // The blasts on their way, along z from the machine, and the machine from the view's centre.
         ObjectManager::GroupIterator it;
         for (Object* o = objects ? objects->GetFirstInGroup(GroupEnemySide, &it) : nullptr; o;
@@ -1154,12 +1215,18 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const float seconds = m_bossFrames / 60.0f;
     const bool behind = boss && clock > 0.0f && seconds > 10.0f &&
                         bossLife > 0.8f * m_bossDamage / seconds * std::max(clock - 5.0f, 0.0f);
-    const bool need = lastBoss             ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
-                                                               : behind || (imminent && life < 0.35f))
-                      : m_dolls.Active()   ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
-                      : race               ? m_race.Hurting()
-                      : m_race.HoldsZenk() ? imminent && life < 0.35f
-                                           : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
+    // In the first set's race, once its stock is spent: Zenk mode's missiles
+    // cost none (but it fires nothing from an empty stock).
+    const Player::ShotSet* set = player->GetShotSet();
+    const float stock = set ? set->GetMissileRest() : 0.0f;
+    const bool missileRace = m_race.Missiles();
+    const bool need = lastBoss           ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
+                                                             : behind || (imminent && life < 0.35f))
+                      : m_dolls.Active() ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
+                      : race             ? m_race.Hurting()
+                      : missileRace      ? stock < kZenkStock + 1.0f && m_race.GuardDownBy(0.0f)
+                      : m_race.Saving()  ? imminent && life < 0.35f
+                                         : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     // Against the stage-5 boss the gauge left may be kept for a harder phase.
@@ -1194,13 +1261,29 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // tight clock only at a lock (a missile with none flies straight on
         // past it), and never the last few: Zenk mode fires nothing from an
         // empty stock.
-        const Player::ShotSet* set = player->GetShotSet();
-        const float stock = set ? set->GetMissileRest() : 0.0f;
         const bool atLock = lastFight || tightClock || race;
-        const bool ready = atLock ? stock > 3.0f && LockedMarkers(player) > 0 : aimed;
+        bool ready = atLock ? stock > 3.0f && LockedMarkers(player) > 0 : aimed;
+        // In the first set's race every missile the cooldown allows, with a
+        // lock or, with the heading through her, along it, timed to meet
+        // her guard down (a few kept for Zenk mode while its gauge is full);
+        // before it the stock is kept above what the race spends.
+        // The same against her opening phase's clock.
+        const D3DXVECTOR3 toBoss = boss ? From(player, boss) : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        const bool onHeading = boss && HeadingMiss(player, toBoss) < kFreeShotMiss;
+        const bool everyPress = missileRace || (m_race.Fighting() && tightClock);
+        if (missileRace) {
+            const float flight = D3DXVec3Length(&toBoss) / kMissileSpeed;
+            const float keep = player->GetZenkGauge() >= 1.0f ? kZenkStock : 0.0f;
+            ready = stock > keep && m_race.GuardDownBy(flight) && (LockedMarkers(player) > 0 || onHeading);
+        } else if (everyPress) {
+            ready = stock > 3.0f && (LockedMarkers(player) > 0 || onHeading);
+        } else if (m_race.KeepsStock()) {
+            ready = ready && stock > kKeptStock;
+        }
         if (--m_specialCooldown <= 0 && ready) {
             Tap(kKeyRight);
             m_specialCooldown = m_dolls.Active()                 ? m_dolls.MissileGap(clock, stock)
+                                : everyPress                     ? kSpecialFrames
                                 : lastBoss || tightClock || race ? (boss ? 6 : 15)
                                 : shortSpell                     ? 6
                                                                  : (stock > 40.0f ? 15 : 45);
@@ -1209,8 +1292,6 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // The gun fires nothing in Zenk mode, and only heats there.
     Hold(kKeyLeft, !player->IsOverheated() && !player->IsZenkActive());
     if (m_plan.trace && boss && clock > 0.0f) {
-        const Player::ShotSet* set = player->GetShotSet();
-        const float stock = set ? set->GetMissileRest() : 0.0f;
         ++m_tally.frames;
         m_tally.dodging += dodge ? 1 : 0;
         m_tally.locked += LockedMarkers(player) > 0 ? 1 : 0;

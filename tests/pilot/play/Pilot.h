@@ -44,6 +44,10 @@ struct Plan {
     // the title by the pause menu and then took the stage select.
     bool difficultyFirst = false;
     int maxFrames = 400000;
+    // The run stops once one stage has been lost this many times since it
+    // was last cleared (0: never): a spell attack with no way through for the
+    // fighter would otherwise be played again and again.
+    int maxLosses = 0;
     // Draw one frame in this many (the pilot reads the world, not pixels).
     int drawEvery = 8;
     // A folder for pictures of the stages, the ending and the bonus scene;
@@ -77,6 +81,7 @@ struct Attempt {
     bool afterContinue = false;  // begun by a continue
     bool cleared = false;        // alive to its last event or to the next stage
     float lowestLife = 1.0f;     // as a fraction of the full bar
+    std::string lostTo;          // where the machine was lost, when it was
 };
 
 // The enemies' launches in one spell attack of a stage (frames in Zenk mode,
@@ -162,6 +167,8 @@ private:
     // A shot that hit the machine (trace only).
     void TraceHit(Player* player, const D3DXVECTOR3& machine, float bestCost);
     void WatchStage(Player* player, SceneStage* stage);
+    // Where the machine was just lost: the event, or the boss's phase.
+    std::string LossPlace(SceneStage* stage, uint32_t event) const;
     void WatchBoss();
     void CountLaunches(Player* player, int stage);
     void Stop(const char* reason);

@@ -24,7 +24,8 @@ inline Quorvex::SceneBase* MakePilot() { return new Pilot(g_plan, g_report); }
 
 // The program's exit code; the report is in g_report. ORV_PILOT_PICTURES names
 // a folder for the run's pictures, ORV_PILOT_DRAW_EVERY how many frames go to
-// one drawn frame, ORV_PILOT_MAX_FRAMES ends the run early and ORV_PILOT_TRACE
+// one drawn frame, ORV_PILOT_MAX_FRAMES ends the run early, ORV_PILOT_MAX_LOSSES
+// ends it once one stage was lost that many times running, ORV_PILOT_TRACE
 // prints where it is every 30 s of game time, ORV_PILOT_SIZE=WxH sets the
 // picture size.
 inline int Fly(const Plan& plan, int width = 160, int height = 90) {
@@ -32,6 +33,7 @@ inline int Fly(const Plan& plan, int width = 160, int height = 90) {
     if (const char* pictures = std::getenv("ORV_PILOT_PICTURES")) g_plan.pictures = pictures;
     if (const char* every = std::getenv("ORV_PILOT_DRAW_EVERY")) g_plan.drawEvery = std::max(1, std::atoi(every));
     if (const char* frames = std::getenv("ORV_PILOT_MAX_FRAMES")) g_plan.maxFrames = std::atoi(frames);
+    if (const char* losses = std::getenv("ORV_PILOT_MAX_LOSSES")) g_plan.maxLosses = std::atoi(losses);
     g_plan.trace = std::getenv("ORV_PILOT_TRACE") != nullptr;
     if (const char* size = std::getenv("ORV_PILOT_SIZE")) std::sscanf(size, "%dx%d", &width, &height);
     g_report = Report();

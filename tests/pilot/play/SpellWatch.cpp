@@ -8,7 +8,10 @@ void SpellWatch::Look(EnemyEx* boss, bool watched, const std::wstring& spellTitl
     m_active = watched && boss != nullptr;
     if (!m_active || boss != m_boss) {
         m_spell = 0;
-        m_title.clear();
+        // A title already up when she comes is none of hers: a fight the
+        // stage cut short before (stage 3's, when its course ran out first)
+        // leaves its last title on the banner.
+        m_title = m_active && boss != m_boss ? spellTitle : std::wstring();
     }
     m_boss = m_active ? boss : nullptr;
     const bool wasUp = m_spellUp;

@@ -3,7 +3,8 @@
 // events run in order and its boss's timed phases ended by damage. ctest
 // runs, on easy, the new game through stages 1 to 3, stages 4 to 6 from
 // stage select, and the extra stage cleared with each of Velrin and Toska;
-// on hard, stages 4 and 5 from stage select with Velrin's second set. A run
+// stage 4 from stage select on normal with Velrin's first set and with
+// Bramel; on hard, stages 4 and 5 from stage select with Velrin's second set. A run
 // may take continues (each prints its deaths and continues). The whole game
 // in one run, stage 1 from stage select and any other choice of difficulty,
 // fighter and set are left to tools/playthrough.sh.
@@ -69,6 +70,7 @@ struct SelectCase {
     int stage;
     int difficulty = 1;
     int equipment = 1;  // Velrin's
+    int character = 1;  // 1 Velrin, 2 Toska, 3 Bramel
 };
 
 std::string StageName(const testing::TestParamInfo<SelectCase>& info) {
@@ -82,10 +84,13 @@ void ClearFromSelect(const SelectCase& c) {
     plan.untilStage = c.stage;
     plan.difficulty = c.difficulty;
     plan.equipment = c.equipment;
+    plan.character = c.character;
     plan.difficultyFirst = true;
     const auto offer = [&](Environment2& env) {
         env.activeStage[c.difficulty - 1] = c.level;
         env.active_velrin_b = c.equipment == 2 ? 1 : 0;
+        env.active_toska = c.character >= 2 ? 1 : 0;
+        env.active_bramel = c.character == 3 ? 1 : 0;
     };
     FlyInFolder(plan, offer);
     // Stage 4's boss opens on 6000 life and a 30 s clock, which the pilot ends
@@ -107,9 +112,21 @@ TEST_P(StageFromSelect, ClearedOnEasy) { ClearFromSelect(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelect,
                          testing::Values(SelectCase{3, 4}, SelectCase{4, 5}, SelectCase{5, 6}), StageName);
 
-// On hard with Velrin's second set (heavy gun and nukes): the first set's gun
-// and missiles cannot spend the stage-4 boss's third spell attack's 7000 life
-// before its blast on normal or above (see tools/playthrough.sh's runs).
+// On normal with the gun and missiles that Velrin's first set and Bramel
+// carry: the stage-4 boss's third spell attack is won only by missiles sent
+// with no lock as well as at her locks, from a stock kept for it.
+std::string FighterName(const testing::TestParamInfo<SelectCase>& info) {
+    return StageName(info) + (info.param.character == 3 ? "Bramel" : "Velrin");
+}
+
+class StageFromSelectNormal : public testing::TestWithParam<SelectCase> {};
+
+TEST_P(StageFromSelectNormal, ClearedWithGunAndMissiles) { ClearFromSelect(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Pilot, StageFromSelectNormal,
+                         testing::Values(SelectCase{3, 4, 2, 1, 1}, SelectCase{3, 4, 2, 1, 3}), FighterName);
+
+// On hard with Velrin's second set (heavy gun and nukes).
 class StageFromSelectHard : public testing::TestWithParam<SelectCase> {};
 
 TEST_P(StageFromSelectHard, ClearedWithTheSecondSet) { ClearFromSelect(GetParam()); }
