@@ -19,6 +19,19 @@ protected:
         DrawInto(output, [&] { EXPECT_EQ(blur->Apply(nullptr, -1, -1), 0); });
         return Read(output);
     }
+    // What the game's post chain draws: the bloom's blurs of the picture,
+    // then the radial blur adding them as it reads the picture.
+    post_test::Picture BloomAndBlur(Shader_Bloom* bloom, Shader_ExpandBlur2D* blur, IDirect3DTexture9* picture) {
+        bloom->SetTexture(picture);
+        IDirect3DTexture9* output = MakeTarget();
+        DrawInto(output, [&] {
+            ASSERT_TRUE(bloom->Blur());
+            blur->SetTexture(picture);
+            blur->SetBloom(bloom->GetBloom());
+            blur->Apply(nullptr, -1, -1);
+        });
+        return Read(output);
+    }
 };
 
 TEST_F(ExpandBlurTest, SmearsAwayFromTheCentreAndLeavesTheCentreSharp) {
@@ -112,14 +125,7 @@ TEST_F(ExpandBlurTest, BloomAddedAsThePictureIsReadMatchesTheCompositeBlurred) {
         blur->SetBloom(nullptr);
         const post_test::Picture apart = Blur(blur, Read(composite));
         const post_test::Picture plain = Blur(blur, *c.source);
-        IDirect3DTexture9* output = MakeTarget();
-        DrawInto(output, [&] {
-            ASSERT_TRUE(bloom->Blur());
-            blur->SetTexture(picture);
-            blur->SetBloom(bloom->GetBloom());
-            blur->Apply(nullptr, -1, -1);
-        });
-        const post_test::Picture fused = Read(output);
+        const post_test::Picture fused = BloomAndBlur(bloom, blur, picture);
         EXPECT_GT(fused.MaxDifference(plain), 2 * c.tolerance) << "the bloom shows";
         EXPECT_LE(fused.MaxDifference(apart), c.tolerance);
     }
@@ -157,14 +163,7 @@ TEST_F(ExpandBlurTest, BloomAndBlurDrawTheSameWhateverSamplerStatesWereLeftBehin
         const DWORD values[] = {states.filter, states.filter, states.mip, states.address, states.address};
         for (DWORD stage = 0; stage < 3; ++stage)
             for (size_t i = 0; i < std::size(types); ++i) device_->SetSamplerState(stage, types[i], values[i]);
-        IDirect3DTexture9* output = MakeTarget();
-        DrawInto(output, [&] {
-            ASSERT_TRUE(bloom->Blur());
-            blur->SetTexture(picture);
-            blur->SetBloom(bloom->GetBloom());
-            blur->Apply(nullptr, -1, -1);
-        });
-        pictures.push_back(Read(output));
+        pictures.push_back(BloomAndBlur(bloom, blur, picture));
         // Stage 0 keeps the linear filtering every full-screen pass sets.
         for (DWORD stage = 0; stage < 3; ++stage)
             for (size_t i = stage == 0 ? 2 : 0; i < std::size(types); ++i) {
@@ -175,6 +174,7 @@ TEST_F(ExpandBlurTest, BloomAndBlurDrawTheSameWhateverSamplerStatesWereLeftBehin
     }
     EXPECT_EQ(pictures[1].MaxDifference(pictures[0]), 0);
     EXPECT_EQ(pictures[2].MaxDifference(pictures[0]), 0);
+    EXPECT_GT(pictures[0].At(2, 20).r, 215) << "the light half blooms";
     // The top row is the light half's, smeared or not; the bottom row the
     // dark half's.
     for (int x : {0, int(kWidth) / 2, int(kWidth) - 1}) {
