@@ -7,13 +7,11 @@ uint64_t NextCreationSerial() {
     return counter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+Object::GroupBits::GroupBits(int groups)
+    : count(groups < 0 ? 0 : groups), words(std::make_unique<std::atomic<uint32_t>[]>((count + 31) / 32)) {}
+
 Object::Object(IObjectManager* manager, DWORD flags) : m_manager(manager) {
-    if ((flags & CreateGroupBits) && manager) {
-        m_groupBits = std::make_unique<GroupBits>();
-        m_groupBits->count = manager->GetGroupCount();
-        if (m_groupBits->count < 0) m_groupBits->count = 0;
-        m_groupBits->words.assign((m_groupBits->count + 31) / 32, 0u);
-    }
+    if ((flags & CreateGroupBits) && manager) m_groupBits = std::make_unique<GroupBits>(manager->GetGroupCount());
     if ((flags & CreateRegister) && manager) manager->AddObject(this);
 }
 
@@ -95,9 +93,13 @@ void Object::SetGroupFlag(int index, bool on) {
     // An index outside the manager's groups is ignored rather than written
     // past the bit set.
     if (!m_groupBits || index < 0 || index >= m_groupBits->count) return;
+    std::lock_guard<std::mutex> hold(m_groupBits->lock);
     const uint32_t bit = 1u << (index % 32);
-    uint32_t& word = m_groupBits->words[index / 32];
-    word = on ? (word | bit) : (word & ~bit);
+    std::atomic<uint32_t>& word = m_groupBits->words[index / 32];
+    if (on)
+        word.fetch_or(bit, std::memory_order_acq_rel);
+    else
+        word.fetch_and(~bit, std::memory_order_acq_rel);
     if (m_manager) m_manager->SetObjectGroup(this, index, on);
 }
 
@@ -111,11 +113,12 @@ bool Object::NoteFirstFailure(Failure kind) { return (m_failures.fetch_or(kind) 
 
 bool Object::GroupBit(int index) const {
     if (!m_groupBits || index < 0 || index >= m_groupBits->count) return false;
-    return (m_groupBits->words[index / 32] >> (index % 32)) & 1u;
+    return (m_groupBits->words[index / 32].load(std::memory_order_acquire) >> (index % 32)) & 1u;
 }
 
 void Object::ReportGroups(IObjectManager* manager, bool on) {
     if (!m_groupBits) return;
+    std::lock_guard<std::mutex> hold(m_groupBits->lock);
     for (int i = 0; i < m_groupBits->count; ++i)
         if (GroupBit(i)) manager->SetObjectGroup(this, i, on);
 }

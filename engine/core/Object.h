@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -99,10 +100,15 @@ public:
     uint64_t GetCreationSerial() const { return m_creationSerial; }
 
 private:
-    // One bit per object group of the manager: bit i in word i/32.
+    // One bit per object group of the manager: bit i in word i/32. Other
+    // objects' job threads change them too (the lock-on takes an enemy out
+    // of the lockable group), so the words are atomic for the readers, and
+    // the lock keeps each bit and the manager's group in step.
     struct GroupBits {
+        explicit GroupBits(int groups);
         int count = 0;
-        std::vector<uint32_t> words;
+        std::unique_ptr<std::atomic<uint32_t>[]> words;
+        std::mutex lock;
     };
 
     bool GroupBit(int index) const;
@@ -168,10 +174,12 @@ public:
     using value_type = T*;
     using size_type = size_t;
 
-    std::pair<iterator, bool> insert(T* item) {
+    std::pair<iterator, bool> insert(T* item) { return insert(item, item->GetCreationSerial()); }
+    // For entries that carry no serial of their own: the caller gives one
+    // (NextCreationSerial when the entry is made), unique within the set.
+    std::pair<iterator, bool> insert(T* item, uint64_t serial) {
         if (auto known = m_serials.find(item); known != m_serials.end())
             return {iterator(m_items.find(known->second)), false};
-        const uint64_t serial = item->GetCreationSerial();
         auto position = m_items.emplace(serial, item).first;
         m_serials.emplace(item, serial);
         return {iterator(position), true};

@@ -435,8 +435,9 @@ void EnemyEx::MoveAlongPath(float) {
 void EnemyEx::MoveStraight(float dt) {
     const D3DXVECTOR3 forward = Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, kStraightSpeed), m_orientation);
     m_areaPos.Add(forward * dt);
-    const Quorvex::AreaPos center = g_pEnvironment2 ? g_pEnvironment2->centerInfo.pos : Quorvex::AreaPos();
-    if (Quorvex::AreaPos::Difference(m_areaPos, center).z < -10.0f) Vanish();
+    // Measured in the world frame (from the centre cell), as the vader does,
+    // not from the centre object, which may stand anywhere in its cell.
+    if (GetWorldPosition().z < -10.0f) Vanish();
 }
 
 void EnemyEx::MoveNone(float) {}

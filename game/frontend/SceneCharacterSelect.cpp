@@ -41,7 +41,8 @@ constexpr int kOutputCount = 4;
 constexpr float kPuffInterval = 0.25f;
 constexpr float kStartSpeed = 1000000.0f;
 
-// Left and right arrows with pad buttons 0 and 1; W and A up, S and D down.
+// Left and right arrows with pad buttons 0 and 1 (pad slots 4 and 5: the stick's
+// four directions come first); W and A up, S and D down.
 constexpr InputManager::KeyBinding kBindings[] = {
     {Cmd::kSelectNext, DIK_LEFT, 4}, {Cmd::kSelectBack, DIK_RIGHT, 5}, {Cmd::kMenuUp, DIK_W, -1},
     {Cmd::kMenuUp, DIK_A, -1},       {Cmd::kMenuDown, DIK_S, -1},      {Cmd::kMenuDown, DIK_D, -1},

@@ -42,7 +42,7 @@ using namespace Quorvex;
 
 namespace {
 
-// Return; pad button 1.
+// Return; pad button 1, which is pad slot 5 (the stick's four directions come first).
 constexpr InputManager::KeyBinding kEventSkipBinding[] = {{Cmd::kSkipEvent, DIK_RETURN, 5}};
 constexpr float kDegree = D3DX_PI / 180.0f;
 constexpr float kCreditLifetime = 5.5f;

@@ -15,7 +15,7 @@ using namespace Quorvex;
 
 namespace {
 
-// Return; pad button 0.
+// Return; pad button 0, which is pad slot 4 (the stick's four directions come first).
 constexpr InputManager::KeyBinding kSkipBinding[] = {{Cmd::kSkipResult, DIK_RETURN, 4}};
 
 SceneRequests* Manager() { return g_pEnvironment2 ? g_pEnvironment2->gameManager : nullptr; }

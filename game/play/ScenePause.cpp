@@ -18,7 +18,7 @@ using namespace Quorvex;
 
 namespace {
 
-// Escape; pad button 8.
+// Escape; pad button 8, which is pad slot 12 (the stick's four directions come first).
 constexpr InputManager::KeyBinding kPauseBinding[] = {{Cmd::kPause, DIK_ESCAPE, 12}};
 constexpr D3DCOLOR kClearColor = 0xFF646464;
 

@@ -149,8 +149,12 @@ void Player::AfterSpecial(int launched) {
     set->specialCooldown = IsZenkActive() ? v.specialCooldownZenk : v.specialCooldown;
     if (!IsZenkActive()) set->stock -= static_cast<float>(launched);
     set->muzzleIndex = (set->muzzleIndex + launched) % 4;
+    // The gun and the launch are the machine's own sounds, heard unplaced at
+    // their full level. Their units are positioned ones, and played without a
+    // place they would sound from where they last stood: the world's first
+    // cell, far behind once the machine has flown on.
     if (set->kind == 1)
-        if (Quorvex::SoundUnit* sound = FindSoundUnit(L"misl")) sound->Play(Quorvex::SoundUnit::PLAY_REWIND);
+        if (Quorvex::SoundUnit* sound = FindSoundUnit(L"misl")) sound->Play2D(Quorvex::SoundUnit::PLAY_REWIND);
 }
 
 Marker* Player::TakeLock(Character** target) {
@@ -277,7 +281,7 @@ void Player::PlayGunSound() {
     ShotSet_Common* set = Common(m_shotSet);
     if (!set) return;
     if (Quorvex::SoundUnit* sound = FindSoundUnit(set->GetValues().gunSound))
-        sound->Play(Quorvex::SoundUnit::PLAY_REWIND);
+        sound->Play2D(Quorvex::SoundUnit::PLAY_REWIND);
 }
 
 namespace {

@@ -264,7 +264,12 @@ int AreaManager::CreateArea(const Int3& cell) {
     if (!m_pAreaFactory) return -1;
     Area* area = nullptr;
     const int result = m_pAreaFactory->CreateArea(&area, cell);
-    if (result >= 0) return 0;
+    if (result >= 0) {
+        // The reference the factory handed over is the manager's until the
+        // Area is removed.
+        if (area) m_creationHeld.insert(area);
+        return 0;
+    }
 
     // A failed build may leave a half-made Area registered under the cell;
     // drop it, releasing each reference actually taken exactly once.
@@ -283,15 +288,15 @@ void AreaManager::RemoveArea(Area* area) {
     if (!area) return;
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     m_pendingRemoval.erase(area);
-    // The creation reference exists only when someone besides the map holds
-    // the Area; releasing blindly would free it twice.
-    const bool hasCreationReference = area->GetRefCount() >= 2;
+    // Only the creation reference the manager took in CreateArea is its to
+    // drop; whoever made an Area by other means keeps and releases its own.
+    const bool created = m_creationHeld.erase(area) != 0;
     auto it = m_areas.find(area->GetCell());
     const bool mapped = it != m_areas.end() && it->second == area;
     if (mapped) m_areas.erase(it);
     if (m_pAreaFactory) m_pAreaFactory->OnRemoveArea(area);
     if (mapped) area->Release();
-    if (hasCreationReference || !mapped) area->Release();
+    if (created) area->Release();
 }
 
 int AreaManager::RegisterArea(Area* area) {
@@ -316,6 +321,8 @@ void AreaManager::UnregisterArea(const Int3& cell) {
 void AreaManager::RemoveAllAreas() {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     while (!m_areas.empty()) RemoveArea(m_areas.begin()->second);
+    // Areas made here but taken out of the map by a newer Area of their cell.
+    while (!m_creationHeld.empty()) RemoveArea(*m_creationHeld.begin());
     m_pendingRemoval.clear();
 }
 

@@ -194,6 +194,8 @@ private:
     Quorvex::Int3 m_keepMax{3, 1, 9};
     BYTE m_createOnDemand = 1;
     std::set<Area*> m_pendingRemoval;
+    // Areas whose creation reference the manager holds (made by CreateArea).
+    std::set<Area*> m_creationHeld;
     std::deque<CreateRequest> m_queue;  // ascending priority
     float m_budget = 0.0f;
     std::set<Quorvex::Int3, CellLess> m_queuedCells;

@@ -485,18 +485,42 @@ HRESULT SoundBuffer::SetMaxDistance(D3DVALUE distance, DWORD apply) {
     return DS_OK;
 }
 
+HRESULT SoundBuffer::GetMode(LPDWORD mode) {
+    if (!mode) return DSERR_INVALIDPARAM;
+    std::lock_guard<std::recursive_mutex> guard(LayerMutex());
+    *mode = m_mode.pending;
+    return DS_OK;
+}
+
+HRESULT SoundBuffer::SetMode(DWORD mode, DWORD apply) {
+    if (mode != DS3DMODE_NORMAL && mode != DS3DMODE_HEADRELATIVE && mode != DS3DMODE_DISABLE)
+        return DSERR_INVALIDPARAM;
+    DeviceLock lock(*m_device);
+    if (m_mode.Set(mode, apply)) ApplyMode();
+    return DS_OK;
+}
+
 void SoundBuffer::ApplyPosition() {
-    const Vec3 p = ToAl(m_position.value);
+    // Without 3D processing the source sits on the listener, still.
+    const Vec3 p = m_mode.value == DS3DMODE_DISABLE ? Vec3{} : ToAl(m_position.value);
     alSource3f(m_source, AL_POSITION, p.x, p.y, p.z);
 }
 
 void SoundBuffer::ApplyVelocity() {
-    const Vec3 v = ToAl(m_velocity.value);
+    const Vec3 v = m_mode.value == DS3DMODE_DISABLE ? Vec3{} : ToAl(m_velocity.value);
     alSource3f(m_source, AL_VELOCITY, v.x, v.y, v.z);
+}
+
+void SoundBuffer::ApplyMode() {
+    // A source on the listener is within its minimum distance: full level.
+    alSourcei(m_source, AL_SOURCE_RELATIVE, m_mode.value == DS3DMODE_NORMAL ? AL_FALSE : AL_TRUE);
+    ApplyPosition();
+    ApplyVelocity();
 }
 
 void SoundBuffer::CommitDeferred3D() {
     if (!Is3D()) return;
+    if (m_mode.Commit()) ApplyMode();
     if (m_position.Commit()) ApplyPosition();
     if (m_velocity.Commit()) ApplyVelocity();
     if (m_minDistance.Commit()) alSourcef(m_source, AL_REFERENCE_DISTANCE, m_minDistance.value);

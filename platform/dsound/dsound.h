@@ -114,6 +114,11 @@ inline constexpr GUID IID_IDirectSound3DListener8 = IID_IDirectSound3DListener;
 #define DS3D_MAXROLLOFFFACTOR 10.0f
 #define DS3D_DEFAULTROLLOFFFACTOR 1.0f
 
+// 3D processing modes of a buffer.
+#define DS3DMODE_NORMAL 0x0        // placed in the world
+#define DS3DMODE_HEADRELATIVE 0x1  // placed relative to the listener
+#define DS3DMODE_DISABLE 0x2       // not placed: heard in the listener's head at the buffer's own volume
+
 typedef struct _DSBUFFERDESC {
     DWORD dwSize;
     DWORD dwFlags;
@@ -157,6 +162,9 @@ struct IDirectSound3DBuffer : public IUnknown {
     virtual HRESULT SetMinDistance(D3DVALUE distance, DWORD apply) = 0;
     virtual HRESULT GetMaxDistance(D3DVALUE* distance) = 0;
     virtual HRESULT SetMaxDistance(D3DVALUE distance, DWORD apply) = 0;
+    virtual HRESULT GetMode(LPDWORD mode) = 0;
+    // DS3DMODE_DISABLE keeps the position and the velocity for a later mode.
+    virtual HRESULT SetMode(DWORD mode, DWORD apply) = 0;
 };
 typedef IDirectSound3DBuffer IDirectSound3DBuffer8;
 

@@ -180,6 +180,8 @@ public:
     HRESULT SetMinDistance(D3DVALUE distance, DWORD apply) override;
     HRESULT GetMaxDistance(D3DVALUE* distance) override;
     HRESULT SetMaxDistance(D3DVALUE distance, DWORD apply) override;
+    HRESULT GetMode(LPDWORD mode) override;
+    HRESULT SetMode(DWORD mode, DWORD apply) override;
 
     // From CommitDeferredSettings, under the lock.
     void CommitDeferred3D();
@@ -198,6 +200,7 @@ private:
     void ApplyPan();
     void ApplyPosition();
     void ApplyVelocity();
+    void ApplyMode();
 
     RefCount m_refs;
     std::shared_ptr<AlDevice> m_device;
@@ -233,6 +236,7 @@ private:
     Deferred<Vec3> m_velocity;
     Deferred<float> m_minDistance{DS3D_DEFAULTMINDISTANCE};
     Deferred<float> m_maxDistance{DS3D_DEFAULTMAXDISTANCE};
+    Deferred<DWORD> m_mode{DS3DMODE_NORMAL};
 };
 
 }  // namespace orv::dsound

@@ -2,12 +2,15 @@
 """The whole game in a real X window, played through real key presses.
 
 Starts an Xvfb server of its own on a free display, runs the game there with
-SDL's X11 driver, and plays the path every desktop player takes: Return on the
-title, the character select's Left into stage 1, Escape for the pause menu,
-then the window's close request. Checks the window's client size and
-that it lies on the screen, that the window, 16:10, shows the 16:9 picture
-between black bars, that stage 1 was reached, that the saved screenshot holds
-a drawn frame and that the game ended with 0 through its normal shutdown.
+SDL's X11 driver, and plays the path every desktop player takes: the title
+menu by its keys (three Downs from the first frame it shows to the option
+screen and back, three Ups to start), the character select's Left into stage
+1, Escape for the pause menu, then the window's close request. Checks that
+every press of the menu keys was taken (each is held and released across
+frames the game presented), the window's client size and that it lies on the
+screen, that the window, 16:10, shows the 16:9 picture between black bars,
+that stage 1 was reached, that the saved screenshot holds a drawn frame and
+that the game ended with 0 through its normal shutdown.
 
 Usage: real_window.py GAME_DIR   (the folder with orvalis, Param.txt, data/)
 Exits 0 when every check holds, 1 otherwise; a missing Xvfb is a failure.
@@ -160,6 +163,75 @@ class Run:
             time.sleep(1.0)
         say(f"scene {scene} started")
 
+    def wait_for_log(self, marker, what, timeout=STEP_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while not self.log_count(marker):
+            self.check_running(f"waiting for {what}")
+            if time.monotonic() > deadline:
+                raise Failure(f"{what} did not happen within {timeout:.0f} s" + self.tail("MsgLog.txt"))
+            time.sleep(0.2)
+
+    def picture(self):
+        """Samples of the 16:9 picture of the window as it stands."""
+        rows = window_image(self.env["DISPLAY"], int(self.window), *CLIENT)
+        return [rows[y][x:x + 3] for y in range(PICTURE_TOP, PICTURE_BOTTOM, 8) for x in range(0, CLIENT[0] * 3, 24)]
+
+    def wait_frames(self, count, timeout=STEP_TIMEOUT):
+        """Waits until the window has shown `count` new pictures. The title animates
+        every frame, and a frame samples the keys before it presents, so the second
+        new picture comes from a frame that sampled them after this call began."""
+        deadline = time.monotonic() + timeout
+        last, seen = self.picture(), 0
+        while seen < count:
+            self.check_running("waiting for frames")
+            if time.monotonic() > deadline:
+                raise Failure(f"the window showed {seen} new pictures in {timeout:.0f} s, not {count}")
+            now = self.picture()
+            if now != last:
+                seen, last = seen + 1, now
+            time.sleep(0.02)
+
+    def wait_for_menu(self, timeout=START_TIMEOUT):
+        """Waits for the first picture of the title menu: the intro ends in a white flash
+        that covers the whole picture, and the frame that takes it away opens the menu."""
+        deadline = time.monotonic() + timeout
+        flashed = False
+        while True:
+            self.check_running("waiting for the title menu")
+            if time.monotonic() > deadline:
+                raise Failure("the title's intro did not end in a flash and its menu" + self.tail("MsgLog.txt"))
+            samples = self.picture()
+            uniform = len(set(samples)) == 1
+            if uniform and min(samples[0]) > 128:
+                flashed = True
+            elif flashed and not uniform:
+                say("title menu shown")
+                return
+            time.sleep(0.02)
+
+    def choose(self, keys, scene, wrong):
+        """Presses the keys one by one, each held and released across presented frames,
+        then waits for `scene` (if any) to start, naming a `wrong` one that starts instead."""
+        for key in keys:
+            self.xdotool("keydown", key)
+            self.wait_frames(2)
+            self.xdotool("keyup", key)
+            # One more than needed: the release must be sampled before the next press.
+            self.wait_frames(3)
+        if not scene:
+            return
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while not self.log_count(f"SceneBase::Initialize() [{scene}:"):
+            self.check_running(f"waiting for the scene {scene}")
+            for other in wrong:
+                if self.log_count(f"SceneBase::Initialize() [{other}:"):
+                    raise Failure(f"{' '.join(keys)} on the title menu started {other}, not {scene}: a press was lost")
+            if time.monotonic() > deadline:
+                raise Failure(f"the scene {scene} did not start within {STEP_TIMEOUT:.0f} s of "
+                              f"{' '.join(keys)}" + self.tail("MsgLog.txt"))
+            time.sleep(0.2)
+        say(f"scene {scene} started by {' '.join(keys)}")
+
     def find_window(self):
         deadline = time.monotonic() + START_TIMEOUT
         while True:
@@ -190,7 +262,15 @@ class Run:
         self.start_game()
         self.find_window()
         self.wait_for_scene("title", 1, timeout=START_TIMEOUT)
-        self.wait_for_scene("charaselect", 1, key="Return")
+        self.wait_for_menu()
+        # From the frame the menu first shows, each press moves the cursor one item:
+        # start, stage select, score, option.
+        self.choose(["Down", "Down", "Down", "Return"], "option", ("stagescore", "stageselect", "charaselect"))
+        # The option screen's last row is one Up away; leaving it gives the menu back
+        # with its cursor where it was.
+        self.choose(["Up", "Return"], None, ())
+        self.wait_for_log("SceneBase::SubScene() ([option:", "the option screen to close")
+        self.choose(["Up", "Up", "Up", "Return"], "charaselect", ("stageselect", "stagescore"))
         time.sleep(3.0)
         self.check_window_picture()
         self.wait_for_scene("action", 1, key="Left")

@@ -330,6 +330,48 @@ class TextureTest(unittest.TestCase):
         self.assertGreater(sum(1 for v in self._cell_alpha("option.png", 256, 448, 512, 491) if v > 128), 20)
         self.assertEqual(max(self._cell_alpha("option.png", 256, 491, 512, 512)), 0)
 
+    def test_reticle_strokes_keep_pixels_at_its_size(self):
+        # The normal reticle is drawn about 29 px wide from its 128-texel cell and added to
+        # the picture in green: strokes of 6 texels came out about a pixel thick and could
+        # not be found on the sky.
+        w, _, px = decode_png_rgba(read("data/texture/effect2d.png"))
+
+        def solid(x, y):
+            return px[(y * w + x) * 4 + 3] > 128
+
+        ring = [sum(solid(round(64 + r * dx), round(64 + r * dy)) for r in range(30, 64))
+                for dx, dy in ((0.7071, 0.7071), (-0.7071, 0.7071), (0.7071, -0.7071), (-0.7071, -0.7071))]
+        ticks = [sum(solid(x, 20) for x in range(54, 74)), sum(solid(20, y) for y in range(54, 74))]
+        for across in ring + ticks:
+            self.assertGreaterEqual(across, 8, (ring, ticks))
+
+    def test_title_footer_words_carry_a_dark_rim(self):
+        # The footer strips are drawn white over the sea; "VERSION 1.03" stands on the sun's
+        # reflection, where white words without a rim could not be read.
+        w, _, px = decode_png_rgba(read("data/texture/title_logo2.png"))
+        for j in range(3):
+            y0 = (13 + j) * 64
+            texels = [px[(y * w + x) * 4:(y * w + x) * 4 + 4] for y in range(y0, y0 + 64) for x in range(0, 960)]
+            white = sum(1 for t in texels if t[3] == 255 and min(t[:3]) > 200)
+            dark = sum(1 for t in texels if t[3] == 255 and max(t[:3]) < 80)
+            self.assertGreater(white, 100, j)
+            self.assertGreater(dark, white // 2, j)
+
+    def test_panel_labels_start_at_their_cells_left(self):
+        # The option, stage-select and ranking panels stand their row labels at one left edge
+        # in cells of different widths: centred words ("MUSIC" in a narrower cell than
+        # "SOUND EFFECT") stood at different indents.
+        cells = [("option.png", box) for box in ((256, 64, 448, 128), (0, 128, 256, 192), (256, 128, 576, 192),
+                                                 (0, 192, 320, 256), (320, 192, 512, 256), (0, 256, 320, 320),
+                                                 (0, 320, 256, 384), (256, 320, 512, 384), (0, 384, 256, 448),
+                                                 (256, 384, 512, 448), (0, 448, 256, 512))]
+        cells += [("stageselect.png", (64 * x, 64 * y, 64 * (x + w), 64 * y + 64))
+                  for x, y, w in ((5, 1, 2), (8, 1, 5), (0, 2, 6), (0, 3, 6), (0, 5, 3), (3, 6, 5))]
+        for name, (x0, y0, x1, y1) in cells:
+            alpha = self._cell_alpha(name, x0, y0, x1, y1)
+            first = min(i % (x1 - x0) for i, v in enumerate(alpha) if v > 128)
+            self.assertLessEqual(first, 6, (name, x0, y0))
+
     def test_panel_words_survive_shrinking(self):
         # The option, stage-select and ranking sheets are drawn at half their texels in a
         # 1280 x 720 window, sampled bilinearly from the full picture; at 640 x 360 the option

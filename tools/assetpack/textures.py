@@ -55,13 +55,15 @@ def effect_png():
 def effect2d_png():
     c = Canvas(512, 512)
     w = WHITE
-    # normal reticle (0, 0)-(128, 128): a broken circle with ticks (tinted green by code)
-    c.ring(64, 64, 52, 46, w)
-    for x0, y0, x1, y1 in ((56, 0, 72, 40), (56, 88, 72, 128), (0, 56, 40, 72), (88, 56, 128, 72)):
+    # normal reticle (0, 0)-(128, 128): a broken circle with ticks (tinted green by code).
+    # It is drawn about 29 px wide at 1280 x 720 and added to the picture, so its strokes
+    # are a tenth of the cell (about 3 px): thinner ones were lost on the bright sky
+    c.ring(64, 64, 54, 42, w)
+    for x0, y0, x1, y1 in ((52, 0, 76, 40), (52, 88, 76, 128), (0, 52, 40, 76), (88, 52, 128, 76)):
         c.rect(x0, y0, x1, y1, CLEAR)
-    for x0, y0, x1, y1 in ((62, 6, 66, 30), (62, 98, 66, 122), (6, 62, 30, 66), (98, 62, 122, 66)):
+    for x0, y0, x1, y1 in ((60, 4, 68, 30), (60, 98, 68, 124), (4, 60, 30, 68), (98, 60, 124, 68)):
         c.rect(x0, y0, x1, y1, w)
-    c.circle(64, 64, 4, w)
+    c.circle(64, 64, 6, w)
     # lock marker (128, 0)-(256, 128): four corner brackets
     for sx in (0, 1):
         for sy in (0, 1):
@@ -361,19 +363,17 @@ def option_png():
     _label(c, (64, 64, 128, 128), "9", fill=0.7)
     _label(c, (128, 64, 192, 128), "%", fill=0.7)
     _label(c, (192, 64, 256, 128), "+", fill=0.7)
-    _label(c, (256, 64, 448, 128), "REVERSE Y", max_size=3.6)
-    _label(c, (0, 128, 256, 192), "VOLUME", max_size=3.6)
-    _label(c, (256, 128, 576, 192), "RETURN", max_size=3.6)
-    _label(c, (0, 192, 320, 256), "SOUND EFFECT", max_size=3.6)
-    _label(c, (320, 192, 512, 256), "MUSIC", max_size=3.6)
-    _label(c, (0, 256, 320, 320), "KEY CONFIG", max_size=3.6)
+    # the panel stands its headings and row labels at one left edge, in cells of different
+    # widths: each word starts at its cell's left, so the rows line up
+    for box, text in (((256, 64, 448, 128), "REVERSE Y"), ((0, 128, 256, 192), "VOLUME"),
+                      ((256, 128, 576, 192), "RETURN"), ((0, 192, 320, 256), "SOUND EFFECT"),
+                      ((320, 192, 512, 256), "MUSIC"), ((0, 256, 320, 320), "KEY CONFIG"),
+                      ((0, 320, 256, 384), "SHOT"), ((256, 320, 512, 384), "ACCEL"),
+                      ((0, 384, 256, 448), "MISSILE"), ((256, 384, 512, 448), "BRAKE"),
+                      ((0, 448, 256, 512), "ZENK MODE")):
+        _label(c, box, text, align="left", max_size=3.6)
     _label(c, (320, 256, 416, 320), "ON", max_size=3.6)
     _label(c, (416, 256, 512, 320), "OFF", max_size=3.6)
-    _label(c, (0, 320, 256, 384), "SHOT", max_size=3.6)
-    _label(c, (256, 320, 512, 384), "ACCEL", max_size=3.6)
-    _label(c, (0, 384, 256, 448), "MISSILE", max_size=3.6)
-    _label(c, (256, 384, 512, 448), "BRAKE", max_size=3.6)
-    _label(c, (0, 448, 256, 512), "ZENK MODE", max_size=3.6)
     # Zenk mode is accelerate, brake and the special weapon ("MISSILE" row) held together;
     # the cell is drawn at 3/4 size over a 32 px row, so both lines stay in its top 42 texels
     # and clear the reverse-axis value below
@@ -399,7 +399,7 @@ def panel_png():
 
 
 STAGESELECT_CELLS = [
-    # (x, y, width in cells, text)
+    # (x, y, width in cells, text); the words of STAGESELECT_LEFT start at their cell's left
     (5, 1, 2, "CLOSE"), (8, 1, 5, "START"),
     (0, 2, 6, "SELECT LEVEL"), (6, 2, 2, "EASY"), (8, 2, 5, "OK"),
     (0, 3, 6, "SELECT STAGE"), (6, 3, 2, "HARD"), (8, 3, 3, "EXTRA"),
@@ -408,6 +408,9 @@ STAGESELECT_CELLS = [
     (0, 6, 3, "NORMAL"), (3, 6, 5, "SELECT FIGHTER"),
     (0, 7, 4, "VELRIN B"), (4, 7, 4, "VELRIN A"),
 ]
+# the stage-select and ranking panels stand these labels at one left edge, in cells of
+# different widths
+STAGESELECT_LEFT = {"CLOSE", "START", "SELECT LEVEL", "SELECT STAGE", "DIFFICULTY", "STAGE", "SELECT FIGHTER"}
 
 
 def stageselect_png():
@@ -418,7 +421,8 @@ def stageselect_png():
     for i, sym in enumerate("%+-"):
         _label(c, (64 * (2 + i), 64, 64 * (3 + i), 128), sym, fill=0.7)
     for x, y, w, text in STAGESELECT_CELLS:
-        _label(c, (64 * x, 64 * y, 64 * (x + w), 64 * y + 64), text, fill=0.55, max_size=4.6)
+        _label(c, (64 * x, 64 * y, 64 * (x + w), 64 * y + 64), text, fill=0.55, max_size=4.6,
+               align="left" if text in STAGESELECT_LEFT else "center")
     c.soften(2)                                  # down to 5.2:1 in the ranking view
     return c
 
@@ -586,9 +590,11 @@ def title_logo2_png():
     logo.text_fit(300, 560, 980, 660, "AERIAL SHOOTING", (200, 225, 255, 255), fill=0.6)
     logo.star(1130, 230, 50, 18, 4, (255, 240, 180, 255))
     c.paste(logo, 0, 0)
+    # the strips stand over the sea, the middle one on the sun's reflection: outlined like
+    # the menu items, so the white words keep a dark rim on the brightest water
     for j, text in enumerate(("(C) THE ORVALIS PROJECT", "VERSION 1.03", "PRESS RETURN TO START")):
         y0 = (13 + j) * 64
-        c.text_fit(4, y0 + 6, 956, y0 + 58, text, WHITE, fill=0.7)
+        c.text_fit(4, y0 + 6, 956, y0 + 58, text, WHITE, fill=0.7, outline=MENU_OUTLINE)
     return c
 
 

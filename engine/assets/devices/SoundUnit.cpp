@@ -108,10 +108,20 @@ HRESULT SoundUnit::Play(SoundUnit* unit, const AreaPos* position, DWORD flags, c
 }
 
 HRESULT SoundUnit::Play(DWORD flags, const AreaPos* position, const D3DXVECTOR3* velocity) {
+    return Start(flags, position, velocity, DS3DMODE_NORMAL);
+}
+
+HRESULT SoundUnit::Play2D(DWORD flags) { return Start(flags, nullptr, nullptr, DS3DMODE_DISABLE); }
+
+HRESULT SoundUnit::Start(DWORD flags, const AreaPos* position, const D3DXVECTOR3* velocity, DWORD mode) {
     std::lock_guard<std::recursive_mutex> lock(SoundMutex());
     const DWORD now = GetSoundTime();
     if (!(flags & PLAY_IGNORE_INTERVAL) && IsIntervalBlocked(now)) return E_FAIL;
     if (!m_pBuffer) return E_FAIL;
+    // At once, so that not even the start is heard from the old place.
+    DWORD current = mode;
+    if (m_pBuffer3D && SUCCEEDED(m_pBuffer3D->GetMode(&current)) && current != mode)
+        m_pBuffer3D->SetMode(mode, DS3D_IMMEDIATE);
     if (flags & PLAY_REWIND) m_pBuffer->SetCurrentPosition(0);
     m_pBuffer->Play(0, 0, (flags & PLAY_LOOP) ? DSBPLAY_LOOPING : 0);
     if (m_pBuffer3D) {

@@ -56,6 +56,10 @@ public:
     // the interval); a unit never played before is never refused.
     static HRESULT Play(SoundUnit* unit, const AreaPos* position, DWORD flags, const D3DXVECTOR3* velocity);
     HRESULT Play(DWORD flags, const AreaPos* position = nullptr, const D3DXVECTOR3* velocity = nullptr);
+    // Plays as Play does, but unplaced: heard on the listener at the unit's own
+    // volume whatever its stored position is. A 3D unit stays so until its next
+    // Play, which places it again.
+    HRESULT Play2D(DWORD flags);
     // Stops where it is; the next play without flag 2 goes on from there.
     void Stop();
     // Playback rate in Hz (0: the data's own); needs a 3D unit.
@@ -101,6 +105,8 @@ public:
     SoundManager* GetManager() const { return m_pManager; }
 
 private:
+    // Play and Play2D: mode is the 3D buffer's processing mode for this play.
+    HRESULT Start(DWORD flags, const AreaPos* position, const D3DXVECTOR3* velocity, DWORD mode);
     void ApplyVolume();
 
     std::wstring m_id;

@@ -109,6 +109,11 @@ void Shader_Noise::FillFilmTexture(void* bits, int pitch, UINT width, UINT heigh
     }
 }
 
+// The grain is computed here, once a load, and not by a texture shader: that
+// is a program the D3DX library runs on the processor for every texel, and the
+// OpenGL device has no compiler for it, so its program is FilmValue. With
+// nothing compiled there is no compile error to report; a texture that cannot
+// be made or written leaves the grain out (see Apply).
 void Shader_Noise::CreateNoiseTexture(IDirect3DDevice9* device) {
     SAFE_RELEASE(m_pNoiseTexture);
     UINT width = 0, height = 0;
@@ -125,7 +130,10 @@ void Shader_Noise::CreateNoiseTexture(IDirect3DDevice9* device) {
     }
     // The device lets the processor write a render-target texture directly.
     D3DLOCKED_RECT locked{};
-    if (FAILED(m_pNoiseTexture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD))) return;
+    if (FAILED(m_pNoiseTexture->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD))) {
+        SAFE_RELEASE(m_pNoiseTexture);  // unfilled, it would hold no grain
+        return;
+    }
     FillFilmTexture(locked.pBits, locked.Pitch, width, height, m_granularityX, m_granularityY, m_minValue,
                     m_maxValue);
     m_pNoiseTexture->UnlockRect(0);
@@ -171,7 +179,9 @@ int Shader_Noise::Apply(IPrimitive*, int, int) {
     m_pEffect->SetFloat("Y", m_y);
     m_pEffect->SetFloat("I", m_i);
     m_pEffect->SetFloat("Q", m_q);
-    m_pEffect->SetFloat("NoiseTexFact", m_noiseFactor);
+    // Without its texture the grain would read black and darken the frame to
+    // nothing at strength 0.5 and above: it is left out.
+    m_pEffect->SetFloat("NoiseTexFact", m_pNoiseTexture ? m_noiseFactor : 0.0f);
     m_pEffect->SetFloat("NoiseU", m_noiseU);
     m_pEffect->SetFloat("NoiseV", m_noiseV);
     m_pEffect->SetFloat("DustU", m_dustU);

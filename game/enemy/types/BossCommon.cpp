@@ -314,7 +314,7 @@ void PhaseBoss::LaunchFrom(const EnemySpawnParam& record) {
 
 void PhaseBoss::EnterFirstPhase(const Quorvex::AreaPos& start) {
     m_areaPos = start;
-    SetPhase(1);
+    SetPhase(kBossEntryPhase);
     phaseClock = 0.0f;
     phaseLimit = -1.0f;
     if (g_pEnvironment2) g_pEnvironment2->currentBoss = this;

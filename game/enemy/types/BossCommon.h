@@ -60,6 +60,8 @@ D3DXVECTOR3 BossOffsetFromGenerator(const EnemyEx* boss);
 // stage scripts set some of them); where a boss has them, 1 is its entry
 // path, 2 its hover while the stage talks and 3 the fight the stage opens.
 // A spell attack's phase carries the name on its banner.
+constexpr int kBossEntryPhase = 1;  // where PhaseBoss::EnterFirstPhase starts
+
 namespace DweliPhase {
 enum : int {
     Wander = 0,            // wanders, nothing more
@@ -85,7 +87,7 @@ enum : int {
 
 namespace FeskoPhase {
 enum : int {
-    Entry = 1,
+    Entry = kBossEntryPhase,
     Hover = 2,
     Fight = 3,
     FairyCircle = 4,  // the spell attack
@@ -97,7 +99,7 @@ enum : int {
 
 namespace PentraPhase {
 enum : int {
-    Entry = 1,
+    Entry = kBossEntryPhase,
     Hover = 2,
     Fight = 3,         // razer sweeps and ring bursts
     LakesideRain = 4,  // the first spell: rain rings and curtains
@@ -109,7 +111,7 @@ enum : int {
 
 namespace GrallePhase {
 enum : int {
-    Entry = 1,
+    Entry = kBossEntryPhase,
     Hover = 2,
     Fight = 3,          // nuclear shots
     NuclearFusion = 4,  // the first spell
@@ -124,7 +126,7 @@ enum : int {
 
 namespace OrselPhase {
 enum : int {
-    Entry = 1,
+    Entry = kBossEntryPhase,
     Hover = 2,
     Fight = 3,             // emitter streams and doll trios, scattered
     ThrowingDoll = 4,      // the first spell
@@ -138,7 +140,7 @@ enum : int {
 
 namespace ToskaPhase {
 enum : int {
-    Entry = 1,
+    Entry = kBossEntryPhase,
     Hover = 2,
     Fight = 3,           // fan bursts
     TwinEmitter = 4,     // the first spell

@@ -99,7 +99,10 @@ void Enemy_Big::Hit(Quorvex::Object* hitter) {
 
 Enemy_Big* Enemy_Big::LaunchSuccessor() {
     if (!generator) return nullptr;
-    // Offsets from the generator the successor flies against.
+    // Offsets from the generator the successor flies against. The path is
+    // flown relative to the generator already, so its world position is not
+    // added to them: added, it would count the generator twice and throw the
+    // successor off by wherever the generator stands in the centre cell.
     D3DXVECTOR3 points[3] = {D3DXVECTOR3(700.0f, 0.0f, -10.0f), D3DXVECTOR3(500.0f, 0.0f, 400.0f),
                              D3DXVECTOR3(100.0f * (Quorvex::RandomFloat() - 0.5f) - 400.0f, 0.0f, 600.0f)};
     if (chainCount % 2 == 0)

@@ -221,11 +221,14 @@ void CrossStep(Enemy_Fighter2* doll, std::shared_ptr<CrossState> st, float dt) {
 
 void HeldStep(Enemy_Fighter2* doll, float) { doll->GetBehavior()->flag = 1; }
 
-// The common start of every behaviour: the record exists, no attacks.
+// The common start of every behaviour: the record exists and the attack set
+// is empty. The fire step the launch chose (aimed bursts) stays: the orbit,
+// homing and cross dolls replace it with a pattern of their own, while the
+// thrown, laser and held dolls keep firing their bursts besides what their
+// behaviour adds.
 void PrepareDoll(Enemy_Fighter2* doll) {
     doll->GetBehavior();
     doll->ClearAttacks();
-    doll->attackType = AttackNone;
 }
 
 // The thrown and the laser doll share their flight and their state.

@@ -162,6 +162,9 @@ void Bullet_Missile2::EmitTrail(const D3DXVECTOR3& movement, float dt) {
             spark->m_fadeIn = 0.0875f;
             spark->m_fadeOutStart = 0.0875f;
             spark->m_fadeOutEnd = 0.35f;
+            // The sparks' two mode values, 3 and 2, taken in the particle's
+            // field order: blend preset 3 (source alpha onto one, so they add
+            // light) and draw mode 2, the billboard. No draw mode 3 exists.
             spark->m_mode = Effect_GeneralPurpose::ModeBillboard;
             spark->m_blend = 3;
             spark->m_baseWidth = 5.0f;

@@ -36,7 +36,7 @@ LightObject::LightObject(Quorvex::IObjectManager* objectManager, Quorvex::IAreaM
 }
 
 LightObject::~LightObject() {
-    std::set<PointLight*> lights;
+    Quorvex::ObjectSet<PointLight> lights;
     {
         std::lock_guard<std::mutex> lock(m_lightLock);
         lights.swap(m_pointLights);
@@ -102,7 +102,7 @@ void LightObject::UpdateLight() {
 bool LightObject::AddPointLight(PointLight* light) {
     if (!light) return false;
     std::lock_guard<std::mutex> lock(m_lightLock);
-    return m_pointLights.insert(light).second;
+    return m_pointLights.insert(light, Quorvex::NextCreationSerial()).second;
 }
 
 bool LightObject::RemovePointLight(PointLight* light) {

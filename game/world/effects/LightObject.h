@@ -7,8 +7,8 @@
 // projectiles add and remove point lights.
 #pragma once
 #include <mutex>
-#include <set>
 
+#include "engine/core/Object.h"
 #include "engine/core/render/RenderParameter.h"
 #include "game/world/Object3D.h"
 
@@ -44,6 +44,8 @@ public:
 
     // The set owns the records: added ones are deleted on removal or with the
     // light. Add answers false (and deletes nothing) for null or a duplicate.
+    // The table takes the four added first, so the same lights draw on every
+    // run whatever addresses the records got.
     bool AddPointLight(PointLight* light);
     // Erases and deletes the record; false when it is not in the set.
     bool RemovePointLight(PointLight* light);
@@ -56,7 +58,7 @@ private:
     Quorvex::IResourceManager* m_pResourceManager = nullptr;  // not counted
     D3DXVECTOR3 m_refPos{0.0f, 0.0f, 0.0f};
     mutable std::mutex m_lightLock;
-    std::set<PointLight*> m_pointLights;  // owned
+    Quorvex::ObjectSet<PointLight> m_pointLights;  // owned, in the order added
 };
 
 // The current light (the game state's light object), or null.

@@ -107,7 +107,7 @@ void Ground_TreeFactory::BuildOutlines() {
         if (found->second.empty()) continue;
         const int w = int(desc.Width), h = int(desc.Height);
         const int x0 = int(cell[0] * w), y0 = int(cell[1] * h), x1 = int(cell[2] * w), y1 = int(cell[3] * h);
-        m_outlines[type - 1].Build(found->second, w, h, x0, y0, x1, y1, SpriteOutline::Shape::Octagon);
+        m_outlines[type - 1].Build(found->second, w, h, x0, y0, x1, y1);
     }
 }
 

@@ -90,9 +90,9 @@ bool Ground_SeaSet::Ground_Sea::AddWaterParam(WaterParamUnit* unit) {
     if (!unit) return false;
     std::lock_guard<std::mutex> lock(m_lock);
     if (static_cast<int>(m_units.size()) >= m_capacity) return false;
-    if (m_units.erase(unit)) unit->Release();
-    unit->AddRef();
-    m_units.insert(unit);
+    // A unit held already keeps its one reference: releasing it first would
+    // free a unit the sea holds alone before it is taken again.
+    if (m_units.insert(unit).second) unit->AddRef();
     return true;
 }
 

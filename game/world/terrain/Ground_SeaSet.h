@@ -62,7 +62,8 @@ struct Ground_SeaSet {
         void DrawSubset(int subset);
 
         // Inserts the unit with one reference while the sea holds fewer than
-        // its capacity: true; false when it is full (nothing is taken).
+        // its capacity: true; false when it is full (nothing is taken). A
+        // unit held already stays held with its one reference.
         bool AddWaterParam(WaterParamUnit* unit);
         // Releases and erases the unit when the sea holds it.
         void RemoveWaterParam(WaterParamUnit* unit);

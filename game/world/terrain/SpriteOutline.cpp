@@ -6,9 +6,9 @@
 #include <limits>
 
 void SpriteOutline::Build(const std::vector<uint8_t>& alpha, int width, int height, int x0, int y0, int x1, int y1,
-                          int reach, Shape shape) {
-    m_bands.clear();
+                          int reach) {
     m_polygon.clear();
+    m_triangles.clear();
     m_cellWidth = m_cellHeight = 0;
     if (width <= 0 || height <= 0 || alpha.size() < size_t(width) * size_t(height) || x0 < 0 || y0 < 0 ||
         x1 > width || y1 > height || x1 <= x0 || y1 <= y0 || reach < 0)
@@ -45,62 +45,17 @@ void SpriteOutline::Build(const std::vector<uint8_t>& alpha, int width, int heig
 
     m_cellWidth = cellW;
     m_cellHeight = cellH;
-    if (shape == Shape::Bands)
-        BuildBands(visible);
-    else
-        BuildPolygon(visible, shape);
+    BuildPolygon(visible);
 }
 
-void SpriteOutline::BuildBands(const std::vector<uint8_t>& visible) {
-    const int cellW = m_cellWidth, cellH = m_cellHeight;
-    // Each band's span of visible texels, in texels of the cell.
-    const int bands = std::min(kBands, cellH);
-    struct Span {
-        int first = -1, last = -1;  // texel rows of the band
-        int left = 0, right = 0;    // [left, right) in texels, empty when left == right
-    };
-    std::vector<Span> spans(static_cast<size_t>(bands));
-    for (int b = 0; b < bands; ++b) {
-        Span& s = spans[size_t(b)];
-        s.first = b * cellH / bands;
-        s.last = (b + 1) * cellH / bands;
-        int left = cellW, right = 0;
-        for (int y = s.first; y < s.last; ++y)
-            for (int x = 0; x < cellW; ++x)
-                if (visible[size_t(y) * cellW + x]) {
-                    left = std::min(left, x);
-                    right = std::max(right, x + 1);
-                }
-        if (right > left) {
-            s.left = left;
-            s.right = right;
-        }
-    }
-    // A line between two bands spans both, so that neighbouring bands share
-    // it corner for corner and meet without a gap.
-    auto line = [&](int index) {
-        int left = cellW, right = 0;
-        for (int b : {index - 1, index}) {
-            if (b < 0 || b >= bands || spans[size_t(b)].right == spans[size_t(b)].left) continue;
-            left = std::min(left, spans[size_t(b)].left);
-            right = std::max(right, spans[size_t(b)].right);
-        }
-        const int row = index < bands ? spans[size_t(index)].first : cellH;
-        return Line{float(row) / float(cellH), float(left) / float(cellW), float(right) / float(cellW)};
-    };
-    for (int b = 0; b < bands; ++b)
-        if (spans[size_t(b)].right > spans[size_t(b)].left) m_bands.push_back(Band{line(b), line(b + 1)});
-}
-
-void SpriteOutline::BuildPolygon(const std::vector<uint8_t>& visible, Shape shape) {
+void SpriteOutline::BuildPolygon(const std::vector<uint8_t>& visible) {
     const int cellW = m_cellWidth, cellH = m_cellHeight;
     struct Direction {
         int x, y;
     };
-    static const Direction kHexagon[] = {{1, 0}, {-1, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
     static const Direction kOctagon[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-    const Direction* first = shape == Shape::Hexagon ? std::begin(kHexagon) : std::begin(kOctagon);
-    const Direction* last = shape == Shape::Hexagon ? std::end(kHexagon) : std::end(kOctagon);
+    const Direction* first = std::begin(kOctagon);
+    const Direction* last = std::end(kOctagon);
     // How far each line lies out: the farthest corner of a visible texel
     // along its direction, which is the first or the last of its row.
     std::vector<int> reachOut(size_t(last - first), std::numeric_limits<int>::min());
@@ -198,8 +153,6 @@ float SpriteOutline::CoveredShare() const {
         const D3DXVECTOR2& q = m_polygon[(i + 1) % m_polygon.size()];
         share += 0.5f * (p.x * q.y - q.x * p.y);
     }
-    for (const Band& b : m_bands)
-        share += 0.5f * ((b.top.right - b.top.left) + (b.bottom.right - b.bottom.left)) * (b.bottom.v - b.top.v);
     return share;
 }
 
@@ -213,20 +166,6 @@ void SpriteOutline::Cover(const D3DXVECTOR3& axis, const D3DXVECTOR3& right, con
         positions.push_back(axis * (1.0f - 2.0f * b) + right * (2.0f * a - 1.0f));
         texCoords.push_back(uv[0] + (uv[1] - uv[0]) * a + (uv[2] - uv[0]) * b);
     };
-    auto across = [&](const Line& l, bool leftEdge) {
-        if (!mirrored) return leftEdge ? l.left : l.right;
-        return leftEdge ? 1.0f - l.right : 1.0f - l.left;
-    };
-    for (const Band& band : m_bands) {
-        const float tl = across(band.top, true), tr = across(band.top, false);
-        const float bl = across(band.bottom, true), br = across(band.bottom, false);
-        corner(tl, band.top.v);
-        corner(tr, band.top.v);
-        corner(bl, band.bottom.v);
-        corner(tr, band.top.v);
-        corner(br, band.bottom.v);
-        corner(bl, band.bottom.v);
-    }
     // A mirrored quad turns the other way, so its triangles take their
     // corners in the other order.
     for (const auto& t : m_triangles) {
@@ -237,8 +176,8 @@ void SpriteOutline::Cover(const D3DXVECTOR3& axis, const D3DXVECTOR3& right, con
 }
 
 void SpriteOutlineTiers::Build(const std::vector<uint8_t>& alpha, int width, int height, int x0, int y0, int x1,
-                               int y1, SpriteOutline::Shape shape) {
-    for (int t = 0; t < kTiers; ++t) m_tiers[t].Build(alpha, width, height, x0, y0, x1, y1, Reach(t), shape);
+                               int y1) {
+    for (int t = 0; t < kTiers; ++t) m_tiers[t].Build(alpha, width, height, x0, y0, x1, y1, Reach(t));
 }
 
 const SpriteOutline* SpriteOutlineTiers::Pick(const D3DXVECTOR2& drawnSize) const {

@@ -1,10 +1,10 @@
 // Where a sprite cell can show. A billboard of a tree is mostly clear texels,
 // each blended to nothing yet shaded all the same; drawing only the part of
 // the cell that holds texels which sampling can turn visible leaves the
-// picture as it was and shades far fewer pixels. That part is either a stack
-// of bands or one convex polygon: the rasterizer shades a block of pixels
-// once for every triangle that touches it, so fewer edges can pay more than
-// a closer fit.
+// picture as it was and shades far fewer pixels. That part is one convex
+// octagon: the cell cut by lines across and diagonal to its sides. The
+// rasterizer shades a block of pixels once for every triangle that touches
+// it, so a few edges pay more than a closer fit of many.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -16,25 +16,18 @@ class SpriteOutline {
 public:
     // Texels within `reach` of a texel of alpha above 0 count as visible.
     // With mip levels made by halving, bilinear samples of levels 0 and 1
-    // reach 3 texels of level 0, of levels 0 to 2 reach 6: the two reaches
-    // below hold those with a margin, for quads drawn at no fewer pixels than
-    // texels and at no fewer than half as many (SpriteOutlineTiers).
+    // reach 3 texels of level 0: this reach holds them with a margin, for
+    // quads drawn at no fewer pixels than texels (SpriteOutlineTiers doubles
+    // it for each smaller size).
     static constexpr int kReachNear = 4;
-    static constexpr int kReachFar = 8;
-    static constexpr int kBands = 12;
-
-    // Bands: kBands trapezoids, two triangles each. The polygons: the cell
-    // cut by lines across and diagonal to its sides, a fan of triangles.
-    // Hexagon: upright sides and four diagonals; octagon: all eight.
-    enum class Shape { Bands, Hexagon, Octagon };
 
     // From `alpha` (width x height bytes, one per texel, rows from the top)
     // for the cell of texels [x0, x1) x [y0, y1); the texture wraps round.
-    // Bands without a visible texel are left out; the outline stays empty
-    // when the cell has none or the arguments make no cell.
+    // The outline stays empty when the cell has no visible texel or the
+    // arguments make no cell.
     void Build(const std::vector<uint8_t>& alpha, int width, int height, int x0, int y0, int x1, int y1,
-               int reach = kReachNear, Shape shape = Shape::Bands);
-    bool Empty() const { return m_bands.empty() && m_polygon.empty(); }
+               int reach = kReachNear);
+    bool Empty() const { return m_polygon.empty(); }
     int GetCellWidth() const { return m_cellWidth; }
     int GetCellHeight() const { return m_cellHeight; }
     // The share of the cell the outline covers (0..1).
@@ -50,22 +43,11 @@ public:
                std::vector<D3DXVECTOR3>& positions, std::vector<D3DXVECTOR2>& texCoords) const;
 
 private:
-    // A band between two lines across the cell; along each line the span
-    // [left, right]; all in units of the cell, v down.
-    struct Line {
-        float v, left, right;
-    };
-    struct Band {
-        Line top, bottom;
-    };
-    // Visible texels (1 a texel) into bands of m_cellWidth x m_cellHeight.
-    void BuildBands(const std::vector<uint8_t>& visible);
-    // The same into the polygon cut by lines of the given directions.
-    void BuildPolygon(const std::vector<uint8_t>& visible, Shape shape);
+    // Visible texels (1 a texel, m_cellWidth x m_cellHeight) into the octagon.
+    void BuildPolygon(const std::vector<uint8_t>& visible);
     // The polygon's triangles into m_triangles.
     void Triangulate();
 
-    std::vector<Band> m_bands;
     // Corners (across, down) in units of the cell, turning as the quad's
     // corners top left, top right, bottom right.
     std::vector<D3DXVECTOR2> m_polygon;
@@ -86,8 +68,7 @@ public:
     static constexpr int kTiers = 3;
     static int Reach(int tier) { return SpriteOutline::kReachNear << tier; }
 
-    void Build(const std::vector<uint8_t>& alpha, int width, int height, int x0, int y0, int x1, int y1,
-               SpriteOutline::Shape shape);
+    void Build(const std::vector<uint8_t>& alpha, int width, int height, int x0, int y0, int x1, int y1);
     // The outline for a quad drawn at no fewer pixels across and down than
     // `drawnSize`, or null where only the whole quad holds.
     const SpriteOutline* Pick(const D3DXVECTOR2& drawnSize) const;

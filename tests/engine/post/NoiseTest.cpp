@@ -1,9 +1,11 @@
 // The film-noise pass on a real device, and the film pattern it is read from.
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "PostFixture.h"
 #include "engine/assets/shaders/Shader_Noise.h"
+#include "engine/core/Environment.h"
 
 using Quorvex::Shader_Noise;
 
@@ -83,6 +85,60 @@ TEST_F(NoiseTest, DustShowsOnlyInSomeFramesAndOnlyWithItsTexture) {
     } else {
         EXPECT_EQ(shown, 0) << "no dust texture, no dust";
     }
+}
+
+// The frame, the grain and the dust are read with states of their own,
+// whatever filtering and addressing the draws before left on their stages:
+// the same draws of the random generator give the same frames.
+TEST_F(NoiseTest, FramesDoNotDependOnSamplerStatesLeftBehind) {
+    auto* noise = Load<Shader_Noise>(nullptr, shaders_);
+    IDirect3DTexture9* input = MakeTexture(post_test::Pattern(kWidth, kHeight));
+    noise->SetStrength(1.0f);
+    const struct {
+        DWORD filter, address;
+    } leftBehind[] = {{D3DTEXF_POINT, D3DTADDRESS_CLAMP}, {D3DTEXF_LINEAR, D3DTADDRESS_WRAP}};
+    constexpr int kFrames = 40;
+    std::vector<post_test::Picture> frames[2];
+    int dusty = 0;
+    for (int run = 0; run < 2; ++run) {
+        CrtSrand(7);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            for (DWORD stage = 0; stage < 4; ++stage) {
+                device_->SetSamplerState(stage, D3DSAMP_MINFILTER, leftBehind[run].filter);
+                device_->SetSamplerState(stage, D3DSAMP_MAGFILTER, leftBehind[run].filter);
+                device_->SetSamplerState(stage, D3DSAMP_ADDRESSU, leftBehind[run].address);
+                device_->SetSamplerState(stage, D3DSAMP_ADDRESSV, leftBehind[run].address);
+            }
+            frames[run].push_back(Process(noise, input));
+            dusty += run == 0 && noise->IsDustShown();
+        }
+    }
+    for (int frame = 0; frame < kFrames; ++frame)
+        EXPECT_EQ(frames[0][frame].MaxDifference(frames[1][frame]), 0) << "frame " << frame;
+    if (noise->GetDustTexture()) {
+        EXPECT_GT(dusty, 0) << "the dust's reads are covered too";
+    }
+}
+
+// A grain texture the device cannot make (wider than any texture) leaves the
+// grain out: the frame keeps its light instead of going black.
+TEST_F(NoiseTest, WithoutItsGrainTextureTheFrameKeepsItsLight) {
+    auto* environment = new Quorvex::Environment();
+    environment->AddRef();
+    environment->SetClientSize(D3DXVECTOR2(1 << 20, kHeight));
+    Quorvex::g_pEnvironment = environment;
+    auto* noise = Load<Shader_Noise>(nullptr, shaders_);
+    Quorvex::g_pEnvironment = nullptr;
+    environment->Release();
+    ASSERT_EQ(noise->GetNoiseTexture(), nullptr);
+
+    noise->SetStrength(1.0f);
+    IDirect3DTexture9* input = MakeTexture(post_test::Picture(kWidth, kHeight, post_test::Grey(200)));
+    CrtSrand(7);
+    const post_test::Picture frame = Process(noise, input);
+    int light = 0;
+    for (const Rgba& p : frame.pixels) light += p.r > 150;
+    EXPECT_GT(light, static_cast<int>(frame.pixels.size()) * 9 / 10);
 }
 
 TEST_F(NoiseTest, FilmPatternIsScratchesInItsRangeThatTile) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -295,6 +296,43 @@ TEST(ObjectManagerSets, GroupIterationContinuesAfterChangesWithinOneMillisecond)
     manager->SubObject(members[0]);
     EXPECT_EQ(manager->GetFirstInGroup(2, nullptr), members[2]);
     EXPECT_TRUE(members[0]->CheckGroupFlag(2)) << "the object's own bit stays";
+}
+
+// The lock-on changes an enemy's lockable bit from the job thread that
+// updates a marker while the enemy's own job sets its other bits: every bit
+// ends as its last writer left it, in the object and in the manager's group.
+TEST(ObjectManagerSets, GroupBitsWrittenFromSeveralThreadsStayInStepWithTheGroups) {
+    constexpr int kGroups = 5, kThreads = 6, kRounds = 400;
+    auto manager = NewManager(1, kGroups);
+    Probes probes;
+    std::vector<Object*> objects;
+    for (int i = 0; i < 8; ++i)
+        objects.push_back(probes.Add(manager.get(), 0, nullptr, Object::CreateRegister | Object::CreateGroupBits));
+    // Threads 0 to 3 each own one bit and leave it on when even; threads 4
+    // and 5 fight over bit 4, which may end either way.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            const int bit = std::min(t, kGroups - 1);
+            for (int round = 0; round < kRounds; ++round)
+                for (Object* o : objects) o->SetGroupFlag(bit, (round + t) % 2 == 0);
+            if (t < 4)
+                for (Object* o : objects) o->SetGroupFlag(bit, t % 2 == 0);
+        });
+    for (std::thread& thread : threads) thread.join();
+
+    for (int bit = 0; bit < kGroups; ++bit) {
+        std::set<Object*> members;
+        ObjectManager::GroupIterator it;
+        for (Object* o = manager->GetFirstInGroup(bit, &it); o; o = manager->GetNextInGroup(&it)) members.insert(o);
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const bool on = objects[i]->CheckGroupFlag(bit);
+            if (bit < 4) {
+                EXPECT_EQ(on, bit % 2 == 0) << "bit " << bit << ", object " << i;
+            }
+            EXPECT_EQ(members.count(objects[i]) != 0, on) << "bit " << bit << ", object " << i;
+        }
+    }
 }
 
 TEST(ObjectManagerSets, BodyOwnersAreKeyedByTheWholeAddress) {

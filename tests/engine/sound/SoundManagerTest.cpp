@@ -1,7 +1,7 @@
 // Sound units and their manager on OpenAL's loopback device: the volume law,
 // the re-trigger interval on a clock that starts at 0, the music loop region,
-// positioned effects heard on the right side, failed loads, and a machine
-// with no sound device at all.
+// positioned effects heard on the right side and unplaced ones on the
+// listener, failed loads, and a machine with no sound device at all.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -187,6 +187,44 @@ TEST_F(SoundOnLoopback, PositionedEffectIsHeardWhereItIs) {
     l = Heard(4096);
     EXPECT_NEAR(l.left, l.right, 0.05 * (l.left + l.right));
     EXPECT_GT(l.left, 0.05);
+}
+
+// A positioned unit never placed stays at cell 0 while the listener flies on:
+// played without a place it is heard from there, at the far level; played
+// unplaced it is heard on the listener at its own level, and its next Play
+// places it where it was again.
+TEST_F(SoundOnLoopback, UnplacedPlayIsHeardOnTheListenerWhereverTheUnitWasPlaced) {
+    SoundUnit* flat = Load(L"lockon", kRate / 10, false);
+    ASSERT_EQ(flat->Play(SoundUnit::PLAY_LOOP), S_OK);
+    Heard(1024);
+    const Levels own = Heard(4096);
+    flat->Stop();
+    ASSERT_GT(own.left, 0.05);
+
+    SoundUnit* unit = Load(L"val2", kRate / 10, true);
+    manager->SetListenerPosition(AreaPos::FromCell(Quorvex::Int3{20, 0, 20}));
+    manager->UpdateListener();
+    struct Step {
+        const char* name;
+        bool unplaced;
+        double gain;  // against the unit's own level
+    };
+    const Step steps[] = {
+        {"without a place: at the far level", false, 500.0 / 10000.0},
+        {"unplaced", true, 1.0},
+        {"without a place again", false, 500.0 / 10000.0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(step.unplaced ? unit->Play2D(SoundUnit::PLAY_LOOP) : unit->Play(SoundUnit::PLAY_LOOP), S_OK);
+        manager->UpdateListener();
+        Heard(1024);
+        const Levels l = Heard(4096);
+        EXPECT_NEAR(std::hypot(l.left, l.right) / std::hypot(own.left, own.right), step.gain, 0.25 * step.gain);
+        if (step.unplaced) {
+            EXPECT_NEAR(l.left, l.right, 0.05 * (l.left + l.right));
+        }
+    }
 }
 
 TEST_F(SoundOnLoopback, LoadingAnIdAgainReplacesTheUnit) {

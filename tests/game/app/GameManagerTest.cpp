@@ -26,15 +26,20 @@ class DevicelessGameManager : public GameManager {
 public:
     using GameManager::GameManager;
 
+    int stageAsked = 0;  // the last stage a scene was asked for
+
 protected:
-    Quorvex::SceneBase* CreateStageScene(int) override { return nullptr; }
+    Quorvex::SceneBase* CreateStageScene(int stage) override {
+        stageAsked = stage;
+        return nullptr;
+    }
 };
 
 // A game manager over a bare container; no object manager, no devices.
 struct Flow {
     FreshEnvironment env;
     NamedScene* container = new NamedScene("first");
-    GameManager* manager = nullptr;
+    DevicelessGameManager* manager = nullptr;
 
     Flow() {
         container->AddRef();
@@ -59,11 +64,14 @@ struct Flow {
 TEST(GameManager, ContinueRestartsTheStageOfTheLevelOnePassLater) {
     struct Case {
         int level;
-        float damageFactor;  // of the stage started in the next pass
+        int stage;           // started in the next pass
+        float damageFactor;  // of that stage
         int levelAfter;
     };
-    // Level 2 holds stages 2 and 3: a continue in stage 3 restarts stage 2.
-    const Case cases[] = {{1, 1.0f, 1}, {2, 1.15f, 2}, {3, 1.25f, 3}, {4, 1.35f, 4}, {5, 1.5f, 5}, {6, 1.0f, 6}};
+    // Level 2 holds stages 2 and 3, with one damage factor: a continue in
+    // stage 3 restarts stage 2. Stage 7 is the extra stage.
+    const Case cases[] = {{1, 1, 1.0f, 1},  {2, 2, 1.15f, 2}, {3, 4, 1.25f, 3},
+                          {4, 5, 1.35f, 4}, {5, 6, 1.5f, 5},  {6, 7, 1.0f, 6}};
     for (const Case& c : cases) {
         Flow flow;
         flow.env->level = c.level;
@@ -75,7 +83,9 @@ TEST(GameManager, ContinueRestartsTheStageOfTheLevelOnePassLater) {
         EXPECT_EQ(flow.env->continueCount, 1);
         EXPECT_FALSE(flow.Has("action"));
         EXPECT_FLOAT_EQ(flow.env->damageFactor, 9.0f) << c.level;
+        EXPECT_EQ(flow.manager->stageAsked, 0) << c.level;
         flow.manager->RunPendingRequests();
+        EXPECT_EQ(flow.manager->stageAsked, c.stage) << c.level;
         EXPECT_FLOAT_EQ(flow.env->damageFactor, c.damageFactor) << c.level;
         EXPECT_EQ(flow.env->level, c.levelAfter) << c.level;
     }

@@ -1,8 +1,11 @@
 // Attack patterns: what a burst fires at each level, the fan geometry, the
 // range gate and the attack type ids.
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "EnemyTestSupport.h"
+#include "game/enemy/AttackType.h"
 #include "game/enemy/BulletFactories.h"
 
 namespace enemy_test {
@@ -143,6 +146,27 @@ TEST_F(AttackPatterns, TypeIdsMakeTheirPatterns) {
     }
     enemy->Vanish();
     EXPECT_TRUE(enemy->attacks.empty());
+}
+
+// The maps can reach a pattern only by its name: every number that makes
+// one is listed, once, and every listed type from the lasers on makes one
+// (those below belong to the fairies' own fire steps).
+TEST_F(AttackPatterns, EveryNumberThatMakesAPatternIsNamed) {
+    TestEnemy* enemy = NewEnemy(100.0f, 0.45f);
+    std::set<int> numbers;
+    std::set<std::string> names;
+    for (const AttackTypeName& entry : kAttackTypeNames) {
+        EXPECT_TRUE(numbers.insert(entry.type).second) << entry.name;
+        EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
+    }
+    int patterns = 0;
+    for (int id = -4; id < 128; ++id) {
+        enemy->SetAttackType(id);
+        const bool makes = !enemy->attacks.empty();
+        patterns += makes;
+        EXPECT_EQ(makes, numbers.count(id) != 0 && id >= AttackLaser) << id;
+    }
+    EXPECT_EQ(patterns, 20);
 }
 
 TEST_F(AttackPatterns, AFinishedAttackLeavesAfterTheWholeSetUpdated) {

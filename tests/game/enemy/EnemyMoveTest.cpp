@@ -108,17 +108,23 @@ TEST_F(EnemyMove, BankReachesFifteenDegreesOnlyUpward) {
     }
 }
 
-TEST_F(EnemyMove, StraightFlightVanishesTenUnitsBehindTheCentre) {
-    TestEnemy* enemy = NewEnemy();
+// The line is 10 units behind z 0 of the world frame (the centre cell's),
+// wherever the centre object stands in its cell.
+TEST_F(EnemyMove, StraightFlightVanishesTenUnitsBehindTheCentreCell) {
+    for (const float centreZ : {0.0f, 500.0f, -500.0f}) {
+        SCOPED_TRACE(::testing::Message() << "centre object at z " << centreZ);
+        TestEnemy* enemy = NewEnemy();
+        g_pEnvironment2->centerInfo.pos = Quorvex::AreaPos::FromWorld(D3DXVECTOR3(0.0f, 0.0f, centreZ));
+        enemy->m_areaPos = Quorvex::AreaPos::FromWorld(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+        D3DXQuaternionRotationYawPitchRoll(&enemy->m_orientation, D3DX_PI, 0.0f, 0.0f);
+        enemy->onFrame = [enemy](float dt) { enemy->MoveStraight(dt); };
+        enemy->Update(0.1f);  // 7.75 units back
+        EXPECT_EQ(enemy->vanishes, 0);
+        enemy->Update(0.05f);  // 11.6 units back
+        EXPECT_EQ(enemy->vanishes, 1);
+        EXPECT_EQ(game->enemiesShotDown, 0) << "no score";
+    }
     g_pEnvironment2->centerInfo.pos = Quorvex::AreaPos();
-    enemy->m_areaPos = Quorvex::AreaPos::FromWorld(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
-    D3DXQuaternionRotationYawPitchRoll(&enemy->m_orientation, D3DX_PI, 0.0f, 0.0f);
-    enemy->onFrame = [enemy](float dt) { enemy->MoveStraight(dt); };
-    enemy->Update(0.1f);  // 7.75 units back
-    EXPECT_EQ(enemy->vanishes, 0);
-    enemy->Update(0.05f);  // 11.6 units back
-    EXPECT_EQ(enemy->vanishes, 1);
-    EXPECT_EQ(game->enemiesShotDown, 0) << "no score";
 }
 
 }  // namespace

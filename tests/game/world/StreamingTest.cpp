@@ -170,6 +170,64 @@ TEST_F(Streaming, FailedBuildLeavesNoAreaBehindAndGivesTheWorldBack) {
     areas->RemoveAllAreas();
 }
 
+// Removing an Area drops the map's reference and the creation reference the
+// manager took in CreateArea, never one that someone else holds, however
+// many references the Area has.
+TEST_F(Streaming, RemovingAnAreaDropsOnlyTheReferencesTheManagerHolds) {
+    // Counts its destruction.
+    struct Counted : Area {
+        Counted(Quorvex::IAreaManager* manager, const Int3& cell, int* gone) : Area(manager, cell), gone_(gone) {}
+        ~Counted() override { ++*gone_; }
+        int* gone_;
+    };
+    int gone = 0;
+    struct CountingFactory : StubFactory {
+        CountingFactory(Quorvex::IAreaManager* areas, int* gone) : StubFactory(areas), gone_(gone) {}
+        int CreateArea(Area** out, const Int3& cell) override {
+            Area* area = new Counted(m_pAreaManager, cell, gone_);
+            area->AddRef();
+            area->Init(0);
+            *out = area;
+            return 0;
+        }
+        int* gone_;
+    };
+    areas->SetAreaFactory(new CountingFactory(areas, &gone));
+    const struct {
+        const char* how;
+        bool created;  // by the manager's CreateArea, else made directly
+        bool held;     // a reference besides the manager's
+    } cases[] = {
+        {"created", true, false},
+        {"created and held", true, true},
+        {"made and held by its maker", false, true},
+        {"made and let go by its maker", false, false},
+    };
+    int z = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const Int3 cell{0, 0, z++};
+        gone = 0;
+        Area* area = nullptr;
+        if (c.created) {
+            ASSERT_EQ(areas->CreateArea(cell), 0);
+            area = areas->FindArea(cell, 2);
+            ASSERT_NE(area, nullptr);
+            if (c.held) area->AddRef();
+        } else {
+            area = new Counted(areas, cell, &gone);  // the map takes a reference
+            if (c.held) area->AddRef();
+        }
+        areas->RemoveArea(area);
+        EXPECT_EQ(areas->FindArea(cell, 2), nullptr);
+        ASSERT_EQ(gone, c.held ? 0 : 1);
+        if (!c.held) continue;
+        EXPECT_EQ(area->GetRefCount(), 1) << "the other holder's";
+        area->Release();
+        EXPECT_EQ(gone, 1);
+    }
+}
+
 TEST_F(Streaming, WorldLivesWhileAreasHoldItAndIsRebuiltOnTheNextRequest) {
     InstallFactory();
     areas->SetCentralPoint(Int3{0, 0, 0}, D3DXVECTOR3(0, 0, 0), 0);

@@ -775,4 +775,113 @@ TEST_F(EffectRuntime, SpriteTwoDMixesTextureAndVertexColour) {
     }
 }
 
+// The sprite effects read their texture with mip levels and tiling of their
+// own, whatever the draws before left on the stage; the filters of each
+// level stay the caller's. A texture twice as wide as the target, tiled
+// twice: level 0 red and green, the smaller levels blue.
+TEST_F(EffectRuntime, SpritesReadTheirTextureTheSameWhateverWasLeftOnTheStage) {
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(kSize, kSize, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+              D3D_OK);
+    owned_.push_back(texture);
+    for (DWORD level = 0; level < texture->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc;
+        texture->GetLevelDesc(level, &desc);
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x)
+                reinterpret_cast<D3DCOLOR*>(static_cast<char*>(locked.pBits) + y * locked.Pitch)[x] =
+                    level > 0            ? 0xFF0000FF
+                    : x < desc.Width / 2 ? 0xFFFF0000
+                                         : 0xFF00FF00;
+        texture->UnlockRect(level);
+    }
+    const Vertex quad[6] = {
+        {-1, 1, 0.5f, 0xFFFFFFFF, 0, 0},  {1, 1, 0.5f, 0xFFFFFFFF, 2, 0}, {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1},
+        {-1, -1, 0.5f, 0xFFFFFFFF, 0, 1}, {1, 1, 0.5f, 0xFFFFFFFF, 2, 0}, {1, -1, 0.5f, 0xFFFFFFFF, 2, 1},
+    };
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    const D3DXVECTOR4 one(1, 1, 1, 1);
+    const struct {
+        DWORD mip, address;
+    } leftBehind[] = {{D3DTEXF_NONE, D3DTADDRESS_CLAMP}, {D3DTEXF_LINEAR, D3DTADDRESS_WRAP}};
+    for (const char* file : {"Spr2D.cfx", "Spr3D.cfx"}) {
+        SCOPED_TRACE(file);
+        ID3DXEffect* effect = Create(ReadEffectFile(file));
+        ASSERT_NE(effect, nullptr);
+        effect->SetTexture("Tex1", texture);
+        effect->SetInt("UseTexCnt", 1);
+        effect->SetBool("UseDiffuse", TRUE);
+        effect->SetMatrix("mWVP", &identity);
+        effect->SetVector("ColorMax", &one);
+        effect->SetInt("UseFog", 0);
+        std::vector<std::vector<uint8_t>> pictures;
+        for (const auto& states : leftBehind) {
+            device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+            device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+            device_->SetSamplerState(0, D3DSAMP_MIPFILTER, states.mip);
+            device_->SetSamplerState(0, D3DSAMP_ADDRESSU, states.address);
+            device_->SetSamplerState(0, D3DSAMP_ADDRESSV, states.address);
+            device_->BeginScene();
+            Clear(0xFF000000);
+            UINT passes = 0;
+            ASSERT_EQ(effect->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
+            effect->BeginPass(0);
+            device_->SetFVF(kFvf);
+            device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(Vertex));
+            effect->EndPass();
+            effect->End();
+            device_->EndScene();
+            EXPECT_TRUE(Near(Pixel(kSize / 2, kSize / 2), {0, 0, 255})) << "the smaller level";
+            std::vector<uint8_t> rgba;
+            int w = 0, h = 0;
+            ASSERT_TRUE(orv::d3d9::ReadBackBuffer(device_, rgba, w, h));
+            pictures.push_back(rgba);
+        }
+        int changed = 0;
+        for (size_t i = 0; i < pictures[0].size(); ++i) changed += pictures[0][i] != pictures[1][i];
+        EXPECT_EQ(changed, 0);
+    }
+}
+
+// The water's wave step reads whole texels of its grid and, past the grid's
+// edges, the edge texel, whatever filtering and addressing the draws before
+// left on the stages: a column of height 1 at the left edge lifts its right
+// neighbour, never the right edge across the grid.
+TEST_F(EffectRuntime, WaveStepReadsTheGridsEdgeWhateverWasLeftOnTheStages) {
+    ID3DXEffect* effect = Create(ReadEffectFile("Water.cfx"));
+    ASSERT_NE(effect, nullptr);
+    std::vector<D3DCOLOR> heights(kSize * kSize, 0xFF000000);
+    for (UINT y = 0; y < kSize; ++y) heights[y * kSize] = 0xFFFF0000;  // red: the height now
+    effect->SetTexture("HeightMap", MakeTexture(kSize, kSize, heights));
+    effect->SetTexture("DampingMap", MakeTexture(1, 1, {0xFFFFFFFF}));
+    effect->SetFloat("TULWidth", 1.0f / kSize);
+    effect->SetFloat("TULHeight", 1.0f / kSize);
+    effect->SetFloat("DampCoef", 1.0f);
+    effect->SetInt("AddWaveCnt", 0);
+    ASSERT_EQ(effect->SetTechnique("Tech_UpdateHeightMap"), D3D_OK);
+    const struct {
+        DWORD filter, address;
+    } leftBehind[] = {{D3DTEXF_LINEAR, D3DTADDRESS_WRAP}, {D3DTEXF_POINT, D3DTADDRESS_CLAMP}};
+    for (const auto& states : leftBehind) {
+        SCOPED_TRACE(::testing::Message() << "filter " << states.filter << ", address " << states.address);
+        for (DWORD stage = 0; stage < 2; ++stage) {
+            device_->SetSamplerState(stage, D3DSAMP_MINFILTER, states.filter);
+            device_->SetSamplerState(stage, D3DSAMP_MAGFILTER, states.filter);
+            device_->SetSamplerState(stage, D3DSAMP_ADDRESSU, states.address);
+            device_->SetSamplerState(stage, D3DSAMP_ADDRESSV, states.address);
+        }
+        device_->BeginScene();
+        Clear(0xFF000000);
+        DrawWith(effect, -1, -1, 1, 1);
+        device_->EndScene();
+        // Half the neighbours' sum, less the height before (0).
+        EXPECT_TRUE(Near(Pixel(1, kSize / 2), {128, 0, 0})) << "the right neighbour";
+        EXPECT_TRUE(Near(Pixel(kSize - 1, kSize / 2), {0, 0, 0})) << "the right edge";
+        EXPECT_TRUE(Near(Pixel(kSize / 2, kSize / 2), {0, 0, 0}));
+    }
+}
+
 }  // namespace

@@ -174,6 +174,72 @@ TEST_F(SoundLayer, DeferredSettingsWaitForTheCommit) {
     EXPECT_GT(after.right, 2 * after.left);
 }
 
+// One positioned source at (1000, 0, 0), 4000 to the left of a listener at
+// +x facing +z, in the three 3D modes, against the same tone played unplaced:
+// normal places it in the world, head-relative 1000 to the listener's right,
+// disabled on the listener at the buffer's own level.
+TEST_F(SoundLayer, ModeDecidesWhereAndHowLoudAPositionedSourceIsHeard) {
+    IDirectSoundBuffer8* flat = Tone(DSBCAPS_CTRLVOLUME, Pcm(1, 16), kRate / 10);
+    ASSERT_EQ(flat->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    const Levels unplaced = Rms(Render(4096));
+    flat->Stop();
+    ASSERT_GT(unplaced.left, 0.1);
+
+    struct Case {
+        const char* name;
+        DWORD mode;
+        double gain;  // against the unplaced tone: min distance / distance, 1 within it
+        int side;     // +1 right, −1 left, 0 centre
+    };
+    const Case cases[] = {
+        {"normal", DS3DMODE_NORMAL, 500.0 / 4000.0, -1},
+        {"head-relative", DS3DMODE_HEADRELATIVE, 500.0 / 1000.0, +1},
+        {"disabled", DS3DMODE_DISABLE, 1.0, 0},
+    };
+    IDirectSoundBuffer8* buffer = Tone(DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME, Pcm(1, 16), kRate / 10);
+    IDirectSound3DBuffer8* b3 = As3D(buffer);
+    b3->SetMinDistance(500, DS3D_IMMEDIATE);
+    b3->SetMaxDistance(10000, DS3D_IMMEDIATE);
+    listener->SetPosition(5000, 0, 0, DS3D_IMMEDIATE);
+    b3->SetPosition(1000, 0, 0, DS3D_IMMEDIATE);
+    DWORD mode = 99;
+    ASSERT_EQ(b3->GetMode(&mode), DS_OK);
+    EXPECT_EQ(mode, DWORD(DS3DMODE_NORMAL)) << "a new buffer is placed in the world";
+    ASSERT_EQ(buffer->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(b3->SetMode(c.mode, DS3D_IMMEDIATE), DS_OK);
+        ASSERT_EQ(b3->GetMode(&mode), DS_OK);
+        EXPECT_EQ(mode, c.mode);
+        Render(1024);  // the mixer fades the change in
+        const Levels l = Rms(Render(4096));
+        EXPECT_NEAR(std::hypot(l.left, l.right) / std::hypot(unplaced.left, unplaced.right), c.gain, 0.25 * c.gain);
+        if (c.side < 0) {
+            EXPECT_GT(l.left, 2 * l.right);
+        } else if (c.side > 0) {
+            EXPECT_GT(l.right, 2 * l.left);
+        } else {
+            EXPECT_NEAR(l.left, l.right, 0.05 * (l.left + l.right));
+        }
+    }
+
+    // A deferred mode waits for the commit, and the position was kept.
+    ASSERT_EQ(b3->SetMode(DS3DMODE_NORMAL, DS3D_DEFERRED), DS_OK);
+    ASSERT_EQ(b3->GetMode(&mode), DS_OK);
+    EXPECT_EQ(mode, DWORD(DS3DMODE_NORMAL));
+    Render(1024);
+    Levels l = Rms(Render(4096));
+    EXPECT_NEAR(l.left, l.right, 0.05 * (l.left + l.right)) << "still on the listener";
+    ASSERT_EQ(listener->CommitDeferredSettings(), DS_OK);
+    Render(1024);
+    l = Rms(Render(4096));
+    EXPECT_GT(l.left, 2 * l.right) << "back in its place";
+    EXPECT_LT(std::hypot(l.left, l.right), 0.2 * std::hypot(unplaced.left, unplaced.right));
+
+    EXPECT_EQ(b3->SetMode(3, DS3D_IMMEDIATE), DSERR_INVALIDPARAM);
+    EXPECT_EQ(b3->GetMode(nullptr), DSERR_INVALIDPARAM);
+}
+
 TEST_F(SoundLayer, VolumeIsHundredthsOfADecibel) {
     struct Case {
         LONG volume;

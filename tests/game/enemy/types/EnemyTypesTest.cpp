@@ -284,6 +284,10 @@ TEST_F(EnemyTypes, AChainBigShotDownSendsItsSuccessorOnTheMirroredSide) {
     auto* head = Launch<Enemy_Big>(500.0f, 0.0f);
     head->chainCount = 1;
     game->enemiesAppeared = 0;
+    // Away from the origin, the generator's place counts once: the successor
+    // starts 700 to its side and 10 behind it.
+    const D3DXVECTOR3 from(0.0f, 300.0f, 400.0f);
+    generator->m_areaPos = Quorvex::AreaPos::FromWorld(from);
     head->OnCollision(lethal.get());
     head->OnCollision(lethal.get());
     ASSERT_EQ(bigs->GetInUseCount(), 1) << "one successor, however many contacts";
@@ -292,6 +296,13 @@ TEST_F(EnemyTypes, AChainBigShotDownSendsItsSuccessorOnTheMirroredSide) {
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->chainCount, 2);
     EXPECT_NEAR(next->GetWorldPosition().x, 700.0f, 1e-3f) << "chain 1 flies the unmirrored path";
+    EXPECT_NEAR(next->GetWorldPosition().y, from.y, 1e-3f);
+    EXPECT_NEAR(next->GetWorldPosition().z, from.z - 10.0f, 1e-3f);
+    // Its path holds the same offsets from the generator.
+    next->Update(1.0f / 60.0f);
+    const D3DXVECTOR3 offset = Quorvex::AreaPos::Difference(next->GetAreaPos(), generator->GetAreaPos());
+    EXPECT_NEAR(offset.y, 0.0f, 1e-2f);
+    EXPECT_NEAR(offset.z, -10.0f, 20.0f);
     EXPECT_EQ(next->GetLifeValue(), 2000.0f);
     EXPECT_EQ(next->attacks.size(), 2u) << "the thrown fan of id 27 and one more";
     EXPECT_EQ(game->enemiesAppeared, 1);

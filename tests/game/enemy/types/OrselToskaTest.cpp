@@ -3,6 +3,8 @@
 // hit immunity after a phase change, one fire step against its counts and
 // angles, and the doll launch.
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "game/enemy/BulletFactories.h"
 #include "game/enemy/types/Enemy_Fighter2.h"
@@ -477,6 +479,36 @@ TEST_F(Bosses3, OrselHomingAndLaserDollFlights) {
         EXPECT_GT(fairy->velocity.y, 0.0f);
     }
     EXPECT_EQ(laserDolls, 2);
+}
+
+// The thrown, laser and held dolls get an empty attack set but keep the
+// aimed bursts their launch gave them: before their own attacks begin (0.5 s
+// and 1 s; the held doll has none) each fires bursts of three at the player.
+TEST_F(Bosses3, ThrownLaserAndHeldDollsKeepTheirAimedBursts) {
+    using Launcher = std::function<Enemy_Fighter2*(Enemy_Orsel*, const Quorvex::AreaPos&)>;
+    const D3DXQUATERNION still(0.0f, 0.0f, 0.0f, 1.0f);
+    const D3DXVECTOR3 none(0.0f, 0.0f, 0.0f);
+    const std::pair<const char*, Launcher> kinds[] = {
+        {"thrown", [&](Enemy_Orsel* b, const Quorvex::AreaPos& at) { return b->LaunchThrownDoll(at, still, none); }},
+        {"laser", [&](Enemy_Orsel* b, const Quorvex::AreaPos& at) { return b->LaunchLaserDoll(at, still, none); }},
+        {"held", [](Enemy_Orsel* b, const Quorvex::AreaPos& at) { return b->LaunchHeldDoll(at); }},
+    };
+    auto* boss = NewBoss<Enemy_Orsel>(1.0f);
+    for (const auto& [name, launch] : kinds) {
+        SCOPED_TRACE(name);
+        Enemy_Fighter2* doll = launch(boss, boss->GetAreaPos());
+        ASSERT_NE(doll, nullptr);
+        EXPECT_TRUE(doll->attacks.empty());
+        shots->log.records.clear();
+        for (int frame = 0; frame < 24; ++frame) doll->Update(kFrame);  // 0.4 s: 20 steps of 0.02 s
+        EXPECT_GE(shots->log.records.size(), 9u);
+        EXPECT_TRUE(doll->attacks.empty()) << "no pattern of its own yet";
+        for (const ShotSpawnParam& shot : shots->log.records) {
+            EXPECT_EQ(shot.owner, doll);
+            EXPECT_LT(Forward(shot.orientation).z, -0.95f) << "aimed at the player";
+        }
+        doll->Vanish();
+    }
 }
 
 // With the stock used up the trios go on counting without dolls.

@@ -1,6 +1,8 @@
 // The terrain smoke puff and its pool, the scene light with its point lights,
 // and the floating score markers.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "EffectsTestSupport.h"
@@ -102,26 +104,32 @@ TEST_F(LightTest, DirectionPointsAtTheCentreAndUnusedPointLightsGetTheDefaults) 
     light->Release();
 }
 
-TEST_F(LightTest, OnlyTheFirstFourPointLightsInSetOrderReachTheTable) {
+// The table takes the lights in the order they were added, whatever their
+// addresses, so the same four draw on every run.
+TEST_F(LightTest, OnlyTheFirstFourPointLightsAddedReachTheTableInThatOrder) {
     LightObject* light = NewLight(D3DXVECTOR3(-200.0f, 350.0f, 1000.0f));
     std::vector<LightObject::PointLight*> records;
-    for (int i = 0; i < 5; ++i) {
-        auto* record = new LightObject::PointLight();
+    for (int i = 0; i < 5; ++i) records.push_back(new LightObject::PointLight());
+    // Added from the highest address down, so address order is the reverse.
+    std::sort(records.begin(), records.end(), std::greater<>());
+    for (size_t i = 0; i < records.size(); ++i) {
+        LightObject::PointLight* record = records[i];
         record->enabled = 1;
         record->position = D3DXVECTOR3(static_cast<float>(i), 0.0f, 0.0f);
         record->power = 1.0f;
         record->minLength = 500.0f;
         record->maxLength = 3000.0f;
         ASSERT_TRUE(light->AddPointLight(record));
-        records.push_back(record);
     }
     EXPECT_FALSE(light->AddPointLight(records[0]));
     light->UpdateLight();
-    std::sort(records.begin(), records.end());
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Parameter().m_pointLights[i].position, records[i]->position) << i;
     EXPECT_TRUE(light->RemovePointLight(records[0]));
     EXPECT_FALSE(light->RemovePointLight(records[0]));
     EXPECT_EQ(light->GetPointLightCount(), 4);
+    // The fifth moves up into the last place.
+    light->UpdateLight();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Parameter().m_pointLights[i].position, records[i + 1]->position) << i;
     light->Release();
 }
 

@@ -106,8 +106,11 @@ TEST_F(GroundScene, SeaAreasPlaceWaterIceAndSmoke) {
     EXPECT_EQ(smoke->GetInUseCount(), 5);
 
     // The rectangles leave the sea with their Areas (the manager drops the
-    // map's reference and the one the test held as creator).
-    for (Area* area : made_) world.areas->RemoveArea(area);
+    // map's reference, the test the one it held as creator).
+    for (Area* area : made_) {
+        world.areas->RemoveArea(area);
+        area->Release();
+    }
     made_.clear();
     EXPECT_EQ(sea->GetWaterParamCount(), water);
 }

@@ -133,6 +133,33 @@ TEST_F(SeaSurface, RectanglesArePlacedByTheirCellsOnly) {
     EXPECT_TRUE(none.empty());
 }
 
+// A rectangle the sea alone holds, added again, stays held once: taking the
+// new reference after letting go of the old would free it first.
+TEST_F(SeaSurface, ARectangleAddedAgainStaysHeldOnce) {
+    struct Watched : Ground_SeaSet::WaterParamUnit {
+        explicit Watched(bool* gone) : WaterParamUnit(AreaPos::FromCell(Int3{0, 0, 0}), 1000, 1000), gone_(gone) {}
+        ~Watched() override { *gone_ = true; }
+        bool* gone_;
+    };
+    auto* sea = new Ground_SeaSet::Ground_Sea(nullptr, AreaPos::FromCell(Int3{0, 0, 0}), nullptr, nullptr);
+    sea->AddRef();
+    EXPECT_EQ(sea->Initialize(2), -1) << "no shader here; the capacity stands";
+    bool gone = false;
+    auto* unit = new Watched(&gone);
+    unit->AddRef();
+    ASSERT_TRUE(sea->AddWaterParam(unit));
+    unit->Release();
+    ASSERT_FALSE(gone) << "the sea holds it";
+    EXPECT_TRUE(sea->AddWaterParam(unit));
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(unit->GetReferenceCount(), 1);
+    EXPECT_EQ(sea->GetWaterParamCount(), 1);
+    sea->RemoveWaterParam(unit);
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(sea->GetWaterParamCount(), 0);
+    sea->Release();
+}
+
 // Counts the draws of the meshes that use it, drawing nothing.
 class CountingShader : public Quorvex::ShaderAdapter {
 public:

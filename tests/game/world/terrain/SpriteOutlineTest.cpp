@@ -1,11 +1,13 @@
 // The outline of a sprite cell: every texel that sampling can make visible
-// lies inside its bands or polygon, neighbouring bands meet corner for
-// corner, and a mirrored quad shows the same texels mirrored. On the device,
+// lies inside its octagon, its triangles meet edge for edge without gap or
+// overlap, and a mirrored quad shows the same texels mirrored. On the device,
 // a quad drawn as its outline gives the picture of the whole quad.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "game/world/terrain/SpriteOutline.h"
@@ -52,7 +54,7 @@ bool Covered(const std::vector<D3DXVECTOR2>& uv, const D3DXVECTOR2& p) {
 TEST(SpriteOutline, EveryTexelSamplingCanShowIsInside) {
     const std::vector<uint8_t> alpha = TreeAlpha();
     float nearShare = 0.0f;
-    for (int reach : {SpriteOutline::kReachNear, SpriteOutline::kReachFar}) {
+    for (int reach : {SpriteOutlineTiers::Reach(0), SpriteOutlineTiers::Reach(1)}) {
         SCOPED_TRACE(reach);
         SpriteOutline outline;
         outline.Build(alpha, kW, kH, 0, 0, kW, kH, reach);
@@ -78,32 +80,46 @@ TEST(SpriteOutline, EveryTexelSamplingCanShowIsInside) {
                         ASSERT_TRUE(Covered(uv, p)) << "texel " << x << ", " << y;
                     }
             }
-        // The bands hold what can show and not much more: far less than the cell.
+        // The outline holds what can show and not much more: far less than the cell.
         const float shownShare = float(shown) / float(kW * kH);
         EXPECT_GE(outline.CoveredShare(), shownShare);
         EXPECT_LT(outline.CoveredShare(), 0.85f);
         EXPECT_LT(outline.CoveredShare(), shownShare + 0.2f);
-        if (reach == SpriteOutline::kReachNear)
+        if (reach == SpriteOutlineTiers::Reach(0))
             nearShare = outline.CoveredShare();
         else
             EXPECT_GT(outline.CoveredShare(), nearShare) << "the far reach holds more";
     }
 }
 
-TEST(SpriteOutline, NeighbouringBandsShareTheirCorners) {
+TEST(SpriteOutline, TrianglesMeetEdgeForEdgeAndFillTheOutlineOnce) {
     SpriteOutline outline;
     outline.Build(TreeAlpha(), kW, kH, 0, 0, kW, kH);
     std::vector<D3DXVECTOR3> positions;
     std::vector<D3DXVECTOR2> uv;
     outline.Cover(kAxis, kRight, kUv, positions, uv);
-    ASSERT_EQ(positions.size() % 6, 0u);
-    ASSERT_GE(positions.size(), 12u);
-    // Per band: top left, top right, bottom left, top right, bottom right,
-    // bottom left. The bands here follow one another without a gap.
-    for (size_t band = 0; band + 6 < positions.size(); band += 6) {
-        EXPECT_TRUE(positions[band + 2] == positions[band + 6]) << "band " << band / 6;
-        EXPECT_TRUE(positions[band + 4] == positions[band + 7]) << "band " << band / 6;
+    ASSERT_EQ(positions.size() % 3, 0u);
+    ASSERT_GE(positions.size(), 6u);
+    // Every edge inside lies on two triangles, run the opposite way; an edge
+    // on one triangle only is the outline's border. Corners are shared
+    // exactly, so the pieces meet without a gap.
+    auto key = [](const D3DXVECTOR2& a, const D3DXVECTOR2& b) { return std::make_tuple(a.x, a.y, b.x, b.y); };
+    std::map<std::tuple<float, float, float, float>, int> edges;
+    float area = 0.0f;
+    for (size_t i = 0; i < uv.size(); i += 3) {
+        for (int k = 0; k < 3; ++k) ++edges[key(uv[i + k], uv[i + (k + 1) % 3])];
+        area += 0.5f * std::fabs(Side(uv[i], uv[i + 1], uv[i + 2]));
     }
+    int border = 0;
+    for (const auto& [edge, count] : edges) {
+        const auto [ax, ay, bx, by] = edge;
+        EXPECT_EQ(count, 1) << "an edge is run once each way";
+        border += edges.count(std::make_tuple(bx, by, ax, ay)) == 0;
+    }
+    EXPECT_GE(border, 3);
+    EXPECT_LE(border, 8) << "an octagon at most";
+    // Nothing overlaps: the triangles add up to the outline's share.
+    EXPECT_NEAR(area, outline.CoveredShare(), 1e-5f);
 }
 
 TEST(SpriteOutline, MirroredQuadShowsTheSameTexelsMirrored) {
@@ -155,6 +171,11 @@ TEST(SpriteOutline, AtlasCellsAndClearCells) {
     EXPECT_TRUE(clear.Empty());
     clear.Build(alpha, 32, 16, 0, 0, 40, 16);
     EXPECT_TRUE(clear.Empty()) << "a cell past the texture";
+    // An outline built again over a clear cell keeps nothing of before.
+    left.Build(none, 32, 16, 0, 0, 16, 16);
+    EXPECT_TRUE(left.Empty());
+    left.Cover(kAxis, kRight, kUv, positions, uv);
+    EXPECT_TRUE(positions.empty());
 }
 
 TEST(SpriteOutline, ReachWrapsRoundTheTexture) {
@@ -220,8 +241,7 @@ void ExpectWoundAsTheQuad(const std::vector<D3DXVECTOR3>& positions) {
     }
 }
 
-TEST(SpriteOutline, ShapesHoldWhatCanShowAndCutTheClearCorners) {
-    using Shape = SpriteOutline::Shape;
+TEST(SpriteOutline, OutlinesHoldWhatCanShowAndCutTheClearCorners) {
     std::vector<uint8_t> full(size_t(kW) * kH, 255), empty(size_t(kW) * kH, 0), corner = empty;
     // One texel at the inner corner of the upper left cell of a 2 x 2 atlas.
     corner[size_t(kH / 2 - 1) * kW + kW / 2 - 1] = 255;
@@ -250,34 +270,33 @@ TEST(SpriteOutline, ShapesHoldWhatCanShowAndCutTheClearCorners) {
         {"texel in a corner", &corner, kW / 2, kH / 2, false, {false, false, false, true}, 0.1f},
     };
     for (const auto& c : cases)
-        for (Shape shape : {Shape::Bands, Shape::Hexagon, Shape::Octagon})
-            for (int tier = 0; tier < SpriteOutlineTiers::kTiers; ++tier) {
-                const int reach = SpriteOutlineTiers::Reach(tier);
-                SCOPED_TRACE(testing::Message() << c.name << ", shape " << int(shape) << ", reach " << reach);
-                SpriteOutline outline;
-                outline.Build(*c.alpha, kW, kH, 0, 0, c.x1, c.y1, reach, shape);
-                ASSERT_EQ(outline.Empty(), c.empty);
-                if (c.empty) continue;
-                for (const D3DXVECTOR2* quadUv : {kUv, kMirroredUv}) {
-                    std::vector<D3DXVECTOR3> positions;
-                    std::vector<D3DXVECTOR2> uv;
-                    outline.Cover(kAxis, kRight, quadUv, positions, uv);
-                    ExpectWoundAsTheQuad(positions);
-                    const int shown = ExpectShownTexelsCovered(*c.alpha, kW, kH, 0, 0, c.x1, c.y1, reach, uv);
-                    EXPECT_GE(outline.CoveredShare() + 1e-6f, float(shown) / float(c.x1 * c.y1));
-                    // The near tiers must leave the clear corners out.
-                    if (reach > SpriteOutline::kReachFar) continue;
-                    const float in = 0.5f / c.x1, out = 1.0f - in;
-                    const D3DXVECTOR2 cornerUv[4] = {{in, in}, {out, in}, {in, out}, {out, out}};
-                    for (int k = 0; k < 4; ++k) EXPECT_EQ(Covered(uv, cornerUv[k]), c.corners[k]) << "corner " << k;
-                    EXPECT_LE(outline.CoveredShare(), c.most + 1e-6f);
-                }
+        for (int tier = 0; tier < SpriteOutlineTiers::kTiers; ++tier) {
+            const int reach = SpriteOutlineTiers::Reach(tier);
+            SCOPED_TRACE(testing::Message() << c.name << ", reach " << reach);
+            SpriteOutline outline;
+            outline.Build(*c.alpha, kW, kH, 0, 0, c.x1, c.y1, reach);
+            ASSERT_EQ(outline.Empty(), c.empty);
+            if (c.empty) continue;
+            for (const D3DXVECTOR2* quadUv : {kUv, kMirroredUv}) {
+                std::vector<D3DXVECTOR3> positions;
+                std::vector<D3DXVECTOR2> uv;
+                outline.Cover(kAxis, kRight, quadUv, positions, uv);
+                ExpectWoundAsTheQuad(positions);
+                const int shown = ExpectShownTexelsCovered(*c.alpha, kW, kH, 0, 0, c.x1, c.y1, reach, uv);
+                EXPECT_GE(outline.CoveredShare() + 1e-6f, float(shown) / float(c.x1 * c.y1));
+                // The two nearer tiers must leave the clear corners out.
+                if (tier > 1) continue;
+                const float in = 0.5f / c.x1, out = 1.0f - in;
+                const D3DXVECTOR2 cornerUv[4] = {{in, in}, {out, in}, {in, out}, {out, out}};
+                for (int k = 0; k < 4; ++k) EXPECT_EQ(Covered(uv, cornerUv[k]), c.corners[k]) << "corner " << k;
+                EXPECT_LE(outline.CoveredShare(), c.most + 1e-6f);
             }
+        }
 }
 
 TEST(SpriteOutline, TiersServeTheSizesTheirReachHolds) {
     SpriteOutlineTiers tiers;
-    tiers.Build(TreeAlpha(), kW, kH, 0, 0, kW, kH, SpriteOutline::Shape::Octagon);
+    tiers.Build(TreeAlpha(), kW, kH, 0, 0, kW, kH);
     // Pixels drawn across and down for a cell of kW x kH texels.
     const struct {
         float x, y;
@@ -378,7 +397,7 @@ protected:
 
 TEST_F(SpriteOutlineDrawTest, OutlineDrawsTheQuadsPixels) {
     SpriteOutlineTiers tiers;
-    tiers.Build(alpha_, kSide, kSide, 0, 0, kSide, kSide, SpriteOutline::Shape::Octagon);
+    tiers.Build(alpha_, kSide, kSide, 0, 0, kSide, kSide);
     Background();
     ReadBack();
     const std::vector<uint8_t> background = pixels_;
