@@ -6,10 +6,11 @@
 
 namespace orv {
 
-// Trilinear filtering filters between two mip levels only near the change of
-// level and bilinearly in one elsewhere ("brilinear"): the forest's ground and
-// trees cost about a tenth less, and the picture moves by a fraction of a level
-// on average. A value the user set is left as it is.
+// Trilinear filtering blends two mip levels only near the change of level and
+// filters bilinearly in one elsewhere ("brilinear"): the forest's ground and
+// trees, the heaviest frame, cost 5 to 8 % less (small sprites a little more),
+// and the picture moves by a fraction of a level on average. A value the user
+// set is left as it is.
 inline void SetSoftwareRasterizerOptions() { ::setenv("GALLIVM_PERF", "brilinear", 0); }
 
 }  // namespace orv
