@@ -361,14 +361,18 @@ void DeviceImpl::BlitToWindow(GLint width, GLint height) {
     // The picture keeps its shape in a window of another shape: black borders.
     const RECT shown = CentredFit(backWidth, backHeight, windowWidth, windowHeight);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0.f, 0.f, 0.f, 1.f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ApplyColorMask();
     const GLint shownWidth = shown.right - shown.left, shownHeight = shown.bottom - shown.top;
     // A source of another size than the back buffer's keeps the same scale.
     const auto toWidth = static_cast<GLint>(int64_t(width) * shownWidth / backWidth);
     const auto toHeight = static_cast<GLint>(int64_t(height) * shownHeight / backHeight);
+    // Black only where the picture leaves some of the window uncovered: a
+    // clear of the whole window costs the software rasterizer a pass.
+    if (toWidth != windowWidth || toHeight != windowHeight) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ApplyColorMask();
+    }
     if (toWidth > 0 && toHeight > 0)
         glBlitFramebuffer(0, 0, width, height, shown.left, windowHeight - shown.top, shown.left + toWidth,
                           windowHeight - shown.top - toHeight, GL_COLOR_BUFFER_BIT,

@@ -1,5 +1,6 @@
 // The Direct3D object: format questions, the display mode and device creation.
 #include "platform/d3d9/device_impl.h"
+#include "platform/win32/rasterizer_options.h"
 #include "platform/win32/window_internal.h"
 
 namespace orv::d3d9 {
@@ -113,6 +114,7 @@ HRESULT Direct3D9Impl::CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND fo
 
 IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion) {
     if (SDKVersion != D3D_SDK_VERSION) return nullptr;
+    orv::SetSoftwareRasterizerOptions();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         orv::d3d9::LogError("no video: %s", SDL_GetError());
         return nullptr;

@@ -3,6 +3,7 @@
 // before the call returns; the same changes reported by SDL events are posted.
 #include "platform/win32/window_internal.h"
 
+#include "platform/win32/rasterizer_options.h"
 #include "platform/win32/services.h"
 
 #include <algorithm>
@@ -217,6 +218,7 @@ namespace detail {
 
 bool EnsureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_WasInit(SDL_INIT_EVENTS)) return true;
+    SetSoftwareRasterizerOptions();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         static bool reported = false;
         if (!reported) std::fprintf(stderr, "window: SDL video could not start: %s\n", SDL_GetError());

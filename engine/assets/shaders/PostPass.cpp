@@ -1,5 +1,8 @@
 #include "engine/assets/shaders/PostPass.h"
 
+#include <iterator>
+#include <tuple>
+
 #include "engine/assets/shaders/RenderTargetSet.h"
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/Environment.h"
@@ -57,6 +60,28 @@ void RestoreRenderTarget(IDirect3DDevice9* device, IDirect3DSurface9*& saved) {
     device->SetRenderTarget(0, saved);
     saved->Release();
     saved = nullptr;
+}
+
+namespace {
+
+constexpr D3DSAMPLERSTATETYPE kPostSamplerStateTypes[] = {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER,
+                                                          D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV};
+static_assert(std::tuple_size_v<PostSamplerStates> == kPostSamplerStages * std::size(kPostSamplerStateTypes));
+
+}  // namespace
+
+PostSamplerStates KeepPostSamplerStates(IDirect3DDevice9* device) {
+    PostSamplerStates kept{};
+    size_t i = 0;
+    for (DWORD stage = 0; stage < kPostSamplerStages; ++stage)
+        for (D3DSAMPLERSTATETYPE type : kPostSamplerStateTypes) device->GetSamplerState(stage, type, &kept[i++]);
+    return kept;
+}
+
+void RestorePostSamplerStates(IDirect3DDevice9* device, const PostSamplerStates& kept) {
+    size_t i = 0;
+    for (DWORD stage = 0; stage < kPostSamplerStages; ++stage)
+        for (D3DSAMPLERSTATETYPE type : kPostSamplerStateTypes) device->SetSamplerState(stage, type, kept[i++]);
 }
 
 void DrawQuadInEveryPass(ID3DXEffect* effect, FullScreenQuad& quad, IDirect3DDevice9* device) {

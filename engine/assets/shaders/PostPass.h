@@ -2,6 +2,8 @@
 // allocate their targets at, the quad they all draw and the counted texture
 // slots they hold their sources in.
 #pragma once
+#include <array>
+
 #include "engine/assets/shaders/FullScreenQuad.h"
 #include "engine/core/ReferCounter.h"
 #include "platform/d3d9/d3d9.h"
@@ -34,6 +36,14 @@ void SetOpaquePassStates(ShaderManager* shaders, FullScreenQuad& quad);
 // Sets a render target saved by GetRenderTarget back and lets it go; nothing
 // for null.
 void RestoreRenderTarget(IDirect3DDevice9* device, IDirect3DSurface9*& saved);
+
+// The filter and address states of the sampler stages a post effect reads
+// (0 to 2). The effects declare their own; keeping and putting back the
+// states around their passes leaves the draws after them what they had.
+constexpr DWORD kPostSamplerStages = 3;
+using PostSamplerStates = std::array<DWORD, kPostSamplerStages * 5>;
+PostSamplerStates KeepPostSamplerStates(IDirect3DDevice9* device);
+void RestorePostSamplerStates(IDirect3DDevice9* device, const PostSamplerStates& kept);
 
 // Begins the effect's current technique without state saving and draws the
 // quad once in every pass; the caller ends the technique.

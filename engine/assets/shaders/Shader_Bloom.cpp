@@ -121,9 +121,8 @@ bool Shader_Bloom::RunPasses(bool composite) {
         m_pEffect->SetTechnique(m_hTechnique);
 
         m_quad.Bind(device);
-        device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-        device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
         device->SetRenderState(D3DRS_ZENABLE, FALSE);
+        const PostSamplerStates kept = KeepPostSamplerStates(device);
         UINT passes = 0;
         m_pEffect->Begin(&passes, D3DXFX_DONOTSAVESTATE);
         for (UINT pass = 0; pass < passes && pass < (composite ? 3u : 2u); ++pass, ++drawn) {
@@ -151,6 +150,7 @@ bool Shader_Bloom::RunPasses(bool composite) {
             m_pEffect->EndPass();
         }
         EndTechnique();
+        RestorePostSamplerStates(device, kept);
     }
     RestoreRenderTarget(device, saved);
     return drawn >= 2;

@@ -1,20 +1,11 @@
 #include "engine/assets/shaders/Shader_ExpandBlur2D.h"
 
-#include <iterator>
-
 #include "engine/assets/shaders/PostPass.h"
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/MessageTable.h"
 #include "engine/core/render/RenderProfile.h"
 
 namespace Quorvex {
-
-namespace {
-
-constexpr D3DSAMPLERSTATETYPE kBloomStates[] = {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_ADDRESSU,
-                                                D3DSAMP_ADDRESSV};
-
-}  // namespace
 
 Shader_ExpandBlur2D::Shader_ExpandBlur2D(ShaderManager* manager) : ShaderAdapter(nullptr, manager) {
     m_name = "ExpandBlur2D";
@@ -96,20 +87,7 @@ int Shader_ExpandBlur2D::Apply(IPrimitive*, int, int) {
 
     m_pEffect->SetTechnique(m_hTechnique);
     SetOpaquePassStates(m_pShaderManager, m_quad);
-    // The bloom is read filtered on the stage after the picture's (the smear)
-    // or after the average's and the picture's (the final pass), its edges
-    // as the picture's; those stages get their states back at the end.
-    DWORD kept[2][std::size(kBloomStates)] = {};
-    if (m_pBloom) {
-        for (DWORD stage = 1; stage <= 2; ++stage)
-            for (size_t i = 0; i < std::size(kBloomStates); ++i) {
-                device->GetSamplerState(stage, kBloomStates[i], &kept[stage - 1][i]);
-                DWORD value = D3DTEXF_LINEAR;
-                if (kBloomStates[i] == D3DSAMP_ADDRESSU || kBloomStates[i] == D3DSAMP_ADDRESSV)
-                    device->GetSamplerState(0, kBloomStates[i], &value);
-                device->SetSamplerState(stage, kBloomStates[i], value);
-            }
-    }
+    const PostSamplerStates kept = KeepPostSamplerStates(device);
     // Nothing smears without a stretch: the pixels' own texels are the picture.
     IDirect3DSurface9* saved = nullptr;
     const bool smeared =
@@ -132,10 +110,7 @@ int Shader_ExpandBlur2D::Apply(IPrimitive*, int, int) {
         m_pEffect->EndPass();
     }
     EndTechnique();
-    if (m_pBloom)
-        for (DWORD stage = 1; stage <= 2; ++stage)
-            for (size_t i = 0; i < std::size(kBloomStates); ++i)
-                device->SetSamplerState(stage, kBloomStates[i], kept[stage - 1][i]);
+    RestorePostSamplerStates(device, kept);
     return 0;
 }
 

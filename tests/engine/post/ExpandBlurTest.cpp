@@ -1,4 +1,7 @@
 // The radial blur on a real device.
+#include <iterator>
+#include <vector>
+
 #include "PostFixture.h"
 #include "engine/assets/shaders/Shader_Bloom.h"
 #include "engine/assets/shaders/Shader_ExpandBlur2D.h"
@@ -14,6 +17,19 @@ protected:
         blur->SetTexture(MakeTexture(source));
         IDirect3DTexture9* output = MakeTarget();
         DrawInto(output, [&] { EXPECT_EQ(blur->Apply(nullptr, -1, -1), 0); });
+        return Read(output);
+    }
+    // What the game's post chain draws: the bloom's blurs of the picture,
+    // then the radial blur adding them as it reads the picture.
+    post_test::Picture BloomAndBlur(Shader_Bloom* bloom, Shader_ExpandBlur2D* blur, IDirect3DTexture9* picture) {
+        bloom->SetTexture(picture);
+        IDirect3DTexture9* output = MakeTarget();
+        DrawInto(output, [&] {
+            ASSERT_TRUE(bloom->Blur());
+            blur->SetTexture(picture);
+            blur->SetBloom(bloom->GetBloom());
+            blur->Apply(nullptr, -1, -1);
+        });
         return Read(output);
     }
 };
@@ -109,20 +125,62 @@ TEST_F(ExpandBlurTest, BloomAddedAsThePictureIsReadMatchesTheCompositeBlurred) {
         blur->SetBloom(nullptr);
         const post_test::Picture apart = Blur(blur, Read(composite));
         const post_test::Picture plain = Blur(blur, *c.source);
-        IDirect3DTexture9* output = MakeTarget();
-        DrawInto(output, [&] {
-            ASSERT_TRUE(bloom->Blur());
-            blur->SetTexture(picture);
-            blur->SetBloom(bloom->GetBloom());
-            blur->Apply(nullptr, -1, -1);
-        });
-        const post_test::Picture fused = Read(output);
+        const post_test::Picture fused = BloomAndBlur(bloom, blur, picture);
         EXPECT_GT(fused.MaxDifference(plain), 2 * c.tolerance) << "the bloom shows";
         EXPECT_LE(fused.MaxDifference(apart), c.tolerance);
     }
     // A shade index that adds no bloom gives none to add.
     bloom->m_shadeIndex = 0;
     EXPECT_EQ(bloom->GetBloom(), nullptr);
+}
+
+// The bloom and the radial blur as the game runs them, after draws that left
+// other sampler states behind: the picture is the same, its edges read
+// themselves (not the opposite edge), and the states are there again after.
+TEST_F(ExpandBlurTest, BloomAndBlurDrawTheSameWhateverSamplerStatesWereLeftBehind) {
+    auto* bloom = Load<Shader_Bloom>(shaders_);
+    auto* blur = Load<Shader_ExpandBlur2D>(shaders_);
+    // Light above, dark below, with a bright block for the bloom.
+    post_test::Picture source(kWidth, kHeight, post_test::Grey(20));
+    source.Fill(0, 0, kWidth, kHeight / 2, post_test::Grey(200));
+    source.Fill(24, 4, 40, 12, post_test::Grey(255));
+    IDirect3DTexture9* picture = MakeTexture(source);
+    blur->m_invalidLength = 0.1f;
+    blur->m_expandLength = 0.5f;
+
+    const D3DSAMPLERSTATETYPE types[] = {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER, D3DSAMP_ADDRESSU,
+                                         D3DSAMP_ADDRESSV};
+    const struct {
+        DWORD filter, mip, address;
+    } leftBehind[] = {
+        {D3DTEXF_LINEAR, D3DTEXF_NONE, D3DTADDRESS_CLAMP},
+        {D3DTEXF_POINT, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {D3DTEXF_POINT, D3DTEXF_POINT, D3DTADDRESS_MIRROR},
+    };
+    std::vector<post_test::Picture> pictures;
+    for (const auto& states : leftBehind) {
+        SCOPED_TRACE(testing::Message() << "filter " << states.filter << " address " << states.address);
+        const DWORD values[] = {states.filter, states.filter, states.mip, states.address, states.address};
+        for (DWORD stage = 0; stage < 3; ++stage)
+            for (size_t i = 0; i < std::size(types); ++i) device_->SetSamplerState(stage, types[i], values[i]);
+        pictures.push_back(BloomAndBlur(bloom, blur, picture));
+        // Stage 0 keeps the linear filtering every full-screen pass sets.
+        for (DWORD stage = 0; stage < 3; ++stage)
+            for (size_t i = stage == 0 ? 2 : 0; i < std::size(types); ++i) {
+                DWORD value = 0;
+                device_->GetSamplerState(stage, types[i], &value);
+                EXPECT_EQ(value, values[i]) << "stage " << stage << " state " << types[i];
+            }
+    }
+    EXPECT_EQ(pictures[1].MaxDifference(pictures[0]), 0);
+    EXPECT_EQ(pictures[2].MaxDifference(pictures[0]), 0);
+    EXPECT_GT(pictures[0].At(2, 20).r, 215) << "the light half blooms";
+    // The top row is the light half's, smeared or not; the bottom row the
+    // dark half's.
+    for (int x : {0, int(kWidth) / 2, int(kWidth) - 1}) {
+        EXPECT_GT(pictures[0].At(x, 0).r, 150) << x;
+        EXPECT_LT(pictures[0].At(x, int(kHeight) - 1).r, 70) << x;
+    }
 }
 
 TEST_F(ExpandBlurTest, ResetRestoresTheDefaultsAndLetsTheSourceGo) {
