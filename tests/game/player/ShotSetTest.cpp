@@ -41,6 +41,8 @@ protected:
     // set-up stops short without the stage's resources, after the reticle).
     Player* ArmedMachine(int fighter) {
         Player* machine = Machine(fighter);
+        // A machine made before keeps its own reference to its generator.
+        if (generator) generator->Release();
         NewGenerator();
         Player::InitParam record;
         record.inputManager = input;
