@@ -144,7 +144,9 @@ protected:
             objects->Shutdown();
             objects->Release();
         }
-        if (device) EXPECT_EQ(device->Release(), 0u) << "something still holds the device";
+        if (device) {
+            EXPECT_EQ(device->Release(), 0u) << "something still holds the device";
+        }
         if (d3d) d3d->Release();
         if (ownEnvironment) {
             Quorvex::g_pEnvironment = nullptr;
