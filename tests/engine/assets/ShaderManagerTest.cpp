@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -169,7 +171,7 @@ TEST(ShaderAdapter, EffectFileIsReadAtItsPathWithTheRedirectFlagKept) {
     Environment* previous = g_pEnvironment;
     g_pEnvironment = environment;
 
-    const auto file = std::filesystem::temp_directory_path() / "orv_assets_effect.cfx";
+    const auto file = std::filesystem::temp_directory_path() / ("orv_assets_effect.cfx" + std::to_string(::getpid()));
     std::ofstream(file, std::ios::binary) << "technique";
     for (bool redirect : {true, false}) {
         SCOPED_TRACE(redirect);

@@ -1,5 +1,7 @@
 // Bindings count their commands; the slot limits hold; traces and the set-up
 // report go to the log.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,7 +93,8 @@ TEST_F(InputTest, ATableBindsEveryRowAndUnbindingItLeavesOtherBindings) {
 }
 
 TEST_F(InputTest, SetUpAndCommandsAreLogged) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "orv_input_log.txt";
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("orv_input_log.txt" + std::to_string(::getpid()));
     Quorvex::MessageTable::Build();
     Quorvex::MessageLogManager& log = Quorvex::MessageLogManager::Instance();
     ASSERT_EQ(log.Open(file.wstring().c_str()), 0);

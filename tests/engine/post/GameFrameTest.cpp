@@ -3,6 +3,9 @@
 // register them: every presented frame went through the post-processing
 // chain, and no effect failed to load; the root scene's frame reaches the
 // back buffer without a pixel drawn outside the groups.
+#include <string>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -172,7 +175,8 @@ private:
 
 TEST(GameFrame, EveryFrameGoesThroughBeginAndEndAndNoEffectFailsToLoad) {
     const std::filesystem::path home = std::filesystem::current_path();
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orv_post_game";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orv_post_game" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::filesystem::create_directory_symlink(home / "data", dir / "data");

@@ -1,5 +1,8 @@
 // The whole run (start-up, pump, shutdown) with a probe scene as the root and
 // window events pushed the way a desktop sends them.
+#include <string>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -279,7 +282,8 @@ TEST_F(MainLoop, AFailedStartUpIsLoggedAndEndsWithOneAfterAnOrderedShutdown) {
     const std::filesystem::path home = std::filesystem::current_path();
     for (const Case& c : cases) {
         SetUp();
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orv_scene_failed_start";
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("orv_scene_failed_start" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         if (c.withParameterFile) {

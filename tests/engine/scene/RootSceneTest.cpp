@@ -1,4 +1,7 @@
 // The game's root scene brought up by the real entry point.
+#include <string>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,7 +52,8 @@ private:
 TEST(RootScene, StartsWithTheProductTitleOneJobRecordAndTheGameGrid) {
     // A parameter file that asks for four job records: the root scene keeps one.
     const std::filesystem::path home = std::filesystem::current_path();
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orv_scene_root";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orv_scene_root" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::filesystem::create_directory_symlink(home / "data", dir / "data");
