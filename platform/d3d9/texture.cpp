@@ -92,8 +92,9 @@ HRESULT TextureImpl::Allocate(UINT width, UINT height, UINT levels) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format_->swizzle);
+    const GLenum storage = TextureStorageFormat(*format_, (usage_ & D3DUSAGE_RENDERTARGET) != 0);
     for (UINT i = 0; i < levels; ++i)
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(format_->internalFormat),
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(storage),
                      static_cast<GLsizei>(levels_[i].width), static_cast<GLsizei>(levels_[i].height), 0,
                      format_->pixelFormat, format_->pixelType, nullptr);
     const GLenum error = glGetError();

@@ -237,6 +237,29 @@ TEST_F(MeshTest, CloneAndOptimizeKeepFacesAndAttributes) {
     mesh->Release();
 }
 
+// Each edge meets the first edge running the other way in face order; an
+// edge met by more faces than that stays open, as do degenerate edges and
+// edges running the same way. Equal positions are one point.
+TEST_F(MeshTest, AdjacencyPairsOppositeEdgesInFaceOrder) {
+    const D3DXVECTOR3 points[6] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, -1, 0}, {1, 0, 0}};
+    const uint16_t faces[15] = {0, 1, 2, 2, 1, 3, 0, 4, 5, 1, 0, 3, 2, 2, 3};
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_EQ(D3DXCreateMeshFVF(5, 6, D3DXMESH_MANAGED, D3DFVF_XYZ, device_, &mesh), D3D_OK);
+    void* v = nullptr;
+    ASSERT_EQ(mesh->LockVertexBuffer(0, &v), D3D_OK);
+    std::memcpy(v, points, sizeof points);
+    mesh->UnlockVertexBuffer();
+    ASSERT_EQ(mesh->LockIndexBuffer(0, &v), D3D_OK);
+    std::memcpy(v, faces, sizeof faces);
+    mesh->UnlockIndexBuffer();
+    DWORD adjacency[15];
+    ASSERT_EQ(mesh->GenerateAdjacency(0.0f, adjacency), D3D_OK);
+    constexpr DWORD X = 0xFFFFFFFF;
+    EXPECT_EQ(std::vector<DWORD>(adjacency, adjacency + 15),
+              (std::vector<DWORD>{2, 1, X, 0, 3, 4, X, X, 0, X, X, 1, X, 1, X}));
+    mesh->Release();
+}
+
 TEST_F(MeshTest, DrawSubsetDrawsOnlyThatAttribute) {
     // Two clip-space quads, left red (attribute 0) and right green (attribute 1).
     struct V {
