@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <assimp/Importer.hpp>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "platform/d3dx9/anim.h"
 #include "platform/d3dx9/mesh_impl.h"
@@ -154,7 +154,19 @@ HRESULT Merge(const aiScene* scene, const aiNode* node, bool hasMaterials, Conta
         return bytesOf(a) == bytesOf(b) && la.size() == lb.size() &&
                std::memcmp(la.data(), lb.data(), la.size() * sizeof(Influence)) == 0;
     };
-    std::unordered_set<uint32_t, decltype(hashOf), decltype(same)> shared(0, hashOf, same);
+    // Open addressing over at least twice as many slots as vertices.
+    size_t slots = 16, total = 0;
+    for (const aiMesh* m : parts) total += m->mNumVertices;
+    while (slots < total * 2) slots *= 2;
+    constexpr uint32_t kEmpty = UINT32_MAX;
+    std::vector<uint32_t> shared(slots, kEmpty);
+    // The vertex already there that equals vertex `v`, or `v` newly entered.
+    auto share = [&](uint32_t v) {
+        for (size_t at = hashOf(v) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+            if (shared[at] == kEmpty) return shared[at] = v;
+            if (same(shared[at], v)) return shared[at];
+        }
+    };
     std::vector<uint8_t> record(stride);
     for (const aiMesh* m : parts) {
         DWORD attribute = 0;
@@ -198,12 +210,11 @@ HRESULT Merge(const aiScene* scene, const aiNode* node, bool hasMaterials, Conta
             const auto next = static_cast<uint32_t>(out.influences.size());
             out.arrays.vertices.insert(out.arrays.vertices.end(), record.begin(), record.end());
             out.influences.push_back(std::move(list));
-            const auto [found, added] = shared.insert(next);
-            if (!added) {
+            index[v] = share(next);
+            if (index[v] != next) {
                 out.arrays.vertices.resize(size_t(next) * stride);
                 out.influences.pop_back();
             }
-            index[v] = *found;
         }
         for (unsigned f = 0; f < m->mNumFaces; ++f) {
             for (unsigned k = 0; k < 3; ++k) out.arrays.indices.push_back(index[m->mFaces[f].mIndices[k]]);
