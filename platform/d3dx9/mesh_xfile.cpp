@@ -155,9 +155,16 @@ HRESULT Merge(const aiScene* scene, const aiNode* node, bool hasMaterials, Conta
                std::memcmp(la.data(), lb.data(), la.size() * sizeof(Influence)) == 0;
     };
     // Open addressing over at least twice as many slots as vertices.
-    size_t slots = 16, total = 0;
-    for (const aiMesh* m : parts) total += m->mNumVertices;
+    size_t slots = 16, total = 0, faces = 0;
+    for (const aiMesh* m : parts) {
+        total += m->mNumVertices;
+        faces += m->mNumFaces;
+    }
     while (slots < total * 2) slots *= 2;
+    out.arrays.vertices.reserve(total * stride);
+    out.influences.reserve(total);
+    out.arrays.indices.reserve(faces * 3);
+    out.arrays.attributes.reserve(faces);
     constexpr uint32_t kEmpty = UINT32_MAX;
     std::vector<uint32_t> shared(slots, kEmpty);
     // The vertex already there that equals vertex `v`, or `v` newly entered.
