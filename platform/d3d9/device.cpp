@@ -807,6 +807,11 @@ FragmentKey CurrentFragmentKey(IDirect3DDevice9* device) {
     return impl ? impl->CurrentFragmentKey() : kAnyStates;
 }
 
+HRESULT WriteTextureLevel(IDirect3DTexture9* texture, UINT level, const void* bytes, size_t pitch) {
+    auto* impl = dynamic_cast<TextureImpl*>(texture);
+    return impl ? impl->WriteLevel(level, static_cast<const uint8_t*>(bytes), pitch) : E_NOTIMPL;
+}
+
 unsigned TextureName(IDirect3DBaseTexture9* texture) {
     auto* impl = dynamic_cast<TextureImpl*>(texture);
     return impl ? impl->Name() : 0;

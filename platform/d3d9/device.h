@@ -280,6 +280,12 @@ bool PrepareLoaderContext(IDirect3DDevice9* device);
 bool DropLoaderContext(IDirect3DDevice9* device);
 bool HasLoaderContext(IDirect3DDevice9* device);
 
+// A whole level of the texture written from `bytes` (rows `pitch` bytes apart,
+// in the layout a lock gives), as locking, filling and unlocking it would but
+// without the copy into the lock's memory. E_NOTIMPL where the texture takes
+// no such write (one of another device, or in system memory): lock it then.
+HRESULT WriteTextureLevel(IDirect3DTexture9* texture, UINT level, const void* bytes, size_t pitch);
+
 // Everything of the device a draw depends on (render and sampler states, the
 // textures of the stages, streams, indices, declaration or FVF, render and
 // depth targets, viewport, program), taken at construction and put back at

@@ -36,6 +36,15 @@ const FormatInfo* FindFormat(D3DFORMAT format) {
     return nullptr;
 }
 
+GLenum TextureStorageFormat(const FormatInfo& info, bool renderTarget) {
+    // Sized RGBA8 is stored R, G, B, A, so every upload of B, G, R, A bytes
+    // is swizzled texel by texel; the base format lets the driver keep the
+    // bytes' own order and copy them (a quarter of the time on llvmpipe).
+    // Render targets keep the sized format their drawing is tuned for.
+    const bool bgraBytes = info.pixelFormat == GL_BGRA && info.pixelType == GL_UNSIGNED_BYTE;
+    return bgraBytes && !renderTarget ? GL_RGBA : info.internalFormat;
+}
+
 bool IsDisplayFormat(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
 
 HRESULT CheckFormat(D3DFORMAT adapterFormat, DWORD usage, D3DRESOURCETYPE type, D3DFORMAT format) {

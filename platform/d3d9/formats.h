@@ -22,6 +22,9 @@ struct FormatInfo {
 // Null for a format the device does not support.
 const FormatInfo* FindFormat(D3DFORMAT format);
 
+// The internal format a texture of `info` is allocated with.
+GLenum TextureStorageFormat(const FormatInfo& info, bool renderTarget);
+
 // Display and back-buffer formats.
 bool IsDisplayFormat(D3DFORMAT format);
 

@@ -137,6 +137,9 @@ public:
     HRESULT STDMETHODCALLTYPE LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect,
                                        DWORD flags) override;
     HRESULT STDMETHODCALLTYPE UnlockRect(UINT level) override;
+    // A whole level written from `bytes`, rows `pitch` bytes apart, as a lock
+    // and unlock of it would; E_NOTIMPL for a texture in system memory.
+    HRESULT WriteLevel(UINT level, const uint8_t* bytes, size_t pitch);
 
     GLuint Name() const { return name_; }
     const FormatInfo& Format() const { return *format_; }
@@ -155,6 +158,8 @@ private:
 
     TextureImpl(DeviceImpl* device, DWORD usage, const FormatInfo* format, D3DPOOL pool);
     HRESULT Allocate(UINT width, UINT height, UINT levels);
+    // Sends `rect` of level `level` to GL from `bytes`, rows `rowTexels` apart.
+    HRESULT Upload(UINT level, const RECT& rect, const uint8_t* bytes, size_t rowTexels);
 
     DWORD usage_;
     const FormatInfo* format_;

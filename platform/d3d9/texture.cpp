@@ -92,8 +92,9 @@ HRESULT TextureImpl::Allocate(UINT width, UINT height, UINT levels) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, format_->swizzle);
+    const GLenum storage = TextureStorageFormat(*format_, (usage_ & D3DUSAGE_RENDERTARGET) != 0);
     for (UINT i = 0; i < levels; ++i)
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(format_->internalFormat),
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(storage),
                      static_cast<GLsizei>(levels_[i].width), static_cast<GLsizei>(levels_[i].height), 0,
                      format_->pixelFormat, format_->pixelType, nullptr);
     const GLenum error = glGetError();
@@ -168,23 +169,36 @@ HRESULT TextureImpl::UnlockRect(UINT level) {
     Level& l = levels_[level];
     l.locked = false;
     if (pool_ == D3DPOOL_SYSTEMMEM) return D3D_OK;
+    HRESULT hr = D3D_OK;
     if (!(l.flags & D3DLOCK_READONLY)) {
-        DeviceImpl* device = Owner();
-        device->MakeCurrent();
-        if (!device->BeforeWriting(l.surface.get())) {
-            l.bytes.reset();
-            return D3DERR_OUTOFVIDEOMEMORY;
-        }
-        BindForTransfer(name_);
         const size_t offset = (size_t(l.rect.top) * l.width + size_t(l.rect.left)) * format_->bytesPerPixel;
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(l.width));
-        glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), l.rect.left, l.rect.top, l.rect.right - l.rect.left,
-                        l.rect.bottom - l.rect.top, format_->pixelFormat, format_->pixelType, l.bytes.get() + offset);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        l.written = true;
-        device->FinishIfLoader();
+        hr = Upload(level, l.rect, l.bytes.get() + offset, l.width);
     }
     l.bytes.reset();
+    return hr;
+}
+
+HRESULT TextureImpl::WriteLevel(UINT level, const uint8_t* bytes, size_t pitch) {
+    if (level >= levels_.size() || !bytes || levels_[level].locked) return D3DERR_INVALIDCALL;
+    if (pool_ == D3DPOOL_SYSTEMMEM) return E_NOTIMPL;
+    const Level& l = levels_[level];
+    if (pitch % format_->bytesPerPixel || pitch < size_t(l.width) * format_->bytesPerPixel) return D3DERR_INVALIDCALL;
+    return Upload(level, RECT{0, 0, static_cast<LONG>(l.width), static_cast<LONG>(l.height)}, bytes,
+                  pitch / format_->bytesPerPixel);
+}
+
+HRESULT TextureImpl::Upload(UINT level, const RECT& rect, const uint8_t* bytes, size_t rowTexels) {
+    Level& l = levels_[level];
+    DeviceImpl* device = Owner();
+    device->MakeCurrent();
+    if (!device->BeforeWriting(l.surface.get())) return D3DERR_OUTOFVIDEOMEMORY;
+    BindForTransfer(name_);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowTexels));
+    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), rect.left, rect.top, rect.right - rect.left,
+                    rect.bottom - rect.top, format_->pixelFormat, format_->pixelType, bytes);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    l.written = true;
+    device->FinishIfLoader();
     return D3D_OK;
 }
 

@@ -630,23 +630,45 @@ std::vector<DWORD> PointReps(const MeshArrays& arrays, float epsilon) {
 std::vector<DWORD> AdjacencyFromPointReps(const MeshArrays& arrays, const std::vector<DWORD>& reps) {
     const DWORD faces = arrays.NumFaces();
     std::vector<DWORD> adjacency(size_t(faces) * 3, UINT_MAX);
-    std::map<std::pair<DWORD, DWORD>, std::vector<DWORD>> edges;  // (from, to) -> face * 3 + edge
+    // Every directed edge (from, to) with its slot face * 3 + edge, sorted so
+    // that each edge's slots lie together in face order: one sort instead of
+    // a map of lists.
+    struct Edge {
+        DWORD from, to, slot;
+        bool operator<(const Edge& o) const {
+            return from != o.from ? from < o.from : to != o.to ? to < o.to : slot < o.slot;
+        }
+    };
+    std::vector<Edge> edges;
+    edges.reserve(size_t(faces) * 3);
     for (DWORD f = 0; f < faces; ++f)
         for (int e = 0; e < 3; ++e) {
             const DWORD a = reps[arrays.indices[size_t(f) * 3 + e]];
             const DWORD b = reps[arrays.indices[size_t(f) * 3 + (e + 1) % 3]];
-            if (a != b) edges[{a, b}].push_back(f * 3 + e);
+            if (a != b) edges.push_back({a, b, f * 3 + e});
         }
-    for (auto& [edge, list] : edges) {
-        if (edge.first > edge.second) continue;
-        auto twin = edges.find({edge.second, edge.first});
-        if (twin == edges.end()) continue;
-        // Pairs the edges one to one in face order; extra ones stay open.
-        const size_t n = std::min(list.size(), twin->second.size());
-        for (size_t i = 0; i < n; ++i) {
-            adjacency[list[i]] = twin->second[i] / 3;
-            adjacency[twin->second[i]] = list[i] / 3;
+    std::sort(edges.begin(), edges.end());
+    auto runEnd = [&](size_t at) {
+        size_t end = at;
+        while (end < edges.size() && edges[end].from == edges[at].from && edges[end].to == edges[at].to) ++end;
+        return end;
+    };
+    for (size_t at = 0; at < edges.size();) {
+        const size_t end = runEnd(at);
+        const Edge& edge = edges[at];
+        if (edge.from < edge.to) {
+            const auto twin = std::lower_bound(edges.begin(), edges.end(), Edge{edge.to, edge.from, 0});
+            const size_t twinAt = static_cast<size_t>(twin - edges.begin());
+            if (twin != edges.end() && twin->from == edge.to && twin->to == edge.from) {
+                // Pairs the edges one to one in face order; extra ones stay open.
+                const size_t n = std::min(end - at, runEnd(twinAt) - twinAt);
+                for (size_t i = 0; i < n; ++i) {
+                    adjacency[edges[at + i].slot] = edges[twinAt + i].slot / 3;
+                    adjacency[edges[twinAt + i].slot] = edges[at + i].slot / 3;
+                }
+            }
         }
+        at = end;
     }
     return adjacency;
 }

@@ -13,12 +13,13 @@
 #include <algorithm>
 #include <assimp/Importer.hpp>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <new>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
 #include "platform/d3dx9/anim.h"
 #include "platform/d3dx9/mesh_impl.h"
@@ -136,7 +137,43 @@ HRESULT Merge(const aiScene* scene, const aiNode* node, bool hasMaterials, Conta
     out.hasMaterials = hasMaterials;
 
     std::map<std::string, DWORD> boneIndex;
-    std::unordered_map<std::string, uint32_t> shared;
+    // Identical vertices (the same bytes and the same influences) are shared:
+    // each vertex is appended, looked up among those before it by index and
+    // taken back when it is already there.
+    auto bytesOf = [&](uint32_t v) {
+        return std::string_view(reinterpret_cast<const char*>(&out.arrays.vertices[size_t(v) * stride]), stride);
+    };
+    auto hashOf = [&](uint32_t v) {
+        const auto& list = out.influences[v];
+        return std::hash<std::string_view>()(bytesOf(v)) ^
+               std::hash<std::string_view>()(
+                   std::string_view(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(Influence)));
+    };
+    auto same = [&](uint32_t a, uint32_t b) {
+        const auto &la = out.influences[a], &lb = out.influences[b];
+        return bytesOf(a) == bytesOf(b) && la.size() == lb.size() &&
+               std::memcmp(la.data(), lb.data(), la.size() * sizeof(Influence)) == 0;
+    };
+    // Open addressing over at least twice as many slots as vertices.
+    size_t slots = 16, total = 0, faces = 0;
+    for (const aiMesh* m : parts) {
+        total += m->mNumVertices;
+        faces += m->mNumFaces;
+    }
+    while (slots < total * 2) slots *= 2;
+    out.arrays.vertices.reserve(total * stride);
+    out.influences.reserve(total);
+    out.arrays.indices.reserve(faces * 3);
+    out.arrays.attributes.reserve(faces);
+    constexpr uint32_t kEmpty = UINT32_MAX;
+    std::vector<uint32_t> shared(slots, kEmpty);
+    // The vertex already there that equals vertex `v`, or `v` newly entered.
+    auto share = [&](uint32_t v) {
+        for (size_t at = hashOf(v) & (slots - 1);; at = (at + 1) & (slots - 1)) {
+            if (shared[at] == kEmpty) return shared[at] = v;
+            if (same(shared[at], v)) return shared[at];
+        }
+    };
     std::vector<uint8_t> record(stride);
     for (const aiMesh* m : parts) {
         DWORD attribute = 0;
@@ -177,14 +214,14 @@ HRESULT Merge(const aiScene* scene, const aiNode* node, bool hasMaterials, Conta
             auto& list = partInfluences[v];
             std::sort(list.begin(), list.end(),
                       [](const Influence& a, const Influence& b) { return a.bone < b.bone; });
-            std::string key(reinterpret_cast<const char*>(record.data()), stride);
-            key.append(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(Influence));
-            auto [found, added] = shared.emplace(std::move(key), static_cast<uint32_t>(out.influences.size()));
-            if (added) {
-                out.arrays.vertices.insert(out.arrays.vertices.end(), record.begin(), record.end());
-                out.influences.push_back(list);
+            const auto next = static_cast<uint32_t>(out.influences.size());
+            out.arrays.vertices.insert(out.arrays.vertices.end(), record.begin(), record.end());
+            out.influences.push_back(std::move(list));
+            index[v] = share(next);
+            if (index[v] != next) {
+                out.arrays.vertices.resize(size_t(next) * stride);
+                out.influences.pop_back();
             }
-            index[v] = found->second;
         }
         for (unsigned f = 0; f < m->mNumFaces; ++f) {
             for (unsigned k = 0; k < 3; ++k) out.arrays.indices.push_back(index[m->mFaces[f].mIndices[k]]);

@@ -235,7 +235,10 @@ private:
             ++c;
             int kept = 0;
             double fraction = double(Digits(c, 15, &kept));
-            f += float(fraction / std::pow(10.0, kept));
+            // The powers of ten up to 15 are exact doubles: std::pow's own results.
+            static constexpr double kTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+            f += float(fraction / kTens[kept]);
         } else if (At(c) == '.') {
             ++c;
         }

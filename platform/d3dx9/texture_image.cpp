@@ -9,6 +9,7 @@
 #include <new>
 #include <numeric>
 
+#include "platform/d3d9/device.h"
 #include "platform/d3d9/gl_internal.h"
 
 namespace orv::d3dx9 {
@@ -251,6 +252,21 @@ HRESULT WriteRows(IDirect3DTexture9* texture, UINT level, UINT width, UINT heigh
     return texture->UnlockRect(level);
 }
 
+// Level `level` written whole from `bytes`, its rows packed: handed to the
+// device as they are where it takes them so (A8R8G8B8), else through a lock.
+HRESULT WriteTexels(IDirect3DTexture9* texture, UINT level, const uint8_t* bytes, UINT width, UINT height) {
+    D3DSURFACE_DESC desc;
+    HRESULT hr = texture->GetLevelDesc(level, &desc);
+    if (FAILED(hr)) return hr;
+    const size_t rowBytes = size_t(width) * 4;
+    if (desc.Format == D3DFMT_A8R8G8B8 && desc.Width == width && desc.Height == height) {
+        hr = orv::d3d9::WriteTextureLevel(texture, level, bytes, rowBytes);
+        if (hr != E_NOTIMPL) return hr;
+    }
+    return WriteRows(texture, level, width, height,
+                     [&](uint8_t* row, UINT y) { std::memcpy(row, bytes + y * rowBytes, rowBytes); });
+}
+
 // Level `level` of a byte format as texels, held in `storage`.
 bool ReadTexels(IDirect3DTexture9* texture, UINT level, std::vector<uint8_t>& storage, Texels8& texels) {
     D3DSURFACE_DESC desc;
@@ -345,6 +361,7 @@ HRESULT FilterTexels(IDirect3DTexture9* texture, UINT from, const Texels8& top, 
         std::iota(ys.begin(), ys.end(), 0u);
         // The others: the level above as floats, never rounded between levels.
         std::vector<float> above, current;
+        std::vector<uint8_t> rows;  // each level's texels, one level at a time
         UINT width = top.width, height = top.height;
         for (UINT level = from + 1; level < levels; ++level) {
             D3DSURFACE_DESC desc;
@@ -357,8 +374,10 @@ HRESULT FilterTexels(IDirect3DTexture9* texture, UINT from, const Texels8& top, 
                 for (UINT i = 0; i < desc.Height; ++i) ny[i] = ys[py[i]];
                 xs.swap(nx);
                 ys.swap(ny);
-                hr = WriteRows(texture, level, desc.Width, desc.Height,
-                               [&](uint8_t* row, UINT y) { PickRow(top, xs, ys[y], row); });
+                const size_t rowBytes = size_t(desc.Width) * 4;
+                rows.resize(rowBytes * desc.Height);
+                for (UINT y = 0; y < desc.Height; ++y) PickRow(top, xs, ys[y], &rows[y * rowBytes]);
+                hr = WriteTexels(texture, level, rows.data(), desc.Width, desc.Height);
             } else {
                 if (level == from + 1) {
                     const auto& values = ByteValues();
@@ -367,11 +386,9 @@ HRESULT FilterTexels(IDirect3DTexture9* texture, UINT from, const Texels8& top, 
                 } else {
                     HalveLevel([&](size_t i) { return above[i]; }, width, height, desc.Width, desc.Height, current);
                 }
-                const size_t rowValues = size_t(desc.Width) * 4;
-                hr = WriteRows(texture, level, desc.Width, desc.Height, [&](uint8_t* row, UINT y) {
-                    const float* v = &current[y * rowValues];
-                    for (size_t i = 0; i < rowValues; ++i) row[i] = static_cast<uint8_t>(ToUnorm(v[i], 255));
-                });
+                rows.resize(current.size());
+                for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(ToUnorm(current[i], 255));
+                hr = WriteTexels(texture, level, rows.data(), desc.Width, desc.Height);
                 above.swap(current);
             }
             if (FAILED(hr)) return hr;
@@ -520,9 +537,7 @@ HRESULT FillLevels(IDirect3DTexture9* texture, UINT from, const Texels8& top, DW
     HRESULT hr = texture->GetLevelDesc(from, &desc);
     if (FAILED(hr)) return hr;
     if (!IsByteFormat(desc.Format)) return FillLevels(texture, from, ToImage(top), filter);
-    const size_t rowBytes = size_t(top.width) * 4;
-    hr = WriteRows(texture, from, top.width, top.height,
-                   [&](uint8_t* row, UINT y) { std::memcpy(row, top.bgra + y * rowBytes, rowBytes); });
+    hr = WriteTexels(texture, from, top.bgra, top.width, top.height);
     if (FAILED(hr)) return hr;
     return FilterTexels(texture, from, top, filter);
 }

@@ -54,16 +54,30 @@ HRESULT WINAPI D3DXComputeNormalMap(LPDIRECT3DTEXTURE9 pTexture, LPDIRECT3DTEXTU
     const bool mirrorU = (Flags & D3DX_NORMALMAP_MIRROR_U) != 0;
     const bool mirrorV = (Flags & D3DX_NORMALMAP_MIRROR_V) != 0;
     const float sign = (Flags & D3DX_NORMALMAP_INVERTSIGN) ? -1.0f : 1.0f;
-    auto at = [&](long x, long y) { return height[size_t(Edge(y, h, mirrorV)) * w + Edge(x, w, mirrorU)]; };
+    // Each column's and row's neighbours, continued past the edges once here.
+    auto neighbours = [](long size, bool mirror, std::vector<size_t>& before, std::vector<size_t>& after) {
+        before.resize(size_t(size));
+        after.resize(size_t(size));
+        for (long i = 0; i < size; ++i) {
+            before[size_t(i)] = size_t(Edge(i - 1, size, mirror));
+            after[size_t(i)] = size_t(Edge(i + 1, size, mirror));
+        }
+    };
+    std::vector<size_t> left, right, up, down;
+    neighbours(w, mirrorU, left, right);
+    neighbours(h, mirrorV, up, down);
 
     Image normals;
     normals.width = desc.Width;
     normals.height = desc.Height;
     normals.rgba.resize(size_t(w) * h * 4);
-    for (long y = 0; y < h; ++y)
+    for (long y = 0; y < h; ++y) {
+        const float* row = &height[size_t(y) * w];
+        const float* above = &height[up[size_t(y)] * w];
+        const float* below = &height[down[size_t(y)] * w];
         for (long x = 0; x < w; ++x) {
-            const float du = (at(x + 1, y) - at(x - 1, y)) * 0.5f * Amplitude;
-            const float dv = (at(x, y + 1) - at(x, y - 1)) * 0.5f * Amplitude;
+            const float du = (row[right[size_t(x)]] - row[left[size_t(x)]]) * 0.5f * Amplitude;
+            const float dv = (below[x] - above[x]) * 0.5f * Amplitude;
             float n[3] = {-du * sign, -dv * sign, 1.0f};
             const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             float* out = normals.At(UINT(x), UINT(y));
@@ -71,6 +85,7 @@ HRESULT WINAPI D3DXComputeNormalMap(LPDIRECT3DTEXTURE9 pTexture, LPDIRECT3DTEXTU
             // Occlusion: how much of the sky the texel sees, from its tilt.
             out[3] = (Flags & D3DX_NORMALMAP_COMPUTE_OCCLUSION) ? n[2] / length : 1.0f;
         }
+    }
     hr = orv::d3dx9::WriteLevel(pTexture, 0, normals);
     if (FAILED(hr)) return hr;
     return orv::d3dx9::FilterLevels(pTexture, 0, D3DX_FILTER_BOX);

@@ -45,6 +45,38 @@ TEST_F(DeviceTest, TexelsKeepTheirByteOrderAndPlace) {
     texture->Release();
 }
 
+// The two byte formats are stored as their bytes come: what is sampled is
+// still the texel's colour, with the alpha of A8R8G8B8 and an X8R8G8B8's
+// unused byte read as opaque, blended here over black.
+TEST_F(DeviceTest, SampledAlphaFollowsTheFormat) {
+    struct Case {
+        D3DFORMAT format;
+        D3DCOLOR texel;
+        Rgba drawn;
+    } const cases[] = {
+        {D3DFMT_A8R8G8B8, 0x80FF4000, {0x80, 0x20, 0x00, 0xFF}},
+        {D3DFMT_X8R8G8B8, 0x00FF4000, {0xFF, 0x40, 0x00, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        IDirect3DTexture9* texture = nullptr;
+        ASSERT_EQ(device_->CreateTexture(2, 2, 0, 0, c.format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+        Fill(texture, 0, std::vector<D3DCOLOR>(4, c.texel), 2);
+        ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0), D3D_OK);
+        ASSERT_EQ(device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE), D3D_OK);
+        ASSERT_EQ(device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), D3D_OK);
+        ASSERT_EQ(device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA), D3D_OK);
+        ASSERT_EQ(device_->SetTexture(0, texture), D3D_OK);
+        DrawScreenQuad(-0.5f, -0.5f, 1.5f, 1.5f, 0xFFFFFFFF);
+        ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+        ASSERT_EQ(device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE), D3D_OK);
+        ReadBack();
+        const Rgba seen = At(1, 1);
+        EXPECT_TRUE(Near(Rgba{seen.r, seen.g, seen.b, 0xFF}, c.drawn))
+            << c.format << ": " << int(seen.r) << " " << int(seen.g) << " " << int(seen.b);
+        texture->Release();
+    }
+}
+
 TEST_F(DeviceTest, PartialLocksKeepTheRestOfTheLevel) {
     IDirect3DTexture9* texture = nullptr;
     ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);

@@ -29,7 +29,21 @@ void Read(ID3DXMesh* mesh, std::vector<D3DXVECTOR3>& positions, std::vector<uint
 }
 
 // Meshes need a device to live on.
-class MeshTest : public DeviceTest {};
+class MeshTest : public DeviceTest {
+protected:
+    // A mesh of positions only, with these points and 16-bit faces.
+    template <size_t P, size_t I>
+    void MakePositionMesh(const D3DXVECTOR3 (&points)[P], const uint16_t (&faces)[I], ID3DXMesh** mesh) {
+        ASSERT_EQ(D3DXCreateMeshFVF(I / 3, P, D3DXMESH_MANAGED, D3DFVF_XYZ, device_, mesh), D3D_OK);
+        void* v = nullptr;
+        ASSERT_EQ((*mesh)->LockVertexBuffer(0, &v), D3D_OK);
+        std::memcpy(v, points, sizeof points);
+        (*mesh)->UnlockVertexBuffer();
+        ASSERT_EQ((*mesh)->LockIndexBuffer(0, &v), D3D_OK);
+        std::memcpy(v, faces, sizeof faces);
+        (*mesh)->UnlockIndexBuffer();
+    }
+};
 
 TEST(MeshFormat, FvfCodesAndDeclarationsConvertBothWays) {
     struct Case {
@@ -176,14 +190,8 @@ TEST_F(MeshTest, CloneAndOptimizeKeepFacesAndAttributes) {
     const D3DXVECTOR3 points[6] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {9, 9, 9}, {1, 1, 0}, {2, 0, 0}};
     const uint16_t faces[12] = {0, 2, 1, 1, 2, 4, 1, 4, 5, 0, 1, 5};
     ID3DXMesh* mesh = nullptr;
-    ASSERT_EQ(D3DXCreateMeshFVF(4, 6, D3DXMESH_MANAGED, D3DFVF_XYZ, device_, &mesh), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(MakePositionMesh(points, faces, &mesh));
     void* v = nullptr;
-    ASSERT_EQ(mesh->LockVertexBuffer(0, &v), D3D_OK);
-    std::memcpy(v, points, sizeof points);
-    mesh->UnlockVertexBuffer();
-    ASSERT_EQ(mesh->LockIndexBuffer(0, &v), D3D_OK);
-    std::memcpy(v, faces, sizeof faces);
-    mesh->UnlockIndexBuffer();
     DWORD* attributes = nullptr;
     ASSERT_EQ(mesh->LockAttributeBuffer(0, &attributes), D3D_OK);
     const DWORD ids[4] = {1, 0, 1, 0};
@@ -234,6 +242,22 @@ TEST_F(MeshTest, CloneAndOptimizeKeepFacesAndAttributes) {
         for (int k = 0; k < 3; ++k) EXPECT_EQ(p[ix[f * 3 + k]], points[faces[faceRemap[f] * 3 + k]]);
     EXPECT_NE(std::find(adjacency + 6, adjacency + 9, 0u), adjacency + 9);
     clone->Release();
+    mesh->Release();
+}
+
+// Each edge meets the first edge running the other way in face order; an
+// edge met by more faces than that stays open, as do degenerate edges and
+// edges running the same way. Equal positions are one point.
+TEST_F(MeshTest, AdjacencyPairsOppositeEdgesInFaceOrder) {
+    const D3DXVECTOR3 points[6] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, -1, 0}, {1, 0, 0}};
+    const uint16_t faces[15] = {0, 1, 2, 2, 1, 3, 0, 4, 5, 1, 0, 3, 2, 2, 3};
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_NO_FATAL_FAILURE(MakePositionMesh(points, faces, &mesh));
+    DWORD adjacency[15];
+    ASSERT_EQ(mesh->GenerateAdjacency(0.0f, adjacency), D3D_OK);
+    constexpr DWORD X = 0xFFFFFFFF;
+    EXPECT_EQ(std::vector<DWORD>(adjacency, adjacency + 15),
+              (std::vector<DWORD>{2, 1, X, 0, 3, 4, X, X, 0, X, X, 1, X, 1, X}));
     mesh->Release();
 }
 
