@@ -10,9 +10,8 @@
 // seconds and only a handful of orbs come; Zenk mode (a twentieth of a hit's
 // power) stands in for a dodge that would take the reticle off her.
 //
-// So from the end of her third spell attack the pilot keeps its missile stock
-// and the Zenk gauge for it. A machine lost there tries another line on the
-// next attempt: which way it leans when a blast comes.
+// A machine lost to her tries another line on the next attempt: which way it
+// leans when a blast comes.
 #pragma once
 #include <string>
 
@@ -33,9 +32,6 @@ public:
     bool Racing() const { return m_missiles && m_watch.Up() && m_watch.Count() == 4; }
     // A missile sent now at her, `flight` seconds away, finds her guard down.
     bool GuardDownBy(float flight) const { return Racing() && m_elapsed + flight >= kGuard; }
-    // Between her third spell attack and the race: the stock and the gauge
-    // are kept.
-    bool Keeps() const { return m_missiles && m_watch.Active() && m_watch.Count() == 3 && !m_watch.Up(); }
     // A machine lost in the race: the next attempt leans the other way.
     void Lost() { m_side = -m_side; }
     // Which way to lean (1 or -1) among ways as safe as each other.

@@ -1238,15 +1238,14 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const Player::ShotSet* set = player->GetShotSet();
     const float stock = set ? set->GetMissileRest() : 0.0f;
     const bool missileRace = m_race.Missiles();
-    const bool need = orbRace             ? m_orbRace.GuardDownBy(0.0f) && (imminent || aimCost >= kCertainHit)
-                      : m_orbRace.Keeps() ? imminent && life < 0.35f
-                      : lastBoss          ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
-                                                              : behind || (imminent && life < 0.35f))
-                      : m_dolls.Active()  ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
-                      : race              ? m_race.Hurting()
-                      : missileRace       ? stock < kZenkStock + 1.0f && m_race.GuardDownBy(0.0f)
-                      : m_race.Saving()   ? imminent && life < 0.35f
-                                          : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
+    const bool need = orbRace            ? m_orbRace.GuardDownBy(0.0f) && (imminent || aimCost >= kCertainHit)
+                      : lastBoss         ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
+                                                             : behind || (imminent && life < 0.35f))
+                      : m_dolls.Active() ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
+                      : race             ? m_race.Hurting()
+                      : missileRace      ? stock < kZenkStock + 1.0f && m_race.GuardDownBy(0.0f)
+                      : m_race.Saving()  ? imminent && life < 0.35f
+                                         : (danger > 0.0f && life < 0.5f) || imminent || shortSpell;
     if (!m_zenk && player->GetZenkGauge() >= 1.0f && need) m_zenk = true;
     if (m_zenk && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f) m_zenk = false;
     // Against the stage-5 boss the gauge left may be kept for a harder phase.
@@ -1301,7 +1300,7 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
             ready = stock > keep && m_race.GuardDownBy(flight) && (LockedMarkers(player) > 0 || onHeading);
         } else if (everyPress) {
             ready = stock > 3.0f && (LockedMarkers(player) > 0 || onHeading);
-        } else if (m_race.KeepsStock() || m_orbRace.Keeps()) {
+        } else if (m_race.KeepsStock()) {
             ready = ready && stock > kKeptStock;
         }
         if (--m_specialCooldown <= 0 && ready) {
