@@ -1289,13 +1289,12 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // The same against her opening phase's clock.
         const D3DXVECTOR3 toBoss = boss ? From(player, boss) : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         const bool onHeading = boss && HeadingMiss(player, toBoss) < kFreeShotMiss;
+        const float flight = D3DXVec3Length(&toBoss) / kMissileSpeed;
         const bool everyPress = missileRace || orbRace || (m_race.Fighting() && tightClock);
         if (orbRace) {
-            const float flight = D3DXVec3Length(&toBoss) / kMissileSpeed;
             const float keep = player->GetZenkGauge() >= 1.0f ? kZenkStock : 0.0f;
             ready = stock > keep && m_orbRace.GuardDownBy(flight) && (LockedMarkers(player) > 0 || onHeading);
         } else if (missileRace) {
-            const float flight = D3DXVec3Length(&toBoss) / kMissileSpeed;
             const float keep = player->GetZenkGauge() >= 1.0f ? kZenkStock : 0.0f;
             ready = stock > keep && m_race.GuardDownBy(flight) && (LockedMarkers(player) > 0 || onHeading);
         } else if (everyPress) {
@@ -1308,11 +1307,11 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
             // As fast as the cooldown allows against a boss on a clock, in
             // the race and on a short spell attack.
             const int fastest = SpecialFrames(player);
-            const bool clocked = lastBoss || tightClock || race;
-            const int gap = m_dolls.Active()           ? m_dolls.MissileGap(clock, stock)
-                            : clocked                  ? (boss ? fastest : 15)
-                            : shortSpell || everyPress ? fastest
-                                                       : (stock > 40.0f ? 15 : 45);
+            const int gap = everyPress                       ? fastest
+                            : m_dolls.Active()               ? m_dolls.MissileGap(clock, stock)
+                            : lastBoss || tightClock || race ? (boss ? fastest : 15)
+                            : shortSpell                     ? fastest
+                                                             : (stock > 40.0f ? 15 : 45);
             m_specialCooldown = std::max(gap, fastest);
         }
     }
