@@ -35,6 +35,7 @@
 #include "game/screen/GraphicObject_Spell.h"
 #include "game/world/Area.h"
 #include "game/player/PlayerResources.h"
+#include "game/player/ShotSet.h"
 #include "game/player/weapons/Bullet.h"
 #include "game/player/weapons/Bullet_Nuke.h"
 #include "game/player/weapons/Bullet_RazerBase.h"
@@ -63,15 +64,12 @@ constexpr float kBoxX = 200.0f, kBoxY = 50.0f;
 constexpr float kLateral = 800.0f;
 // A sure hit, against the near misses that only add up.
 constexpr float kCertainHit = 10.0f;
-// The first set's missiles: speed, the frames between two presses that its
-// cooldown lets through (0.1 s less six steps of 1/60 s is still a hair above
-// 0), how near the heading must pass her middle to send one along it (her
-// body's 30 and a free missile's 35, less the outer muzzles' 15), the stock
-// kept for Zenk mode (which fires none from an empty one) and the stock kept
-// for the stage-4 boss's third spell attack (whose race spends 30 to 40 of
-// it; one comes back every 0.7 s).
+// The first set's missiles: speed, how near the heading must pass her middle
+// to send one along it (her body's 30 and a free missile's 35, less the outer
+// muzzles' 15), the stock kept for Zenk mode (which fires none from an empty
+// one) and the stock kept for the stage-4 boss's third spell attack (whose
+// race spends 30 to 40 of it; one comes back every 0.7 s).
 constexpr float kMissileSpeed = 785.0f;
-constexpr int kSpecialFrames = 7;
 constexpr float kFreeShotMiss = 50.0f;
 constexpr float kZenkStock = 2.0f;
 constexpr float kKeptStock = 70.0f;
@@ -109,6 +107,14 @@ float HeadingMiss(const Player* player, const D3DXVECTOR3& to) {
     if (along <= 0.0f) return 1e9f;
     const D3DXVECTOR3 off = to - along * heading;
     return D3DXVec3Length(&off);
+}
+
+// The frames from a special-weapon launch to the first press its cooldown
+// lets through: a press before it has run out is lost, and six steps of
+// 1/60 s leave a hair (4e-9 s) of a 0.1 s cooldown in single precision, so a
+// press every sixth frame would fire only every twelfth.
+int SpecialFrames(const Player* player) {
+    return static_cast<int>(ShotSet_Common::ValuesOf(player->GetShotSetKind()).specialCooldown * 60.0f) + 1;
 }
 
 float LifeFraction(Player* player) {
@@ -706,6 +712,7 @@ void Pilot::WatchStage(Player* player, SceneStage* stage) {
         attempt.died = true;
         attempt.lostTo = LossPlace(stage, index);
         m_report.raceLosses += m_race.Up() ? 1 : 0;
+        if (attempt.stage >= 6) m_orbRace.Lost();
         int losses = 0;
         for (auto it = m_report.attempts.rbegin(); it != m_report.attempts.rend() && it->stage == attempt.stage; ++it)
             losses += it->died ? 1 : 0;
@@ -997,6 +1004,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         m_dolls.Look(player, boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring(), m_plan.trace);
         m_race.Look(boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring(),
                     player->GetShotSetKind(), g_pEnvironment2->bossTimeLimit);
+        m_orbRace.Look(boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring(),
+                       player->GetShotSetKind(), g_pEnvironment2->bossTimeLimit);
         if (m_plan.trace && m_dolls.Spell() != spell)
             std::fprintf(stderr, "pilot: stage-5 boss: spell attack %d at frame %d, life %.0f%%, gauge %.2f\n",
                          m_dolls.Spell(), m_frame, LifeFraction(player) * 100.0f, player->GetZenkGauge());
@@ -1007,8 +1016,11 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     // stage-4 run with it lost the machine more often).
     const bool lastFight = lastBoss && boss != nullptr;
     const bool race = m_race.Racing();
+    // In the race against her orbs she stays the target while she is ahead.
+    const bool orbRace = m_orbRace.Racing();
     m_chasers.trace = m_plan.trace;
-    if (Object3D* chaser = m_chasers.Look(player, lastBoss ? boss : nullptr, centre)) target = chaser;
+    Object3D* chaser = m_chasers.Look(player, lastBoss ? boss : nullptr, centre);
+    if (chaser && !(orbRace && target == boss)) target = chaser;
     if (!target && objects) {
         float best = 1e9f;
         ObjectManager::GroupIterator it;
@@ -1083,13 +1095,17 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const float clock = g_pEnvironment2->bossTimeLimit;
     const float bossLife = boss ? *boss->GetLife() : 0.0f;
     const bool tightClock = boss && !lastBoss && !m_dolls.Active() && clock > 0.0f && bossLife > 150.0f * clock;
+    // In the race against her orbs a sure hit is dodged only when Zenk mode
+    // cannot take it instead (its gauge not full).
+    const bool raceDodge = orbRace && !player->IsZenkActive() && player->GetZenkGauge() < 1.0f;
     const bool dodge = m_dolls.Active() && player->IsZenkActive() ? false
+                       : raceDodge ? aimCost >= kCertainHit && bestCost + kCertainHit <= aimCost
                        : (lastFight && player->IsZenkActive()) || race
                            ? aimCost >= 3.0f * kCertainHit && bestCost + kCertainHit <= aimCost
                        : weave ? aimCost > bestCost + kCertainHit
                                : aimCost > bestCost + 0.5f;
     if (m_plan.trace) TraceHit(player, machine, bestCost);
-    if (m_plan.trace && m_race.Up() && boss && m_stageFrame % 20 == 0) {
+    if (m_plan.trace && (m_race.Up() || orbRace) && boss && m_stageFrame % 20 == 0) {
         const D3DXVECTOR3 r = From(player, boss);
         std::fprintf(
             stderr,
@@ -1114,10 +1130,12 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // that keeps closest to the aim: the keys that move the machine turn
         // the reticle too, and every frame it spends off the boss is damage
         // lost on its clock.
+        // Among ways alike, the side this attempt leans to.
         int offAim = 9;
         float kept = 1e9f;
-        for (int r = -1; r <= 1; ++r)
+        for (int i = -1; i <= 1; ++i)
             for (int u = -1; u <= 1; ++u) {
+                const int r = i * m_orbRace.Side();
                 const float cost = costs[r + 1][u + 1];
                 const int off = std::abs(r - right) + std::abs(u - up);
                 if (cost > bestCost + 0.25f || off > offAim || (off == offAim && cost >= kept)) continue;
@@ -1220,7 +1238,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const Player::ShotSet* set = player->GetShotSet();
     const float stock = set ? set->GetMissileRest() : 0.0f;
     const bool missileRace = m_race.Missiles();
-    const bool need = lastBoss           ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
+    const bool need = orbRace            ? m_orbRace.GuardDownBy(0.0f) && (imminent || aimCost >= kCertainHit)
+                      : lastBoss         ? late || (orbPhase ? imminent || (m_chasers.Close() && life < 0.5f)
                                                              : behind || (imminent && life < 0.35f))
                       : m_dolls.Active() ? m_dolls.WantZenk(danger > 0.0f, imminent, life, clock)
                       : race             ? m_race.Hurting()
@@ -1270,9 +1289,12 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // The same against her opening phase's clock.
         const D3DXVECTOR3 toBoss = boss ? From(player, boss) : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         const bool onHeading = boss && HeadingMiss(player, toBoss) < kFreeShotMiss;
-        const bool everyPress = missileRace || (m_race.Fighting() && tightClock);
-        if (missileRace) {
-            const float flight = D3DXVec3Length(&toBoss) / kMissileSpeed;
+        const float flight = D3DXVec3Length(&toBoss) / kMissileSpeed;
+        const bool everyPress = missileRace || orbRace || (m_race.Fighting() && tightClock);
+        if (orbRace) {
+            const float keep = player->GetZenkGauge() >= 1.0f ? kZenkStock : 0.0f;
+            ready = stock > keep && m_orbRace.GuardDownBy(flight) && (LockedMarkers(player) > 0 || onHeading);
+        } else if (missileRace) {
             const float keep = player->GetZenkGauge() >= 1.0f ? kZenkStock : 0.0f;
             ready = stock > keep && m_race.GuardDownBy(flight) && (LockedMarkers(player) > 0 || onHeading);
         } else if (everyPress) {
@@ -1282,11 +1304,15 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         }
         if (--m_specialCooldown <= 0 && ready) {
             Tap(kKeyRight);
-            m_specialCooldown = m_dolls.Active()                 ? m_dolls.MissileGap(clock, stock)
-                                : everyPress                     ? kSpecialFrames
-                                : lastBoss || tightClock || race ? (boss ? 6 : 15)
-                                : shortSpell                     ? 6
-                                                                 : (stock > 40.0f ? 15 : 45);
+            // As fast as the cooldown allows against a boss on a clock, in
+            // the race and on a short spell attack.
+            const int fastest = SpecialFrames(player);
+            const int gap = everyPress                       ? fastest
+                            : m_dolls.Active()               ? m_dolls.MissileGap(clock, stock)
+                            : lastBoss || tightClock || race ? (boss ? fastest : 15)
+                            : shortSpell                     ? fastest
+                                                             : (stock > 40.0f ? 15 : 45);
+            m_specialCooldown = std::max(gap, fastest);
         }
     }
     // The gun fires nothing in Zenk mode, and only heats there.

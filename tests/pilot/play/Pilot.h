@@ -20,6 +20,7 @@
 #include "tests/pilot/play/FlareRace.h"
 #include "tests/pilot/play/GunSight.h"
 #include "tests/pilot/play/LaserSense.h"
+#include "tests/pilot/play/OrbRace.h"
 
 class EnemyEx;
 class Player;
@@ -228,6 +229,7 @@ private:
     ChaserWatch m_chasers;
     DollFight m_dolls;  // the stage-5 boss
     FlareRace m_race;   // the stage-4 boss's third spell attack
+    OrbRace m_orbRace;  // the last boss's fourth
     GunSight m_sight;
     float m_lastStock = 0.0f;  // the missile stock the frame before
 
