@@ -16,6 +16,17 @@
 // the missiles go out at every lock, spending her life several times as fast
 // as the gun. In her third it leaves Zenk mode for a while so that the
 // fourth begins with most of a gauge.
+//
+// With the gun and missiles (Velrin's first set, Bramel) her fourth spell
+// attack is a race as well: she hovers nearly still 1100 units ahead, so
+// that a missile sent along the heading hits her as a locked one does, and
+// her guard is down 1.5 s in while the first homing doll bursts some 5.5 s
+// in. So it sends a missile at every press the special weapon's cooldown
+// lets through from the moment one would arrive as her guard drops, puts the
+// reticle where the gun's bullets reach her, and takes Zenk mode (whose
+// missiles cost no stock) as the first dolls close in. Her third spell
+// attack, long and slow to hurt, is fought with what the stock gives back
+// above 90, so that the fourth begins with nearly all of it.
 #pragma once
 #include <string>
 
@@ -37,6 +48,11 @@ public:
     bool Active() const { return m_watch.Active(); }
     // Her spell attack under way: 1 to 4, 0 between them.
     int Spell() const { return m_watch.Up() ? m_watch.Count() : 0; }
+    // Her fourth spell attack against the gun and missiles.
+    bool Racing() const { return m_missiles && Spell() == 4; }
+    // In that race, a missile sent now, `flight` seconds from her, finds
+    // her guard down (`clock` the phase's seconds left).
+    bool GuardDownBy(float clock, float flight) const;
     // A way across the box (path[i] after i steps, half sizes `box`): a cost
     // for ending up near its sides, and for staying put while a doll closes.
     float RoomCost(const D3DXVECTOR2* path, int steps, const D3DXVECTOR2& box) const;
@@ -72,6 +88,9 @@ public:
     int Inward(int key, float at, float half) const;
     // The speed rate to keep.
     float Pace() const;
+    // The missile stock kept (0: none): with the gun and missiles, from her
+    // third spell attack on, for the race of the fourth.
+    float KeptStock() const;
     // Frames from one press of the special weapon to the next, with `clock`
     // the phase's seconds left and `stock` missiles in hand.
     int MissileGap(float clock, float stock) const;
@@ -81,6 +100,7 @@ private:
     bool Hard() const { return Spell() == 2 || Spell() == 4; }
 
     SpellWatch m_watch;
+    bool m_missiles = false;  // the set of the gun and missiles
     ChaserWatch m_dolls{true};
     int m_weave[2] = {1, 1};  // across, up
 };

@@ -998,8 +998,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         m_race.Look(boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring(),
                     player->GetShotSetKind(), g_pEnvironment2->bossTimeLimit);
         if (m_plan.trace && m_dolls.Spell() != spell)
-            std::fprintf(stderr, "pilot: stage-5 boss: spell attack %d at frame %d, life %.0f%%, gauge %.2f\n",
-                         m_dolls.Spell(), m_frame, LifeFraction(player) * 100.0f, player->GetZenkGauge());
+            std::fprintf(stderr,
+                         "pilot: stage-5 boss: spell attack %d at frame %d, life %.0f%%, gauge %.2f, stock %.0f\n",
+                         m_dolls.Spell(), m_frame, LifeFraction(player) * 100.0f, player->GetZenkGauge(),
+                         player->GetShotSet() ? player->GetShotSet()->GetMissileRest() : 0.0f);
     }
     // The last boss's fight: its phases' clocks are what its tactic below
     // (the gun's point, the dodge nearest the aim, missiles at a lock, Zenk
@@ -1037,7 +1039,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // Against the last boss the gun's point; in Zenk mode, where the gun is
         // silent, the target itself, which the lock circle takes.
         const D3DXVECTOR3 sight = m_sight.Point(objects, player, target, centre);
-        const D3DXVECTOR3 world = !(lastFight || race) || player->IsZenkActive() ? target->GetWorldPosition() : sight;
+        const bool gunPoint = lastFight || race || m_dolls.Racing();
+        const D3DXVECTOR3 world = !gunPoint || player->IsZenkActive() ? target->GetWorldPosition() : sight;
         // Both in the screen's -1..1 units, as the gun reads the reticle.
         D3DXVECTOR3 onScreen;
         D3DXVec3TransformCoord(&onScreen, &world, &objects->GetViewProjection());
@@ -1267,23 +1270,27 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // lock or, with the heading through her, along it, timed to meet
         // her guard down (a few kept for Zenk mode while its gauge is full);
         // before it the stock is kept above what the race spends.
-        // The same against her opening phase's clock.
+        // The same against her opening phase's clock, and against the stage-5
+        // boss's fourth spell attack.
         const D3DXVECTOR3 toBoss = boss ? From(player, boss) : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         const bool onHeading = boss && HeadingMiss(player, toBoss) < kFreeShotMiss;
-        const bool everyPress = missileRace || (m_race.Fighting() && tightClock);
+        const float flight = D3DXVec3Length(&toBoss) / kMissileSpeed;
+        const bool dollRace = m_dolls.GuardDownBy(clock, flight) && target == boss;
+        const bool everyPress = missileRace || (m_race.Fighting() && tightClock) || dollRace;
         if (missileRace) {
-            const float flight = D3DXVec3Length(&toBoss) / kMissileSpeed;
             const float keep = player->GetZenkGauge() >= 1.0f ? kZenkStock : 0.0f;
             ready = stock > keep && m_race.GuardDownBy(flight) && (LockedMarkers(player) > 0 || onHeading);
         } else if (everyPress) {
             ready = stock > 3.0f && (LockedMarkers(player) > 0 || onHeading);
         } else if (m_race.KeepsStock()) {
             ready = ready && stock > kKeptStock;
+        } else if (const float kept = m_dolls.KeptStock(); kept > 0.0f) {
+            ready = ready && stock > kept;
         }
         if (--m_specialCooldown <= 0 && ready) {
             Tap(kKeyRight);
-            m_specialCooldown = m_dolls.Active()                 ? m_dolls.MissileGap(clock, stock)
-                                : everyPress                     ? kSpecialFrames
+            m_specialCooldown = everyPress                       ? kSpecialFrames
+                                : m_dolls.Active()               ? m_dolls.MissileGap(clock, stock)
                                 : lastBoss || tightClock || race ? (boss ? 6 : 15)
                                 : shortSpell                     ? 6
                                                                  : (stock > 40.0f ? 15 : 45);
