@@ -1092,27 +1092,27 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
                        : weave ? aimCost > bestCost + kCertainHit
                                : aimCost > bestCost + 0.5f;
     if (m_plan.trace) TraceHit(player, machine, bestCost);
-    if (m_plan.trace && m_race.Up() && boss && m_stageFrame % 20 == 0) {
+    if (m_plan.trace && (m_race.Up() || m_dolls.Racing()) && boss && m_stageFrame % 20 == 0) {
         const D3DXVECTOR3 r = From(player, boss);
         std::fprintf(
             stderr,
             "pilot: race: clock %.2f, her life %.0f, lock gauge %.0f, lockable %d, locks %d, Zenk %d, "
-            "gauge %.2f, stock %.0f, aim keys (%d %d), dodge cost %.1f, she is at (%.0f %.0f %.0f), %.0f off "
+            "gauge %.2f, stock %.0f, aim keys (%d %d), dodge cost %.1f%s, she is at (%.0f %.0f %.0f), %.0f off "
             "the heading\n",
             clock, bossLife, *boss->GetGauge(), boss->CheckGroupFlag(GroupLockable) ? 1 : 0, LockedMarkers(player),
             player->IsZenkActive() ? 1 : 0, player->GetZenkGauge(),
-            player->GetShotSet() ? player->GetShotSet()->GetMissileRest() : 0.0f, right, up, aimCost, r.x, r.y, r.z,
-            HeadingMiss(player, r));
+            player->GetShotSet() ? player->GetShotSet()->GetMissileRest() : 0.0f, right, up, aimCost,
+            dodge ? " (dodging)" : "", r.x, r.y, r.z, HeadingMiss(player, r));
         // The blasts on their way, along z from the machine, and the machine from the view's centre.
         ObjectManager::GroupIterator it;
-        for (Object* o = objects ? objects->GetFirstInGroup(GroupEnemySide, &it) : nullptr; o;
+        for (Object* o = objects && m_race.Up() ? objects->GetFirstInGroup(GroupEnemySide, &it) : nullptr; o;
              o = objects->GetNextInGroup(&it))
             if (auto* nuke = dynamic_cast<Bullet_Nuke*>(o))
                 std::fprintf(stderr, "pilot: race: a blast %.0f ahead on z, the machine %.1f from the centre on z\n",
                              -AreaPos::Difference(player->GetAreaPos(), nuke->GetAreaPos()).z, machine.z);
     }
     ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
-    if (dodge && (lastFight || tightClock || race)) {
+    if (dodge && (lastFight || tightClock || race || m_dolls.Racing())) {
         // Against the last boss (or a tight clock), of the ways nearly as safe as the safest, the one
         // that keeps closest to the aim: the keys that move the machine turn
         // the reticle too, and every frame it spends off the boss is damage
