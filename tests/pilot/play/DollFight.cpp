@@ -89,7 +89,10 @@ bool DollFight::KeepZenk(float clock) const {
 }
 
 bool DollFight::Weave(const D3DXVECTOR3& machine, bool zenk, int& right, int& up) {
-    if (Spell() != 4 || zenk || m_dolls.Nearest() >= kWeaveFrom) return false;
+    // Not in the race: the keys that weave turn the reticle off her as well,
+    // and the gun's hits on her are what fill the Zenk gauge again. The
+    // ways' costs still play out where each doll will burst.
+    if (Spell() != 4 || zenk || Racing() || m_dolls.Nearest() >= kWeaveFrom) return false;
     // Turned back at the turning points only: between them the machine keeps
     // its way, and gathers speed across.
     if (machine.x > kWeaveX) m_weave[0] = -1;

@@ -1089,8 +1089,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
     const bool dodge = m_dolls.Active() && player->IsZenkActive() ? false
                        : (lastFight && player->IsZenkActive()) || race
                            ? aimCost >= 3.0f * kCertainHit && bestCost + kCertainHit <= aimCost
-                       : weave ? aimCost > bestCost + kCertainHit
-                               : aimCost > bestCost + 0.5f;
+                       : weave || m_dolls.Racing() ? aimCost > bestCost + kCertainHit
+                                                   : aimCost > bestCost + 0.5f;
     if (m_plan.trace) TraceHit(player, machine, bestCost);
     if (m_plan.trace && (m_race.Up() || m_dolls.Racing()) && boss && m_stageFrame % 20 == 0) {
         const D3DXVECTOR3 r = From(player, boss);
