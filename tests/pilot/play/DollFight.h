@@ -18,15 +18,17 @@
 // fourth begins with most of a gauge.
 //
 // With the gun and missiles (Velrin's first set, Bramel) her fourth spell
-// attack is a race as well: she hovers nearly still 1100 units ahead, so
-// that a missile sent along the heading hits her as a locked one does, and
-// her guard is down 1.5 s in while the first homing doll bursts some 5.5 s
-// in. So it sends a missile at every press the special weapon's cooldown
-// lets through from the moment one would arrive as her guard drops, puts the
-// reticle where the gun's bullets reach her, and takes Zenk mode (whose
-// missiles cost no stock) as the first dolls close in. Her third spell
-// attack, long and slow to hurt, is fought with what the stock gives back
-// above 90, so that the fourth begins with nearly all of it.
+// attack is a race: she hovers nearly still some 1060 units ahead, so that
+// a missile sent along the heading hits her as a locked one does, and her
+// guard is down 1.5 s in while the first homing doll bursts some 5.5 s in.
+// So it sends a missile at every press the special weapon's cooldown lets
+// through from the moment one would arrive as her guard drops, puts the
+// reticle where the gun's bullets reach her, dodges only a sure hit and
+// does not weave (the keys that move the machine turn the reticle too, and
+// the gun's hits on her fill the Zenk gauge again), and takes Zenk mode as
+// the first dolls close in. Zenk mode's missiles cost no stock but fire
+// none from an empty one, so her third spell attack, long and slow to
+// hurt, is fought with what the stock gives back above 90.
 #pragma once
 #include <string>
 
@@ -77,9 +79,9 @@ public:
     const ChaserWatch& Dolls() const { return m_dolls; }
     // Once a frame: with a homing doll near and Zenk mode off, the keys
     // (-1, 0, 1) that keep the machine weaving across the middle of the box,
-    // and true. A blast flies to where the machine was as its doll burst, in
-    // a third of a second: a machine then already moving gets clear, one
-    // that turns back and forth on the spot does not.
+    // and true (not in the race). A blast flies to where the machine was as
+    // its doll burst, in a third of a second: a machine then already moving
+    // gets clear, one that turns back and forth on the spot does not.
     bool Weave(const D3DXVECTOR3& machine, bool zenk, int& right, int& up);
     // The key along one axis of the box (-1, 0, 1) that the aim asks for,
     // with the machine at `at` of half size `half`: in her second and fourth
