@@ -41,6 +41,10 @@ void DollFight::Look(Player* player, EnemyEx* boss, int stage, const std::wstrin
 float DollFight::RoomCost(const D3DXVECTOR2* path, int steps, const D3DXVECTOR2& box) const {
     const int spell = Spell();
     if (spell != 2 && spell != 4) return 0.0f;
+    // In the race the gun's aim may take the machine out towards her while
+    // no homing doll is near yet: she comes out of her third spell attack
+    // to one side, some 150 off the middle.
+    if (Racing() && m_dolls.Nearest() >= kWeaveFrom) return 0.0f;
     // Against the chasing dolls more, and more up and down, where the box
     // is a quarter as deep: their blasts come from any side.
     const float side = spell == 4 ? kSideDolls : kSideX;
