@@ -56,7 +56,8 @@ public:
     // her guard down (`clock` the phase's seconds left).
     bool GuardDownBy(float clock, float flight) const;
     // A way across the box (path[i] after i steps, half sizes `box`): a cost
-    // for ending up near its sides, and for staying put while a doll closes.
+    // for ending up near its sides, and for staying put while a doll closes
+    // (in the race none before a homing doll is near).
     float RoomCost(const D3DXVECTOR2* path, int steps, const D3DXVECTOR2& box) const;
     // Zenk mode is wanted now (with a full gauge): `danger` from bullets or
     // beams in sight, `imminent` when no way gets out of a sure hit, `life`
