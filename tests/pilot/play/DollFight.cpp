@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/enemy/EnemyEx.h"
+#include "game/player/Player.h"
 #include "game/state/Environment2.h"
 
 namespace pilot {
@@ -19,6 +20,9 @@ constexpr float kFreeY = 0.6f, kSideY = 1.0f, kSideDollsY = 4.0f;
 constexpr float kWeaveFrom = 600.0f, kWeaveX = 80.0f, kWeaveY = 30.0f;
 // Zenk mode against the dolls once a homing doll is this near.
 constexpr float kZenkDoll = 700.0f;
+// A phase's clock starts at this, and she takes no hits for its first
+// seconds.
+constexpr float kPhaseClock = 120.0f, kGuard = 1.5f;
 
 float Beyond(float at, float half, float free) {
     const float out = std::max(std::fabs(at) / half - free, 0.0f) / (1.0f - free);
@@ -30,12 +34,17 @@ float Beyond(float at, float half, float free) {
 void DollFight::Look(Player* player, EnemyEx* boss, int stage, const std::wstring& spellTitle, bool trace) {
     m_dolls.trace = trace;
     m_watch.Look(boss, stage == 5, spellTitle);
+    m_missiles = player->GetShotSetKind() == 1;
     m_dolls.Look(player, Spell() == 4 ? boss : nullptr, g_pEnvironment2->centerInfo.pos);
 }
 
 float DollFight::RoomCost(const D3DXVECTOR2* path, int steps, const D3DXVECTOR2& box) const {
     const int spell = Spell();
     if (spell != 2 && spell != 4) return 0.0f;
+    // In the race the gun's aim may take the machine out towards her while
+    // no homing doll is near yet: she comes out of her third spell attack
+    // to one side, some 150 off the middle.
+    if (Racing() && m_dolls.Nearest() >= kWeaveFrom) return 0.0f;
     // Against the chasing dolls more, and more up and down, where the box
     // is a quarter as deep: their blasts come from any side.
     const float side = spell == 4 ? kSideDolls : kSideX;
@@ -50,6 +59,10 @@ float DollFight::ComingCost(const D3DXVECTOR2* path, int steps, float step, floa
                             float certain) const {
     if (Spell() != 4) return 0.0f;
     return (1.0f + BlastWeight()) * m_dolls.ComingCost(path, steps, step, machineZ, untouchable, certain);
+}
+
+bool DollFight::GuardDownBy(float clock, float flight) const {
+    return Racing() && clock > 0.0f && kPhaseClock - clock + flight >= kGuard;
 }
 
 bool DollFight::WantZenk(bool danger, bool imminent, float life, float clock) const {
@@ -80,7 +93,10 @@ bool DollFight::KeepZenk(float clock) const {
 }
 
 bool DollFight::Weave(const D3DXVECTOR3& machine, bool zenk, int& right, int& up) {
-    if (Spell() != 4 || zenk || m_dolls.Nearest() >= kWeaveFrom) return false;
+    // Not in the race: the keys that weave turn the reticle off her as well,
+    // and the gun's hits on her are what fill the Zenk gauge again. The
+    // ways' costs still play out where each doll will burst.
+    if (Spell() != 4 || zenk || Racing() || m_dolls.Nearest() >= kWeaveFrom) return false;
     // Turned back at the turning points only: between them the machine keeps
     // its way, and gathers speed across.
     if (machine.x > kWeaveX) m_weave[0] = -1;
@@ -108,12 +124,19 @@ float DollFight::Pace() const {
     return Spell() == 2 ? 0.0f : 0.8f;
 }
 
+float DollFight::KeptStock() const {
+    constexpr float kRaceStock = 90.0f;
+    return m_missiles && m_watch.Active() && m_watch.Count() == 3 ? kRaceStock : 0.0f;
+}
+
 int DollFight::MissileGap(float clock, float stock) const {
     // The stock (99 at most, one back every 0.7 s) is kept for the two
     // spell attacks, where each missile takes 100 of her life: as fast as
     // they come there, and wherever a phase would run out its clock; else
     // above 70 a little faster than they come back, below a little slower.
-    if (Hard() || (clock > 0.0f && clock < 40.0f)) return 6;
+    // As fast as they come is every seventh frame: six steps of 1/60 s
+    // leave a hair of the 0.1 s cooldown, and a press then is lost.
+    if (Hard() || (clock > 0.0f && clock < 40.0f)) return 7;
     // Her third spell attack has much life and little to fear.
     return stock > (Spell() == 3 ? 40.0f : 70.0f) ? 15 : 45;
 }

@@ -16,6 +16,19 @@
 // the missiles go out at every lock, spending her life several times as fast
 // as the gun. In her third it leaves Zenk mode for a while so that the
 // fourth begins with most of a gauge.
+//
+// With the gun and missiles (Velrin's first set, Bramel) her fourth spell
+// attack is a race: she hovers nearly still some 1060 units ahead, so that
+// a missile sent along the heading hits her as a locked one does, and her
+// guard is down 1.5 s in while the first homing doll bursts some 5.5 s in.
+// So it sends a missile at every press the special weapon's cooldown lets
+// through from the moment one would arrive as her guard drops, puts the
+// reticle where the gun's bullets reach her, dodges only a sure hit and
+// does not weave (the keys that move the machine turn the reticle too, and
+// the gun's hits on her fill the Zenk gauge again), and takes Zenk mode as
+// the first dolls close in. Zenk mode's missiles cost no stock but fire
+// none from an empty one, so her third spell attack, long and slow to
+// hurt, is fought with what the stock gives back above 90.
 #pragma once
 #include <string>
 
@@ -37,8 +50,14 @@ public:
     bool Active() const { return m_watch.Active(); }
     // Her spell attack under way: 1 to 4, 0 between them.
     int Spell() const { return m_watch.Up() ? m_watch.Count() : 0; }
+    // Her fourth spell attack against the gun and missiles.
+    bool Racing() const { return m_missiles && Spell() == 4; }
+    // In that race, a missile sent now, `flight` seconds from her, finds
+    // her guard down (`clock` the phase's seconds left).
+    bool GuardDownBy(float clock, float flight) const;
     // A way across the box (path[i] after i steps, half sizes `box`): a cost
-    // for ending up near its sides, and for staying put while a doll closes.
+    // for ending up near its sides, and for staying put while a doll closes
+    // (in the race none before a homing doll is near).
     float RoomCost(const D3DXVECTOR2* path, int steps, const D3DXVECTOR2& box) const;
     // Zenk mode is wanted now (with a full gauge): `danger` from bullets or
     // beams in sight, `imminent` when no way gets out of a sure hit, `life`
@@ -61,9 +80,9 @@ public:
     const ChaserWatch& Dolls() const { return m_dolls; }
     // Once a frame: with a homing doll near and Zenk mode off, the keys
     // (-1, 0, 1) that keep the machine weaving across the middle of the box,
-    // and true. A blast flies to where the machine was as its doll burst, in
-    // a third of a second: a machine then already moving gets clear, one
-    // that turns back and forth on the spot does not.
+    // and true (not in the race). A blast flies to where the machine was as
+    // its doll burst, in a third of a second: a machine then already moving
+    // gets clear, one that turns back and forth on the spot does not.
     bool Weave(const D3DXVECTOR3& machine, bool zenk, int& right, int& up);
     // The key along one axis of the box (-1, 0, 1) that the aim asks for,
     // with the machine at `at` of half size `half`: in her second and fourth
@@ -72,6 +91,9 @@ public:
     int Inward(int key, float at, float half) const;
     // The speed rate to keep.
     float Pace() const;
+    // The missile stock kept (0: none): with the gun and missiles, from her
+    // third spell attack on, for the race of the fourth.
+    float KeptStock() const;
     // Frames from one press of the special weapon to the next, with `clock`
     // the phase's seconds left and `stock` missiles in hand.
     int MissileGap(float clock, float stock) const;
@@ -81,6 +103,7 @@ private:
     bool Hard() const { return Spell() == 2 || Spell() == 4; }
 
     SpellWatch m_watch;
+    bool m_missiles = false;  // the set of the gun and missiles
     ChaserWatch m_dolls{true};
     int m_weave[2] = {1, 1};  // across, up
 };

@@ -1007,8 +1007,10 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         m_orbRace.Look(boss, StageNumberOf(stage), banner ? banner->GetTitle() : std::wstring(),
                        player->GetShotSetKind(), g_pEnvironment2->bossTimeLimit);
         if (m_plan.trace && m_dolls.Spell() != spell)
-            std::fprintf(stderr, "pilot: stage-5 boss: spell attack %d at frame %d, life %.0f%%, gauge %.2f\n",
-                         m_dolls.Spell(), m_frame, LifeFraction(player) * 100.0f, player->GetZenkGauge());
+            std::fprintf(stderr,
+                         "pilot: stage-5 boss: spell attack %d at frame %d, life %.0f%%, gauge %.2f, stock %.0f\n",
+                         m_dolls.Spell(), m_frame, LifeFraction(player) * 100.0f, player->GetZenkGauge(),
+                         player->GetShotSet() ? player->GetShotSet()->GetMissileRest() : 0.0f);
     }
     // The last boss's fight: its phases' clocks are what its tactic below
     // (the gun's point, the dodge nearest the aim, missiles at a lock, Zenk
@@ -1049,7 +1051,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // Against the last boss the gun's point; in Zenk mode, where the gun is
         // silent, the target itself, which the lock circle takes.
         const D3DXVECTOR3 sight = m_sight.Point(objects, player, target, centre);
-        const D3DXVECTOR3 world = !(lastFight || race) || player->IsZenkActive() ? target->GetWorldPosition() : sight;
+        const bool gunPoint = lastFight || race || m_dolls.Racing();
+        const D3DXVECTOR3 world = !gunPoint || player->IsZenkActive() ? target->GetWorldPosition() : sight;
         // Both in the screen's -1..1 units, as the gun reads the reticle.
         D3DXVECTOR3 onScreen;
         D3DXVec3TransformCoord(&onScreen, &world, &objects->GetViewProjection());
@@ -1102,30 +1105,30 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
                        : raceDodge ? aimCost >= kCertainHit && bestCost + kCertainHit <= aimCost
                        : (lastFight && player->IsZenkActive()) || race
                            ? aimCost >= 3.0f * kCertainHit && bestCost + kCertainHit <= aimCost
-                       : weave ? aimCost > bestCost + kCertainHit
-                               : aimCost > bestCost + 0.5f;
+                       : weave || m_dolls.Racing() ? aimCost > bestCost + kCertainHit
+                                                   : aimCost > bestCost + 0.5f;
     if (m_plan.trace) TraceHit(player, machine, bestCost);
-    if (m_plan.trace && (m_race.Up() || orbRace) && boss && m_stageFrame % 20 == 0) {
+    if (m_plan.trace && (m_race.Up() || orbRace || m_dolls.Racing()) && boss && m_stageFrame % 20 == 0) {
         const D3DXVECTOR3 r = From(player, boss);
         std::fprintf(
             stderr,
             "pilot: race: clock %.2f, her life %.0f, lock gauge %.0f, lockable %d, locks %d, Zenk %d, "
-            "gauge %.2f, stock %.0f, aim keys (%d %d), dodge cost %.1f, she is at (%.0f %.0f %.0f), %.0f off "
+            "gauge %.2f, stock %.0f, aim keys (%d %d), dodge cost %.1f%s, she is at (%.0f %.0f %.0f), %.0f off "
             "the heading\n",
             clock, bossLife, *boss->GetGauge(), boss->CheckGroupFlag(GroupLockable) ? 1 : 0, LockedMarkers(player),
             player->IsZenkActive() ? 1 : 0, player->GetZenkGauge(),
-            player->GetShotSet() ? player->GetShotSet()->GetMissileRest() : 0.0f, right, up, aimCost, r.x, r.y, r.z,
-            HeadingMiss(player, r));
+            player->GetShotSet() ? player->GetShotSet()->GetMissileRest() : 0.0f, right, up, aimCost,
+            dodge ? " (dodging)" : "", r.x, r.y, r.z, HeadingMiss(player, r));
         // The blasts on their way, along z from the machine, and the machine from the view's centre.
         ObjectManager::GroupIterator it;
-        for (Object* o = objects ? objects->GetFirstInGroup(GroupEnemySide, &it) : nullptr; o;
+        for (Object* o = objects && m_race.Up() ? objects->GetFirstInGroup(GroupEnemySide, &it) : nullptr; o;
              o = objects->GetNextInGroup(&it))
             if (auto* nuke = dynamic_cast<Bullet_Nuke*>(o))
                 std::fprintf(stderr, "pilot: race: a blast %.0f ahead on z, the machine %.1f from the centre on z\n",
                              -AreaPos::Difference(player->GetAreaPos(), nuke->GetAreaPos()).z, machine.z);
     }
     ++(dodge ? m_report.dodgeFrames : m_report.aimFrames);
-    if (dodge && (lastFight || tightClock || race)) {
+    if (dodge && (lastFight || tightClock || race || m_dolls.Racing())) {
         // Against the last boss (or a tight clock), of the ways nearly as safe as the safest, the one
         // that keeps closest to the aim: the keys that move the machine turn
         // the reticle too, and every frame it spends off the boss is damage
@@ -1286,11 +1289,13 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
         // lock or, with the heading through her, along it, timed to meet
         // her guard down (a few kept for Zenk mode while its gauge is full);
         // before it the stock is kept above what the race spends.
-        // The same against her opening phase's clock.
+        // The same against her opening phase's clock, and against the stage-5
+        // boss's fourth spell attack.
         const D3DXVECTOR3 toBoss = boss ? From(player, boss) : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         const bool onHeading = boss && HeadingMiss(player, toBoss) < kFreeShotMiss;
         const float flight = D3DXVec3Length(&toBoss) / kMissileSpeed;
-        const bool everyPress = missileRace || orbRace || (m_race.Fighting() && tightClock);
+        const bool dollRace = m_dolls.GuardDownBy(clock, flight) && target == boss;
+        const bool everyPress = missileRace || orbRace || (m_race.Fighting() && tightClock) || dollRace;
         if (orbRace) {
             const float keep = player->GetZenkGauge() >= 1.0f ? kZenkStock : 0.0f;
             ready = stock > keep && m_orbRace.GuardDownBy(flight) && (LockedMarkers(player) > 0 || onHeading);
@@ -1301,6 +1306,8 @@ void Pilot::Fly(Player* player, SceneStage* stage) {
             ready = stock > 3.0f && (LockedMarkers(player) > 0 || onHeading);
         } else if (m_race.KeepsStock()) {
             ready = ready && stock > kKeptStock;
+        } else if (const float kept = m_dolls.KeptStock(); kept > 0.0f) {
+            ready = ready && stock > kept;
         }
         if (--m_specialCooldown <= 0 && ready) {
             Tap(kKeyRight);
