@@ -19,7 +19,8 @@
 // those written (samples that passed the depth and alpha tests, an occlusion
 // query) and those shaded (pixel shader runs, where the driver counts them),
 // each with its overdraw, the count over the pixels of the screen; post
-// passes into smaller targets count their own smaller pixels.
+// passes into smaller targets count their own smaller pixels. It counts the
+// triangles each group and pass draws as well (before clipping).
 // Beside the times both passes print the processor time of all the process's
 // threads (the frame's, each group's and pass's), which other work on a busy
 // machine changes far less than it changes the times. Each timing pass also
@@ -155,14 +156,17 @@ public:
         countOpen = false;
         entry.written += groupPixels.written;
         entry.shaded += groupPixels.shaded;
+        entry.triangles += groupPixels.triangles;
     }
 
     struct Pixels {
         double written = 0.0;
         double shaded = 0.0;  // negative where the driver does not count them
+        double triangles = 0.0;
         void Add(const orv::d3d9::PixelCount& count) {
             written += double(count.written);
             shaded += double(count.shaded);
+            triangles += double(count.triangles);
         }
     };
     struct Group : Pixels {
@@ -376,20 +380,23 @@ int RunChild() {
         double total = 0.0;
         for (const Sample& s : root->samples) total += s.frame;
         const double screen = double(g_options.width) * g_options.height;
-        // Thousands of pixels per frame and the overdraw, written then shaded.
+        // Thousands of pixels per frame and the overdraw, written then
+        // shaded; then the triangles per frame.
         auto pixels = [&](const Profile::Pixels& p) {
-            char text[96];
+            char text[128];
             if (p.shaded >= 0)
                 std::snprintf(text, sizeof text, "%7.0f k %5.2f x   %7.0f k %5.2f x", p.written / n / 1000,
                               p.written / n / screen, p.shaded / n / 1000, p.shaded / n / screen);
             else
                 std::snprintf(text, sizeof text, "%7.0f k %5.2f x", p.written / n / 1000, p.written / n / screen);
+            const size_t length = std::strlen(text);
+            std::snprintf(text + length, sizeof text - length, "   %7.0f triangles", p.triangles / n);
             return std::string(text);
         };
         std::printf(
             "  profiling pass (device waits around each group), mean per frame, frame %.2f ms"
             " (processor time of all threads in brackets); pixels written and shaded with their overdraw"
-            " (over %.0f k on screen):\n",
+            " (over %.0f k on screen), and triangles drawn:\n",
             total * ms / n, screen / 1000);
         double groupSum = 0.0;
         Profile::Pixels all;
@@ -403,6 +410,7 @@ int RunChild() {
             groupSum += group.seconds;
             all.written += group.written;
             all.shaded += group.shaded;
+            all.triangles += group.triangles;
         }
         std::printf("    %-24s %7.2f ms  %13s  %s\n", "all groups", groupSum * ms / n, "", pixels(all).c_str());
         double update = 0.0, render = 0.0;

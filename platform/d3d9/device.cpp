@@ -100,7 +100,7 @@ DeviceImpl::~DeviceImpl() {
         glDeleteFramebuffers(1, &readFramebuffer_);
         glDeleteFramebuffers(2, copyFramebuffers_);
         glDeleteVertexArrays(1, &vertexArray_);
-        glDeleteQueries(2, countQueries_);
+        glDeleteQueries(3, countQueries_);
     }
     if (SDL_GLContext loader = loaderContext_.load()) SDL_GL_DeleteContext(loader);
     if (loaderWindow_) SDL_DestroyWindow(loaderWindow_);
@@ -416,9 +416,11 @@ void DeviceImpl::BeginPixelCount() {
     if (!countQueries_[0]) {
         glGenQueries(1, &countQueries_[0]);
         if (SDL_GL_ExtensionSupported("GL_ARB_pipeline_statistics_query")) glGenQueries(1, &countQueries_[1]);
+        glGenQueries(1, &countQueries_[2]);
     }
     glBeginQuery(GL_SAMPLES_PASSED, countQueries_[0]);
     if (countQueries_[1]) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS, countQueries_[1]);
+    glBeginQuery(GL_PRIMITIVES_GENERATED, countQueries_[2]);
 }
 
 PixelCount DeviceImpl::EndPixelCount() {
@@ -434,6 +436,9 @@ PixelCount DeviceImpl::EndPixelCount() {
         glGetQueryObjectui64v(countQueries_[1], GL_QUERY_RESULT, &value);
         count.shaded = static_cast<int64_t>(value);
     }
+    glEndQuery(GL_PRIMITIVES_GENERATED);
+    glGetQueryObjectui64v(countQueries_[2], GL_QUERY_RESULT, &value);
+    count.triangles = value;
     return count;
 }
 

@@ -255,11 +255,13 @@ void Finish(IDirect3DDevice9* device);
 // cannot be nested). `written` counts the samples that passed the depth test
 // and the alpha test and reached the target (an occlusion query); `shaded`
 // counts the runs of the pixel shader, depth-failed and alpha-tested pixels
-// included, or is -1 where the driver does not count them. EndPixelCount waits
-// for the device.
+// included, or is -1 where the driver does not count them. `triangles` counts
+// the primitives the vertex stage put out, before clipping (set-up and binning
+// cost per triangle). EndPixelCount waits for the device.
 struct PixelCount {
     uint64_t written = 0;
     int64_t shaded = -1;
+    uint64_t triangles = 0;
 };
 void BeginPixelCount(IDirect3DDevice9* device);
 PixelCount EndPixelCount(IDirect3DDevice9* device);

@@ -249,7 +249,7 @@ private:
     uint32_t enabledAttributes_ = 0;
 
     std::function<void()> presentHook_;
-    GLuint countQueries_[2] = {0, 0};  // samples passed, pixel shader runs (0 when not counted)
+    GLuint countQueries_[3] = {0, 0, 0};  // samples passed, pixel shader runs (0 when not counted), primitives
 };
 
 struct SavedDeviceState::Held {

@@ -171,6 +171,24 @@ TEST_F(DeviceTest, DepthWritesFollowZWriteEnable) {
     EXPECT_EQ(At(2, 4), (Rgba{0, 0, 255, 255}));
 }
 
+// The profiling counts: samples that passed the depth test, and triangles
+// before clipping (one wholly off the screen counts, though it writes
+// nothing). Each count starts from nothing.
+TEST_F(DeviceTest, PixelCountCountsWrittenSamplesAndTriangles) {
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.f, 0), D3D_OK);
+    orv::d3d9::BeginPixelCount(device_);
+    DrawScreenQuad(0, 0, 10, 8, 0xFF00FF00, 0.5f);         // 80 pixels
+    DrawScreenQuad(0, 0, 10, 8, 0xFFFF0000, 0.6f);         // behind the first
+    DrawScreenQuad(100, 100, 110, 108, 0xFFFF0000, 0.5f);  // off the screen
+    const orv::d3d9::PixelCount drawn = orv::d3d9::EndPixelCount(device_);
+    EXPECT_EQ(drawn.written, 80u);
+    EXPECT_EQ(drawn.triangles, 6u);
+    orv::d3d9::BeginPixelCount(device_);
+    const orv::d3d9::PixelCount none = orv::d3d9::EndPixelCount(device_);
+    EXPECT_EQ(none.written, 0u);
+    EXPECT_EQ(none.triangles, 0u);
+}
+
 // The engine's path: one dynamic vertex and index buffer refilled with
 // D3DLOCK_DISCARD between draws, drawn through a declaration.
 TEST_F(DeviceTest, DiscardingADynamicBufferKeepsEarlierDrawsIntact) {
