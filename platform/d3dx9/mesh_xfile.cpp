@@ -151,8 +151,9 @@ HRESULT Merge(const aiScene* scene, const aiNode* node, bool hasMaterials, Conta
     };
     auto same = [&](uint32_t a, uint32_t b) {
         const auto &la = out.influences[a], &lb = out.influences[b];
+        // An empty list may have no storage at all: memcmp must not see it.
         return bytesOf(a) == bytesOf(b) && la.size() == lb.size() &&
-               std::memcmp(la.data(), lb.data(), la.size() * sizeof(Influence)) == 0;
+               (la.empty() || std::memcmp(la.data(), lb.data(), la.size() * sizeof(Influence)) == 0);
     };
     // Open addressing over at least twice as many slots as vertices.
     size_t slots = 16, total = 0, faces = 0;
