@@ -22,7 +22,7 @@ constexpr float kWeaveFrom = 600.0f, kWeaveX = 80.0f, kWeaveY = 30.0f;
 constexpr float kZenkDoll = 700.0f;
 // A phase's clock starts at this, and she takes no hits for its first
 // seconds.
-constexpr float kPhaseClock = 120.0f, kGuard = 1.5f;
+constexpr float kPhaseClock = 120.0f;
 
 float Beyond(float at, float half, float free) {
     const float out = std::max(std::fabs(at) / half - free, 0.0f) / (1.0f - free);
@@ -62,7 +62,7 @@ float DollFight::ComingCost(const D3DXVECTOR2* path, int steps, float step, floa
 }
 
 bool DollFight::GuardDownBy(float clock, float flight) const {
-    return Racing() && clock > 0.0f && kPhaseClock - clock + flight >= kGuard;
+    return Racing() && clock > 0.0f && kPhaseClock - clock + flight >= kBossGuard;
 }
 
 bool DollFight::WantZenk(bool danger, bool imminent, float life, float clock) const {

@@ -50,7 +50,7 @@ public:
     // tight: 6000 life in 30 s).
     bool Fighting() const { return !m_blasts && m_watch.Active(); }
     // A missile sent now at her, `flight` seconds away, finds her guard down.
-    bool GuardDownBy(float flight) const { return Missiles() && m_elapsed + flight >= kGuard; }
+    bool GuardDownBy(float flight) const { return Missiles() && m_phase.Elapsed() + flight >= kBossGuard; }
     // Between her second spell attack and the race: the Zenk gauge is kept.
     bool Saving() const { return m_blasts && m_watch.Active() && !m_watch.Up() && m_watch.Count() == 2; }
     // From her second spell attack to the race: the first set keeps its
@@ -60,14 +60,10 @@ public:
     // cannot be hurt): the time for Zenk mode.
     bool Hurting() const { return Racing() && m_watch.Life() < m_watch.TopLife(); }
 
-    // The seconds at the start of a phase in which she takes no hits.
-    static constexpr float kGuard = 1.5f;
-
 private:
     SpellWatch m_watch;
     bool m_blasts = false;  // a set whose Zenk mode rains blasts
-    float m_startClock = 0.0f;
-    float m_elapsed = 0.0f;  // into her third spell attack, by its clock
+    PhaseClock m_phase;     // into her third spell attack
 };
 
 }  // namespace pilot

@@ -31,20 +31,16 @@ public:
     // down.
     bool Racing() const { return m_missiles && m_watch.Up() && m_watch.Count() == 4; }
     // A missile sent now at her, `flight` seconds away, finds her guard down.
-    bool GuardDownBy(float flight) const { return Racing() && m_elapsed + flight >= kGuard; }
+    bool GuardDownBy(float flight) const { return Racing() && m_phase.Elapsed() + flight >= kBossGuard; }
     // A machine lost in the race: the next attempt leans the other way.
     void Lost() { m_side = -m_side; }
     // Which way to lean (1 or -1) among ways as safe as each other.
     int Side() const { return m_side; }
 
-    // The seconds at the start of a phase in which she takes no hits.
-    static constexpr float kGuard = 1.5f;
-
 private:
     SpellWatch m_watch;
     bool m_missiles = false;  // the first set
-    float m_startClock = 0.0f;
-    float m_elapsed = 0.0f;  // into her fourth spell attack, by its clock
+    PhaseClock m_phase;       // into her fourth spell attack
     int m_side = 1;
 };
 
