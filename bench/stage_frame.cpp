@@ -157,16 +157,19 @@ public:
         entry.written += groupPixels.written;
         entry.shaded += groupPixels.shaded;
         entry.triangles += groupPixels.triangles;
+        entry.draws += groupPixels.draws;
     }
 
     struct Pixels {
         double written = 0.0;
         double shaded = 0.0;  // negative where the driver does not count them
         double triangles = 0.0;
+        double draws = 0.0;
         void Add(const orv::d3d9::PixelCount& count) {
             written += double(count.written);
             shaded += double(count.shaded);
             triangles += double(count.triangles);
+            draws += double(count.draws);
         }
     };
     struct Group : Pixels {
@@ -390,13 +393,14 @@ int RunChild() {
             else
                 std::snprintf(text, sizeof text, "%7.0f k %5.2f x", p.written / n / 1000, p.written / n / screen);
             const size_t length = std::strlen(text);
-            std::snprintf(text + length, sizeof text - length, "   %7.0f triangles", p.triangles / n);
+            std::snprintf(text + length, sizeof text - length, "   %7.0f triangles %5.0f draws", p.triangles / n,
+                          p.draws / n);
             return std::string(text);
         };
         std::printf(
             "  profiling pass (device waits around each group), mean per frame, frame %.2f ms"
             " (processor time of all threads in brackets); pixels written and shaded with their overdraw"
-            " (over %.0f k on screen), and triangles drawn:\n",
+            " (over %.0f k on screen), and triangles and draw calls:\n",
             total * ms / n, screen / 1000);
         double groupSum = 0.0;
         Profile::Pixels all;
@@ -411,6 +415,7 @@ int RunChild() {
             all.written += group.written;
             all.shaded += group.shaded;
             all.triangles += group.triangles;
+            all.draws += group.draws;
         }
         std::printf("    %-24s %7.2f ms  %13s  %s\n", "all groups", groupSum * ms / n, "", pixels(all).c_str());
         double update = 0.0, render = 0.0;

@@ -13,12 +13,16 @@ namespace {
 
 using V = WarmUpVertices;
 using T = WarmUpTexture;
-using F = WarmUpFilter;
 
 constexpr WarmUpStage kNone{};
-constexpr WarmUpStage kPointMips{T::Mipmapped, F::Point};
-constexpr WarmUpStage kLinearMips{T::Mipmapped, F::Linear};
-constexpr WarmUpStage kLinearTarget{T::Single, F::Linear};
+// The filters each draw of the title reads with: the sea's normal map linear
+// within its top level, the rest linear throughout, except the sky, which the
+// 3D sprites' effect reads with the device's point filters between blended
+// levels.
+constexpr WarmUpStage kLinearOneLevel{T::Mipmapped, D3DTEXF_LINEAR, D3DTEXF_NONE};
+constexpr WarmUpStage kLinearMips{T::Mipmapped, D3DTEXF_LINEAR, D3DTEXF_LINEAR};
+constexpr WarmUpStage kPointBlendedLevels{T::Mipmapped, D3DTEXF_POINT, D3DTEXF_LINEAR};
+constexpr WarmUpStage kLinearTarget{T::Single, D3DTEXF_LINEAR, D3DTEXF_LINEAR};
 
 // What the title's first frame draws: the sky and the smoke (3D sprites), the
 // sea, the player's model, the 2D sprites and the copies and fills of the
@@ -32,7 +36,7 @@ const WarmUpDraw kFirstFrame[] = {
      false,
      D3DBLEND_SRCALPHA,
      D3DBLEND_INVSRCALPHA,
-     {kPointMips, kNone}},
+     {kPointBlendedLevels, kNone}},
     {"Spr3DDefaultShader",
      "Tech0",
      0,
@@ -59,7 +63,7 @@ const WarmUpDraw kFirstFrame[] = {
      true,
      D3DBLEND_SRCALPHA,
      D3DBLEND_INVSRCALPHA,
-     {kNone, kPointMips}},
+     {kNone, kLinearOneLevel}},
     {"MeshDefaultShader",
      "Tech_Normal",
      0,
@@ -170,10 +174,9 @@ struct Scratch {
 };
 
 void SetStage(IDirect3DDevice9* device, DWORD stage, const WarmUpStage& use, const Scratch& scratch) {
-    const bool linear = use.filter == F::Linear;
-    device->SetSamplerState(stage, D3DSAMP_MINFILTER, linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
-    device->SetSamplerState(stage, D3DSAMP_MAGFILTER, linear ? D3DTEXF_LINEAR : D3DTEXF_POINT);
-    device->SetSamplerState(stage, D3DSAMP_MIPFILTER, linear ? D3DTEXF_LINEAR : D3DTEXF_NONE);
+    device->SetSamplerState(stage, D3DSAMP_MINFILTER, use.filter);
+    device->SetSamplerState(stage, D3DSAMP_MAGFILTER, use.filter);
+    device->SetSamplerState(stage, D3DSAMP_MIPFILTER, use.mip);
     device->SetSamplerState(stage, D3DSAMP_ADDRESSU, use.address);
     device->SetSamplerState(stage, D3DSAMP_ADDRESSV, use.address);
     device->SetTexture(stage, scratch.TextureFor(use.texture));

@@ -19,12 +19,13 @@ enum class WarmUpVertices { PosTex, PosNormalTex, PosColorTex, PosNormalTangentT
 // What a stage holds: nothing, a power-of-two texture with its mipmaps, or a
 // single-level texture of another size (a render target).
 enum class WarmUpTexture { None, Mipmapped, Single };
-// The stage's filtering: point without mipmaps, or linear throughout.
-enum class WarmUpFilter { Point, Linear };
-
+// A stage's filtering: `filter` within a level (point or linear), `mip`
+// between levels (none, the nearest or linear), as the draw reads them once
+// its effect's pass has set its own.
 struct WarmUpStage {
     WarmUpTexture texture = WarmUpTexture::None;
-    WarmUpFilter filter = WarmUpFilter::Point;
+    D3DTEXTUREFILTERTYPE filter = D3DTEXF_POINT;
+    D3DTEXTUREFILTERTYPE mip = D3DTEXF_NONE;
     D3DTEXTUREADDRESS address = D3DTADDRESS_WRAP;
 };
 

@@ -421,6 +421,7 @@ void DeviceImpl::BeginPixelCount() {
     glBeginQuery(GL_SAMPLES_PASSED, countQueries_[0]);
     if (countQueries_[1]) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS, countQueries_[1]);
     glBeginQuery(GL_PRIMITIVES_GENERATED, countQueries_[2]);
+    countDrawsFrom_ = draws_;
 }
 
 PixelCount DeviceImpl::EndPixelCount() {
@@ -439,6 +440,7 @@ PixelCount DeviceImpl::EndPixelCount() {
     glEndQuery(GL_PRIMITIVES_GENERATED);
     glGetQueryObjectui64v(countQueries_[2], GL_QUERY_RESULT, &value);
     count.triangles = value;
+    count.draws = draws_ - countDrawsFrom_;
     return count;
 }
 

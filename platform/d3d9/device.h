@@ -257,11 +257,13 @@ void Finish(IDirect3DDevice9* device);
 // counts the runs of the pixel shader, depth-failed and alpha-tested pixels
 // included, or is -1 where the driver does not count them. `triangles` counts
 // the primitives the vertex stage put out, before clipping (set-up and binning
-// cost per triangle). EndPixelCount waits for the device.
+// cost per triangle), and `draws` the draw calls made (the driver's cost per
+// draw). EndPixelCount waits for the device.
 struct PixelCount {
     uint64_t written = 0;
     int64_t shaded = -1;
     uint64_t triangles = 0;
+    uint64_t draws = 0;
 };
 void BeginPixelCount(IDirect3DDevice9* device);
 PixelCount EndPixelCount(IDirect3DDevice9* device);

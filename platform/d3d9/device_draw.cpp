@@ -120,6 +120,7 @@ HRESULT DeviceImpl::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT 
     const HRESULT hr = PrepareDraw(*layout);
     if (FAILED(hr)) return hr;
     glDrawArrays(mode, static_cast<GLint>(startVertex), static_cast<GLsizei>(vertices));
+    ++draws_;
     return D3D_OK;
 }
 
@@ -143,6 +144,7 @@ HRESULT DeviceImpl::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertex, 
     // always keep exact: they are not passed on.
     glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indices), GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(uintptr_t(startIndex) * 2), baseVertex);
+    ++draws_;
     return D3D_OK;
 }
 
@@ -161,6 +163,7 @@ HRESULT DeviceImpl::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, 
         const HRESULT hr = PrepareDraw(*layout, upBuffer_, stride);
         if (FAILED(hr)) return hr;
         glDrawArrays(mode, 0, static_cast<GLsizei>(vertices));
+        ++draws_;
     }
     Rebind(streams_[0].buffer, static_cast<VertexBufferImpl*>(nullptr));
     streams_[0].offset = streams_[0].stride = 0;

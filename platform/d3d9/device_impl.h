@@ -249,7 +249,8 @@ private:
     uint32_t enabledAttributes_ = 0;
 
     std::function<void()> presentHook_;
-    GLuint countQueries_[3] = {0, 0, 0};  // samples passed, pixel shader runs (0 when not counted), primitives
+    GLuint countQueries_[3] = {0, 0, 0};       // samples passed, pixel shader runs (0 when not counted), primitives
+    uint64_t draws_ = 0, countDrawsFrom_ = 0;  // draw calls made, and their number at BeginPixelCount
 };
 
 struct SavedDeviceState::Held {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -209,6 +210,46 @@ TEST_F(FirstFrameWarmUpTest, StateLeftBehindShows) {
         const bool drawDiffers = Probe().MaxDifference(expected) != 0;
         EXPECT_TRUE(stateDiffers || drawDiffers) << leak.name;
     }
+}
+
+// The warm-up sets each stage's filters after the pass set its own, so an entry
+// must hold what the pass sets, or it prepares a combination the title never
+// draws and leaves the real one to the first frame (the sea's normal map, read
+// linearly by its effect, was once warmed with point filters).
+TEST_F(FirstFrameWarmUpTest, EachEntryFiltersAsItsPassDoes) {
+    constexpr D3DSAMPLERSTATETYPE kFilters[] = {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER};
+    constexpr DWORD kUnset = D3DTEXF_ANISOTROPIC;  // no effect of the title asks for it
+    size_t count = 0;
+    const WarmUpDraw* draws = FirstFrameDraws(&count);
+    int compared = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const WarmUpDraw& draw = draws[i];
+        Quorvex::ShaderAdapter* shader = shaders_->GetShader(draw.shader);
+        ASSERT_NE(shader, nullptr) << draw.shader;
+        ID3DXEffect* effect = shader->GetEffect();
+        ASSERT_EQ(effect->SetTechnique(effect->GetTechniqueByName(draw.technique)), D3D_OK) << draw.shader;
+        UINT passes = 0;
+        ASSERT_EQ(effect->Begin(&passes, D3DXFX_DONOTSAVESTATE), D3D_OK);
+        for (DWORD stage = 0; stage < 2; ++stage)
+            for (D3DSAMPLERSTATETYPE type : kFilters) device_->SetSamplerState(stage, type, kUnset);
+        ASSERT_EQ(effect->BeginPass(draw.pass), D3D_OK) << draw.shader;
+        for (DWORD stage = 0; stage < 2; ++stage) {
+            const WarmUpStage& use = draw.stages[stage];
+            if (use.texture == WarmUpTexture::None) continue;
+            const DWORD wanted[] = {DWORD(use.filter), DWORD(use.filter), DWORD(use.mip)};
+            for (size_t k = 0; k < std::size(kFilters); ++k) {
+                DWORD value = 0;
+                device_->GetSamplerState(stage, kFilters[k], &value);
+                if (value == kUnset) continue;  // the caller's, not the pass's
+                EXPECT_EQ(value, wanted[k])
+                    << draw.shader << " " << draw.technique << " stage " << stage << " sampler state " << kFilters[k];
+                ++compared;
+            }
+        }
+        effect->EndPass();
+        effect->End();
+    }
+    EXPECT_GT(compared, 0) << "some pass sets its own filters";
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(DeviceTest, DepthWritesFollowZWriteEnable) {
 // The profiling counts: samples that passed the depth test, and triangles
 // before clipping (one wholly off the screen counts, though it writes
 // nothing). Each count starts from nothing.
-TEST_F(DeviceTest, PixelCountCountsWrittenSamplesAndTriangles) {
+TEST_F(DeviceTest, PixelCountCountsWrittenSamplesTrianglesAndDraws) {
     ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBlack, 1.f, 0), D3D_OK);
     orv::d3d9::BeginPixelCount(device_);
     DrawScreenQuad(0, 0, 10, 8, 0xFF00FF00, 0.5f);         // 80 pixels
@@ -183,10 +183,12 @@ TEST_F(DeviceTest, PixelCountCountsWrittenSamplesAndTriangles) {
     const orv::d3d9::PixelCount drawn = orv::d3d9::EndPixelCount(device_);
     EXPECT_EQ(drawn.written, 80u);
     EXPECT_EQ(drawn.triangles, 6u);
+    EXPECT_EQ(drawn.draws, 3u);
     orv::d3d9::BeginPixelCount(device_);
     const orv::d3d9::PixelCount none = orv::d3d9::EndPixelCount(device_);
     EXPECT_EQ(none.written, 0u);
     EXPECT_EQ(none.triangles, 0u);
+    EXPECT_EQ(none.draws, 0u) << "draws before the count are not counted";
 }
 
 // The engine's path: one dynamic vertex and index buffer refilled with
