@@ -20,7 +20,8 @@
 // query) and those shaded (pixel shader runs, where the driver counts them),
 // each with its overdraw, the count over the pixels of the screen; post
 // passes into smaller targets count their own smaller pixels. It counts the
-// triangles each group and pass draws as well (before clipping).
+// triangles each group and pass draws as well (before clipping), and its draw
+// calls.
 // Beside the times both passes print the processor time of all the process's
 // threads (the frame's, each group's and pass's), which other work on a busy
 // machine changes far less than it changes the times. Each timing pass also
@@ -384,7 +385,7 @@ int RunChild() {
         for (const Sample& s : root->samples) total += s.frame;
         const double screen = double(g_options.width) * g_options.height;
         // Thousands of pixels per frame and the overdraw, written then
-        // shaded; then the triangles per frame.
+        // shaded; then the triangles and draw calls per frame.
         auto pixels = [&](const Profile::Pixels& p) {
             char text[128];
             if (p.shaded >= 0)
