@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/enemy/EnemyEx.h"
+#include "game/enemy/types/Enemy_Orsel.h"
 #include "game/player/Player.h"
 #include "game/state/Environment2.h"
 
@@ -20,9 +21,6 @@ constexpr float kFreeY = 0.6f, kSideY = 1.0f, kSideDollsY = 4.0f;
 constexpr float kWeaveFrom = 600.0f, kWeaveX = 80.0f, kWeaveY = 30.0f;
 // Zenk mode against the dolls once a homing doll is this near.
 constexpr float kZenkDoll = 700.0f;
-// A phase's clock starts at this, and she takes no hits for its first
-// seconds.
-constexpr float kPhaseClock = 120.0f;
 
 float Beyond(float at, float half, float free) {
     const float out = std::max(std::fabs(at) / half - free, 0.0f) / (1.0f - free);
@@ -62,7 +60,7 @@ float DollFight::ComingCost(const D3DXVECTOR2* path, int steps, float step, floa
 }
 
 bool DollFight::GuardDownBy(float clock, float flight) const {
-    return Racing() && clock > 0.0f && kPhaseClock - clock + flight >= kBossGuard;
+    return Racing() && clock > 0.0f && Enemy_Orsel::kPhaseLimit - clock + flight >= kBossGuard;
 }
 
 bool DollFight::WantZenk(bool danger, bool imminent, float life, float clock) const {
@@ -134,9 +132,7 @@ int DollFight::MissileGap(float clock, float stock) const {
     // spell attacks, where each missile takes 100 of her life: as fast as
     // they come there, and wherever a phase would run out its clock; else
     // above 70 a little faster than they come back, below a little slower.
-    // As fast as they come is every seventh frame: six steps of 1/60 s
-    // leave a hair of the 0.1 s cooldown, and a press then is lost.
-    if (Hard() || (clock > 0.0f && clock < 40.0f)) return 7;
+    if (Hard() || (clock > 0.0f && clock < 40.0f)) return 0;
     // Her third spell attack has much life and little to fear.
     return stock > (Spell() == 3 ? 40.0f : 70.0f) ? 15 : 45;
 }

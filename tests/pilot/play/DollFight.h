@@ -95,7 +95,8 @@ public:
     // third spell attack on, for the race of the fourth.
     float KeptStock() const;
     // Frames from one press of the special weapon to the next, with `clock`
-    // the phase's seconds left and `stock` missiles in hand.
+    // the phase's seconds left and `stock` missiles in hand (0: every press
+    // the weapon's cooldown lets through).
     int MissileGap(float clock, float stock) const;
 
 private:
