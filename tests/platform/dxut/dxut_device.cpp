@@ -1,6 +1,7 @@
 // Device creation through the framework, and the switches that end a run
 // after N frames and keep its last picture.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +65,7 @@ protected:
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         }
+        for (const std::string& path : tempFiles) std::remove(path.c_str());
     }
 
     // The engine's settings for a windowed device on the test window.
@@ -118,15 +120,20 @@ protected:
         }
     }
 
-    static std::string TempFile(const char* name) {
-        const std::string path = ::testing::TempDir() + "orv_dxut_" + name;
+    // Named by the process, as two suites on one machine must not share
+    // files, and removed when the test ends (the device writes its shot at
+    // release, in TearDown's shutdown at the latest).
+    std::string TempFile(const char* name) {
+        const std::string path = ::testing::TempDir() + "orv_dxut_" + std::to_string(::getpid()) + "_" + name;
         std::remove(path.c_str());
+        tempFiles.push_back(path);
         return path;
     }
 
     static std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
     HWND hwnd = nullptr;
+    std::vector<std::string> tempFiles;
 };
 
 const D3DCOLOR kRed = D3DCOLOR_XRGB(255, 0, 0);
