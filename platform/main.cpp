@@ -1,5 +1,6 @@
 // Process entry: hands the game's entry point the start-up values it expects
 // from Windows.
+#include "platform/win32/game_folders.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -9,6 +10,8 @@ HINSTANCE__ g_instance{};
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every file the game reads is named from its game folder.
+    orv::EnterGameFolders();
     std::wstring commandLine = BuildCommandLine(argc, argv);
     return wWinMain(&g_instance, nullptr, commandLine.data(), SW_SHOWNORMAL);
 }

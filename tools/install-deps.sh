@@ -9,7 +9,7 @@ packages=(
   libopenal-dev libassimp-dev libbullet-dev liblua5.2-dev libboost-dev
   libstb-dev libdeflate-dev libglm-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool
+  xvfb xdotool desktop-file-utils appstream
 )
 
 missing=()

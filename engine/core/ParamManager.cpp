@@ -13,6 +13,7 @@
 
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/MessageTable.h"
+#include "platform/win32/game_folders.h"
 
 namespace Quorvex {
 
@@ -54,7 +55,7 @@ float ToFloat(double value) {
 
 }  // namespace
 
-int ParamManager::Initialize() { return LoadFile(L"Param.txt"); }
+int ParamManager::Initialize() { return LoadFile(Utf8ToWide(orv::PlayersCopy("Param.txt")).c_str()); }
 
 int ParamManager::LoadFile(const wchar_t* path) {
     if (path) m_fileName = path;

@@ -15,6 +15,7 @@
 #include "engine/core/MessageTable.h"
 #include "engine/core/SceneBase.h"
 #include "platform/d3dx9/effect.h"
+#include "platform/win32/game_folders.h"
 #include "platform/win32/large_pages.h"
 #include "platform/win32/phase_timer.h"
 
@@ -149,7 +150,7 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
         _wsetlocale(LC_ALL, L"japanese");
         MessageTable::Build();
         // A log that cannot be made is told by Open; the game runs on without it.
-        log.Open(L"MsgLog.txt");
+        log.Open(Utf8ToWide(orv::PlayerPath("MsgLog.txt")).c_str());
         log.SetConsoleEcho(false);
         if (SetupWorldExtents() < 0) throw MessageTable::GetText(MessageId::CommonInitializeFailed);
         MessageTable::Log(MessageId::CommonInitialized, kMainSource);

@@ -26,6 +26,7 @@
 #include "game/world/AreaManager.h"
 #include "platform/d3dx9/effect.h"
 #include "platform/win32/durable_file.h"
+#include "platform/win32/game_folders.h"
 #include "platform/win32/large_pages.h"
 #include "platform/win32/phase_timer.h"
 
@@ -162,31 +163,33 @@ SceneFirst::~SceneFirst() {
 }
 
 int SceneFirst::LoadSettings() {
+    const std::string path = orv::PlayerPath(kSettingsFile);
+    const char* const settings = path.c_str();
     m_pSettings = new ParamManager2();
     m_pSettings->AddRef();
     // What a game killed in the middle of a save left behind; another running
     // game's save in progress stays.
-    orv::RemoveStaleTemporaries(kSettingsFile);
-    if (m_pSettings->Load(kSettingsFile) < 0) {
+    orv::RemoveStaleTemporaries(settings);
+    if (m_pSettings->Load(settings) < 0) {
         // A file that exists but cannot be read is kept aside rather than
         // overwritten, so the rankings and unlocks in it are not lost; so is
         // each one kept before.
-        if (GetFileAttributesW(Utf8ToWide(kSettingsFile).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (GetFileAttributesW(Utf8ToWide(settings).c_str()) != INVALID_FILE_ATTRIBUTES) {
             const std::string reason = m_pSettings->failure;
             std::string keptAs, why;
-            if (orv::KeepAside(kSettingsFile, kDamagedSuffix, keptAs, why)) {
+            if (orv::KeepAside(settings, kDamagedSuffix, keptAs, why)) {
                 FormatLogMessage(LogLevel::Warning, "settings: the unreadable file was kept as %s", keptAs);
-                ReportFailure(kSettingsFile, reason + "; kept as " + keptAs +
-                                                 ", the game starts from default settings (no unlocks, no rankings)");
-            } else if (GetFileAttributesW(Utf8ToWide(kSettingsFile).c_str()) != INVALID_FILE_ATTRIBUTES) {
-                ReportFailure(kSettingsFile, reason + "; it could not be kept as " + kSettingsFile + kDamagedSuffix +
-                                                 " (" + why + "), the game stops to leave it as it is");
+                ReportFailure(settings, reason + "; kept as " + keptAs +
+                                            ", the game starts from default settings (no unlocks, no rankings)");
+            } else if (GetFileAttributesW(Utf8ToWide(settings).c_str()) != INVALID_FILE_ATTRIBUTES) {
+                ReportFailure(settings, reason + "; it could not be kept as " + settings + kDamagedSuffix + " (" +
+                                            why + "), the game stops to leave it as it is");
                 return -1;
             }
             // Otherwise another game in this folder has just kept it aside.
         }
-        if (m_pSettings->Save(kSettingsFile) < 0) {
-            ReportFailure(kSettingsFile, "cannot be written: " + m_pSettings->failure);
+        if (m_pSettings->Save(settings) < 0) {
+            ReportFailure(settings, "cannot be written: " + m_pSettings->failure);
             return -1;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "engine/core/MessageLogManager.h"
 #include "game/state/ParamManager2.h"
+#include "platform/win32/game_folders.h"
 
 namespace {
 
@@ -51,8 +52,9 @@ void Environment2::FillPreset(int32_t* names, int rank) {
 
 void Environment2::SaveSettings() {
     // The game goes on, but the player must know that progress is not kept.
-    if (paramManager && paramManager->Save("settings") < 0)
-        Quorvex::ReportFailure("settings", "cannot be written: " + paramManager->failure + "; progress is not saved");
+    const std::string settings = orv::PlayerPath("settings");
+    if (paramManager && paramManager->Save(settings.c_str()) < 0)
+        Quorvex::ReportFailure(settings, "cannot be written: " + paramManager->failure + "; progress is not saved");
 }
 
 Environment2::~Environment2() {

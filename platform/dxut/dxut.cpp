@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/win32/game_folders.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -55,7 +56,7 @@ void WriteScreenshot() {
     if (file.empty() || !g_framework.shotPending) return;
     g_framework.shotPending = false;
     g_framework.shotWritten = true;
-    const std::string path = WideToUtf8(file);
+    const std::string path = orv::PlayerPath(WideToUtf8(file));
     const int ok = stbi_write_png(path.c_str(), g_framework.shotWidth, g_framework.shotHeight, 3,
                                   g_framework.shot.data(), g_framework.shotWidth * 3);
     g_framework.shot.clear();

@@ -1,0 +1,74 @@
+# Installed as a Linux game (GNUInstallDirs): the program the player starts in
+# bin/, the game program in libexec/orvalis/, Param.txt, data/ and data2/ in
+# share/orvalis/, and the desktop entry, icons, metainfo and manual page where
+# desktops and `man` look. `cpack -G DEB` in the build folder makes the Debian
+# package of the same files; build the game first (installing builds nothing).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+set(ORV_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
+set(ORV_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
+set(ORV_APP_ID org.orvalis.Orvalis)
+
+install(TARGETS orvalis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS orvalis-game RUNTIME DESTINATION ${ORV_INSTALL_GAME_DIR})
+# The default Param.txt, not the build folder's, which is the developer's to edit.
+install(FILES ${CMAKE_SOURCE_DIR}/tools/Param.txt DESTINATION ${ORV_INSTALL_DATA_DIR})
+install(DIRECTORY ${ORV_GAME_DIR}/data ${ORV_GAME_DIR}/data2 DESTINATION ${ORV_INSTALL_DATA_DIR}
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        PATTERN .assetpack-stamp EXCLUDE)
+install(FILES ${ORV_PACKAGING}/${ORV_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${ORV_PACKAGING}/${ORV_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES ${ORV_PACKAGING}/icons/${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME orvalis.png)
+endforeach()
+
+# The manual page and the changelog compressed as Debian keeps them (no name or
+# time inside, so each build's bytes are the same).
+set(ORV_COMPRESSED)
+foreach(pair "orvalis.6;orvalis.6.gz" "changelog;changelog.gz")
+  list(GET pair 0 source)
+  list(GET pair 1 target)
+  add_custom_command(OUTPUT ${ORV_PACKAGING_OUT}/${target}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ORV_PACKAGING_OUT}
+    COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${ORV_PACKAGING}/${source} ${ORV_PACKAGING_OUT}/${target}
+    DEPENDS ${ORV_PACKAGING}/${source}
+    VERBATIM)
+  list(APPEND ORV_COMPRESSED ${ORV_PACKAGING_OUT}/${target})
+endforeach()
+add_custom_target(orv_packaging_files DEPENDS ${ORV_COMPRESSED})
+add_dependencies(orvalis orv_packaging_files)
+install(FILES ${ORV_PACKAGING_OUT}/orvalis.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${ORV_PACKAGING}/copyright ${ORV_PACKAGING_OUT}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${ORV_PACKAGING}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME orvalis)
+
+# The Debian package: cpack -G DEB (the whole game, about 330 MB of data).
+set(CPACK_PACKAGE_NAME orvalis)
+set(CPACK_PACKAGE_VENDOR "The ORVALIS project")
+set(CPACK_PACKAGE_CONTACT "ORVALIS maintainers <maintainers@users.noreply.c-seed-8f646661.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "single-player 3D aerial shooting game")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# The libraries the programs link, found by dpkg-shlibdeps; and what they load
+# by name at run time: Mesa's drivers and the font the texts are drawn in.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri, libegl-mesa0, libglx-mesa0, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+ Fly over streamed terrain, shoot fairies, fighters and bosses with a gun and
+ lock-on weapons, and survive their bullet patterns and spell attacks through
+ six stages and an extra stage.
+ .
+ Each player's settings, unlocks and rankings are kept in their own data
+ folder (~/.local/share/orvalis).")
+include(CPack)
+
+# The installed game played from a temporary prefix (tests/install/).
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+add_test(NAME install COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/install/test_install.py ${CMAKE_BINARY_DIR})
+set_tests_properties(install PROPERTIES TIMEOUT 600)
