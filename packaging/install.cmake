@@ -68,7 +68,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
  folder (~/.local/share/orvalis).")
 include(CPack)
 
-# The installed game played from a temporary prefix (tests/install/).
-find_package(Python3 COMPONENTS Interpreter REQUIRED)
-add_test(NAME install COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/install/test_install.py ${CMAKE_BINARY_DIR})
-set_tests_properties(install PROPERTIES TIMEOUT 600)
+# The installed game played from a temporary prefix (tests/install/). What
+# players install is the plain build: the sanitizer builds leave it out.
+if(NOT ORV_SANITIZE AND NOT ORV_TSAN)
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  add_test(NAME install COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/install/test_install.py
+           ${CMAKE_BINARY_DIR})
+  set_tests_properties(install PROPERTIES TIMEOUT 600)
+endif()

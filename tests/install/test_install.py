@@ -23,6 +23,7 @@ BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 PREFIX = "/opt/orvalis"
 APP_ID = "org.orvalis.Orvalis"
 TITLE = "SceneBase::Initialize() [title:"
+LOADED = "設定ファイルの読み込みに成功 : "  # the log's line for settings read whole
 
 
 def tree(root):
@@ -113,11 +114,14 @@ class Installed(unittest.TestCase):
         # A second start finds the first one's settings and keeps them.
         with open(os.path.join(player, "settings"), "rb") as f:
             saved = f.read()
+        os.mkdir(self.at("elsewhere", "shots"))
         code, lines = self.start("-screenshot:shots/second.png", "-width:320", "-height:180", xdg=self.at("xdg"))
         self.assertEqual(0, code, "\n".join(lines))
         self.assertFalse([l for l in lines if "settings" in l], "\n".join(lines))
         with open(os.path.join(player, "settings"), "rb") as f:
             self.assertEqual(saved, f.read())
+        with open(os.path.join(player, "MsgLog.txt"), encoding="utf-8", errors="replace") as f:
+            self.assertIn(LOADED + os.path.join(player, "settings"), f.read())
         # A path with a folder is taken from where the game was started.
         self.assertTrue(os.path.isfile(self.at("elsewhere", "shots", "second.png")))
         self.assertPrefixUnchanged()
