@@ -1,5 +1,7 @@
 // Process entry: hands the game's entry point the start-up values it expects
 // from Windows.
+#include <csignal>
+
 #include "platform/win32/win32.h"
 
 namespace {
@@ -9,6 +11,9 @@ HINSTANCE__ g_instance{};
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader gone from the terminal's pipe (the game piped into head) fails
+    // the write of a line, which is then dropped, instead of ending the game.
+    std::signal(SIGPIPE, SIG_IGN);
     std::wstring commandLine = BuildCommandLine(argc, argv);
     return wWinMain(&g_instance, nullptr, commandLine.data(), SW_SHOWNORMAL);
 }
