@@ -1,5 +1,7 @@
 // Process entry: hands the game's entry point the start-up values it expects
 // from Windows.
+#include <csignal>
+
 #include "platform/win32/game_folders.h"
 #include "platform/win32/win32.h"
 
@@ -10,6 +12,9 @@ HINSTANCE__ g_instance{};
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader gone from the terminal's pipe (the game piped into head) fails
+    // the write of a line, which is then dropped, instead of ending the game.
+    std::signal(SIGPIPE, SIG_IGN);
     // Every file the game reads is named from its game folder.
     orv::EnterGameFolders();
     std::wstring commandLine = BuildCommandLine(argc, argv);

@@ -11,11 +11,13 @@ Environment* g_pEnvironment = nullptr;
 
 namespace {
 
-// A missing or broken frame-rate key would make the frame interval and the
-// time-step cap unbounded: such a rate keeps the default, with a log line.
+// A missing or broken frame rate would make the frame interval and the
+// time-step cap unbounded, and a tiny one a frame every minute: a rate that
+// cannot run keeps the default, with a log line.
 float ValidRate(float rate, float fallback, const wchar_t* key) {
-    if (rate > 0.0f && std::isfinite(rate)) return rate;
-    const std::wstring what = FormatW(L"%s is missing or not a positive number (%f); using %f", key, rate, fallback);
+    if (rate >= Environment::kMinFrameRate && rate <= Environment::kMaxFrameRate) return rate;
+    const std::wstring what = FormatW(L"%s is not a number from %g to %g (%g); using %g", key,
+                                      Environment::kMinFrameRate, Environment::kMaxFrameRate, rate, fallback);
     MessageLogManager::Instance().Log(LogLevel::Warning, L"Environment", what.c_str());
     // The rates come from Param.txt: a player who mistyped one is told.
     ReportFailure("Param.txt", WideToUtf8(what));

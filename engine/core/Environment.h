@@ -158,6 +158,11 @@ class Environment : public IEnvironment, public ReferCounter {
 public:
     static constexpr float kDefaultFpsMax = 60.0f;
     static constexpr float kDefaultFpsMin = 30.0f;
+    // The frame rates that can run: a frame slot of at least one tick of the
+    // millisecond clock, and at most a second, so that a frame (and with it
+    // quitting, a signal or the time step's cap) comes within a second.
+    static constexpr float kMinFrameRate = 1.0f;
+    static constexpr float kMaxFrameRate = 1000.0f;
 
     // Defaults as listed with each value; resets the grid to cell 50000 and
     // outer 75000 on every axis.

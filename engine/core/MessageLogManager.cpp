@@ -33,23 +33,23 @@ MessageLogManager& MessageLogManager::Instance() {
 int MessageLogManager::Open(const wchar_t* fileName) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (fileName) m_fileName = fileName;
-    if (m_stream.is_open()) m_stream.close();
-    m_stream.clear();
+    if (m_file) std::fclose(m_file);
     errno = 0;
-    m_stream.open(NativePath(m_fileName.c_str()), std::ios::out | std::ios::trunc | std::ios::binary);
-    if (m_stream.is_open()) return 0;
+    m_file = _wfopen(m_fileName.c_str(), L"wb");
+    if (m_file) return 0;
     ReportUnwritableLog(m_fileName, errno);
     return -1;
 }
 
 void MessageLogManager::Close() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_stream.is_open()) m_stream.close();
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
 }
 
 bool MessageLogManager::IsOpen() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_stream.is_open();
+    return m_file != nullptr;
 }
 
 const char* LogLevelName(LogLevel level) {
@@ -71,21 +71,25 @@ int MessageLogManager::Log(LogLevel level, const wchar_t* source, const wchar_t*
     line += WideToUtf8(m_separator);
     if (text) line += WideToUtf8(text);
     if (line.size() > 1 && line.back() != '\n') line += '\n';
+    // Texts may carry bytes of a file (a map's error): the log is read on a
+    // terminal too.
+    line = PrintableText(line, true);
     // The terminal's copy of the line, when it is asked for (the debugger
     // output, ORVALIS_DEBUG_OUTPUT).
     OutputDebugStringW(Utf8ToWide(line).c_str());
 
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_stream.is_open()) {
+    if (m_file) {
         errno = 0;
-        m_stream.write(line.data(), static_cast<std::streamsize>(line.size()));
         // Flushed at every line, so a crash loses nothing of what led to it.
-        m_stream.flush();
-        if (!m_stream) {
+        const bool written =
+            std::fwrite(line.data(), 1, line.size(), m_file) == line.size() && std::fflush(m_file) == 0;
+        if (!written) {
             // A full disk lets the file be made and then takes nothing: said
             // once, and the game goes on without its log.
             const int error = errno;
-            m_stream.close();
+            std::fclose(m_file);
+            m_file = nullptr;
             ReportUnwritableLog(m_fileName, error);
         }
     }

@@ -2,7 +2,7 @@
 // "[level] source : text".
 #pragma once
 #include <atomic>
-#include <fstream>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -31,17 +31,19 @@ public:
     // torn down late can still trace.
     static MessageLogManager& Instance();
 
-    // Opens the file for writing, truncating it (null: "MsgLog.txt"): 0, or -1.
+    // Opens the file for writing, truncating it (null: "MsgLog.txt"): 0, or -1
+    // with one terminal line. A pipe, device or folder in its place is refused
+    // at once, never waited on.
     int Open(const wchar_t* fileName = nullptr);
     void Close();
     bool IsOpen() const;
 
     // Writes "[level] ", source (the default "Message" when null), " : " and
     // text as one UTF-8 line, adding the newline unless the text ends with
-    // one; the same line to the debugger output (the terminal, when
-    // ORVALIS_DEBUG_OUTPUT asks for it), and to standard output while the
-    // console echo is on. Safe from any thread: a line is written whole.
-    // Answers 0.
+    // one, each byte a terminal would act on shown as "\xNN"; the same line
+    // to the debugger output (the terminal, when ORVALIS_DEBUG_OUTPUT asks for
+    // it), and to standard output while the console echo is on. Safe from any
+    // thread: a line is written whole. Answers 0.
     int Log(LogLevel level, const wchar_t* source, const wchar_t* text);
 
     void SetConsoleEcho(bool on) { m_consoleEcho.store(on); }
@@ -50,7 +52,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::ofstream m_stream;
+    FILE* m_file = nullptr;
     std::wstring m_defaultSource = L"Message";
     std::wstring m_separator = L" : ";
     std::wstring m_fileName = L"MsgLog.txt";

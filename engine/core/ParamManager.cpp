@@ -162,10 +162,27 @@ int ParamManager::GetInt(const wchar_t* key) {
 
 bool ParamManager::GetBool(const wchar_t* key) { return GetInt(key) != 0; }
 
+namespace {
+
+// The value's text without the blanks that may end it.
+std::wstring_view TrimmedValue(const std::wstring* value) {
+    std::wstring_view text = value ? std::wstring_view(*value) : std::wstring_view();
+    while (!text.empty() && std::iswspace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// A number as the player would write it: "60", "0.5", "1e3".
+std::string NumberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+}  // namespace
+
 int ParamManager::GetIntInRange(const wchar_t* key, int low, int high, int fallback) {
     const Entry* e = Find(key);
-    std::wstring_view text = e ? std::wstring_view(e->value) : std::wstring_view();
-    while (!text.empty() && std::iswspace(text.back())) text.remove_suffix(1);
+    const std::wstring_view text = TrimmedValue(e ? &e->value : nullptr);
     // Only digits with an optional sign: "12abc" is as wrong as "abc".
     const size_t sign = !text.empty() && (text[0] == L'-' || text[0] == L'+') ? 1 : 0;
     const std::wstring_view digits = text.substr(sign);
@@ -173,20 +190,39 @@ int ParamManager::GetIntInRange(const wchar_t* key, int low, int high, int fallb
         const long long value = std::wcstoll(std::wstring(text).c_str(), nullptr, 10);
         if (value >= low && value <= high) return static_cast<int>(value);
     }
-    if (key && m_warned.insert(key).second) {
-        std::string what = WideToUtf8(key) + ": ";
-        if (!e) {
-            what += "missing";
-        } else {
-            constexpr size_t kShown = 40;
-            what += "\"" + WideToUtf8(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"") +
-                    " is not a whole number from " + std::to_string(low) + " to " + std::to_string(high);
-        }
-        what += "; using " + std::to_string(fallback);
-        ReportFailure(m_fileName.c_str(), what);
-        MessageLogManager::Instance().Log(LogLevel::Warning, L"ParamManager", Utf8ToWide(what).c_str());
-    }
+    WarnOutOfRange(key, e != nullptr, text,
+                   "a whole number from " + std::to_string(low) + " to " + std::to_string(high),
+                   std::to_string(fallback));
     return fallback;
+}
+
+float ParamManager::GetFloatInRange(const wchar_t* key, float low, float high, float fallback) {
+    const Entry* e = Find(key);
+    const std::wstring_view text = TrimmedValue(e ? &e->value : nullptr);
+    // Only a decimal number: "60fps" is as wrong as "fast", "inf" or "nan".
+    if (!text.empty() && text.find_first_not_of(L"0123456789.+-eE") == std::wstring_view::npos) {
+        const double value = _wtof(std::wstring(text).c_str());
+        if (value >= low && value <= high) return static_cast<float>(value);
+    }
+    WarnOutOfRange(key, e != nullptr, text, "a number from " + NumberText(low) + " to " + NumberText(high),
+                   NumberText(fallback));
+    return fallback;
+}
+
+void ParamManager::WarnOutOfRange(const wchar_t* key, bool present, std::wstring_view text,
+                                  const std::string& expected, const std::string& fallback) {
+    if (!key || !m_warned.insert(key).second) return;
+    std::string what = WideToUtf8(key) + ": ";
+    if (!present) {
+        what += "missing";
+    } else {
+        constexpr size_t kShown = 40;
+        what += "\"" + WideToUtf8(text.substr(0, kShown)) + (text.size() > kShown ? "...\"" : "\"") + " is not " +
+                expected;
+    }
+    what += "; using " + fallback;
+    ReportFailure(m_fileName.c_str(), what);
+    MessageLogManager::Instance().Log(LogLevel::Warning, L"ParamManager", Utf8ToWide(what).c_str());
 }
 
 DWORD ParamManager::GetColor(const wchar_t* key) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "engine/core/ReferCounter.h"
 #include "platform/win32/win32.h"
@@ -73,6 +74,8 @@ public:
     // not a whole number or out of range is warned (the log and one terminal
     // line, once for each key) and the fallback answered in its place.
     int GetIntInRange(const wchar_t* key, int low, int high, int fallback);
+    // The same for a number with or without decimals ("0.5", "60", "1e3").
+    float GetFloatInRange(const wchar_t* key, float low, float high, float fallback);
 
     // Reads the named file into the store (Initialize reads "Param.txt").
     int LoadFile(const wchar_t* path);
@@ -89,6 +92,10 @@ private:
     };
 
     const Entry* Find(const wchar_t* key) const;
+    // The warning of a value GetIntInRange or GetFloatInRange cannot take,
+    // once for each key: missing, or its text and what was expected instead.
+    void WarnOutOfRange(const wchar_t* key, bool present, std::wstring_view text, const std::string& expected,
+                        const std::string& fallback);
 
     std::map<std::wstring, Entry> m_entries;
     std::wstring m_fileName = L"Param.txt";

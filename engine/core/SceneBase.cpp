@@ -222,9 +222,16 @@ bool SceneBase::CreateFpsManager() {
     const HWND window = m_pWindowRecord ? m_pWindowRecord->window : nullptr;
     const wchar_t* title = m_pWindowRecord ? m_pWindowRecord->title.c_str() : L"";
     if (m_pFpsManager->Initialize(title, window) < 0) return false;
-    m_pFpsManager->SetFrameRate(m_pParamManager->GetFloat(GameSetting::FramePerSecond_Max));
-    g_pEnvironment->SetFpsMax(m_pParamManager->GetFloat(GameSetting::FramePerSecond_Max));
-    g_pEnvironment->SetFpsMin(m_pParamManager->GetFloat(GameSetting::FramePerSecond_Min));
+    // Rates that cannot run (none, a frame a minute, faster than the clock)
+    // are warned and replaced, as the window sizes are.
+    auto rate = [&](const wchar_t* key, float fallback) {
+        return m_pParamManager->GetFloatInRange(key, Environment::kMinFrameRate, Environment::kMaxFrameRate,
+                                                fallback);
+    };
+    const float fpsMax = rate(GameSetting::FramePerSecond_Max, Environment::kDefaultFpsMax);
+    m_pFpsManager->SetFrameRate(fpsMax);
+    g_pEnvironment->SetFpsMax(fpsMax);
+    g_pEnvironment->SetFpsMin(rate(GameSetting::FramePerSecond_Min, Environment::kDefaultFpsMin));
     g_pEnvironment->UpdatePhysicsStepRate();
     return true;
 }

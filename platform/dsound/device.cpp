@@ -1,7 +1,11 @@
 // Opening the playback device: DirectSoundCreate8, the device object and the
 // loopback device that tests render on demand.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 
 #include <AL/efx.h>
 
@@ -13,6 +17,28 @@ namespace {
 
 int g_loopbackRate = 0;
 std::weak_ptr<AlDevice> g_loopback;  // the newest live loopback device
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// The sound libraries write their own errors to the terminal: with no sound
+// card, nine lines of ALSA's and OpenAL's before the game's one. They are
+// quietened before the first device opens, unless ORVALIS_DEBUG_OUTPUT asks
+// for them or the player set OpenAL's level. ALSA is reached through the
+// loader, as OpenAL itself does, so the game needs no ALSA to start.
+void QuietSoundLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (IsDebugOutputWanted()) return;
+        ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+        // Kept loaded for good: the handler lives in the library.
+        void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return;
+        using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetErrorHandler = int (*)(ErrorHandler);
+        const auto set = reinterpret_cast<SetErrorHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
+        if (set) set(IgnoreAlsaError);
+    });
+}
 
 }  // namespace
 
@@ -52,6 +78,7 @@ std::shared_ptr<AlDevice> AlDevice::Open(int loopbackRate) {
                                      0};
         device->m_context = alcCreateContext(device->m_device, attributes);
     } else {
+        QuietSoundLibraries();
         device->m_device = alcOpenDevice(nullptr);
         if (!device->m_device) return nullptr;
         const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};

@@ -4,9 +4,13 @@
 
 #include <stb_image_write.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/win32/files.h"
 #include "platform/win32/game_folders.h"
 #include "platform/win32/win32.h"
 
@@ -34,7 +38,7 @@ bool CaptureFrame(IDirect3DDevice9* device) {
     int width = 0, height = 0;
     if (!orv::d3d9::ReadWindow(device, rgba, width, height) || width <= 0 || height <= 0 ||
         rgba.size() < size_t(width) * size_t(height) * 4) {
-        std::fprintf(stderr, "DXUT: the presented frame could not be read back for the screenshot\n");
+        WriteStandardErrorLine("DXUT: the presented frame could not be read back for the screenshot");
         return false;
     }
     // What the screen shows has no transparency: keep the colour only.
@@ -51,17 +55,42 @@ bool CaptureFrame(IDirect3DDevice9* device) {
     return true;
 }
 
+// Writes the PNG to the file: 0, or the errno of the failure. The file is
+// opened as every file the game writes is: a pipe, device or folder in its
+// place is refused at once rather than waited on.
+int WritePng(const std::wstring& file) {
+    errno = 0;
+    FILE* out = _wfopen(file.c_str(), L"wb");
+    if (!out) return errno ? errno : EIO;
+    struct Sink {
+        FILE* file;
+        int error;
+    } sink{out, 0};
+    const int encoded = stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            auto* to = static_cast<Sink*>(context);
+            if (!to->error && std::fwrite(data, 1, size_t(size), to->file) != size_t(size))
+                to->error = errno ? errno : EIO;
+        },
+        &sink, g_framework.shotWidth, g_framework.shotHeight, 3, g_framework.shot.data(), g_framework.shotWidth * 3);
+    if (!sink.error && std::fflush(out) != 0) sink.error = errno ? errno : EIO;
+    if (std::fclose(out) != 0 && !sink.error) sink.error = errno ? errno : EIO;
+    if (!sink.error && !encoded) sink.error = ENOMEM;  // the encoder's own buffers
+    return sink.error;
+}
+
 void WriteScreenshot() {
     const std::wstring& file = DXUTGetCommandLineSwitches().screenshot;
     if (file.empty() || !g_framework.shotPending) return;
     g_framework.shotPending = false;
     g_framework.shotWritten = true;
-    const std::string path = orv::PlayerPath(WideToUtf8(file));
-    const int ok = stbi_write_png(path.c_str(), g_framework.shotWidth, g_framework.shotHeight, 3,
-                                  g_framework.shot.data(), g_framework.shotWidth * 3);
+    const std::string where = orv::PlayerPath(WideToUtf8(file));
+    const std::string path = PrintableText(where);
+    const int error = WritePng(Utf8ToWide(where));
     g_framework.shot.clear();
-    if (!ok) {
-        std::fprintf(stderr, "DXUT: the screenshot could not be written to %s\n", path.c_str());
+    if (error) {
+        const char* reason = error == kNotRegularFileError ? "not a regular file" : std::strerror(error);
+        WriteStandardErrorLine("DXUT: the screenshot could not be written to " + path + ": " + reason);
         return;
     }
     std::printf("screenshot saved to %s\n", path.c_str());
@@ -84,8 +113,8 @@ void ReleaseDevice(bool failed) {
     if (g_framework.shotPending)
         WriteScreenshot();
     else if (!file.empty() && !g_framework.shotWritten && !failed)
-        std::fprintf(stderr, "DXUT: no screenshot was written to %s: the frame to save was never presented\n",
-                     WideToUtf8(file).c_str());
+        WriteStandardErrorLine("DXUT: no screenshot was written to " + PrintableText(WideToUtf8(file)) +
+                               ": the frame to save was never presented");
     orv::d3d9::SetPresentHook(g_framework.device, {});
     g_framework.device->Release();
     g_framework.device = nullptr;
@@ -107,7 +136,7 @@ HRESULT WINAPI DXUTCreateDeviceFromSettings(DXUTDeviceSettings* settings, bool, 
     ReleaseDevice(false);
     if (!g_framework.d3d) g_framework.d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!g_framework.d3d) {
-        std::fprintf(stderr, "DXUT: Direct3D could not be created\n");
+        WriteStandardErrorLine("DXUT: Direct3D could not be created");
         return E_FAIL;
     }
     D3DPRESENT_PARAMETERS pp = settings->pp;
@@ -117,7 +146,10 @@ HRESULT WINAPI DXUTCreateDeviceFromSettings(DXUTDeviceSettings* settings, bool, 
     const HRESULT hr = g_framework.d3d->CreateDevice(settings->AdapterOrdinal, settings->DeviceType, focus,
                                                      settings->BehaviorFlags, &pp, &device);
     if (FAILED(hr) || !device) {
-        std::fprintf(stderr, "DXUT: the device could not be created (hr=0x%08X)\n", static_cast<unsigned>(hr));
+        char line[64];
+        std::snprintf(line, sizeof line, "DXUT: the device could not be created (hr=0x%08X)",
+                      static_cast<unsigned>(hr));
+        WriteStandardErrorLine(line);
         return FAILED(hr) ? hr : E_FAIL;
     }
     g_framework.device = device;

@@ -1,10 +1,10 @@
 // The framework's command-line switches.
-#include <cstdio>
 #include <cwctype>
 #include <string>
 #include <vector>
 
 #include "platform/dxut/dxut.h"
+#include "platform/win32/files.h"
 #include "platform/win32/services.h"
 
 namespace {
@@ -71,7 +71,7 @@ int PositiveNumber(const std::wstring& text) {
 }
 
 void ReportBadValue(const std::wstring& argument, const char* expected) {
-    std::fprintf(stderr, "DXUT: ignoring the switch %s: %s\n", WideToUtf8(argument).c_str(), expected);
+    WriteStandardErrorLine("DXUT: ignoring the switch " + PrintableText(WideToUtf8(argument)) + ": " + expected);
 }
 
 }  // namespace
@@ -83,8 +83,8 @@ void DXUTParseCommandLine(LPCWSTR commandLine) {
         // Nothing else reads the command line: a word that is no switch
         // would otherwise go unnoticed (a switch typed without its dash).
         if (arg.size() < 2 || (arg[0] != L'-' && arg[0] != L'/')) {
-            std::fprintf(stderr, "DXUT: ignoring the argument %s: not a switch (switches begin with '-')\n",
-                         WideToUtf8(arg).c_str());
+            WriteStandardErrorLine("DXUT: ignoring the argument " + PrintableText(WideToUtf8(arg)) +
+                                   ": not a switch (switches begin with '-')");
             continue;
         }
         const size_t colon = arg.find(L':');

@@ -28,13 +28,11 @@ std::string NativePath(const wchar_t* path) {
     return native;
 }
 
-int OpenRegularFile(const char* path) {
-    if (!path || !*path) {
-        errno = ENOENT;
-        return -1;
-    }
-    // Without O_NONBLOCK the open of a pipe waits for a writer, for ever.
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+namespace {
+
+// Keeps fd when it is a regular file, put back to blocking use; otherwise
+// closes it and answers -1 with errno telling why.
+int KeepRegularFile(int fd) {
     if (fd < 0) return -1;
     struct stat info;
     int refused = 0;
@@ -45,7 +43,7 @@ int OpenRegularFile(const char* path) {
     else if (!S_ISREG(info.st_mode))
         refused = kNotRegularFileError;
     else {
-        // Reads of the file then wait for their data as usual.
+        // Reads and writes of the file then wait for their data as usual.
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) refused = errno;
     }
@@ -55,6 +53,38 @@ int OpenRegularFile(const char* path) {
         return -1;
     }
     return fd;
+}
+
+}  // namespace
+
+int OpenRegularFile(const char* path) {
+    if (!path || !*path) {
+        errno = ENOENT;
+        return -1;
+    }
+    // Without O_NONBLOCK the open of a pipe waits for a writer, for ever.
+    return KeepRegularFile(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+}
+
+int OpenRegularFileForWriting(const char* path, bool append) {
+    if (!path || !*path) {
+        errno = ENOENT;
+        return -1;
+    }
+    // Without O_NONBLOCK the open of a pipe waits for a reader, for ever; with
+    // it, a pipe nobody reads fails at once (ENXIO), and one somebody reads is
+    // refused below. Nothing is cut before the file is known to be one.
+    const int fd =
+        ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (append ? O_APPEND : 0), 0666);
+    if (fd < 0 && errno == ENXIO) errno = kNotRegularFileError;
+    const int file = KeepRegularFile(fd);
+    if (file >= 0 && !append && ::ftruncate(file, 0) != 0) {
+        const int error = errno;
+        ::close(file);
+        errno = error;
+        return -1;
+    }
+    return file;
 }
 
 HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD, HANDLE) {
@@ -115,11 +145,17 @@ FILE* _wfopen(const wchar_t* path, const wchar_t* mode) {
     for (; *mode && *mode != L','; ++mode) {
         if (*mode != L't' && *mode != L' ' && *mode < 0x80) narrowMode.push_back(static_cast<char>(*mode));
     }
-    if (narrowMode.find_first_of("wa+") != std::string::npos)
-        return std::fopen(NativePath(path).c_str(), narrowMode.c_str());
-    const int fd = OpenRegularFile(NativePath(path).c_str());
+    // Only reading, writing and appending are offered ("r", "w", "a").
+    const char kind = narrowMode.empty() ? 'r' : narrowMode[0];
+    if (narrowMode.find('+') != std::string::npos || (kind != 'r' && kind != 'w' && kind != 'a')) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const std::string native = NativePath(path);
+    const int fd =
+        kind == 'r' ? OpenRegularFile(native.c_str()) : OpenRegularFileForWriting(native.c_str(), kind == 'a');
     if (fd < 0) return nullptr;
-    FILE* file = ::fdopen(fd, "rb");
+    FILE* file = ::fdopen(fd, kind == 'r' ? "rb" : kind == 'w' ? "wb" : "ab");
     if (!file) {
         const int error = errno;
         ::close(fd);

@@ -14,10 +14,16 @@ inline constexpr int kNotRegularFileError = ENODEV;
 // kNotRegularFileError for anything else that is not a regular file).
 int OpenRegularFile(const char* path);
 
+// The same for writing: the file is made when missing and emptied unless
+// appended to. A pipe, device or folder in its place is refused at once and
+// left as it was; a link is followed.
+int OpenRegularFileForWriting(const char* path, bool append);
+
 // The text with every byte a terminal would act on written as "\xNN": C0 and
 // C1 control characters, DEL and bytes that are not UTF-8. Tabs and line
-// breaks stay when keepLineBreaks is set, and are escaped otherwise.
+// breaks (LF, CR LF) stay when keepLineBreaks is set, and are escaped
+// otherwise; a CR alone is always escaped.
 std::string PrintableText(std::string_view text, bool keepLineBreaks = false);
 
-// _wfopen (services.h) opens through OpenRegularFile for a mode that only
-// reads, and CreateFileW always does.
+// _wfopen (services.h) opens through these for "r", "w" and "a" (any other
+// mode is refused), and CreateFileW always does.

@@ -25,29 +25,27 @@ void Sleep(DWORD milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-namespace {
-
-bool DebugOutputWanted() {
+bool IsDebugOutputWanted() {
     const char* value = std::getenv("ORVALIS_DEBUG_OUTPUT");
     return value && *value && std::strcmp(value, "0") != 0;
 }
 
-}  // namespace
-
 void OutputDebugStringW(LPCWSTR text) {
-    if (!text || !*text || !DebugOutputWanted()) return;
+    if (!text || !*text || !IsDebugOutputWanted()) return;
     WriteStandardErrorLine(WideToUtf8(text));
 }
 
 void WriteStandardErrorLine(std::string_view text) {
+    const std::string printable = PrintableText(text, true);
     std::string line;
-    line.reserve(text.size() + 1);
-    for (char c : text)
-        if (c != '\r') line += c;
-    line = PrintableText(line, true);
+    line.reserve(printable.size() + 1);
+    for (char c : printable)
+        if (c != '\r') line += c;  // only CR LF line ends are left: the terminal's are LF
     while (!line.empty() && line.back() == '\n') line.pop_back();
     line += '\n';
-    // One write per line keeps lines from several threads apart.
+    // One write per line keeps lines from several threads apart. A reader
+    // gone from a pipe fails the write (SIGPIPE is ignored): the line is
+    // dropped and the game goes on.
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }

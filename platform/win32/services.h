@@ -288,8 +288,12 @@ void Sleep(DWORD milliseconds);
 // anything but "" or "0". Otherwise it is dropped (the message log keeps the
 // game's own traces).
 void OutputDebugStringW(LPCWSTR text);
-// Writes one line of UTF-8 to standard error in a single write: Windows line
-// breaks become plain ones and the line ends with exactly one line break.
+// Whether ORVALIS_DEBUG_OUTPUT asks for the debugger output on the terminal.
+bool IsDebugOutputWanted();
+// Writes one line of UTF-8 to standard error in a single write, printable
+// (PrintableText, files.h): Windows line breaks become plain ones and the line
+// ends with exactly one line break. A line nobody can read any more (a closed
+// pipe) is dropped.
 void WriteStandardErrorLine(std::string_view text);
 // Names the file the calling thread works on while it lives: the platform
 // layers' failure lines from this thread then name it in place of the layer

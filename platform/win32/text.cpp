@@ -231,7 +231,9 @@ std::string PrintableText(std::string_view text, bool keepLineBreaks) {
         char32_t cp;
         bool valid;
         const size_t n = win32_internal::DecodeUtf8(p, end, cp, valid);
-        const bool lineBreak = cp == U'\n' || cp == U'\t' || cp == U'\r';
+        // A carriage return stays only as part of a CR LF line end: alone it
+        // would move the cursor back over what was written.
+        const bool lineBreak = cp == U'\n' || cp == U'\t' || (cp == U'\r' && p + 1 < end && p[1] == '\n');
         const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
         if (!valid || (control && !(keepLineBreaks && lineBreak)))
             for (size_t i = 0; i < n; ++i) escape(p[i]);

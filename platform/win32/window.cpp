@@ -221,7 +221,7 @@ bool EnsureVideo() {
     SetSoftwareRasterizerOptions();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         static bool reported = false;
-        if (!reported) std::fprintf(stderr, "window: SDL video could not start: %s\n", SDL_GetError());
+        if (!reported) WriteStandardErrorLine(std::string("window: SDL video could not start: ") + SDL_GetError());
         reported = true;
         return false;
     }
@@ -431,7 +431,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (!sdl)  // a driver without GL (dummy) still gets its window; the device then reports no context
         sdl = SDL_CreateWindow(title.c_str(), x + f.left, y + f.top, sdlWidth, sdlHeight, flags & ~SDL_WINDOW_OPENGL);
     if (!sdl) {
-        std::fprintf(stderr, "window: SDL window could not be created: %s\n", SDL_GetError());
+        WriteStandardErrorLine(std::string("window: SDL window could not be created: ") + SDL_GetError());
         return nullptr;
     }
 

@@ -2,6 +2,7 @@
 // bytes a terminal would act on, window sizes no device can have, a log on a
 // full disk. Each is refused or replaced, and told in one printable line.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,9 @@ TEST(UnsafeInput, TerminalLinesHoldNoByteATerminalActsOn) {
         {"\x1b[2J cleared", false, "\\x1B[2J cleared"},
         {"two\nlines\r\n", false, "two\\x0Alines\\x0D\\x0A"},
         {"two\nlines\tkept", true, "two\nlines\tkept"},
+        // A CR alone moves the cursor back over what was written: only a CR LF
+        // line end keeps it.
+        {"100%\r 50%\r\nnext\a", true, "100%\\x0D 50%\r\nnext\\x07"},
         {"C1 \xc2\x9b"
          "2J and DEL \x7f",
          true, "C1 \\xC2\\x9B2J and DEL \\x7F"},
@@ -173,21 +177,31 @@ TEST(UnsafeInput, BadWindowSizesAreWarnedOnceAndReplacedByTheDefault) {
 }
 
 // A full disk lets the log be made and then takes nothing: said once, and
-// logging goes on harmlessly.
+// logging goes on harmlessly. A file-size limit stands for the disk: lines
+// longer than it fill it (the captured terminal line stays within it).
 TEST(UnsafeInput, ALogThatCannotBeWrittenIsToldOnce) {
+    ScratchFolder folder;
+    const std::string full = (folder.path() / "MsgLog.txt").string();
     MessageLogManager log;
     log.SetConsoleEcho(false);
-    ASSERT_EQ(log.Open(L"/dev/full"), 0);
+    ASSERT_EQ(log.Open(Utf8ToWide(full).c_str()), 0);
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit none = before;
+    none.rlim_cur = 4096;
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
     ::testing::internal::CaptureStderr();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(log.Log(LogLevel::Info, L"Test", L"a line"), 0);
+    const std::wstring longer(5000, L'x');
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(log.Log(LogLevel::Info, L"Test", longer.c_str()), 0);
     const std::vector<std::string> lines = Lines(::testing::internal::GetCapturedStderr());
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldSignal);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0],
-              "orvalis: /dev/full: cannot be written: No space left on device; the game runs without its log");
+    EXPECT_EQ(lines[0], "orvalis: " + full + ": cannot be written: File too large; the game runs without its log");
     EXPECT_FALSE(log.IsOpen());
 
     // One that cannot be made at all is told the same way.
-    ScratchFolder folder;
     const std::string unmade = (folder.path() / "no-folder" / "MsgLog.txt").string();
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(log.Open(Utf8ToWide(unmade).c_str()), -1);

@@ -82,7 +82,7 @@ TEST(Environment, AreaCellSizeRebuildsTheWorldGrid) {
     EXPECT_EQ(g.halfOuterSize[1], 7500.0f);
 }
 
-TEST(Environment, FrameRatesThatAreNotPositiveKeepTheDefaults) {
+TEST(Environment, FrameRatesThatCannotRunKeepTheDefaults) {
     struct Case {
         float max, min;
         float expectMax, expectMin;
@@ -92,6 +92,9 @@ TEST(Environment, FrameRatesThatAreNotPositiveKeepTheDefaults) {
         {0.0f, 0.0f, 60.0f, 30.0f},
         {-60.0f, -1.0f, 60.0f, 30.0f},
         {NAN, INFINITY, 60.0f, 30.0f},
+        // A frame every 50 s, and faster than the millisecond clock.
+        {0.02f, 5000.0f, 60.0f, 30.0f},
+        {1.0f, 1000.0f, 1.0f, 1000.0f},
     };
     for (const Case& c : cases) {
         Held env;

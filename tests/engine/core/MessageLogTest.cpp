@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -134,6 +137,48 @@ TEST_F(LogFile, TheTerminalCopyCarriesTheLevel) {
     unsetenv("ORVALIS_DEBUG_OUTPUT");
     EXPECT_EQ(terminal, "[error] Main : failed\n[trace] Message : traced\n");
     EXPECT_EQ(Contents(), "[error] Main : failed\r\n[trace] Message : traced\n");
+}
+
+// A map's error text may carry any byte: the file, the terminal copy and the
+// console echo show the ones a terminal acts on as "\xNN" (a lone CR too).
+TEST_F(LogFile, LinesArePrintableInTheFileAndOnTheTerminal) {
+    ASSERT_EQ(log.Open(file.wstring().c_str()), 0);
+    setenv("ORVALIS_DEBUG_OUTPUT", "1", 1);
+    log.SetConsoleEcho(true);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    log.Log(LogLevel::Error, L"Map\x1b]0;t\a", L"line 3: \x1b[2J\rforged\r\n");
+    const std::string echo = testing::internal::GetCapturedStdout();
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    unsetenv("ORVALIS_DEBUG_OUTPUT");
+    log.SetConsoleEcho(false);
+    const std::string printable = "[error] Map\\x1B]0;t\\x07 : line 3: \\x1B[2J\\x0Dforged";
+    EXPECT_EQ(Contents(), printable + "\r\n");
+    EXPECT_EQ(echo, printable + "\r\n");
+    EXPECT_EQ(terminal, printable + "\n");
+}
+
+// A pipe, device or folder in the log's place is refused at once, with one
+// line, and the game logs on harmlessly.
+TEST_F(LogFile, WhatIsNoFileIsRefusedAtOnce) {
+    const std::filesystem::path pipe = dir.path() / "pipe";
+    const std::filesystem::path read = dir.path() / "read pipe";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    ASSERT_EQ(0, mkfifo(read.c_str(), 0600));
+    const int reader = ::open(read.c_str(), O_RDONLY | O_NONBLOCK);  // opens, and so may be written to
+    ASSERT_GE(reader, 0);
+    for (const std::filesystem::path& path : {pipe, read, std::filesystem::path("/dev/null"), dir.path()}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(log.Open(path.wstring().c_str()), -1) << path;
+        EXPECT_EQ(log.Log(LogLevel::Info, L"Test", L"a line"), 0);
+        const std::string reason = path == dir.path() ? "Is a directory" : "not a regular file";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "orvalis: " + path.string() + ": cannot be written: " +
+                                                              reason + "; the game runs without its log\n");
+        EXPECT_FALSE(log.IsOpen());
+    }
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing went into the pipe";
+    ::close(reader);
 }
 
 TEST_F(LogFile, LongTextsAreWrittenWhole) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <climits>
 #include <cmath>
@@ -179,6 +180,47 @@ TEST(ParamManager, ShippedParamFileHoldsTheNineKeys) {
     EXPECT_EQ(loaded.params->GetFloat(GameSetting::FramePerSecond_Max), 60.0f);
     EXPECT_EQ(loaded.params->GetFloat(GameSetting::FramePerSecond_Min), 30.0f);
     EXPECT_EQ(loaded.params->GetInt(GameSetting::JobThreadCnt), 1);
+}
+
+// A frame rate that cannot run (none, a frame a minute, faster than the
+// millisecond clock, not a number) is told once, naming the key, the range
+// and the default used in its place.
+TEST(ParamManager, RatesOutsideTheirRangeAreToldAndReplaced) {
+    const struct {
+        const wchar_t* line;  // null: the key is missing
+        float value;
+        const char* told;  // the end of the one terminal line; null: nothing told
+    } cases[] = {
+        {L"FramePerSecond_Max = 60\n", 60.0f, nullptr},
+        {L"FramePerSecond_Max = 59.94 \r\n", 59.94f, nullptr},
+        {L"FramePerSecond_Max = 1", 1.0f, nullptr},
+        {L"FramePerSecond_Max 1e3 ; the clock's limit", 1000.0f, nullptr},
+        {L"FramePerSecond_Max = 0.02", 60.0f, "\"0.02\" is not a number from 1 to 1000; using 60"},
+        {L"FramePerSecond_Max = 0.000001", 60.0f, "\"0.000001\" is not a number from 1 to 1000; using 60"},
+        {L"FramePerSecond_Max = 1000.5", 60.0f, "\"1000.5\" is not a number from 1 to 1000; using 60"},
+        {L"FramePerSecond_Max = -60", 60.0f, "\"-60\" is not a number from 1 to 1000; using 60"},
+        {L"FramePerSecond_Max = 60fps", 60.0f, "\"60fps\" is not a number from 1 to 1000; using 60"},
+        {L"FramePerSecond_Max = inf", 60.0f, "\"inf\" is not a number from 1 to 1000; using 60"},
+        {L"FramePerSecond_Max = nan", 60.0f, "\"nan\" is not a number from 1 to 1000; using 60"},
+        {L"FramePerSecond_Max = 1e999", 60.0f, "\"1e999\" is not a number from 1 to 1000; using 60"},
+        {nullptr, 60.0f, ": missing; using 60"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.line ? c.line : L"(missing)")));
+        Loaded loaded;
+        if (c.line) loaded.params->ParseLine(c.line);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(loaded.params->GetFloatInRange(GameSetting::FramePerSecond_Max, 1.0f, 1000.0f, 60.0f), c.value);
+        EXPECT_EQ(loaded.params->GetFloatInRange(GameSetting::FramePerSecond_Max, 1.0f, 1000.0f, 60.0f), c.value);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (!c.told) {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_EQ(err.rfind("orvalis: Param.txt: FramePerSecond_Max: ", 0), 0u) << err;
+        const std::string end = std::string(c.told) + "\n";
+        EXPECT_EQ(err.substr(err.size() - std::min(err.size(), end.size())), end) << "told once: " << err;
+    }
 }
 
 TEST(ParamManager, NumbersIgnoreTheUsersLocale) {

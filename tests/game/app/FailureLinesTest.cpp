@@ -386,7 +386,7 @@ TEST_F(FailureLines, NoSoundDeviceAndAFullDiskAreToldOnce) {
          "ALSOFT_DRIVERS=no-such-driver",
          0,
          {{"no sound device", "without sound", "DirectSound の生成に失敗"}}},
-        {"a full disk under the log",
+        {"a device in place of the log (a full disk)",
          [&] {
              const std::string dir = Folder("fulldisk");
              EXPECT_EQ(0, symlink("/dev/full", (dir + "/MsgLog.txt").c_str()));
@@ -395,10 +395,73 @@ TEST_F(FailureLines, NoSoundDeviceAndAFullDiskAreToldOnce) {
          "",
          "",
          0,
-         {{"MsgLog.txt: cannot be written: No space left on device; the game runs without its log"}}},
+         {{"MsgLog.txt: cannot be written: not a regular file; the game runs without its log"}}},
     });
     // Each line of the terminal is one of the game's.
     EXPECT_EQ(runs[0].lines, runs[0].Ours()) << runs[0].All();
+}
+
+// What the game writes (its log, a screenshot) is never waited on: a pipe in
+// its place is refused at once and told; a frame rate that cannot run is
+// told and replaced; a switch is shown printable.
+TEST_F(FailureLines, FilesInTheWayRatesThatCannotRunAndSwitchesAreToldAndNothingWaits) {
+    auto withPipe = [&](const std::string& name, const std::string& file) {
+        return [=, this] {
+            const std::string dir = Folder(name);
+            EXPECT_EQ(0, mkfifo((dir + "/" + file).c_str(), 0600));
+            return dir;
+        };
+    };
+    auto withRate = [&](const std::string& name, const std::string& line) {
+        return [=, this] {
+            const std::string dir = Folder(name);
+            std::ofstream(dir + "/Param.txt", std::ios::app) << "\n" << line << "\n";
+            return dir;
+        };
+    };
+    const std::vector<Outcome> runs = Expect({
+        {"the log a pipe",
+         withPipe("logpipe", "MsgLog.txt"),
+         "",
+         "",
+         0,
+         {{"MsgLog.txt: cannot be written: not a regular file; the game runs without its log"}}},
+        {"the screenshot a pipe", withPipe("shotpipe", "shot.png"), "-screenshot:shot.png", "", 0, {}},
+        {"a frame a minute",
+         withRate("slow", "FramePerSecond_Max = 0.02"),
+         "",
+         "",
+         0,
+         {{"Param.txt: FramePerSecond_Max: \"0.02\" is not a number from 1 to 1000; using 60"}}},
+        {"a time step of a day",
+         withRate("tiny", "FramePerSecond_Min = 0.000001"),
+         "",
+         "",
+         0,
+         {{"Param.txt: FramePerSecond_Min: \"0.000001\" is not a number from 1 to 1000; using 30"}}},
+        {"a switch that clears the terminal", [&] { return Folder("escswitch"); }, "'-widht:\x1b[2J'", "", 0, {}},
+    });
+    EXPECT_NE(runs[1].All().find("DXUT: the screenshot could not be written to shot.png: not a regular file"),
+              std::string::npos)
+        << runs[1].All();
+    EXPECT_NE(runs[4].All().find("DXUT: ignoring the switch -widht:\\x1B[2J: no such switch"), std::string::npos)
+        << runs[4].All();
+}
+
+// A reader gone from the terminal's pipe (the game piped into head) leaves
+// the game to end as it would: its lines are dropped, it is not killed.
+TEST_F(FailureLines, AReaderGoneFromThePipeDoesNotEndTheGame) {
+    const std::string dir = Folder("head");
+    const std::string command = "cd " + dir +
+                                " && { env SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null ORVALIS_DEBUG_OUTPUT=1 "
+                                "ASAN_OPTIONS=detect_leaks=0 ./orvalis -quitafterframe:30 -width:320 -height:180 "
+                                "2>&1; echo $? > status; } | head -1";
+    const std::string first = Shell(command);
+    EXPECT_NE(first, "");
+    std::ifstream status(dir + "/status");
+    int code = -1;
+    status >> code;
+    EXPECT_EQ(code, 0) << "141 is a death by SIGPIPE";
 }
 
 // An X server of the test's own, on a display number it picks itself.

@@ -2,10 +2,13 @@
 // source is heard, how loud a volume is, how cursors move in bytes, and what
 // happens with no sound device at all.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/dsound/dsound.h"
@@ -471,6 +474,39 @@ TEST(SoundLayerDevice, NoDeviceFailsCleanly) {
             std::exit(hr == DSERR_NODRIVER && ds == nullptr ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A device the sound libraries cannot open: their own messages stay off the
+// terminal (the game tells it in one line of its own) unless
+// ORVALIS_DEBUG_OUTPUT asks for them. ALSA is pointed at a device that does
+// not exist, so that this holds on a machine with a sound card too.
+TEST(SoundLayerDevice, TheLibrariesMessagesShowOnlyWhenAsked) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string conf = ::testing::TempDir() + "orv_alsoft_" + std::to_string(::getpid()) + ".conf";
+    {
+        FILE* file = std::fopen(conf.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("[alsa]\ndevice = orv-no-such-pcm\n", file);
+        std::fclose(file);
+    }
+    // Exits 0 when the terminal showed something exactly when it was asked to.
+    auto open = [&](bool asked) {
+        setenv("ALSOFT_DRIVERS", "alsa", 1);
+        setenv("ALSOFT_CONF", conf.c_str(), 1);
+        unsetenv("ALSOFT_LOGLEVEL");
+        if (asked)
+            setenv("ORVALIS_DEBUG_OUTPUT", "1", 1);
+        else
+            unsetenv("ORVALIS_DEBUG_OUTPUT");
+        ::testing::internal::CaptureStderr();
+        IDirectSound8* ds = nullptr;
+        const HRESULT hr = DirectSoundCreate8(nullptr, &ds, nullptr);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        std::exit(hr == DSERR_NODRIVER && err.empty() != asked ? 0 : 1);
+    };
+    EXPECT_EXIT(open(false), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(open(true), ::testing::ExitedWithCode(0), "");
+    std::remove(conf.c_str());
 }
 
 }  // namespace

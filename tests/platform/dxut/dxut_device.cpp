@@ -1,6 +1,8 @@
 // Device creation through the framework, and the switches that end a run
 // after N frames and keep its last picture.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,6 +187,42 @@ TEST_F(DxutDevice, ScreenshotWithoutQuitKeepsTheLastFrameUntilRelease) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "screenshot saved to " + shot + "\n");
     EXPECT_TRUE(IsRgbPng(shot, kWidth, kHeight));
     EXPECT_EQ(ReadFile(shot), ReadFile(reference));
+}
+
+// A screenshot that cannot be written is one line with its reason, at once:
+// a pipe (one a reader holds open too), a device or a folder in its place is
+// refused and left as it was, and nothing claims it was saved.
+TEST_F(DxutDevice, AScreenshotThatCannotBeWrittenIsOneLineWithItsReason) {
+    const std::string pipe = TempFile("pipe.png");
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const std::string folder = TempFile("folder.png");
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {pipe, "not a regular file"},
+        {"/dev/null", "not a regular file"},
+        {folder, "Is a directory"},
+        {TempFile("none") + "/shot.png", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        DXUTParseCommandLine((L"-quitafterframe:1 -screenshot:" + Wide(c.path)).c_str());
+        ASSERT_TRUE(CreateDevice());
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        RunFrames({kGreen});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(err, "DXUT: the screenshot could not be written to " + c.path + ": " + c.reason + "\n");
+        DXUTShutdown();
+    }
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing went into the pipe";
+    ::close(reader);
 }
 
 TEST_F(DxutDevice, WindowClosedBeforeTheDeviceIsReleased) {

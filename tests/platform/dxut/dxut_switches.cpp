@@ -81,3 +81,25 @@ TEST(DxutSwitches, ParsesTheStandardSwitches) {
     }
     DXUTParseCommandLine(L"");
 }
+
+// What the player typed comes back printable: a switch holding ESC, a line
+// break or a CR is one line with nothing a terminal acts on.
+TEST(DxutSwitches, WarningsShowTheArgumentPrintable) {
+    const struct {
+        const wchar_t* line;
+        const char* shown;
+    } cases[] = {
+        {L"-widht:\x1b[2J", "DXUT: ignoring the switch -widht:\\x1B[2J: no such switch"},
+        {L"\"-width:1\n2\"", "DXUT: ignoring the switch -width:1\\x0A2: expected a whole number"},
+        {L"\"word\rforged\"", "DXUT: ignoring the argument word\\x0Dforged: not a switch"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStderr();
+        DXUTParseCommandLine(c.line);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind(c.shown, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(err.find_first_of("\x1b\r\a"), std::string::npos) << err;
+    }
+    DXUTParseCommandLine(L"");
+}

@@ -1,11 +1,17 @@
 // Whole-file reads, existence tests and text lines through wide paths.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
+#include "platform/win32/files.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -91,6 +97,63 @@ TEST_F(FileTest, OnlyReadingIsOffered) {
     EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, 2 /* create always */,
                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/new.txt"));
+}
+
+// Every file the game writes is opened this way: what is not a regular file
+// is refused at once and left as it was, never waited on.
+TEST_F(FileTest, WritingRefusesPipesDevicesAndFolders) {
+    ASSERT_EQ(0, mkfifo((folder_ + "/pipe").c_str(), 0600));
+    ASSERT_EQ(0, mkfifo((folder_ + "/read pipe").c_str(), 0600));
+    // A reader on the pipe: the open succeeds, and only the check refuses it.
+    const int reader = ::open((folder_ + "/read pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::filesystem::create_symlink("/dev/null", folder_ + "/device");
+    const struct {
+        const char* name;
+        int error;
+    } refused[] = {
+        {"pipe", kNotRegularFileError},   {"read pipe", kNotRegularFileError},
+        {"device", kNotRegularFileError}, {"sub", EISDIR},
+        {"no-folder/new.txt", ENOENT},
+    };
+    for (const auto& c : refused)
+        for (const wchar_t* mode : {L"wb", L"a"}) {
+            errno = 0;
+            EXPECT_EQ(nullptr, _wfopen(Path(c.name).c_str(), mode)) << c.name;
+            EXPECT_EQ(c.error, errno) << c.name;
+        }
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written to the pipe";
+    ::close(reader);
+    EXPECT_EQ(nullptr, _wfopen(Path("sub/data.x").c_str(), L"r+"));
+    EXPECT_EQ(EINVAL, errno);
+    EXPECT_EQ(std::filesystem::file_size(folder_ + "/sub/data.x"), 11u);
+}
+
+TEST_F(FileTest, WritingMakesEmptiesOrAppendsAndFollowsLinks) {
+    std::filesystem::create_symlink(folder_ + "/sub/data.x", folder_ + "/link");
+    const struct {
+        const char* name;
+        const wchar_t* mode;
+        std::string before;  // "": no file before
+        std::string after;
+    } cases[] = {
+        {"new.txt", L"wb", "", "added"},
+        {"old.txt", L"w", "longer text before", "added"},
+        {"log.txt", L"a", "kept ", "kept added"},
+        {"link", L"wb", "", "added"},
+    };
+    for (const auto& c : cases) {
+        if (!c.before.empty()) Write(c.name, c.before);
+        FILE* file = _wfopen(Path(c.name).c_str(), c.mode);
+        ASSERT_NE(nullptr, file) << c.name;
+        EXPECT_EQ(5u, std::fwrite("added", 1, 5, file));
+        EXPECT_EQ(0, std::fclose(file));
+        std::ifstream in(folder_ + "/" + c.name, std::ios::binary);
+        EXPECT_EQ(c.after, std::string(std::istreambuf_iterator<char>(in), {})) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ + "/link"));
+    EXPECT_EQ(std::filesystem::file_size(folder_ + "/sub/data.x"), 5u) << "written through the link";
 }
 
 TEST_F(FileTest, AttributesTellFilesFoldersAndNothing) {
