@@ -51,10 +51,8 @@ AssetSource ResolveAsset(const wchar_t* path);
 // The file an asset is read from: ResolveAsset(path).path.
 std::wstring ResolveReadPath(const wchar_t* path);
 
-// ReadWholeFile (Utility.h) into such a buffer; why (when given) says in
-// words why it failed.
-int ReadWholeFile(const wchar_t* path, FileBytes& buffer, DWORD* size = nullptr, std::string* why = nullptr);
-// The same for exactly the path given, whatever the redirection says.
+// Reads exactly the path given, whatever the redirection says: 0, or -1
+// with the buffer left empty and why (when asked) in words.
 int ReadFileAsIs(const wchar_t* path, FileBytes& buffer, DWORD* size = nullptr, std::string* why = nullptr);
 
 // Reads an asset file whole into plain bytes: a scrambled copy is descrambled
@@ -63,9 +61,6 @@ int ReadFileAsIs(const wchar_t* path, FileBytes& buffer, DWORD* size = nullptr, 
 // failure is told under (the scrambled copy, when neither could be read), and
 // `why` the reason of a failure. 0, or -1 with the buffer empty.
 int ReadAsset(const wchar_t* path, DWORD key, FileBytes& buffer, std::string& file, std::string& why);
-// After a failed read of the source: the file to name and the reason, which
-// for a scrambled copy that could not be opened either names both files.
-void DescribeAssetFailure(const AssetSource& source, const std::string& why, std::string& file, std::string& reason);
 // Tells once that the source's scrambled copy could not be opened and the
 // plain file was read in its place (nothing when there was no such copy).
 void TellPlainFileRead(const AssetSource& source);

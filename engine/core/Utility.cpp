@@ -245,16 +245,6 @@ AssetSource ResolveAsset(const wchar_t* path) {
 
 std::wstring ResolveReadPath(const wchar_t* path) { return ResolveAsset(path).path; }
 
-int ReadWholeFile(const wchar_t* path, FileBytes& buffer, DWORD* size, std::string* why) {
-    buffer.clear();
-    if (size) *size = 0;
-    if (!path) {
-        if (why) *why = std::strerror(ENOENT);
-        return -1;
-    }
-    return ReadFileAsIs(ResolveReadPath(path).c_str(), buffer, size, why);
-}
-
 int ReadFileAsIs(const wchar_t* path, FileBytes& buffer, DWORD* size, std::string* why) {
     orv::PhaseTimer timer(orv::Phase::FileRead);
     if (size) *size = 0;
@@ -269,11 +259,24 @@ int ReadFileAsIs(const wchar_t* path, FileBytes& buffer, DWORD* size, std::strin
 
 int ReadWholeFile(const wchar_t* path, std::vector<BYTE>& buffer, DWORD* size) {
     FileBytes bytes;
-    const int result = ReadWholeFile(path, bytes, size);
+    const int result = path ? ReadFileAsIs(ResolveReadPath(path).c_str(), bytes, size) : -1;
+    if (!path && size) *size = 0;
     buffer.assign(bytes.begin(), bytes.end());
     return result;
 }
 
+void TellPlainFileRead(const AssetSource& source) {
+    if (source.refusedCopy.empty()) return;
+    const std::string line = source.refusedWhy + "; " + WideToUtf8(source.path) + " is read as plain data instead";
+    ReportFailure(source.refusedCopy.c_str(), line);
+    MessageLogManager::Instance().Log(LogLevel::Warning, L"ReadAsset",
+                                      Utf8ToWide(WideToUtf8(source.refusedCopy) + ": " + line).c_str());
+}
+
+namespace {
+
+// The file a failed read of the source is told under, and why: a scrambled
+// copy that could not be opened either is named with both reasons.
 void DescribeAssetFailure(const AssetSource& source, const std::string& why, std::string& file, std::string& reason) {
     if (source.refusedCopy.empty()) {
         file = WideToUtf8(source.path);
@@ -284,13 +287,7 @@ void DescribeAssetFailure(const AssetSource& source, const std::string& why, std
     reason = source.refusedWhy + "; " + WideToUtf8(source.path) + ": " + why;
 }
 
-void TellPlainFileRead(const AssetSource& source) {
-    if (source.refusedCopy.empty()) return;
-    const std::string line = source.refusedWhy + "; " + WideToUtf8(source.path) + " is read as plain data instead";
-    ReportFailure(source.refusedCopy.c_str(), line);
-    MessageLogManager::Instance().Log(LogLevel::Warning, L"ReadAsset",
-                                      Utf8ToWide(WideToUtf8(source.refusedCopy) + ": " + line).c_str());
-}
+}  // namespace
 
 int ReadAsset(const wchar_t* path, DWORD key, FileBytes& buffer, std::string& file, std::string& why) {
     buffer.clear();

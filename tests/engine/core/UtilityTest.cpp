@@ -264,7 +264,7 @@ TEST(Utility, ReadAssetDescramblesOnlyAScrambledCopy) {
     // XOR with 0x20 in every byte turns the case of letters.
     constexpr DWORD kKey = 0x20202020;
     dir.Write("data/both.png", "plain");
-    dir.Write("data2/both.code", "copy!");
+    dir.Write("data2/both.code", "copyx");
     dir.Write("data/plain.png", "plain");
     dir.Write("data/fifo.png", "plain");
     ASSERT_EQ(0, mkfifo((dir.path() / "data2/fifo.code").c_str(), 0600));
@@ -285,7 +285,7 @@ TEST(Utility, ReadAssetDescramblesOnlyAScrambledCopy) {
         int result;
         std::string bytes, file, why;
     } cases[] = {
-        {L"./data/both.png", 0, "COPY!", "./data2/both.code", ""},
+        {L"./data/both.png", 0, "COPYX", "./data2/both.code", ""},
         {L"./data/plain.png", 0, "plain", "./data/plain.png", ""},
         {L"./data/fifo.png", 0, "plain", "./data/fifo.png", ""},
         {L"./data/folder.png", 0, "plain", "./data/folder.png", ""},
@@ -301,7 +301,9 @@ TEST(Utility, ReadAssetDescramblesOnlyAScrambledCopy) {
         EXPECT_EQ(ReadAsset(c.path, kKey, bytes, file, why), c.result);
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes);
         EXPECT_EQ(file, c.file);
-        if (c.result < 0) EXPECT_EQ(why, c.why);
+        if (c.result < 0) {
+            EXPECT_EQ(why, c.why);
+        }
     }
     // Without the redirection the key says the path is scrambled.
     env->SetFileRedirect(false);

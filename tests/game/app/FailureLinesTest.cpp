@@ -291,7 +291,9 @@ TEST_F(FailureLines, AMissingScrambledCopyIsNamedAndThePlainFileReadAsItIs) {
         return [=, this] {
             const std::string dir = Folder(name, true);
             for (const std::string& file : files) std::remove((dir + "/" + file).c_str());
-            if (fifo) EXPECT_EQ(0, mkfifo((dir + "/" + files[0]).c_str(), 0600));
+            if (fifo) {
+                EXPECT_EQ(0, mkfifo((dir + "/" + files[0]).c_str(), 0600));
+            }
             return dir;
         };
     };
