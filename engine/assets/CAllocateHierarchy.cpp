@@ -178,14 +178,15 @@ HRESULT CAllocateHierarchy::SetupMaterials(MeshContainer* container, const D3DXM
         if (!materials[i].pTextureFilename || !materials[i].pTextureFilename[0]) continue;
 
         // The bare name first (it may sit beside the program), then the
-        // environment's texture folder; only the last try reports a miss.
+        // environment's texture folder; only the last try reports a miss,
+        // naming the file (the terminal once, however many parts use it).
         const std::wstring file = TextureName(materials[i].pTextureFilename);
         IDirect3DTexture9* texture = nullptr;
         TextureCache& textures = m_pManager->GetTextureCache();
         if (textures.Load(file.c_str(), device, m_key, false, &texture) < 0) {
             const wchar_t* folder = g_pEnvironment ? g_pEnvironment->GetTextureDirectory() : L"./data/texture";
             const std::wstring second = std::wstring(folder) + L"/" + file;
-            if (textures.Load(second.c_str(), device, m_key, false, &texture) < 0) {
+            if (textures.Load(second.c_str(), device, m_key, true, &texture) < 0) {
                 MessageTable::Log(MessageId::TextureLoadFailed, L"CAllocateHierarchy::CreateMeshContainer");
                 continue;
             }

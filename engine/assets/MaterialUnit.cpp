@@ -1,6 +1,5 @@
 #include "engine/assets/MaterialUnit.h"
 
-#include <cerrno>
 
 #include "engine/core/AreaPos.h"
 #include "engine/core/FileBytes.h"
@@ -103,19 +102,18 @@ int LoadTextureFile(const wchar_t* path, IDirect3DDevice9* device, DWORD key, ID
                     bool logFailures) {
     if (texture) *texture = nullptr;
     FileBytes bytes;
-    DWORD size = 0;
     // The file actually read (maybe a scrambled copy) names the failure.
-    const std::string file = path ? WideToUtf8(ResolveReadPath(path)) : std::string();
-    errno = 0;
-    if (!path || !texture || ReadWholeFile(path, bytes, &size) < 0) {
+    std::string file, why;
+    if (!texture || ReadAsset(path, key, bytes, file, why) < 0) {
         if (logFailures) {
-            ReportFailure(file, ErrnoText(errno) + "; the texture is left out");
-            MessageLogManager::Instance().Log(LogLevel::Error, kLoadTextureSource,
-                                              L"テクスチャファイルの読み込みに失敗。");
+            ReportFailure(file, why + "; the texture is left out");
+            MessageLogManager::Instance().Log(
+                LogLevel::Error, kLoadTextureSource,
+                Utf8ToWide("テクスチャファイルの読み込みに失敗。 " + file + ": " + why).c_str());
         }
         return -1;
     }
-    XorBuffer(size, key, bytes.data(), size);
+    const DWORD size = static_cast<DWORD>(bytes.size());
     const FailureSubject subject(file);
     const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
         device, bytes.data(), size, D3DX_DEFAULT, D3DX_DEFAULT, 0, 0, DEFAULTD3DFMT_TEXTURE, D3DPOOL_MANAGED,
@@ -125,7 +123,8 @@ int LoadTextureFile(const wchar_t* path, IDirect3DDevice9* device, DWORD key, ID
         *texture = nullptr;
         if (logFailures) {
             MessageTable::Log(MessageId::TextureLoadFailed, kLoadTextureSource);
-            MessageLogManager::Instance().Log(LogLevel::Error, kLoadTextureSource, L"テクスチャの作成に失敗。");
+            MessageLogManager::Instance().Log(LogLevel::Error, kLoadTextureSource,
+                                              Utf8ToWide("テクスチャの作成に失敗。 " + file).c_str());
         }
         return -3;
     }
@@ -161,15 +160,14 @@ HRESULT MaterialUnit::LoadNormalMap(DWORD key, const wchar_t* path, IDirect3DDev
     HRESULT hr;
     if (key != 0) {
         FileBytes bytes;
-        DWORD size = 0;
-        errno = 0;
-        if (!path || ReadWholeFile(path, bytes, &size) < 0) {
-            if (path) ReportFailure(ResolveReadPath(path).c_str(), ErrnoText(errno));
+        std::string file, why;
+        if (ReadAsset(path, key, bytes, file, why) < 0) {
+            ReportFailure(file, why);
             MessageLogManager::Instance().Log(LogLevel::Error, kLoadNormalMapSource,
                                               L"法線テクスチャファイルの読み込みに失敗。");
             return -1;
         }
-        XorBuffer(size, key, bytes.data(), size);
+        const DWORD size = static_cast<DWORD>(bytes.size());
         hr = D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), size, D3DX_DEFAULT, D3DX_DEFAULT, 0, 0,
                                                  DEFAULTD3DFMT_NORMALTEXTURE, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
                                                  D3DX_FILTER_NONE, 0, nullptr, nullptr, &source);

@@ -1,6 +1,5 @@
 #include "engine/assets/MeshUnit.h"
 
-#include <cerrno>
 #include <new>
 #include <string>
 
@@ -59,22 +58,20 @@ void MeshUnit::SetShader(ShaderAdapter* shader) {
 
 int MeshUnit::LoadMesh(const wchar_t* path, DWORD key) {
     FileBytes bytes;
-    DWORD size = 0;
     // The file actually read (maybe a scrambled copy) names the failure; the
     // game goes on without the mesh.
-    const std::string file = path ? WideToUtf8(ResolveReadPath(path)) : std::string();
-    errno = 0;
-    if (!path || ReadWholeFile(path, bytes, &size) < 0) {
-        if (path) ReportFailure(file, ErrnoText(errno) + "; the mesh is left out");
+    std::string file, why;
+    if (ReadAsset(path, key, bytes, file, why) < 0) {
+        if (path) ReportFailure(file, why + "; the mesh is left out");
         LogLoadStep(L"Xファイルの読み込みに失敗。");
         return -1;
     }
+    const DWORD size = static_cast<DWORD>(bytes.size());
     if (size == 0) {
         ReportFailure(file, "the file is empty; the mesh is left out");
         LogLoadStep(L"Xファイルの読み込みに失敗。");
         return -1;
     }
-    if (key != 0) XorBuffer(size, key, bytes.data(), size);
     // The loader's own line gives the reason under the file's name.
     const FailureSubject subject(file);
     if (LoadMeshFromMemory(bytes.data(), size, key) < 0) {

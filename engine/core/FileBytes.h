@@ -34,12 +34,35 @@ struct UninitializedAllocator : std::allocator<T> {
 
 using FileBytes = std::vector<BYTE, UninitializedAllocator<BYTE>>;
 
-// The file ReadWholeFile (Utility.h) reads for the path: the redirected one
-// when the redirection is on and that file exists, else the path itself.
+// Where the bytes of an asset file come from. With the environment's
+// redirection on, its scrambled copy (the path with the redirect extension,
+// through the path filter) when that copy can be opened; else the path itself,
+// whose bytes are then plain. With the redirection off, the path, scrambled or
+// not as the caller's key says.
+struct AssetSource {
+    std::wstring path;
+    bool scrambled = false;  // descrambled with the asset key once read
+    // The scrambled copy of this file that could not be opened, and why
+    // (empty when there was none to look for or it was read).
+    std::wstring refusedCopy;
+    std::string refusedWhy;
+};
+AssetSource ResolveAsset(const wchar_t* path);
+// The file an asset is read from: ResolveAsset(path).path.
 std::wstring ResolveReadPath(const wchar_t* path);
-// ReadWholeFile (Utility.h) into such a buffer.
-int ReadWholeFile(const wchar_t* path, FileBytes& buffer, DWORD* size = nullptr);
-// The same for exactly the path given, whatever the redirection says.
-int ReadFileAsIs(const wchar_t* path, FileBytes& buffer, DWORD* size = nullptr);
+
+// Reads exactly the path given, whatever the redirection says: 0, or -1
+// with the buffer left empty and why (when asked) in words.
+int ReadFileAsIs(const wchar_t* path, FileBytes& buffer, DWORD* size = nullptr, std::string* why = nullptr);
+
+// Reads an asset file whole into plain bytes: a scrambled copy is descrambled
+// with the key, the plain file read in its place never is (and that the copy
+// could not be read is told once). `file` is the file read, or the one a
+// failure is told under (the scrambled copy, when neither could be read), and
+// `why` the reason of a failure. 0, or -1 with the buffer empty.
+int ReadAsset(const wchar_t* path, DWORD key, FileBytes& buffer, std::string& file, std::string& why);
+// Tells once that the source's scrambled copy could not be opened and the
+// plain file was read in its place (nothing when there was no such copy).
+void TellPlainFileRead(const AssetSource& source);
 
 }  // namespace Quorvex

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "engine/core/Environment.h"
 #include "engine/core/FileBytes.h"
+#include "engine/core/MessageLogManager.h"
+#include "platform/win32/whole_file.h"
 #include "platform/win32/phase_timer.h"
 
 namespace Quorvex {
@@ -198,63 +201,110 @@ void SetTwoColorParam(BYTE start[4], BYTE end[4], D3DCOLOR startColor, D3DCOLOR 
     }
 }
 
-std::wstring ResolveReadPath(const wchar_t* path) {
-    if (!path) return std::wstring();
+namespace {
+
+// The largest file a whole-file read takes: its size must fit a DWORD.
+constexpr size_t kLargestFile = 0xFFFFFFFEu;
+
+// The name of the file without its folder and extension.
+std::wstring Stem(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"/\\");
+    const size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+    const size_t extension = FindExtension(path.c_str());
+    const size_t end = extension > start && path[extension - 1] == L'.' ? extension - 1 : path.size();
+    return path.substr(start, end > start ? end - start : 0);
+}
+
+}  // namespace
+
+AssetSource ResolveAsset(const wchar_t* path) {
+    AssetSource source;
+    if (!path) return source;
+    source.path = path;
     const Environment* environment = g_pEnvironment;
-    if (environment && environment->IsFileRedirect()) {
-        std::wstring redirected;
-        ReplaceExtension(path, redirected, environment->GetRedirectExtension());
-        if (const PathFilter filter = environment->GetPathFilter()) filter(redirected);
-        const DWORD attributes = GetFileAttributesW(redirected.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return redirected;
+    if (!environment || !environment->IsFileRedirect()) {
+        source.scrambled = true;
+        return source;
     }
-    return path;
+    std::wstring copy;
+    ReplaceExtension(path, copy, environment->GetRedirectExtension());
+    if (const PathFilter filter = environment->GetPathFilter()) filter(copy);
+    orv::RegularFileReader reader;
+    std::string why;
+    if (reader.Open(NativePath(copy.c_str()).c_str(), kLargestFile, why)) {
+        source.path = copy;
+        source.scrambled = true;
+    } else if (Stem(copy) == Stem(path) && copy != path) {
+        // A name the filter turned into another file's (a bare name has no
+        // copy) is no copy of this one.
+        source.refusedCopy = copy;
+        source.refusedWhy = why;
+    }
+    return source;
 }
 
-int ReadWholeFile(const wchar_t* path, FileBytes& buffer, DWORD* size) {
-    buffer.clear();
-    if (size) *size = 0;
-    if (!path) return -1;
-    return ReadFileAsIs(ResolveReadPath(path).c_str(), buffer, size);
-}
+std::wstring ResolveReadPath(const wchar_t* path) { return ResolveAsset(path).path; }
 
-int ReadFileAsIs(const wchar_t* path, FileBytes& buffer, DWORD* size) {
+int ReadFileAsIs(const wchar_t* path, FileBytes& buffer, DWORD* size, std::string* why) {
     orv::PhaseTimer timer(orv::Phase::FileRead);
-    buffer.clear();
     if (size) *size = 0;
-    if (!path) return -1;
-    const HANDLE file =
-        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return -1;
-    const DWORD fileSize = GetFileSize(file, nullptr);
-    int result = 0;
-    DWORD read = 0;
-    if (fileSize == INVALID_FILE_SIZE) {
-        result = -2;  // 4 GiB or more: more than one block can hold
-    } else {
-        try {
-            buffer.resize(fileSize);
-        } catch (const std::bad_alloc&) {
-            result = -2;
-        }
+    std::string reason;
+    if (!orv::ReadRegularFile(path ? NativePath(path).c_str() : nullptr, kLargestFile, buffer, reason)) {
+        if (why) *why = reason;
+        return -1;
     }
-    if (result == 0 && !ReadFile(file, buffer.data(), fileSize, &read, nullptr)) result = -3;
-    if (result == 0 && read < fileSize) result = -4;
-    CloseHandle(file);
-    if (result != 0) {
-        // Nothing of a failed read is handed over.
-        FileBytes().swap(buffer);
-        return result;
-    }
-    if (size) *size = read;
+    if (size) *size = static_cast<DWORD>(buffer.size());
     return 0;
 }
 
 int ReadWholeFile(const wchar_t* path, std::vector<BYTE>& buffer, DWORD* size) {
     FileBytes bytes;
-    const int result = ReadWholeFile(path, bytes, size);
+    const int result = path ? ReadFileAsIs(ResolveReadPath(path).c_str(), bytes, size) : -1;
+    if (!path && size) *size = 0;
     buffer.assign(bytes.begin(), bytes.end());
     return result;
+}
+
+void TellPlainFileRead(const AssetSource& source) {
+    if (source.refusedCopy.empty()) return;
+    const std::string line = source.refusedWhy + "; " + WideToUtf8(source.path) + " is read as plain data instead";
+    ReportFailure(source.refusedCopy.c_str(), line);
+    MessageLogManager::Instance().Log(LogLevel::Warning, L"ReadAsset",
+                                      Utf8ToWide(WideToUtf8(source.refusedCopy) + ": " + line).c_str());
+}
+
+namespace {
+
+// The file a failed read of the source is told under, and why: a scrambled
+// copy that could not be opened either is named with both reasons.
+void DescribeAssetFailure(const AssetSource& source, const std::string& why, std::string& file, std::string& reason) {
+    if (source.refusedCopy.empty()) {
+        file = WideToUtf8(source.path);
+        reason = why;
+        return;
+    }
+    file = WideToUtf8(source.refusedCopy);
+    reason = source.refusedWhy + "; " + WideToUtf8(source.path) + ": " + why;
+}
+
+}  // namespace
+
+int ReadAsset(const wchar_t* path, DWORD key, FileBytes& buffer, std::string& file, std::string& why) {
+    buffer.clear();
+    const AssetSource source = ResolveAsset(path);
+    DWORD size = 0;
+    std::string reason;
+    if (!path || ReadFileAsIs(source.path.c_str(), buffer, &size, &reason) < 0) {
+        if (!path) reason = std::strerror(ENOENT);
+        DescribeAssetFailure(source, reason, file, why);
+        return -1;
+    }
+    file = WideToUtf8(source.path);
+    if (source.scrambled)
+        XorBuffer(size, key, buffer.data(), size);
+    else
+        TellPlainFileRead(source);
+    return 0;
 }
 
 int XorBuffer(DWORD length, DWORD key, BYTE* buffer, DWORD defaultLength) {

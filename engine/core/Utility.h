@@ -85,8 +85,8 @@ void SetTwoColorParam(BYTE start[4], BYTE end[4], D3DCOLOR startColor, D3DCOLOR 
 
 // Reads a whole file. With the environment's redirection on, the path with
 // the redirect extension (passed through the path filter) is read instead
-// when it exists. 0; -1 cannot open, -2 no memory, -3 read failed, -4 short
-// read. On every failure the buffer is left empty.
+// when it can be opened. 0, or -1 with the buffer left empty. A pipe, device
+// or folder is never read.
 int ReadWholeFile(const wchar_t* path, std::vector<BYTE>& buffer, DWORD* size = nullptr);
 
 // XORs each whole 32-bit little-endian word with key, then the one to three

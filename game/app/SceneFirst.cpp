@@ -38,6 +38,8 @@ constexpr const wchar_t* kProductTitle = L"ORVALIS v1.03";
 constexpr const char* kSettingsFile = "settings";
 constexpr const char* kDamagedSuffix = ".bad";
 constexpr const wchar_t* kDataFolder = L"./data";
+// The scrambled copies of the data files.
+constexpr const wchar_t* kScrambledDataFolder = L"./data2";
 constexpr float kFastModeFactor = 10.0f;
 // The first frame after loading sees this time step, however long loading took.
 constexpr float kFirstFrameTime = 0.016f;
@@ -117,12 +119,14 @@ int LoadStartupResources(ResourceManager* resources, WhileLoading whileLoading) 
 }  // namespace
 
 SceneBase* CreateRootScene() {
-    // Every start-up file lies under data/: without it, one plain line rather
-    // than a failure on the first file tried.
-    const DWORD data = GetFileAttributesW(kDataFolder);
-    if (data == INVALID_FILE_ATTRIBUTES || !(data & FILE_ATTRIBUTE_DIRECTORY)) {
-        ReportFailure(kDataFolder, "no such folder: the game starts in the folder that holds its data");
-        return nullptr;
+    // Every start-up file lies under data/ and data2/: without either, one
+    // plain line rather than a failure on every file tried.
+    for (const wchar_t* folder : {kDataFolder, kScrambledDataFolder}) {
+        const DWORD data = GetFileAttributesW(folder);
+        if (data == INVALID_FILE_ATTRIBUTES || !(data & FILE_ATTRIBUTE_DIRECTORY)) {
+            ReportFailure(folder, "no such folder: the game starts in the folder that holds its data");
+            return nullptr;
+        }
     }
     return new SceneFirst();
 }

@@ -1,7 +1,6 @@
 #include "game/enemy/EnemyScript.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cmath>
@@ -179,9 +178,9 @@ int OpenDataLibraries(lua_State* L) {
 // only as text: a precompiled chunk is not checked by the interpreter.
 bool RunFile(lua_State* L, const char* path) {
     Quorvex::FileBytes bytes;
-    errno = 0;
-    if (Quorvex::ReadFileAsIs(Utf8ToWide(path).c_str(), bytes) < 0) {
-        lua_pushfstring(L, "cannot open %s: %s", path, Quorvex::ErrnoText(errno).c_str());
+    std::string why;
+    if (Quorvex::ReadFileAsIs(Utf8ToWide(path).c_str(), bytes, nullptr, &why) < 0) {
+        lua_pushfstring(L, "cannot open %s: %s", path, why.c_str());
         return false;
     }
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

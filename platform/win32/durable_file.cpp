@@ -41,14 +41,6 @@ void Split(const std::string& path, std::string& folder, std::string& name) {
     }
 }
 
-const char* KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder, not a file";
-    if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
-    if (S_ISSOCK(mode)) return "a socket, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
-    return "not a regular file";
-}
-
 bool WriteAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -81,46 +73,6 @@ bool Exists(const std::string& path) {
 }
 
 }  // namespace
-
-bool ReadRegularFile(const char* path, size_t limit, std::string& bytes, std::string& why) {
-    bytes.clear();
-    if (!path || !*path) return Fail(why, ENOENT);
-    const int fd = OpenRegularFile(path);
-    struct stat info;
-    if (fd < 0) {
-        const int error = errno;
-        // Say what the name holds instead of a bare "not a regular file".
-        if ((error == EISDIR || error == kNotRegularFileError) && ::stat(path, &info) == 0)
-            return Fail(why, KindOf(info.st_mode));
-        return Fail(why, error);
-    }
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return Fail(why, error);
-    }
-    if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > limit) {
-        ::close(fd);
-        return Fail(why, "the file is far too large");
-    }
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            bytes.clear();
-            return Fail(why, error);
-        }
-        if (n == 0) break;  // shortened while being read
-        done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-    ::close(fd);
-    return true;
-}
 
 bool ReplaceFileWhole(const char* path, const std::string& bytes, std::string& why) {
     if (!path || !*path) return Fail(why, ENOENT);

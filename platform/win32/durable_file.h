@@ -7,12 +7,9 @@
 #include <cstddef>
 #include <string>
 
-namespace orv {
+#include "platform/win32/whole_file.h"  // ReadRegularFile
 
-// The whole content of `path`, which must be a regular file (or a link to
-// one) of at most `limit` bytes: a FIFO, a device or a folder is refused
-// without waiting for a writer, a larger file before anything is read.
-bool ReadRegularFile(const char* path, size_t limit, std::string& bytes, std::string& why);
+namespace orv {
 
 // Makes `bytes` the content of `path`: written to "<path>.tmp.<pid>" (made
 // new, never shared), flushed to the disk, renamed over `path`, and the

@@ -27,6 +27,7 @@ DWORD LoadFailure(const wchar_t* message, const wchar_t* path, WaveData& wave) {
                      "cannot be read, or is no PCM WAVE file; the sound is left out");
     wave.dataOffset = 0;
     wave.dataLength = 0;
+    wave.failureTold = true;
     return 0;
 }
 
@@ -94,9 +95,15 @@ DWORD ParseWave(const wchar_t* path, WaveData& wave) {
 DWORD ReadWave(const wchar_t* path, DWORD key, WaveData& wave) {
     wave = WaveData{};
     if (!path) return 0;
-    const int read = key ? ReadWholeFile(path, wave.image) : ReadFileAsIs(path, wave.image);
-    if (read != 0) return LoadFailure(L"ファイルをオープン出来ない\r\n%s", path, wave);
-    if (key && !wave.image.empty()) XorBuffer(static_cast<DWORD>(wave.image.size()), key, wave.image.data(), 0);
+    std::string file = WideToUtf8(path), why;
+    const int read =
+        key ? ReadAsset(path, key, wave.image, file, why) : ReadFileAsIs(path, wave.image, nullptr, &why);
+    if (read != 0) {
+        ReportSoundError(nullptr, kLoadCaption, FormatW(L"ファイルをオープン出来ない\r\n%s", path), file,
+                         why + "; the sound is left out");
+        wave.failureTold = true;
+        return 0;
+    }
     return ParseWave(path, wave);
 }
 
@@ -115,14 +122,22 @@ WaveFile::~WaveFile() {
 DWORD OpenWave(const wchar_t* path, DWORD key, WaveFile& file, WaveData& wave) {
     wave = WaveData{};
     if (!path) return 0;
-    file.m_key = key;
-    const std::wstring target = key ? ResolveReadPath(path) : std::wstring(path);
-    file.m_handle = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    // A plain file read in place of its scrambled copy is not descrambled.
+    AssetSource source;
+    if (key) {
+        source = ResolveAsset(path);
+    } else {
+        source.path = path;
+    }
+    file.m_key = source.scrambled ? key : 0;
+    file.m_handle = CreateFileW(source.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     const DWORD size =
         file.m_handle == INVALID_HANDLE_VALUE ? INVALID_FILE_SIZE : GetFileSize(file.m_handle, nullptr);
-    if (size == INVALID_FILE_SIZE) return LoadFailure(L"ファイルをオープン出来ない\r\n%s", path, wave);
+    // The whole-file way says why the file cannot be read.
+    if (size == INVALID_FILE_SIZE) return ReadWave(path, key, wave);
     file.m_size = size;
+    if (!source.scrambled) TellPlainFileRead(source);
 
     DWORD read = 0;
     {
@@ -132,7 +147,7 @@ DWORD OpenWave(const wchar_t* path, DWORD key, WaveFile& file, WaveData& wave) {
             read < wave.image.size())
             return LoadFailure(L"ファイルをオープン出来ない\r\n%s", path, wave);
     }
-    if (key) XorFileSpan(size, 0, read, key, wave.image.data());
+    if (file.m_key) XorFileSpan(size, 0, read, file.m_key, wave.image.data());
     bool incomplete = false;
     const DWORD length = ParseWaveHeader(path, wave.image.data(), read, size, wave, &incomplete);
     if (!incomplete) return length;
@@ -286,9 +301,9 @@ HRESULT SoundManager::LoadSound(const wchar_t* id, const wchar_t* path, bool is3
     WaveFile file;
     WaveData wave;
     if (OpenWave(path, key, file, wave) == 0) {
-        // A file that failed has told the terminal already (and left no data
-        // offset); a whole file whose data chunk is empty has not.
-        if (wave.dataOffset == 0)
+        // A file that failed has told the terminal already; a whole file
+        // whose data chunk is empty has not.
+        if (wave.failureTold)
             ShowSoundError(m_window, L"ERROR", L"Wave フォーマット、データの取得を失敗");
         else
             ReportSoundError(m_window, L"ERROR", L"Wave フォーマット、データの取得を失敗",

@@ -22,7 +22,8 @@ struct WaveData {
     WAVEFORMATEX format{};
     FileBytes image;  // the file's bytes (descrambled)
     size_t dataOffset = 0;
-    DWORD dataLength = 0;  // 0: no samples
+    DWORD dataLength = 0;      // 0: no samples
+    bool failureTold = false;  // the file could not be read or parsed, and that was reported
     const BYTE* Data() const { return image.data() + dataOffset; }
 };
 
@@ -31,8 +32,9 @@ struct WaveData {
 // first "data", none of which may run past the image. Answers the data length;
 // 0 after a message box captioned "Sound Load ERROR" naming the path.
 DWORD ParseWave(const wchar_t* path, WaveData& wave);
-// Reads the file and parses it. Key 0: the path as it is; else the whole-file
-// read (which follows the environment's redirection) descrambled with the key.
+// Reads the file and parses it. Key 0: the path as it is; else ReadAsset's
+// bytes (a scrambled copy descrambled with the key, a plain file read in its
+// place as it is).
 DWORD ReadWave(const wchar_t* path, DWORD key, WaveData& wave);
 
 // A WAVE file opened for its samples to be read straight into their buffer.

@@ -1,6 +1,5 @@
 #include "engine/assets/shaders/ShaderAdapter.h"
 
-#include <cerrno>
 #include <string>
 
 #include "engine/assets/shaders/ShaderManager.h"
@@ -46,12 +45,11 @@ int ShaderAdapter::LoadFile(const wchar_t* path, std::vector<BYTE>& buffer, DWOR
     // scrambled copies never applies to them. (The loader thread may be
     // reading assets meanwhile, so the redirection itself stays as it is.)
     FileBytes bytes;
-    errno = 0;
-    const int result = ReadFileAsIs(path, bytes, size);
-    const int error = errno;
+    std::string why;
+    const int result = ReadFileAsIs(path, bytes, size, &why);
     buffer.assign(bytes.begin(), bytes.end());
     if (result < 0) {
-        ReportFailure(path, ErrnoText(error));
+        ReportFailure(path, why);
         MessageLogManager::Instance().Log(LogLevel::Error, L"ShaderAdapter::LoadFile", L"ファイルの読み込みに失敗。");
         DebugPrint(L"シェーダファイルのバイナリ読み込みに失敗(filepath: %s )\r\n", path ? path : L"");
         return -1;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <set>
@@ -246,6 +249,70 @@ TEST(Utility, ReadWholeFileWithAndWithoutRedirection) {
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "DATA");
     std::filesystem::current_path(std::filesystem::temp_directory_path());
 
+    g_pEnvironment = previous;
+    env->Release();
+}
+
+// The resource table's filter: the first seven characters become "./data2/".
+void ReplaceTopFolder(std::wstring& path) { path.replace(0, std::min<size_t>(7, path.size()), L"./data2/"); }
+
+// A scrambled copy is descrambled; a plain file read in place of a copy that
+// is missing or cannot be read is never; a failure names the copy and the
+// plain file.
+TEST(Utility, ReadAssetDescramblesOnlyAScrambledCopy) {
+    core_test::TempDir dir;
+    // XOR with 0x20 in every byte turns the case of letters.
+    constexpr DWORD kKey = 0x20202020;
+    dir.Write("data/both.png", "plain");
+    dir.Write("data2/both.code", "copyx");
+    dir.Write("data/plain.png", "plain");
+    dir.Write("data/fifo.png", "plain");
+    ASSERT_EQ(0, mkfifo((dir.path() / "data2/fifo.code").c_str(), 0600));
+    dir.Write("data/folder.png", "plain");
+    std::filesystem::create_directories(dir.path() / "data2/folder.code");
+
+    Environment* env = new Environment();
+    env->AddRef();
+    Environment* previous = g_pEnvironment;
+    g_pEnvironment = env;
+    env->SetFileRedirect(true);
+    env->SetPathFilter(&ReplaceTopFolder);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+
+    const struct {
+        const wchar_t* path;
+        int result;
+        std::string bytes, file, why;
+    } cases[] = {
+        {L"./data/both.png", 0, "COPYX", "./data2/both.code", ""},
+        {L"./data/plain.png", 0, "plain", "./data/plain.png", ""},
+        {L"./data/fifo.png", 0, "plain", "./data/fifo.png", ""},
+        {L"./data/folder.png", 0, "plain", "./data/folder.png", ""},
+        {L"./data/none.png", -1, "", "./data2/none.code",
+         "No such file or directory; ./data/none.png: No such file or directory"},
+        // The filter makes no copy of a bare name: only the name is told.
+        {L"bare.png", -1, "", "bare.png", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.path));
+        FileBytes bytes(3, 0xEE);
+        std::string file, why;
+        EXPECT_EQ(ReadAsset(c.path, kKey, bytes, file, why), c.result);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes);
+        EXPECT_EQ(file, c.file);
+        if (c.result < 0) {
+            EXPECT_EQ(why, c.why);
+        }
+    }
+    // Without the redirection the key says the path is scrambled.
+    env->SetFileRedirect(false);
+    FileBytes bytes;
+    std::string file, why;
+    EXPECT_EQ(ReadAsset(L"./data/plain.png", kKey, bytes, file, why), 0);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "PLAIN");
+
+    std::filesystem::current_path(before);
     g_pEnvironment = previous;
     env->Release();
 }

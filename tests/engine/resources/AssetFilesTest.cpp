@@ -107,9 +107,9 @@ TEST_F(AssetFiles, ScrambledCopiesUnderData2AreReadAndDescrambled) {
         {"copyOnly", true, false, kKey, 0, 0xFFFF0000},
         {"both", true, true, kKey, 0, 0xFFFF0000},  // the plain file is never opened
         {"plainKeyZero", false, true, 0, 0, 0xFF00FF00},
-        // The key applies to whatever was read: a plain file left without its
-        // copy does not decode.
-        {"plainWithKey", false, true, kKey, -1, 0},
+        // A plain file read in place of its missing copy is not descrambled.
+        {"plainWithKey", false, true, kKey, 0, 0xFF00FF00},
+        {"neither", false, false, kKey, -1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -129,7 +129,12 @@ TEST_F(AssetFiles, ScrambledCopiesUnderData2AreReadAndDescrambled) {
             EXPECT_EQ(texels[5], 0x00000000u) << "magenta is keyed out";
         }
     }
-    EXPECT_NE(log_.Text().find("MaterialUnit::LoadTexture : テクスチャの読み込みに失敗"), std::string::npos);
+    // The log names the copy and the plain file that could not be read.
+    EXPECT_NE(log_.Text().find("MaterialUnit::LoadTexture : テクスチャファイルの読み込みに失敗。 "
+                               "./data2/texture/neither.code: No such file or directory; "
+                               "./data/texture/neither.png: No such file or directory"),
+              std::string::npos)
+        << log_.Text();
 
     // A mesh whose scrambled length leaves a tail of three bytes.
     std::string x = QuadX("Scrambled", 1.0f);

@@ -278,6 +278,76 @@ TEST_F(FailureLines, ATextureChunkThatActsOnTheTerminalIsShownPrintable) {
     });
 }
 
+// A scrambled copy that is missing or cannot be read is named as itself, and
+// the plain file is read in its place as it is (a texture, a mesh and a
+// sound); a mesh's texture missing in both is one line, however many parts
+// use it, and the log names it too. Without data2/ the game stops.
+TEST_F(FailureLines, AMissingScrambledCopyIsNamedAndThePlainFileReadAsItIs) {
+    const std::string texture = "data2/texture/fairy_1.code";
+    const std::string plainTexture = "data/texture/fairy_1.png";
+    const std::string mesh = "data2/model/doll.code";
+    const std::string sound = "data2/sound/effect/bom26_a.code";
+    auto without = [&](const std::string& name, const std::vector<std::string>& files, bool fifo = false) {
+        return [=, this] {
+            const std::string dir = Folder(name, true);
+            for (const std::string& file : files) std::remove((dir + "/" + file).c_str());
+            if (fifo) {
+                EXPECT_EQ(0, mkfifo((dir + "/" + files[0]).c_str(), 0600));
+            }
+            return dir;
+        };
+    };
+    auto readInstead = [](const std::string& copy, const std::string& plain, const std::string& why) {
+        return std::vector<std::string>{"./" + copy + ": " + why + "; ./" + plain + " is read as plain data instead"};
+    };
+    const std::string missing = "No such file or directory";
+    Expect({
+        {"a texture's copy missing",
+         without("nocopy", {texture}),
+         "",
+         "",
+         0,
+         {readInstead(texture, plainTexture, missing)}},
+        {"a texture's copy a FIFO",
+         without("fifocopy", {texture}, true),
+         "",
+         "",
+         0,
+         {readInstead(texture, plainTexture, "a FIFO, not a regular file")}},
+        {"a mesh's copy missing",
+         without("nomeshcopy", {mesh}),
+         "",
+         "",
+         0,
+         {readInstead(mesh, "data/model/doll.x", missing)}},
+        {"a sound's copy missing",
+         without("nosoundcopy", {sound}),
+         "",
+         "",
+         0,
+         {readInstead(sound, "data/sound/effect/bom26_a.wav", missing)}},
+        {"a mesh's texture missing in both",
+         without("notexture", {texture, plainTexture}),
+         "",
+         "",
+         0,
+         {{"./" + texture + ": " + missing + "; ./" + plainTexture + ": " + missing + "; the texture is left out"}}},
+        {"no data2 folder",
+         [&] {
+             const std::string dir = Folder("nodata2");
+             std::remove((dir + "/data2").c_str());
+             return dir;
+         },
+         "",
+         "",
+         1,
+         {{"./data2: no such folder"}}},
+    });
+    std::ifstream in(root + "/notexture/MsgLog.txt");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("./" + texture + ": " + missing), std::string::npos) << log;
+}
+
 // Param.txt with bad values: each is warned and replaced by its default, and
 // the game starts at the size Param.txt gives (no size switches), half the
 // cases in each test. Answers the first or the second half.

@@ -221,7 +221,7 @@ TEST_F(EnemyMaps, DamagedMapsAreLoggedAndEndWithoutACrash) {
     EXPECT_THROW(EnemyScript_Derive(pipe.c_str(), generator), const wchar_t*);
     alarm(0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "orvalis: " + pipe + ": not a regular file; the map's enemies are left out\n");
+              "orvalis: " + pipe + ": a FIFO, not a regular file; the map's enemies are left out\n");
 }
 
 // Maps are data: no system, file or debugger access, a memory ceiling, and
