@@ -8,12 +8,13 @@
 // between two frames is not lost; a pad's buttons read the same way.
 //
 // Pads: every SDL joystick is one game controller device. One that SDL knows
-// as a game controller is read through its standard layout, laid out as such
-// pads report themselves to DirectInput: X/Y left stick, Z both triggers
+// as a game controller is read through its standard layout: X/Y left stick,
+// which each D-pad direction pushes to the end of its side, Z both triggers
 // (left pulls toward the maximum, right toward the minimum), Rx/Ry right
-// stick, buttons A, B, X, Y, left and right shoulder, Back, Start, left and
-// right stick press, then Guide, Misc, four paddles and the touchpad, and the
-// D-pad as point-of-view hat 0. Any other joystick is read in its own order:
+// stick; buttons A, B, X, Y, left and right shoulder, left and right trigger
+// (down from 30 % of the pull), Start, Back, left and right stick press, then
+// Guide, Misc, four paddles and the touchpad; and the D-pad also as
+// point-of-view hat 0. Any other joystick is read in its own order:
 // axes X, Y, Z, Rx, Ry, Rz, slider 0, slider 1; buttons 0-31; hats as
 // point-of-view hats 0-3. Axes are scaled linearly onto the range property
 // (0..65535 until set); absent axes read 0 and absent hats centred.

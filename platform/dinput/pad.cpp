@@ -21,27 +21,51 @@ constexpr const GUID* kAxisTypes[kAxisSlots] = {&GUID_XAxis,  &GUID_YAxis,  &GUI
 constexpr const char* kAxisNames[kAxisSlots] = {"X Axis",     "Y Axis",     "Z Axis", "X Rotation",
                                                 "Y Rotation", "Z Rotation", "Slider", "Slider"};
 
-// Button order of a known controller, as such pads number their buttons.
-constexpr SDL_GameControllerButton kControllerButtons[] = {
-    SDL_CONTROLLER_BUTTON_A,
-    SDL_CONTROLLER_BUTTON_B,
-    SDL_CONTROLLER_BUTTON_X,
-    SDL_CONTROLLER_BUTTON_Y,
-    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
-    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-    SDL_CONTROLLER_BUTTON_BACK,
-    SDL_CONTROLLER_BUTTON_START,
-    SDL_CONTROLLER_BUTTON_LEFTSTICK,
-    SDL_CONTROLLER_BUTTON_RIGHTSTICK,
-    SDL_CONTROLLER_BUTTON_GUIDE,
-    SDL_CONTROLLER_BUTTON_MISC1,
-    SDL_CONTROLLER_BUTTON_PADDLE1,
-    SDL_CONTROLLER_BUTTON_PADDLE2,
-    SDL_CONTROLLER_BUTTON_PADDLE3,
-    SDL_CONTROLLER_BUTTON_PADDLE4,
-    SDL_CONTROLLER_BUTTON_TOUCHPAD,
+// A known controller's controls as the game numbers them. Row b is button b
+// (the game's pad input 4 + b): A chooses and B cancels in menus, Start is the
+// pause button, and the triggers are buttons, so the option screen can bind
+// them; the rest keeps the order such pads report themselves in. Each D-pad
+// direction pushes the left stick to the end of that side's travel, so the
+// D-pad moves through menus and steers wherever the stick does.
+struct ControllerButton {
+    SDL_GameControllerButton button;  // SDL_CONTROLLER_BUTTON_INVALID for a trigger
+    SDL_GameControllerAxis trigger;
+};
+constexpr ControllerButton Button(SDL_GameControllerButton button) { return {button, SDL_CONTROLLER_AXIS_INVALID}; }
+constexpr ControllerButton Trigger(SDL_GameControllerAxis axis) { return {SDL_CONTROLLER_BUTTON_INVALID, axis}; }
+constexpr ControllerButton kControllerButtons[] = {
+    Button(SDL_CONTROLLER_BUTTON_A),              // 0
+    Button(SDL_CONTROLLER_BUTTON_B),              // 1
+    Button(SDL_CONTROLLER_BUTTON_X),              // 2
+    Button(SDL_CONTROLLER_BUTTON_Y),              // 3
+    Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER),   // 4
+    Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER),  // 5
+    Trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT),     // 6
+    Trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT),    // 7
+    Button(SDL_CONTROLLER_BUTTON_START),          // 8
+    Button(SDL_CONTROLLER_BUTTON_BACK),           // 9
+    Button(SDL_CONTROLLER_BUTTON_LEFTSTICK),      // 10
+    Button(SDL_CONTROLLER_BUTTON_RIGHTSTICK),     // 11
+    Button(SDL_CONTROLLER_BUTTON_GUIDE),          // 12
+    Button(SDL_CONTROLLER_BUTTON_MISC1),          // 13
+    Button(SDL_CONTROLLER_BUTTON_PADDLE1),        // 14
+    Button(SDL_CONTROLLER_BUTTON_PADDLE2),        // 15
+    Button(SDL_CONTROLLER_BUTTON_PADDLE3),        // 16
+    Button(SDL_CONTROLLER_BUTTON_PADDLE4),        // 17
+    Button(SDL_CONTROLLER_BUTTON_TOUCHPAD),       // 18
 };
 constexpr int kControllerButtonCount = static_cast<int>(std::size(kControllerButtons));
+struct DpadDirection {
+    SDL_GameControllerButton button;
+    int slot;  // X or Y
+    int side;  // -1 toward the minimum, 1 toward the maximum
+};
+constexpr DpadDirection kDpadOnStick[] = {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0, -1},
+                                          {SDL_CONTROLLER_BUTTON_DPAD_UP, 1, -1},
+                                          {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0, 1},
+                                          {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1, 1}};
+// A trigger is down from 30 % of its travel, as the game's stick directions are.
+constexpr int kTriggerDown = 32767 * 3 / 10;
 
 // Controller axes of the slots X, Y, Rx, Ry; Z is both triggers.
 constexpr int kZSlot = 2;
@@ -122,6 +146,9 @@ protected:
     }
 
     void ReadState(void* data) override {
+        // A button that went down since the last read reads as down, even if
+        // it is already up again; so does a D-pad direction.
+        const uint64_t serial = EventSerial();
         DIJOYSTATE state{};
         LONG axes[kAxisSlots] = {};
         const bool relative = AxisMode() == DIPROPAXISMODE_REL;
@@ -133,9 +160,6 @@ protected:
         }
         std::memcpy(&state, axes, sizeof(axes));
         for (int p = 0; p < kPovSlots; ++p) state.rgdwPOV[p] = p < PovCount() ? PovOfHat(RawHat(p)) : kPovCentred;
-        // A button that went down since the last read reads as down, even if
-        // it is already up again.
-        const uint64_t serial = EventSerial();
         for (int b = 0; b < kButtonSlots; ++b)
             state.rgbButtons[b] = HasButton(b) && (RawButton(b) || WentDown(b)) ? 0x80 : 0x00;
         m_readSerial = serial;
@@ -200,6 +224,8 @@ private:
             if (slot == kZSlot)
                 return SDL_GameControllerHasAxis(m_controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT) ||
                        SDL_GameControllerHasAxis(m_controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+            for (const DpadDirection& d : kDpadOnStick)
+                if (d.slot == slot && SDL_GameControllerHasButton(m_controller, d.button)) return true;
             return kControllerAxes[slot] != SDL_CONTROLLER_AXIS_INVALID &&
                    SDL_GameControllerHasAxis(m_controller, kControllerAxes[slot]);
         }
@@ -208,7 +234,16 @@ private:
 
     int RawAxis(int slot) const {
         if (!m_controller) return SDL_JoystickGetAxis(m_joystick, slot);
-        if (slot != kZSlot) return SDL_GameControllerGetAxis(m_controller, kControllerAxes[slot]);
+        if (slot != kZSlot) {
+            // A D-pad direction pushes its side to the end; opposite ones cancel.
+            int side = 0;
+            for (const DpadDirection& d : kDpadOnStick)
+                if (d.slot == slot &&
+                    (SDL_GameControllerGetButton(m_controller, d.button) || ControllerButtonWentDown(d.button)))
+                    side += d.side;
+            if (side != 0) return side < 0 ? -32768 : 32767;
+            return SDL_GameControllerGetAxis(m_controller, kControllerAxes[slot]);
+        }
         // Left trigger toward the maximum, right toward the minimum.
         const int left = SDL_GameControllerGetAxis(m_controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
         const int right = SDL_GameControllerGetAxis(m_controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
@@ -216,19 +251,30 @@ private:
     }
 
     bool HasButton(int b) const {
-        if (m_controller)
-            return b < kControllerButtonCount && SDL_GameControllerHasButton(m_controller, kControllerButtons[b]);
-        return m_joystick && b < SDL_JoystickNumButtons(m_joystick);
+        if (!m_controller) return m_joystick && b < SDL_JoystickNumButtons(m_joystick);
+        if (b >= kControllerButtonCount) return false;
+        const ControllerButton& button = kControllerButtons[b];
+        return button.button != SDL_CONTROLLER_BUTTON_INVALID
+                   ? SDL_GameControllerHasButton(m_controller, button.button)
+                   : SDL_GameControllerHasAxis(m_controller, button.trigger);
     }
 
     bool RawButton(int b) const {
-        if (m_controller) return SDL_GameControllerGetButton(m_controller, kControllerButtons[b]) != 0;
-        return SDL_JoystickGetButton(m_joystick, b) != 0;
+        if (!m_controller) return SDL_JoystickGetButton(m_joystick, b) != 0;
+        const ControllerButton& button = kControllerButtons[b];
+        return button.button != SDL_CONTROLLER_BUTTON_INVALID
+                   ? SDL_GameControllerGetButton(m_controller, button.button) != 0
+                   : SDL_GameControllerGetAxis(m_controller, button.trigger) >= kTriggerDown;
     }
 
+    // Whether the button went down since the last read; a trigger's pull is
+    // read as it stands.
     bool WentDown(int b) const {
-        return PadButtonWentDown(m_id, m_controller != nullptr, m_controller ? kControllerButtons[b] : b,
-                                 m_readSerial);
+        if (!m_controller) return PadButtonWentDown(m_id, false, b, m_readSerial);
+        return ControllerButtonWentDown(kControllerButtons[b].button);
+    }
+    bool ControllerButtonWentDown(SDL_GameControllerButton button) const {
+        return button != SDL_CONTROLLER_BUTTON_INVALID && PadButtonWentDown(m_id, true, button, m_readSerial);
     }
 
     int PovCount() const {

@@ -145,6 +145,49 @@ TEST_F(InputTest, APadButtonTappedBetweenTwoFramesIsPressedForOneFrame) {
     }
 }
 
+// What a player's habits ask of a game controller, as the game's pad inputs:
+// A chooses (button 0), B cancels (button 1), Start pauses (button 8), the
+// triggers are buttons the option screen captures (4..29), and the D-pad is
+// the stick's directions (0-3) as the stick's are.
+TEST_F(InputTest, AGameControllersControlsAreTheGamesPadInputs) {
+    const int pad = orv::dinput::TestAttachVirtualController();
+    ASSERT_GE(pad, 0);
+    StartInput();
+    struct Case {
+        const char* control;
+        int sdlButton;  // the virtual controller's button, or -1
+        int axis;       // else its axis pulled or pushed to raw
+        int raw;
+        int input;  // the one pad input on
+    };
+    const Case cases[] = {
+        {"A", 0, -1, 0, 4},
+        {"B", 1, -1, 0, 5},
+        {"Start", 6, -1, 0, 12},
+        {"left trigger", -1, 4, 32767, 10},
+        {"right trigger", -1, 5, 32767, 11},
+        {"D-pad left", 13, -1, 0, 0},
+        {"D-pad up", 11, -1, 0, 1},
+        {"D-pad right", 14, -1, 0, 2},
+        {"D-pad down", 12, -1, 0, 3},
+        {"stick left", -1, 0, -32768, 0},
+        {"stick down", -1, 1, 32767, 3},
+    };
+    const int rest[] = {0, 0, 0, 0, -32768, -32768};  // by axis: sticks centred, triggers let go
+    for (int axis = 0; axis < 6; ++axis) ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(pad, axis, rest[axis]));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        auto operate = [&](bool on) {
+            return c.sdlButton >= 0 ? orv::dinput::TestSetVirtualPadButton(pad, c.sdlButton, on)
+                                    : orv::dinput::TestSetVirtualPadAxis(pad, c.axis, on ? c.raw : rest[c.axis]);
+        };
+        ASSERT_TRUE(operate(true));
+        Frame();
+        for (int input = 0; input < 30; ++input) EXPECT_EQ(manager->IsPadInputOn(input), input == c.input) << input;
+        ASSERT_TRUE(operate(false));
+    }
+}
+
 TEST_F(InputTest, WithoutAPadNothingFiresAndThePadStateIsAbsent) {
     StartInput();
     manager->BindPadButton(0, "RollUp");

@@ -180,6 +180,7 @@ TEST_F(PadTest, KnownControllerUsesTheStandardLayout) {
     ASSERT_NE(pad, nullptr);
     const DIDEVCAPS caps = Caps(pad);
     EXPECT_EQ(caps.dwAxes, 5u);
+    EXPECT_EQ(caps.dwButtons, 13u) << "eleven buttons and the two triggers";
     EXPECT_EQ(caps.dwPOVs, 1u);
     EXPECT_EQ(GET_DIDEVICE_TYPE(caps.dwDevType), DI8DEVTYPE_GAMEPAD);
 
@@ -192,31 +193,102 @@ TEST_F(PadTest, KnownControllerUsesTheStandardLayout) {
     ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 4, -32768));
     ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 5, 32767));
     EXPECT_EQ(Read(pad).lZ, -1000);
+    ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 5, -32768));
     ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 2, 32767));   // right stick x
     ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 1, -32768));  // left stick up
     DIJOYSTATE state = Read(pad);
     EXPECT_EQ(state.lRx, 1000);
     EXPECT_EQ(state.lY, -1000);
     EXPECT_EQ(state.lX, 0);
+    ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 1, 0));
 
+    // Each button, and each trigger pulled from its rest (SDL reads the
+    // virtual axis's -32768..32767 as a pull of 0..32767), sets one button.
     struct Case {
-        int sdlButton;  // A, B, X, Y, Back, Guide, Start, LS, RS, LB, RB
-        int button;
+        const char* name;
+        int sdlButton;  // the virtual controller's: A, B, X, Y, Back, Guide, Start, LS, RS, LB, RB
+        int trigger;    // or its axis: 4 left, 5 right
+        int raw;        // the trigger's raw value
+        int button;     // -1: none
     };
-    const Case cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {9, 4}, {10, 5}, {4, 6}, {6, 7}, {7, 8}, {8, 9}, {5, 10}};
+    const Case cases[] = {
+        {"A", 0, -1, 0, 0},
+        {"B", 1, -1, 0, 1},
+        {"X", 2, -1, 0, 2},
+        {"Y", 3, -1, 0, 3},
+        {"left shoulder", 9, -1, 0, 4},
+        {"right shoulder", 10, -1, 0, 5},
+        {"left trigger", -1, 4, 32767, 6},
+        {"right trigger", -1, 5, 32767, 7},
+        {"right trigger at 40 %", -1, 5, -6554, 7},
+        {"right trigger at 20 %", -1, 5, -19661, -1},
+        {"Start", 6, -1, 0, 8},
+        {"Back", 4, -1, 0, 9},
+        {"left stick", 7, -1, 0, 10},
+        {"right stick", 8, -1, 0, 11},
+        {"Guide", 5, -1, 0, 12},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.sdlButton);
-        ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(handle, c.sdlButton, true));
+        SCOPED_TRACE(c.name);
+        auto operate = [&](bool on) {
+            return c.sdlButton >= 0 ? orv::dinput::TestSetVirtualPadButton(handle, c.sdlButton, on)
+                                    : orv::dinput::TestSetVirtualPadAxis(handle, c.trigger, on ? c.raw : -32768);
+        };
+        ASSERT_TRUE(operate(true));
         state = Read(pad);
         for (int b = 0; b < 32; ++b) EXPECT_EQ(state.rgbButtons[b], b == c.button ? 0x80 : 0x00) << b;
-        ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(handle, c.sdlButton, false));
+        EXPECT_EQ(state.lX, 0);
+        EXPECT_EQ(state.lY, 0);
+        ASSERT_TRUE(operate(false));
     }
-    // The D-pad is the hat, not buttons.
-    ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(handle, 12, true));  // down
-    ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(handle, 13, true));  // left
-    state = Read(pad);
-    EXPECT_EQ(state.rgdwPOV[0], 22500u);
-    for (int b = 0; b < 32; ++b) EXPECT_EQ(state.rgbButtons[b], 0x00) << b;
+}
+
+// The D-pad moves the left stick's axes to the ends of its range and is still
+// the hat; it sets no button.
+TEST_F(PadTest, TheDpadPushesTheLeftStick) {
+    const int handle = orv::dinput::TestAttachVirtualController();
+    ASSERT_GE(handle, 0);
+    IDirectInputDevice8W* pad = OpenPad(Pads().at(0).guidInstance);
+    ASSERT_NE(pad, nullptr);
+    constexpr int kUp = 11, kDown = 12, kLeft = 13, kRight = 14;  // the virtual controller's D-pad
+    struct Case {
+        std::vector<int> held;
+        int stickX;  // raw
+        LONG x, y;
+        DWORD pov;
+    };
+    const Case cases[] = {
+        {{kLeft}, 0, -1000, 0, 27000},
+        {{kUp}, 0, 0, -1000, 0},
+        {{kRight}, 0, 1000, 0, 9000},
+        {{kDown}, 0, 0, 1000, 18000},
+        {{kDown, kLeft}, 0, -1000, 1000, 22500},
+        {{kLeft}, 32767, -1000, 0, 27000},              // the D-pad over the stick
+        {{kUp}, 16384, 500, -1000, 0},                  // the other axis stays the stick's
+        {{kLeft, kRight}, 16384, 500, 0, 0xFFFFFFFFu},  // opposite directions cancel
+        {{}, -16384, -500, 0, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.held) + " stick " + std::to_string(c.stickX));
+        for (int button : c.held) ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(handle, button, true));
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 0, c.stickX));
+        const DIJOYSTATE state = Read(pad);
+        EXPECT_EQ(state.lX, c.x);
+        EXPECT_EQ(state.lY, c.y);
+        EXPECT_EQ(state.rgdwPOV[0], c.pov);
+        for (int b = 0; b < 32; ++b) EXPECT_EQ(state.rgbButtons[b], 0x00) << b;
+        for (int button : c.held) ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(handle, button, false));
+    }
+
+    // A tap between two reads moves the stick for the next read only, as a
+    // button tap reads as down once.
+    ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 0, 0));
+    Read(pad);
+    ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(handle, kRight, true));
+    Pump();
+    ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(handle, kRight, false));
+    EXPECT_EQ(Read(pad).lX, 1000);
+    EXPECT_EQ(Read(pad).lX, 0);
 }
 
 TEST_F(PadTest, UnpluggedPadIsLostAndAcquiredAgainWhenItReturns) {
