@@ -27,8 +27,6 @@ constexpr int kMaxPage = 2048;
 GlyphCache::~GlyphCache() {
     for (PageData& page : pages_)
         if (page.texture) page.texture->Release();
-    if (face_) FT_Done_Face(face_);
-    if (library_) FT_Done_FreeType(library_);
 }
 
 HRESULT GlyphCache::Open(IDirect3DDevice9* device, const FaceChoice& choice, INT height) {
@@ -37,39 +35,34 @@ HRESULT GlyphCache::Open(IDirect3DDevice9* device, const FaceChoice& choice, INT
         LogError("fonts: height %d is out of range", height);
         return D3DERR_INVALIDCALL;
     }
-    if (FT_Init_FreeType(&library_)) {
-        library_ = nullptr;
-        LogError("fonts: FreeType cannot start");
-        return E_FAIL;
-    }
-    if (FT_New_Face(library_, choice.info.file.c_str(), choice.info.index, &face_)) {
-        face_ = nullptr;
+    if (!face_.Open(choice.info.file, choice.info.index)) {
         LogError("fonts: cannot open %s", choice.info.file.c_str());
         return E_FAIL;
     }
+    const FT_Face face = face_.Get();
     // fontconfig's charset said yes; the face's own map must agree.
-    if (FT_Select_Charmap(face_, FT_ENCODING_UNICODE) || FT_Get_Char_Index(face_, 0x3042) == 0 ||
-        !FT_IS_SCALABLE(face_)) {
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) || FT_Get_Char_Index(face, 0x3042) == 0 ||
+        !FT_IS_SCALABLE(face)) {
         LogError("fonts: %s has no scalable Japanese glyphs", choice.info.file.c_str());
         return E_FAIL;
     }
 
     // Windows measures a cell by the face's Windows ascent and descent.
-    long ascender = face_->ascender, descender = -face_->descender;
-    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+    long ascender = face->ascender, descender = -face->descender;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
         ascender = os2->usWinAscent;
         descender = os2->usWinDescent;
     }
-    const long units = face_->units_per_EM > 0 ? face_->units_per_EM : 1000;
+    const long units = face->units_per_EM > 0 ? face->units_per_EM : 1000;
     const long cell = ascender + descender > 0 ? ascender + descender : units;
     const int logical = height == 0 ? kDefaultHeight : height;
     const double em = logical > 0 ? double(logical) * double(units) / double(cell) : double(-logical);
-    if (FT_Set_Char_Size(face_, 0, std::max<FT_F26Dot6>(64, std::lround(em * 64.0)), 72, 72)) {
+    if (FT_Set_Char_Size(face, 0, std::max<FT_F26Dot6>(64, std::lround(em * 64.0)), 72, 72)) {
         LogError("fonts: %s cannot be set to height %d", choice.info.file.c_str(), height);
         return E_FAIL;
     }
-    const FT_Fixed scale = face_->size->metrics.y_scale;
+    const FT_Fixed scale = face->size->metrics.y_scale;
     ascent_ = static_cast<int>(std::lround(FT_MulFix(ascender, scale) / 64.0));
     const int descent = static_cast<int>(std::lround(FT_MulFix(descender, scale) / 64.0));
     if (logical > 0) {
@@ -83,7 +76,7 @@ HRESULT GlyphCache::Open(IDirect3DDevice9* device, const FaceChoice& choice, INT
     emboldenStrength_ = FT_MulFix(units, scale) / 24;
     if (choice.slant) {
         FT_Matrix shear = {0x10000, 0x3333, 0, 0x10000};  // x += 0.2 y
-        FT_Set_Transform(face_, &shear, nullptr);
+        FT_Set_Transform(face, &shear, nullptr);
     }
     outlinesOnly_ = embolden_ || choice.slant;
 
@@ -120,10 +113,10 @@ const Glyph& GlyphCache::Get(char32_t c) {
 
 bool GlyphCache::Render(char32_t c, Glyph& glyph) {
     // A character the face lacks draws the face's missing-glyph box, as on Windows.
-    const FT_UInt index = FT_Get_Char_Index(face_, c);
+    const FT_UInt index = FT_Get_Char_Index(face_.Get(), c);
     // Emboldening and shearing work on outlines: embedded bitmaps are skipped then.
-    if (FT_Load_Glyph(face_, index, outlinesOnly_ ? FT_LOAD_NO_BITMAP : FT_LOAD_DEFAULT)) return false;
-    FT_GlyphSlot slot = face_->glyph;
+    if (FT_Load_Glyph(face_.Get(), index, outlinesOnly_ ? FT_LOAD_NO_BITMAP : FT_LOAD_DEFAULT)) return false;
+    FT_GlyphSlot slot = face_.Get()->glyph;
     int extra = 0;
     if (embolden_ && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
         FT_Outline_Embolden(&slot->outline, emboldenStrength_);
@@ -133,16 +126,14 @@ bool GlyphCache::Render(char32_t c, Glyph& glyph) {
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6) + extra;
     glyph.left = slot->bitmap_left;
     glyph.top = slot->bitmap_top;
-    const FT_Bitmap& bitmap = slot->bitmap;
-    const int width = static_cast<int>(bitmap.width), height = static_cast<int>(bitmap.rows);
+    win32::GlyphCoverage coverage;
+    if (!win32::FreeTypeFace::Coverage(slot->bitmap, coverage)) return true;
+    const int width = coverage.width, height = coverage.height;
     if (width == 0 || height == 0) return true;
     if (width + 1 > pageSize_ || height + 1 > pageSize_) {
         LogError("fonts: glyph U+%04X (%d x %d) is larger than a page", unsigned(c), width, height);
         return true;
     }
-    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO &&
-        bitmap.pixel_mode != FT_PIXEL_MODE_BGRA)
-        return true;
 
     if (shelfX_ + width + 1 > pageSize_) {
         shelfY_ += shelfHeight_;
@@ -151,20 +142,10 @@ bool GlyphCache::Render(char32_t c, Glyph& glyph) {
     if (shelfY_ + height + 1 > pageSize_ && !NewPage()) return false;
     PageData& page = pages_.back();
     for (int row = 0; row < height; ++row) {
-        const int pitch = bitmap.pitch;
-        const unsigned char* src =
-            bitmap.buffer + (pitch >= 0 ? ptrdiff_t(row) * pitch : ptrdiff_t(height - 1 - row) * -pitch);
         uint8_t* dst = &page.pixels[(size_t(shelfY_ + row) * pageSize_ + shelfX_) * 4];
         for (int col = 0; col < width; ++col, dst += 4) {
-            int coverage;
-            if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-                coverage = (src[col >> 3] >> (7 - (col & 7))) & 1 ? 255 : 0;
-            else if (bitmap.pixel_mode == FT_PIXEL_MODE_BGRA)
-                coverage = src[col * 4 + 3];
-            else
-                coverage = bitmap.num_grays > 1 ? src[col] * 255 / (bitmap.num_grays - 1) : src[col];
             dst[0] = dst[1] = dst[2] = 255;
-            dst[3] = static_cast<uint8_t>(coverage);
+            dst[3] = coverage.At(col, row);
         }
     }
     page.dirty = true;

@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "platform/d3dx9/font.h"
-
-struct FT_LibraryRec_;
-struct FT_FaceRec_;
+#include "platform/win32/freetype_face.h"
 
 namespace orv::d3dx9 {
 
@@ -67,8 +65,7 @@ private:
     bool NewPage();
 
     IDirect3DDevice9* device_ = nullptr;  // not counted: the font holds it
-    FT_LibraryRec_* library_ = nullptr;
-    FT_FaceRec_* face_ = nullptr;
+    win32::FreeTypeFace face_;
     bool embolden_ = false;
     bool outlinesOnly_ = false;
     long emboldenStrength_ = 0;  // 26.6 pixels

@@ -4,14 +4,13 @@
 #include "platform/win32/message_box.h"
 
 #include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/freetype_face.h"
 #include "platform/win32/services.h"
 #include "platform/win32/window_internal.h"
 
@@ -29,49 +28,6 @@ std::u32string Characters(const std::wstring& text) {
     for (wchar_t c : text) out.push_back(static_cast<char32_t>(c));
     return out;
 }
-
-struct Face {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ~Face() {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-    }
-    bool Open(const std::string& file, int index) {
-        if (FT_Init_FreeType(&library) != 0) return false;
-        if (FT_New_Face(library, file.c_str(), index, &face) != 0) return false;
-        return FT_Set_Pixel_Sizes(face, 0, kTextPixels) == 0;
-    }
-    int Ascent() const { return static_cast<int>(face->size->metrics.ascender >> 6); }
-    int LineHeight() const { return static_cast<int>(face->size->metrics.height >> 6); }
-    int Width(const std::u32string& line) const {
-        int width = 0;
-        for (char32_t c : line)
-            if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0) width += static_cast<int>(face->glyph->advance.x >> 6);
-        return width;
-    }
-    // Draws black text with its baseline at y into an ARGB8888 surface.
-    void Draw(SDL_Surface* surface, const std::u32string& line, int x, int y) const {
-        for (char32_t c : line) {
-            if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
-            const FT_Bitmap& bitmap = face->glyph->bitmap;
-            const int left = x + face->glyph->bitmap_left, top = y - face->glyph->bitmap_top;
-            for (unsigned row = 0; row < bitmap.rows; ++row)
-                for (unsigned column = 0; column < bitmap.width; ++column) {
-                    const int px = left + static_cast<int>(column), py = top + static_cast<int>(row);
-                    if (px < 0 || py < 0 || px >= surface->w || py >= surface->h) continue;
-                    const unsigned coverage = bitmap.buffer[row * bitmap.pitch + column];
-                    auto* pixel =
-                        reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + py * surface->pitch) + px;
-                    Uint8 r, g, b;
-                    SDL_GetRGB(*pixel, surface->format, &r, &g, &b);
-                    auto blend = [&](Uint8 v) { return static_cast<Uint8>(v * (255 - coverage) / 255); };
-                    *pixel = SDL_MapRGB(surface->format, blend(r), blend(g), blend(b));
-                }
-            x += static_cast<int>(face->glyph->advance.x >> 6);
-        }
-    }
-};
 
 std::vector<std::u32string> Lines(const std::wstring& text) {
     std::vector<std::u32string> lines(1);
@@ -99,6 +55,154 @@ Uint32 WindowIdOf(const SDL_Event& e) {
     default: return 0;
     }
 }
+
+// Where the box's lines and button go.
+struct Layout {
+    std::vector<std::u32string> lines;
+    int lineHeight = 0, ascent = 0;
+    int width = 0, height = 0;
+    SDL_Rect button{};
+};
+
+int Width(const FreeTypeFace& face, const std::u32string& line) {
+    int width = 0;
+    GlyphImage glyph;
+    for (char32_t c : line)
+        if (face.Render(c, glyph)) width += glyph.advance;
+    return width;
+}
+
+Layout LayOut(const FreeTypeFace& face, const std::wstring& text) {
+    Layout layout;
+    layout.lines = Lines(text);
+    layout.lineHeight = face.LineHeight();
+    layout.ascent = face.Ascent();
+    int textWidth = 0;
+    for (const std::u32string& line : layout.lines) textWidth = std::max(textWidth, Width(face, line));
+    const int textHeight = static_cast<int>(layout.lines.size()) * layout.lineHeight;
+    layout.width = std::max(textWidth, kButtonWidth) + 2 * kPadding;
+    layout.height = kPadding + textHeight + kPadding + kButtonHeight + kPadding;
+    layout.button = {(layout.width - kButtonWidth) / 2, layout.height - kPadding - kButtonHeight, kButtonWidth,
+                     kButtonHeight};
+    return layout;
+}
+
+void Fill(MessageBoxPicture& picture, const SDL_Rect& rect, uint32_t colour) {
+    for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.h, picture.height); ++y)
+        for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.w, picture.width); ++x)
+            picture.argb[size_t(y) * picture.width + x] = colour;
+}
+
+// Darkens the picture by a glyph's coverage: black text on any ground.
+void Ink(MessageBoxPicture& picture, const GlyphCoverage& coverage, int left, int top) {
+    for (int row = 0; row < coverage.height; ++row)
+        for (int column = 0; column < coverage.width; ++column) {
+            const int x = left + column, y = top + row;
+            if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
+            const unsigned keep = 255u - coverage.At(column, row);
+            uint32_t& pixel = picture.argb[size_t(y) * picture.width + x];
+            uint32_t inked = pixel & 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) inked |= (((pixel >> shift) & 0xFFu) * keep / 255u) << shift;
+            pixel = inked;
+        }
+}
+
+// Draws a line with its baseline at y.
+void DrawLine(MessageBoxPicture& picture, const FreeTypeFace& face, const std::u32string& line, int x, int y) {
+    GlyphImage glyph;
+    for (char32_t c : line) {
+        if (!face.Render(c, glyph)) continue;
+        Ink(picture, glyph.coverage, x + glyph.left, y - glyph.top);
+        x += glyph.advance;
+    }
+}
+
+void DrawButton(MessageBoxPicture& picture, const FreeTypeFace& face, const Layout& layout) {
+    const SDL_Rect& button = layout.button;
+    Fill(picture, button, 0xFF707070u);
+    Fill(picture, {button.x + 1, button.y + 1, button.w - 2, button.h - 2}, 0xFFFFFFFFu);
+    const std::u32string ok = U"OK";
+    DrawLine(picture, face, ok, button.x + (button.w - Width(face, ok)) / 2,
+             button.y + (button.h - layout.lineHeight) / 2 + layout.ascent);
+}
+
+SDL_Window* OpenBoxWindow(HWND owner, const std::wstring& caption, const MessageBoxPicture& picture) {
+    // The box draws in memory: a window surface made by a GL renderer would
+    // take the device's context away from the thread.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Window* box =
+        SDL_CreateWindow(WideToUtf8(caption).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, picture.width,
+                         picture.height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+    if (box)
+        if (SDL_Window* parent = SdlWindowOf(owner)) SDL_SetWindowModalFor(box, parent);
+    return box;
+}
+
+void Present(SDL_Window* box, MessageBoxPicture& picture) {
+    SDL_Surface* target = SDL_GetWindowSurface(box);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture.argb.data(), picture.width, picture.height, 32,
+                                                             picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (target && source && SDL_BlitSurface(source, nullptr, target, nullptr) == 0) SDL_UpdateWindowSurface(box);
+    SDL_FreeSurface(source);
+}
+
+// Whether an event of the box's own answers it.
+bool Answers(const SDL_Event& e, const MessageBoxPicture& picture) {
+    if (e.type == SDL_WINDOWEVENT) return e.window.event == SDL_WINDOWEVENT_CLOSE;
+    if (e.type == SDL_KEYDOWN) {
+        const SDL_Keycode key = e.key.keysym.sym;
+        return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE || key == SDLK_ESCAPE;
+    }
+    if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
+        const SDL_Point at{e.button.x, e.button.y};
+        const SDL_Rect button{picture.buttonX, picture.buttonY, picture.buttonWidth, picture.buttonHeight};
+        return SDL_PointInRect(&at, &button);
+    }
+    return false;
+}
+
+// Runs events until the box is answered, the program is asked to end or
+// kMessageBoxSeconds have passed; the game's own events are kept in `others`.
+void WaitForAnswer(SDL_Window* box, MessageBoxPicture& picture, std::vector<SDL_Event>& others) {
+    const Uint32 boxId = SDL_GetWindowID(box);
+    const Uint32 deadline = SDL_GetTicks() + kMessageBoxSeconds * 1000;
+    for (bool done = false; !done && !SDL_TICKS_PASSED(SDL_GetTicks(), deadline);) {
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, 100)) continue;
+        if (WindowIdOf(e) != boxId) {
+            done = e.type == SDL_QUIT;
+            others.push_back(e);
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            Present(box, picture);
+        } else {
+            done = Answers(e, picture);
+        }
+    }
+}
+
+// Puts the game's events back once the box is gone; what is still queued for
+// the box goes with it.
+void GiveBack(Uint32 boxId, std::vector<SDL_Event>& others) {
+    SDL_PumpEvents();
+    for (SDL_Event e; SDL_PollEvent(&e);)
+        if (WindowIdOf(e) != boxId) others.push_back(e);
+    for (SDL_Event& e : others) SDL_PushEvent(&e);
+}
+
+// The device's GL context, made current again when the box is gone.
+class KeptContext {
+public:
+    KeptContext() : window_(SDL_GL_GetCurrentWindow()), context_(SDL_GL_GetCurrentContext()) {}
+    KeptContext(const KeptContext&) = delete;
+    KeptContext& operator=(const KeptContext&) = delete;
+    ~KeptContext() {
+        if (context_ && SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+    }
+
+private:
+    SDL_Window* window_;
+    SDL_GLContext context_;
+};
 
 }  // namespace
 
@@ -150,79 +254,44 @@ bool MessageBoxFontFor(const std::wstring& text, std::string& file, int& index) 
     return found;
 }
 
+bool PaintMessageBox(const std::wstring& text, const std::string& fontFile, int index, MessageBoxPicture& picture) {
+    FreeTypeFace face;
+    if (!face.Open(fontFile, index) || !face.SetPixelHeight(kTextPixels)) return false;
+    const Layout layout = LayOut(face, text);
+    picture.width = layout.width;
+    picture.height = layout.height;
+    picture.argb.assign(size_t(layout.width) * layout.height, 0xFFF0F0F0u);
+    picture.buttonX = layout.button.x;
+    picture.buttonY = layout.button.y;
+    picture.buttonWidth = layout.button.w;
+    picture.buttonHeight = layout.button.h;
+    for (size_t i = 0; i < layout.lines.size(); ++i)
+        DrawLine(picture, face, layout.lines[i], kPadding,
+                 kPadding + static_cast<int>(i) * layout.lineHeight + layout.ascent);
+    DrawButton(picture, face, layout);
+    return true;
+}
+
 bool ShowDrawnMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption) {
     // SDL's video belongs to the main thread; the box needs the layer's video.
     if (!OnMainThread() || !SDL_WasInit(SDL_INIT_VIDEO) || detail::HeadlessVideo()) return false;
     std::string file;
     int index = 0;
-    Face face;
-    if (!MessageBoxFontFor(text + caption + L"OK", file, index) || !face.Open(file, index)) return false;
-
-    const std::vector<std::u32string> lines = Lines(text);
-    int textWidth = 0;
-    for (const std::u32string& line : lines) textWidth = std::max(textWidth, face.Width(line));
-    const int lineHeight = face.LineHeight();
-    const int width = std::max(textWidth + 2 * kPadding, kButtonWidth + 2 * kPadding);
-    const int textHeight = static_cast<int>(lines.size()) * lineHeight;
-    // The box draws in memory: a window surface made by a GL renderer would
-    // take the device's context away from the thread.
-    SDL_Window* const glWindow = SDL_GL_GetCurrentWindow();
-    const SDL_GLContext glContext = SDL_GL_GetCurrentContext();
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const int height = kPadding + textHeight + kPadding + kButtonHeight + kPadding;
-    SDL_Window* box =
-        SDL_CreateWindow(WideToUtf8(caption).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                         SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
-    if (!box) return false;
-    if (SDL_Window* parent = SdlWindowOf(owner)) SDL_SetWindowModalFor(box, parent);
-    const Uint32 boxId = SDL_GetWindowID(box);
-    const SDL_Rect button{(width - kButtonWidth) / 2, height - kPadding - kButtonHeight, kButtonWidth, kButtonHeight};
-
-    auto draw = [&] {
-        SDL_Surface* surface = SDL_GetWindowSurface(box);
-        if (!surface) return;
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0xF0, 0xF0, 0xF0));
-        for (size_t i = 0; i < lines.size(); ++i)
-            face.Draw(surface, lines[i], kPadding, kPadding + static_cast<int>(i) * lineHeight + face.Ascent());
-        SDL_FillRect(surface, &button, SDL_MapRGB(surface->format, 0x70, 0x70, 0x70));
-        const SDL_Rect inside{button.x + 1, button.y + 1, button.w - 2, button.h - 2};
-        SDL_FillRect(surface, &inside, SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF));
-        const std::u32string ok = U"OK";
-        face.Draw(surface, ok, button.x + (button.w - face.Width(ok)) / 2,
-                  button.y + (button.h - lineHeight) / 2 + face.Ascent());
-        SDL_UpdateWindowSurface(box);
-    };
-    draw();
-
-    // The game's own events wait until the box is gone.
+    MessageBoxPicture picture;
+    if (!MessageBoxFontFor(text + caption + L"OK", file, index) || !PaintMessageBox(text, file, index, picture))
+        return false;
     std::vector<SDL_Event> others;
-    const Uint32 deadline = SDL_GetTicks() + kMessageBoxSeconds * 1000;
-    for (bool done = false; !done && !SDL_TICKS_PASSED(SDL_GetTicks(), deadline);) {
-        SDL_Event e;
-        if (!SDL_WaitEventTimeout(&e, 100)) continue;
-        if (WindowIdOf(e) != boxId) {
-            done = e.type == SDL_QUIT;  // a request to end the program ends the box too
-            others.push_back(e);
-            continue;
-        }
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) draw();
-        if (e.type == SDL_KEYDOWN) {
-            const SDL_Keycode key = e.key.keysym.sym;
-            done = key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE || key == SDLK_ESCAPE;
-        }
-        if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT) {
-            const SDL_Point at{e.button.x, e.button.y};
-            done = SDL_PointInRect(&at, &button);
-        }
+    Uint32 boxId = 0;
+    {
+        const KeptContext kept;
+        SDL_Window* box = OpenBoxWindow(owner, caption, picture);
+        if (!box) return false;
+        boxId = SDL_GetWindowID(box);
+        Present(box, picture);
+        WaitForAnswer(box, picture, others);
+        SDL_DestroyWindow(box);
     }
-    SDL_DestroyWindow(box);
-    if (glContext && SDL_GL_GetCurrentContext() != glContext) SDL_GL_MakeCurrent(glWindow, glContext);
-    // What is still queued for the box goes with it; the rest goes back.
-    SDL_PumpEvents();
-    for (SDL_Event e; SDL_PollEvent(&e);)
-        if (WindowIdOf(e) != boxId) others.push_back(e);
-    for (SDL_Event& e : others) SDL_PushEvent(&e);
+    GiveBack(boxId, others);
     return true;
 }
 

@@ -13,6 +13,7 @@
 // functions; only PostMessageW and PostQuitMessage may come from any thread.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "platform/win32/types.h"
@@ -346,8 +347,10 @@ namespace orv::win32 {
 // kills the child processes this thread started during the call; once it has
 // returned, the request is raised again for the handler that was installed
 // before (SDL's, which turns it into the quit event). `*signal` receives the
-// request's number, 0 when none came.
-int CallEndable(const std::function<int()>& show, int* signal = nullptr);
+// request's number, 0 when none came. With a `limit`, the children are
+// ended once it has passed too, so that no one's absence holds the program.
+int CallEndable(const std::function<int()>& show, int* signal = nullptr,
+                std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
 }  // namespace orv::win32
 
 // ---- Test hooks ----------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -64,7 +66,7 @@ bool HasDesktop() {
 
 namespace orv::win32 {
 
-int CallEndable(const std::function<int()>& show, int* signal) {
+int CallEndable(const std::function<int()>& show, int* signal, std::chrono::milliseconds limit) {
     static std::mutex oneAtATime;
     std::lock_guard<std::mutex> lock(oneAtATime);
     if (signal) *signal = 0;
@@ -83,21 +85,29 @@ int CallEndable(const std::function<int()>& show, int* signal) {
     sigaction(SIGTERM, &noting, &oldTerm);
     sigaction(SIGINT, &noting, &oldInt);
 
-    // Ends the call's new children once a request came; again every 50 ms,
-    // since the request may come before the child is there.
+    // Ends the call's new children once a request came or the limit passed;
+    // again every 50 ms, since that may come before the child is there.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + limit;
     std::thread watch([&] {
         pollfd fds[2] = {{note.fd[0], POLLIN, 0}, {done.fd[0], POLLIN, 0}};
-        bool requested = false;
+        bool ending = false;
         for (;;) {
-            if (poll(fds, 2, requested ? 50 : -1) < 0 && errno != EINTR) break;
+            int wait = ending ? 50 : -1;
+            if (!ending && limit > limit.zero()) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                wait = static_cast<int>(std::clamp<long long>(left, 0, 60000));
+            }
+            if (poll(fds, 2, wait) < 0 && errno != EINTR) break;
             if (fds[1].revents) break;
             if (fds[0].revents & POLLIN) {
                 char bytes[16];
                 while (read(note.fd[0], bytes, sizeof bytes) > 0) {
                 }
-                requested = true;
+                ending = true;
             }
-            if (requested)
+            if (limit > limit.zero() && Clock::now() >= deadline) ending = true;
+            if (ending)
                 for (pid_t child : ChildrenOf(caller))
                     if (!before.count(child)) kill(child, SIGKILL);
         }
@@ -129,10 +139,14 @@ bool ShowDesktopMessageBox(HWND owner, const std::wstring& text, const std::wstr
         flags = SDL_MESSAGEBOX_ERROR;
     else if ((type & 0xF0u) == MB_ICONWARNING)
         flags = SDL_MESSAGEBOX_WARNING;
-    return CallEndable([&] {
-               return SDL_ShowSimpleMessageBox(flags, WideToUtf8(caption).c_str(), WideToUtf8(text).c_str(),
-                                               SdlWindowOf(owner));
-           }) == 0;
+    // SDL's box waits for a click in a child process, with no time limit of
+    // its own: it is ended as the drawn box ends.
+    return CallEndable(
+               [&] {
+                   return SDL_ShowSimpleMessageBox(flags, WideToUtf8(caption).c_str(), WideToUtf8(text).c_str(),
+                                                   SdlWindowOf(owner));
+               },
+               nullptr, std::chrono::seconds(kMessageBoxSeconds)) == 0;
 }
 
 }  // namespace orv::win32

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/win32/bitmap_font.h"
 #include "platform/win32/message_box.h"
 
 namespace {
@@ -37,6 +38,31 @@ TEST(MessageBox, DrawsWithAFaceThatHasEveryCharacterOfItsText) {
     std::string file;
     int index = 0;
     EXPECT_FALSE(orv::win32::MessageBoxFontFor(L"\U0010FFFD", file, index));
+}
+
+TEST(MessageBox, DrawsTheGlyphsOfABitmapFaceAtEveryBitDepth) {
+    // The glyph's pixels 0 and 2 of each row fully covered, the rest clear.
+    const struct {
+        int bits;
+        const char* row;
+    } cases[] = {{1, "A0"}, {2, "CC00"}, {4, "F0F00000"}, {8, "FF00FF0000000000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits a pixel");
+        const BitmapFont font(c.bits, c.row);
+        orv::win32::MessageBoxPicture picture;
+        ASSERT_TRUE(orv::win32::PaintMessageBox(L"A", font.Path(), 0, picture));
+        ASSERT_EQ(picture.argb.size(), size_t(picture.width) * picture.height);
+        // Above the button: the ground, and the glyph's 8 pixels in black.
+        int black = 0, other = 0;
+        for (int y = 0; y < picture.buttonY; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const uint32_t pixel = picture.argb[size_t(y) * picture.width + x];
+                black += pixel == 0xFF000000u;
+                other += pixel != 0xFF000000u && pixel != 0xFFF0F0F0u;
+            }
+        EXPECT_EQ(black, 8);
+        EXPECT_EQ(other, 0);
+    }
 }
 
 }  // namespace

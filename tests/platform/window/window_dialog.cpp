@@ -60,6 +60,14 @@ TEST(EndableCall, ATerminationRequestEndsTheWaitAndReachesTheHandlerBefore) {
     sigaction(SIGTERM, &old, nullptr);
 }
 
+TEST(EndableCall, ALimitEndsTheWaitWithoutARequest) {
+    int ended = -1;
+    EXPECT_EQ(orv::win32::CallEndable([] { return ChildBox(false, false); }, &ended, std::chrono::milliseconds(200)),
+              -1)
+        << "the box's process was ended";
+    EXPECT_EQ(ended, 0) << "no request to hand on";
+}
+
 TEST(EndableCall, WithoutARequestTheCallsResultStands) {
     int ended = -1;
     EXPECT_EQ(orv::win32::CallEndable([] { return 7; }, &ended), 7);
