@@ -64,10 +64,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# The libraries the programs link, found by dpkg-shlibdeps; and what they load
-# by name at run time: Mesa's drivers and the font the texts are drawn in.
+# The libraries the programs link, found by dpkg-shlibdeps; and what is loaded
+# by name at run time: the EGL and GL that SDL opens for its window, Mesa's
+# drivers behind them, and the font the texts are drawn in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri, libegl-mesa0, libglx-mesa0, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl1, libgl1, libgl1-mesa-dri, libegl-mesa0, libglx-mesa0, fonts-ipafont-gothic")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Fly over streamed terrain, shoot fairies, fighters and bosses with a gun and
 lock-on weapons, and survive their bullet patterns and spell attacks through
 six stages and an extra stage.
