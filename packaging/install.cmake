@@ -10,7 +10,18 @@ set(ORV_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 set(ORV_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
 set(ORV_APP_ID org.orvalis.Orvalis)
 
-install(TARGETS orvalis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The launcher goes in bin/ for `cmake --install`; the Debian package keeps
+# it in games/, as Debian's policy wants of games (component "debian", which
+# only the package installs, with the package's lintian overrides).
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME game)
+install(TARGETS orvalis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT launcher)
+install(TARGETS orvalis RUNTIME DESTINATION games COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${ORV_PACKAGING}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME orvalis COMPONENT debian EXCLUDE_FROM_ALL)
+file(RELATIVE_PATH from_games ${CMAKE_INSTALL_PREFIX}/games ${CMAKE_INSTALL_FULL_LIBEXECDIR}/orvalis)
+if(NOT from_games STREQUAL ORV_GAME_FROM_LAUNCHER)
+  message(WARNING "the Debian package's launcher in games/ would not find ${ORV_INSTALL_GAME_DIR}/orvalis-game")
+endif()
 install(TARGETS orvalis-game RUNTIME DESTINATION ${ORV_INSTALL_GAME_DIR})
 # The default Param.txt, not the build folder's, which is the developer's to edit.
 install(FILES ${CMAKE_SOURCE_DIR}/tools/Param.txt DESTINATION ${ORV_INSTALL_DATA_DIR})
@@ -41,10 +52,8 @@ add_custom_target(orv_packaging_files DEPENDS ${ORV_COMPRESSED})
 add_dependencies(orvalis orv_packaging_files)
 install(FILES ${ORV_PACKAGING_OUT}/orvalis.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${ORV_PACKAGING}/copyright ${ORV_PACKAGING_OUT}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${ORV_PACKAGING}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME orvalis)
 
-# The Debian package: cpack -G DEB (the whole game, about 330 MB of data).
+# The Debian package: cpack -G DEB (packaging/make-deb.sh).
 set(CPACK_PACKAGE_NAME orvalis)
 set(CPACK_PACKAGE_VENDOR "The ORVALIS project")
 set(CPACK_PACKAGE_CONTACT "ORVALIS maintainers <maintainers@users.noreply.c-seed-8f646661.example>")
@@ -55,17 +64,21 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# The libraries the programs link, found by dpkg-shlibdeps; and what they load
-# by name at run time: Mesa's drivers and the font the texts are drawn in.
+# The libraries the programs link, found by dpkg-shlibdeps; and what is loaded
+# by name at run time: the EGL and GL that SDL opens for its window, Mesa's
+# drivers behind them, and the font the texts are drawn in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri, libegl-mesa0, libglx-mesa0, fonts-ipafont-gothic")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Fly over streamed terrain, shoot fairies, fighters and bosses with a gun and
- lock-on weapons, and survive their bullet patterns and spell attacks through
- six stages and an extra stage.
- .
- Each player's settings, unlocks and rankings are kept in their own data
- folder (~/.local/share/orvalis).")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl1, libgl1, libgl1-mesa-dri, libegl-mesa0, libglx-mesa0, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Fly over streamed terrain, shoot fairies, fighters and bosses with a gun and
+lock-on weapons, and survive their bullet patterns and spell attacks through
+six stages and an extra stage.
+
+Each player's settings, unlocks and rankings are kept in their own data
+folder (~/.local/share/orvalis).")
+# One package of the game's files and the package's own (not bin/orvalis).
+set(CPACK_COMPONENTS_ALL game debian)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 include(CPack)
 
 # The installed game played from a temporary prefix (tests/install/). What

@@ -137,10 +137,13 @@ void EnterGameFolders() {
         if (!found.installed) found.player = start;
     }
     if (found.player.empty()) {
+        // The saves still find a folder, and the player's files of this run
+        // go with it; on a machine without a temporary folder either, they go
+        // where the game was started rather than where it was installed.
         std::string scratch = (fs::temp_directory_path(error) / "orvalis.XXXXXX").string();
-        if (error || !::mkdtemp(scratch.data()))
-            scratch = found.game;
-        else {
+        if (error || !::mkdtemp(scratch.data())) {
+            scratch = start;
+        } else {
             g_folders.scratch = scratch;
             std::atexit(RemoveScratch);
         }
