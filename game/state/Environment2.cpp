@@ -53,6 +53,9 @@ void Environment2::SaveSettings() {
     // The game goes on, but the player must know that progress is not kept.
     if (paramManager && paramManager->Save("settings") < 0)
         Quorvex::ReportFailure("settings", "cannot be written: " + paramManager->failure + "; progress is not saved");
+    else if (paramManager && !paramManager->keptAs.empty())
+        Quorvex::ReportFailure("settings", paramManager->keptWhy + "; kept as " + paramManager->keptAs +
+                                               ", and written anew from this game's settings");
 }
 
 Environment2::~Environment2() {
