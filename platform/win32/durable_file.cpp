@@ -134,9 +134,12 @@ private:
 // with `unchangedFor`, that has not changed for that many seconds): 1 when
 // removed, else 0.
 int RemoveUnheld(const std::string& name, time_t unchangedFor) {
+    // Whatever is not a regular file is not opened at all: not ours, and a
+    // device may act on an open.
+    struct stat info;
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return 0;
-    struct stat info;
     const bool removed = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
                          (unchangedFor == 0 || std::time(nullptr) - info.st_mtime >= unchangedFor) &&
                          ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(name.c_str()) == 0;

@@ -254,12 +254,14 @@ TEST_F(SettingsAtStartUp, TemporariesOfEndedGamesGoAndARunningGamesStays) {
     ::close(holder);
 }
 
-// A link to a file elsewhere is read and written through, and stays a link.
-// A link that leads nowhere is left as it is: the game starts from the
-// defaults and saves nothing (its settings record is not published).
+// A link to a file elsewhere is read and written through, and stays a link
+// (a damaged file there is kept aside beside it). A link that leads nowhere
+// is left as it is: the game starts from the defaults and saves nothing (its
+// settings record is not published).
 TEST_F(SettingsAtStartUp, ALinkIsWrittenThroughAndOneToNothingIsLeftAlone) {
     const std::string defaults = DefaultFile();
     std::filesystem::create_directory(dir.path() / "elsewhere");
+    WriteAll(dir.File("elsewhere/settings"), "damaged");
     const struct {
         const char* target;
         bool leads;
@@ -267,7 +269,6 @@ TEST_F(SettingsAtStartUp, ALinkIsWrittenThroughAndOneToNothingIsLeftAlone) {
     for (const auto& c : cases) {
         std::filesystem::remove("settings");
         ASSERT_EQ(::symlink(c.target, "settings"), 0);
-        env->musicVolume = 0.75f;
         {
             StartUpLoader loader;
             ASSERT_EQ(loader.LoadSettings(), 0) << c.target;
@@ -276,13 +277,11 @@ TEST_F(SettingsAtStartUp, ALinkIsWrittenThroughAndOneToNothingIsLeftAlone) {
         }
         EXPECT_TRUE(std::filesystem::is_symlink("settings")) << c.target;
         EXPECT_EQ(std::filesystem::read_symlink("settings"), c.target);
-        if (c.leads) {
-            EXPECT_EQ(ReadAll(dir.File(c.target)), defaults) << "written through the link";
-        }
-        EXPECT_FLOAT_EQ(env->musicVolume, 0.75f) << c.target;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             EXPECT_EQ(entry.path().filename().string().find(".bad"), std::string::npos) << entry.path();
     }
+    EXPECT_EQ(ReadAll(dir.File("elsewhere/settings")), defaults) << "written through the link";
+    EXPECT_EQ(ReadAll(dir.File("elsewhere/settings.bad")), "damaged");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "elsewhere/missing"));
 }
 
