@@ -36,7 +36,6 @@ namespace {
 
 constexpr const wchar_t* kProductTitle = L"ORVALIS v1.03";
 constexpr const char* kSettingsFile = "settings";
-constexpr const char* kDamagedSuffix = ".bad";
 constexpr const wchar_t* kDataFolder = L"./data";
 // The scrambled copies of the data files.
 constexpr const wchar_t* kScrambledDataFolder = L"./data2";
@@ -171,31 +170,30 @@ int SceneFirst::LoadSettings() {
     const char* const settings = path.c_str();
     m_pSettings = new ParamManager2();
     m_pSettings->AddRef();
+    // A link the player made that leads nowhere now (its disk not there, say)
+    // stays as it is, to find its file again at a later start; this game
+    // saves nothing, as its record is not published.
+    std::string target, why;
+    if (!orv::FinalTarget(settings, target, why)) {
+        FormatLogMessage(LogLevel::Warning, "settings: %s", why);
+        ReportFailure(settings, why + "; left as it is: the game plays from default settings and saves nothing");
+        return 0;
+    }
     // What a game killed in the middle of a save left behind; another running
     // game's save in progress stays.
     orv::RemoveStaleTemporaries(settings);
     if (m_pSettings->Load(settings) < 0) {
-        // A file that exists but cannot be read is kept aside rather than
+        // The defaults are written, joined with what another game may have
+        // saved meanwhile; a file that cannot be read is kept aside rather than
         // overwritten, so the rankings and unlocks in it are not lost; so is
         // each one kept before.
-        if (GetFileAttributesW(Utf8ToWide(settings).c_str()) != INVALID_FILE_ATTRIBUTES) {
-            const std::string reason = m_pSettings->failure;
-            std::string keptAs, why;
-            if (orv::KeepAside(settings, kDamagedSuffix, keptAs, why)) {
-                FormatLogMessage(LogLevel::Warning, "settings: the unreadable file was kept as %s", keptAs);
-                ReportFailure(settings, reason + "; kept as " + keptAs +
-                                            ", the game starts from default settings (no unlocks, no rankings)");
-            } else if (GetFileAttributesW(Utf8ToWide(settings).c_str()) != INVALID_FILE_ATTRIBUTES) {
-                ReportFailure(settings, reason + "; it could not be kept as " + settings + kDamagedSuffix + " (" +
-                                            why + "), the game stops to leave it as it is");
-                return -1;
-            }
-            // Otherwise another game in this folder has just kept it aside.
-        }
         if (m_pSettings->Save(settings) < 0) {
-            ReportFailure(settings, "cannot be written: " + m_pSettings->failure);
+            ReportFailure(settings, "cannot be written: " + m_pSettings->failure + "; the game stops");
             return -1;
         }
+        if (!m_pSettings->keptAs.empty())
+            ReportFailure(settings, m_pSettings->keptWhy + "; kept as " + m_pSettings->keptAs +
+                                             ", the game starts from default settings (no unlocks, no rankings)");
     }
     g_pEnvironment2->paramManager = m_pSettings;
     return 0;

@@ -55,6 +55,9 @@ void Environment2::SaveSettings() {
     const std::string settings = orv::PlayerPath("settings");
     if (paramManager && paramManager->Save(settings.c_str()) < 0)
         Quorvex::ReportFailure(settings, "cannot be written: " + paramManager->failure + "; progress is not saved");
+    else if (paramManager && !paramManager->keptAs.empty())
+        Quorvex::ReportFailure(settings, paramManager->keptWhy + "; kept as " + paramManager->keptAs +
+                                             ", and written anew from this game's settings");
 }
 
 Environment2::~Environment2() {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string_view>
 #include <limits>
+#include <memory>
 
 #include "engine/assets/devices/InputManager.h"
 #include "engine/core/MessageLogManager.h"
@@ -27,6 +28,9 @@ constexpr const char* kForeignError = "the file is damaged: its lines are not th
 constexpr int kVolumeScale = 100000;
 constexpr int kFirstRankingLine = 23;
 constexpr int kLinesPerEntry = 1 + Environment2::kNameLength;
+constexpr size_t kRankingEntries = sizeof(SettingsRecord::rankingScore) / sizeof(int64_t);
+// A file found unreadable where a save writes is kept under this name.
+constexpr const char* kDamagedSuffix = ".bad";
 // Far above a complete file (under 1 MB), so a huge file is refused unread.
 constexpr size_t kLargestFile = 64u << 20;
 
@@ -72,11 +76,13 @@ int32_t ParseLeadingInt32(const std::string& text) {
     return static_cast<int32_t>(value);
 }
 
+// Rounded: the float read from a stored value is a hair off it, and cutting
+// it to its integer part would lower the value a step at every save.
 int VolumeToFile(float volume) {
     const double scaled = static_cast<double>(volume) * kVolumeScale;
     if (!(scaled >= 0.0)) return 0;  // also NaN
     if (scaled > kVolumeScale) return kVolumeScale;
-    return static_cast<int>(scaled);
+    return static_cast<int>(std::lround(scaled));
 }
 
 float VolumeFromFile(const std::string& value) {
@@ -107,7 +113,163 @@ int32_t Int32At(const std::string& bytes, size_t at) {
     return static_cast<int32_t>(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
 }
 
+
+// The file's lines from the record.
+void BuildLines(const SettingsRecord& r, std::vector<std::string>& lines) {
+    lines.clear();
+    lines.reserve(ParamManager2::kLineCount);
+    // Each line gets the key of its position.
+    const auto add = [&lines](int64_t value) { lines.push_back(Line(KeyOfLine(lines.size()), value)); };
+    add(VolumeToFile(r.musicVolume));
+    add(VolumeToFile(r.soundEffectVolume));
+    for (int32_t pad : {r.padShot2, r.padShot1, r.padAccel, r.padBrake}) add(pad);
+    for (int32_t level : r.activeStage) add(level);
+    for (int32_t flag : {r.active_velrin_a, r.active_velrin_b, r.active_toska, r.active_bramel, r.all_clear})
+        add(flag);
+    for (int32_t code : r.defaultName) add(code);
+    const int64_t* scores = &r.rankingScore[0][0][0][0];
+    const int32_t* names = &r.rankingName[0][0][0][0][0];
+    for (size_t entry = 0; entry < kRankingEntries; ++entry) {
+        add(scores[entry]);
+        for (int i = 0; i < Environment2::kNameLength; ++i) add(names[entry * Environment2::kNameLength + i]);
+    }
+    add(r.reverseAxisY);
+}
+
+// The record from a complete list of lines (filled in order: a failure
+// leaves what was read before it).
+void ParseLines(const std::vector<std::string>& lines, SettingsRecord& r) {
+    if (static_cast<int>(lines.size()) < ParamManager2::kLineCount) throw kBrokenError;
+    for (size_t i = 0; i < ParamManager2::kLineCount; ++i) {
+        if (!NamesItsKey(lines[i], i)) {
+            FormatLogMessage(Quorvex::LogLevel::Warning, "settings: line %d does not hold \"%s\"",
+                             static_cast<int>(i), std::string(KeyOfLine(i)));
+            throw kForeignError;
+        }
+    }
+    auto value = [&lines](int index) { return ParamManager2::GetValue(lines[index]); };
+    r.musicVolume = VolumeFromFile(value(0));
+    r.soundEffectVolume = VolumeFromFile(value(1));
+    r.padShot2 = ParseLeadingInt32(value(2));
+    r.padShot1 = ParseLeadingInt32(value(3));
+    r.padAccel = ParseLeadingInt32(value(4));
+    r.padBrake = ParseLeadingInt32(value(5));
+    for (int i = 0; i < 4; ++i) r.activeStage[i] = ParseLeadingInt32(value(6 + i));
+    r.active_velrin_a = ParseLeadingInt32(value(10));
+    r.active_velrin_b = ParseLeadingInt32(value(11));
+    r.active_toska = ParseLeadingInt32(value(12));
+    r.active_bramel = ParseLeadingInt32(value(13));
+    r.all_clear = ParseLeadingInt32(value(14));
+    for (int i = 0; i < Environment2::kNameLength; ++i) r.defaultName[i] = ParseLeadingInt32(value(15 + i));
+    int index = kFirstRankingLine;
+    int64_t* scores = &r.rankingScore[0][0][0][0];
+    int32_t* names = &r.rankingName[0][0][0][0][0];
+    for (size_t entry = 0; entry < kRankingEntries; ++entry) {
+        scores[entry] = ParseLeadingInt64(value(index++));
+        for (int i = 0; i < Environment2::kNameLength; ++i)
+            names[entry * Environment2::kNameLength + i] = ParseLeadingInt32(value(index++));
+    }
+    static_assert(kFirstRankingLine + kRankingEntries * kLinesPerEntry == ParamManager2::kLineCount - 1);
+    r.reverseAxisY = ParseLeadingInt32(value(index));
+}
+
+// The file's bytes from its lines.
+std::string EncodeLines(const std::vector<std::string>& lines, uint32_t key) {
+    std::string bytes;
+    AppendInt32(bytes, static_cast<int32_t>(lines.size()));
+    std::string text;
+    for (const std::string& line : lines) {
+        text = line;
+        if (key != 0) {
+            text.resize((text.size() + 3) / 4 * 4, '\0');
+            Scramble(text, key);
+        }
+        AppendInt32(bytes, static_cast<int32_t>(text.size()));
+        bytes += text;
+    }
+    return bytes;
+}
+
+// The lines from the file's bytes; throws kBrokenError on a line count or
+// length the bytes cannot satisfy.
+void DecodeLines(const std::string& bytes, uint32_t key, std::vector<std::string>& lines) {
+    lines.clear();
+    if (bytes.size() < 4) throw kBrokenError;
+    const int32_t count = Int32At(bytes, 0);
+    size_t at = 4;
+    // Every line takes at least its 4-byte length: a count the file cannot
+    // hold is refused before anything is reserved.
+    if (count < 0 || static_cast<size_t>(count) > (bytes.size() - at) / 4) throw kBrokenError;
+    lines.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        if (bytes.size() - at < 4) throw kBrokenError;
+        const int32_t length = Int32At(bytes, at);
+        at += 4;
+        if (length < 0 || static_cast<size_t>(length) > bytes.size() - at) throw kBrokenError;
+        std::string text = bytes.substr(at, static_cast<size_t>(length));
+        at += static_cast<size_t>(length);
+        // A length that is not whole words (never written by the game) is
+        // un-XORed byte by byte up to its end, never past it.
+        if (key != 0) Scramble(text, key);
+        lines.push_back(std::move(text));
+    }
+}
+
+using NameCodes = int32_t[Environment2::kNameLength];
+
+// One ranking table (`scores` best first, `names`) becomes the entries of both tables, best first, cut to its length.
+// An entry of `mine` that `theirs` holds too (the same score and name, as
+// read from one file) is counted once; on equal scores `theirs` come first,
+// as an entry already stored stays above an equal new one.
+void JoinRanking(int64_t* scores, NameCodes* names, const int64_t* theirScores, const NameCodes* theirNames) {
+    constexpr int kRanks = Environment2::kRankCount;
+    struct Entry {
+        int64_t score;
+        const int32_t* name;
+    };
+    Entry entries[2 * kRanks];
+    int count = 0;
+    bool matched[kRanks] = {};
+    for (int i = 0; i < kRanks; ++i) entries[count++] = {theirScores[i], theirNames[i]};
+    for (int i = 0; i < kRanks; ++i) {
+        const auto same = [&](int j) {
+            return !matched[j] && theirScores[j] == scores[i] &&
+                   std::equal(names[i], names[i] + Environment2::kNameLength, theirNames[j]);
+        };
+        int j = 0;
+        while (j < kRanks && !same(j)) ++j;
+        if (j < kRanks)
+            matched[j] = true;
+        else
+            entries[count++] = {scores[i], names[i]};
+    }
+    std::stable_sort(entries, entries + count, [](const Entry& a, const Entry& b) { return a.score > b.score; });
+    // The entries point into both tables: the result is gathered first.
+    int64_t joinedScores[kRanks];
+    NameCodes joinedNames[kRanks];
+    for (int i = 0; i < kRanks; ++i) {
+        joinedScores[i] = entries[i].score;
+        std::copy(entries[i].name, entries[i].name + Environment2::kNameLength, joinedNames[i]);
+    }
+    std::copy(joinedScores, joinedScores + kRanks, scores);
+    std::copy(&joinedNames[0][0], &joinedNames[0][0] + kRanks * Environment2::kNameLength, &names[0][0]);
+}
+
 }  // namespace
+
+void SettingsRecord::JoinProgress(const SettingsRecord& other) {
+    for (int i = 0; i < 4; ++i) activeStage[i] = std::max(activeStage[i], other.activeStage[i]);
+    active_velrin_a = std::max(active_velrin_a, other.active_velrin_a);
+    active_velrin_b = std::max(active_velrin_b, other.active_velrin_b);
+    active_toska = std::max(active_toska, other.active_toska);
+    active_bramel = std::max(active_bramel, other.active_bramel);
+    all_clear = std::max(all_clear, other.all_clear);
+    for (int f = 0; f < Environment2::kFighterSlots; ++f)
+        for (int d = 0; d < Environment2::kDifficultySlots; ++d)
+            for (int l = 0; l < Environment2::kLevelSlots; ++l)
+                JoinRanking(rankingScore[f][d][l], rankingName[f][d][l], other.rankingScore[f][d][l],
+                            other.rankingName[f][d][l]);
+}
 
 ParamManager2::ParamManager2() : fileName("settings") {
     Capture();
@@ -177,84 +339,13 @@ int ParamManager2::Apply() {
 }
 
 // ---------------------------------------------------------------------------
-// Lines
-
-void ParamManager2::BuildLines(std::vector<std::string>& lines) const {
-    lines.clear();
-    lines.reserve(kLineCount);
-    // Each line gets the key of its position.
-    const auto add = [&lines](int64_t value) { lines.push_back(Line(KeyOfLine(lines.size()), value)); };
-    add(VolumeToFile(musicVolume));
-    add(VolumeToFile(soundEffectVolume));
-    for (int32_t pad : {padShot2, padShot1, padAccel, padBrake}) add(pad);
-    for (int32_t level : activeStage) add(level);
-    for (int32_t flag : {active_velrin_a, active_velrin_b, active_toska, active_bramel, all_clear}) add(flag);
-    for (int32_t code : defaultName) add(code);
-    const int64_t* scores = &rankingScore[0][0][0][0];
-    const int32_t* names = &rankingName[0][0][0][0][0];
-    for (size_t entry = 0; entry < sizeof(rankingScore) / sizeof(int64_t); ++entry) {
-        add(scores[entry]);
-        for (int i = 0; i < Environment2::kNameLength; ++i) add(names[entry * Environment2::kNameLength + i]);
-    }
-    add(reverseAxisY);
-}
-
-void ParamManager2::ParseLines(const std::vector<std::string>& lines) {
-    if (static_cast<int>(lines.size()) < kLineCount) throw kBrokenError;
-    for (size_t i = 0; i < kLineCount; ++i) {
-        if (!NamesItsKey(lines[i], i)) {
-            FormatLogMessage(Quorvex::LogLevel::Warning, "settings: line %d does not hold \"%s\"",
-                             static_cast<int>(i), std::string(KeyOfLine(i)));
-            throw kForeignError;
-        }
-    }
-    auto value = [&lines](int index) { return GetValue(lines[index]); };
-    musicVolume = VolumeFromFile(value(0));
-    soundEffectVolume = VolumeFromFile(value(1));
-    padShot2 = ParseLeadingInt32(value(2));
-    padShot1 = ParseLeadingInt32(value(3));
-    padAccel = ParseLeadingInt32(value(4));
-    padBrake = ParseLeadingInt32(value(5));
-    for (int i = 0; i < 4; ++i) activeStage[i] = ParseLeadingInt32(value(6 + i));
-    active_velrin_a = ParseLeadingInt32(value(10));
-    active_velrin_b = ParseLeadingInt32(value(11));
-    active_toska = ParseLeadingInt32(value(12));
-    active_bramel = ParseLeadingInt32(value(13));
-    all_clear = ParseLeadingInt32(value(14));
-    for (int i = 0; i < Environment2::kNameLength; ++i) defaultName[i] = ParseLeadingInt32(value(15 + i));
-    int index = kFirstRankingLine;
-    int64_t* scores = &rankingScore[0][0][0][0];
-    int32_t* names = &rankingName[0][0][0][0][0];
-    const size_t entries = sizeof(rankingScore) / sizeof(int64_t);
-    for (size_t entry = 0; entry < entries; ++entry) {
-        scores[entry] = ParseLeadingInt64(value(index++));
-        for (int i = 0; i < Environment2::kNameLength; ++i)
-            names[entry * Environment2::kNameLength + i] = ParseLeadingInt32(value(index++));
-    }
-    static_assert(kFirstRankingLine + sizeof(rankingScore) / sizeof(int64_t) * kLinesPerEntry == kLineCount - 1);
-    reverseAxisY = ParseLeadingInt32(value(index));
-}
-
-// ---------------------------------------------------------------------------
 // File layer
 
 void ParamManager2::WriteLines(const std::vector<std::string>& lines, const char* name, uint32_t key,
                                std::string* why) {
-    std::string bytes;
-    AppendInt32(bytes, static_cast<int32_t>(lines.size()));
-    std::string text;
-    for (const std::string& line : lines) {
-        text = line;
-        if (key != 0) {
-            text.resize((text.size() + 3) / 4 * 4, '\0');
-            Scramble(text, key);
-        }
-        AppendInt32(bytes, static_cast<int32_t>(text.size()));
-        bytes += text;
-    }
     // A failed write leaves the last good file in place.
     std::string reason;
-    if (!orv::ReplaceFileWhole(name, bytes, reason)) {
+    if (!orv::ReplaceFileWhole(name, EncodeLines(lines, key), reason)) {
         if (why) *why = reason;
         throw kOpenError;
     }
@@ -266,26 +357,7 @@ void ParamManager2::ReadLines(std::vector<std::string>& lines, const char* name,
         if (why) *why = reason;
         throw kOpenError;
     }
-    lines.clear();
-    if (bytes.size() < 4) throw kBrokenError;
-    const int32_t count = Int32At(bytes, 0);
-    size_t at = 4;
-    // Every line takes at least its 4-byte length: a count the file cannot
-    // hold is refused before anything is reserved.
-    if (count < 0 || static_cast<size_t>(count) > (bytes.size() - at) / 4) throw kBrokenError;
-    lines.reserve(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        if (bytes.size() - at < 4) throw kBrokenError;
-        const int32_t length = Int32At(bytes, at);
-        at += 4;
-        if (length < 0 || static_cast<size_t>(length) > bytes.size() - at) throw kBrokenError;
-        std::string text = bytes.substr(at, static_cast<size_t>(length));
-        at += static_cast<size_t>(length);
-        // A length that is not whole words (never written by the game) is
-        // un-XORed byte by byte up to its end, never past it.
-        if (key != 0) Scramble(text, key);
-        lines.push_back(std::move(text));
-    }
+    DecodeLines(bytes, key, lines);
 }
 
 // ---------------------------------------------------------------------------
@@ -296,20 +368,44 @@ int ParamManager2::Save(const char* name) {
     failure.clear();
     FormatDebugMessage("設定ファイルの保存を開始 : %s", fileName);
     if (Capture() < 0) return -2;
-    try {
+    // What the file holds now (another game may have saved since this one
+    // read it) is joined in under its lock; a file this game cannot read is
+    // kept aside rather than written over.
+    const auto join = [this](const std::string* current, std::string& next, std::string& refused) {
+        auto joined = std::make_unique<SettingsRecord>(static_cast<const SettingsRecord&>(*this));
+        if (current) {
+            auto stored = std::make_unique<SettingsRecord>();
+            try {
+                std::vector<std::string> lines;
+                DecodeLines(*current, scrambleKey, lines);
+                ParseLines(lines, *stored);
+            } catch (const char* reason) {
+                refused = reason;
+                return false;
+            }
+            joined->JoinProgress(*stored);
+        }
         std::vector<std::string> lines;
-        BuildLines(lines);
-        WriteLines(lines, fileName.c_str(), scrambleKey, &failure);
+        BuildLines(*joined, lines);
+        next = EncodeLines(lines, scrambleKey);
+        return true;
+    };
+    try {
+        if (!orv::ChangeFileWhole(fileName.c_str(), kLargestFile, kDamagedSuffix, join, keptAs, keptWhy, failure))
+            throw kOpenError;
     } catch (const char* reason) {
         if (reason != kOpenError) failure = reason;
         FormatLogMessage(Quorvex::LogLevel::Error, "設定ファイルの保存に失敗 : %s", fileName);
-        FormatLogMessage(Quorvex::LogLevel::Error, "settings: %s", reason);
+        FormatLogMessage(Quorvex::LogLevel::Error, "settings: %s", failure);
         return -1;
     } catch (...) {
         failure = "the file could not be written";
         FormatLogMessage(Quorvex::LogLevel::Error, "設定ファイルの保存に失敗 : %s", fileName);
         return -1;
     }
+    if (!keptAs.empty())
+        FormatLogMessage(Quorvex::LogLevel::Warning, "settings: the unreadable file (%s) was kept as %s", keptWhy,
+                         keptAs);
     FormatDebugMessage("設定ファイルの保存に成功 : %s", fileName);
     return 0;
 }
@@ -321,7 +417,7 @@ int ParamManager2::Load(const char* name) {
     try {
         std::vector<std::string> lines;
         ReadLines(lines, fileName.c_str(), scrambleKey, &failure);
-        ParseLines(lines);
+        ParseLines(lines, *this);
     } catch (const char* reason) {
         // The game goes on from the default settings.
         if (reason != kOpenError) failure = reason;

@@ -4,28 +4,38 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <ctime>
+#include <thread>
+#include <utility>
 
 namespace orv {
 
 namespace {
 
 constexpr int kMostKeptAside = 1000;
+// As many links as the system follows in one name.
+constexpr int kMostLinks = 40;
+// A save holds the lock for a few milliseconds: a game waiting this long
+// waits for one that is stuck.
+constexpr auto kLockWait = std::chrono::seconds(10);
+constexpr auto kLockPoll = std::chrono::milliseconds(2);
+constexpr time_t kUnlockedTemporaryAge = 60;
 
 bool Fail(std::string& why, int error) {
     why = std::strerror(error);
     return false;
 }
 
-bool Fail(std::string& why, const char* text) {
-    why = text;
+bool Fail(std::string& why, std::string text) {
+    why = std::move(text);
     return false;
 }
 
@@ -72,44 +82,177 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
-}  // namespace
 
-bool ReplaceFileWhole(const char* path, const std::string& bytes, std::string& why) {
-    if (!path || !*path) return Fail(why, ENOENT);
-    const std::string temporary = std::string(path) + ".tmp." + std::to_string(::getpid());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) {
-        // Named after this process, so left by an ended one with the same id.
-        ::unlink(temporary.c_str());
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// The lock of `file`, "<file>.lock": held across reading, joining and
+// replacing the file, so two games never write from what the other is
+// replacing. A lock on the file itself would not do: the rename replaces it.
+class FileLock {
+public:
+    explicit FileLock(const std::string& file) : m_name(file + ".lock") {}
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock() {
+        if (m_fd >= 0) ::close(m_fd);  // lets the lock go
     }
-    if (fd < 0) return Fail(why, errno);
+
+    // Waits up to `wait` while another game holds it.
+    bool Take(std::chrono::milliseconds wait, std::string& why) {
+        // Reading is enough to lock, so a lock file made by another user
+        // serves too; a FIFO in its place opens at once and is refused.
+        m_fd = ::open(m_name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
+        if (m_fd < 0) return errno == ELOOP ? Fail(why, m_name + " is a link, not a regular file") : Fail(why, errno);
+        struct stat info;
+        if (::fstat(m_fd, &info) != 0) return Fail(why, errno);
+        if (!S_ISREG(info.st_mode)) return Fail(why, m_name + " is " + FileKindText(info.st_mode));
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            // A file system without locks: one game at a time is all it offers.
+            if (errno == ENOLCK || errno == EOPNOTSUPP) return true;
+            if (errno != EWOULDBLOCK) return Fail(why, errno);
+            if (std::chrono::steady_clock::now() >= until)
+                return Fail(why, "another game has held " + m_name + " for too long");
+            std::this_thread::sleep_for(kLockPoll);
+        }
+        return true;
+    }
+
+private:
+    std::string m_name;
+    int m_fd = -1;
+};
+
+// Removes `name` when it is a regular file that no game holds locked (and,
+// with `unchangedFor`, that has not changed for that many seconds): 1 when
+// removed, else 0.
+int RemoveUnheld(const std::string& name, time_t unchangedFor) {
+    // Whatever is not a regular file is not opened at all: not ours, and a
+    // device may act on an open.
+    struct stat info;
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return 0;
+    const bool removed = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                         (unchangedFor == 0 || std::time(nullptr) - info.st_mtime >= unchangedFor) &&
+                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(name.c_str()) == 0;
+    ::close(fd);
+    return removed ? 1 : 0;
+}
+
+// Writes `bytes` to `file` through a temporary of this process, with the
+// file's lock held. The temporary is locked while it is written: a lock, not
+// the process id in its name, tells it is in use, in any process namespace.
+bool WriteThroughTemporary(const std::string& file, const std::string& bytes, std::string& why) {
+    const std::string temporary = file + ".tmp." + std::to_string(::getpid());
+    // O_EXCL never opens what is there: a FIFO in its place cannot block.
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST && RemoveUnheld(temporary, 0))
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat info;
+        if (error == EEXIST && ::lstat(temporary.c_str(), &info) == 0)
+            return Fail(why, temporary + (S_ISREG(info.st_mode) ? " is in use by another game"
+                                                                : " is " + std::string(FileKindText(info.st_mode))));
+        return Fail(why, error);
+    }
+    ::flock(fd, LOCK_EX | LOCK_NB);  // new, so nobody else holds it
     // The content must be on the disk before the name points at it, or a
     // power cut can leave a renamed but empty file.
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    if (::close(fd) != 0 && written) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return Fail(why, error);
+    bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    int error = errno;
+    if (written && ::rename(temporary.c_str(), file.c_str()) != 0) {
+        written = false;
+        error = errno;
     }
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return Fail(why, writeError);
-    }
-    if (::rename(temporary.c_str(), path) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return Fail(why, error);
-    }
-    FlushFolder(path);
+    if (!written) ::unlink(temporary.c_str());
+    // Closed only once renamed: until then its lock says it is in use. The
+    // content was flushed already, so a failing close loses nothing.
+    ::close(fd);
+    if (!written) return Fail(why, error);
+    FlushFolder(file);
     return true;
 }
 
+}  // namespace
+
+bool FinalTarget(const char* path, std::string& target, std::string& why) {
+    if (!path || !*path) return Fail(why, ENOENT);
+    std::string at = path;
+    for (int links = 0;; ++links) {
+        struct stat info;
+        if (::lstat(at.c_str(), &info) != 0) {
+            const int error = errno;
+            if (links == 0 && error == ENOENT) break;  // made by the first save
+            if (links == 0) return Fail(why, error);
+            why = "a link to " + at +
+                  (error == ENOENT ? ", which does not exist" : ": " + std::string(std::strerror(error)));
+            return false;
+        }
+        if (!S_ISLNK(info.st_mode)) break;
+        if (links == kMostLinks) return Fail(why, "a link that never reaches a file (a loop of links)");
+        std::string next(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(at.c_str(), next.data(), next.size());
+        if (length < 0) return Fail(why, errno);
+        if (static_cast<size_t>(length) >= next.size()) return Fail(why, ENAMETOOLONG);
+        next.resize(static_cast<size_t>(length));
+        // A relative link is read from the folder the link is in.
+        if (next.front() != '/') {
+            std::string folder, name;
+            Split(at, folder, name);
+            if (at.find('/') != std::string::npos) next = folder + "/" + next;
+        }
+        at = next;
+    }
+    target = at;
+    return true;
+}
+
+bool ReplaceFileWhole(const char* path, const std::string& bytes, std::string& why) {
+    std::string file;
+    if (!FinalTarget(path, file, why)) return false;
+    FileLock lock(file);
+    if (!lock.Take(kLockWait, why)) return false;
+    return WriteThroughTemporary(file, bytes, why);
+}
+
+bool ChangeFileWhole(const char* path, size_t limit, const char* damagedSuffix, const FileChange& change,
+                     std::string& keptAs, std::string& keptWhy, std::string& why) {
+    keptAs.clear();
+    keptWhy.clear();
+    std::string file;
+    if (!FinalTarget(path, file, why)) return false;
+    FileLock lock(file);
+    if (!lock.Take(kLockWait, why)) return false;
+    std::string current, next, refused;
+    if (ReadRegularFile(file.c_str(), limit, current, refused)) {
+        if (change(&current, next, refused)) return WriteThroughTemporary(file, next, why);
+    } else if (!Exists(file)) {
+        refused.clear();
+    }
+    if (!refused.empty()) {
+        // Never written over: what it holds may still be worth having.
+        std::string keptWhyNot;
+        if (!KeepAside(file.c_str(), damagedSuffix, keptAs, keptWhyNot)) {
+            why = refused + "; it could not be kept as " + file + damagedSuffix + " (" + keptWhyNot +
+                  "), so it is left as it is";
+            return false;
+        }
+        keptWhy = refused;
+    }
+    if (!change(nullptr, next, why)) return false;
+    return WriteThroughTemporary(file, next, why);
+}
+
 int RemoveStaleTemporaries(const char* path) {
-    if (!path || !*path) return 0;
+    std::string file, why;
+    if (!FinalTarget(path, file, why)) return 0;
+    // A game saving now holds the lock; its temporary is not stale, and the
+    // others can wait for another start.
+    FileLock lock(file);
+    if (!lock.Take(std::chrono::milliseconds(0), why)) return 0;
     std::string folder, name;
-    Split(path, folder, name);
+    Split(file, folder, name);
     const std::string fixed = name + ".tmp";
     const std::string perProcess = fixed + ".";
     DIR* dir = ::opendir(folder.c_str());
@@ -118,16 +261,17 @@ int RemoveStaleTemporaries(const char* path) {
     const std::string prefix = folder + "/";
     while (const dirent* entry = ::readdir(dir)) {
         const std::string entryName = entry->d_name;
-        bool stale = entryName == fixed;
-        if (!stale && entryName.size() > perProcess.size() &&
-            entryName.compare(0, perProcess.size(), perProcess) == 0) {
-            const std::string digits = entryName.substr(perProcess.size());
-            if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-            const pid_t pid = static_cast<pid_t>(std::atol(digits.c_str()));
-            // Another running game's save in progress is left alone.
-            stale = pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+        if (entryName == fixed) {
+            // Written unlocked by earlier versions: stale once it is unchanged
+            // for far longer than a save takes.
+            removed += RemoveUnheld(prefix + entryName, kUnlockedTemporaryAge);
+            continue;
         }
-        if (stale && ::unlink((prefix + entryName).c_str()) == 0) ++removed;
+        if (entryName.size() <= perProcess.size() || entryName.compare(0, perProcess.size(), perProcess) != 0)
+            continue;
+        const std::string digits = entryName.substr(perProcess.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        removed += RemoveUnheld(prefix + entryName, 0);
     }
     ::closedir(dir);
     return removed;

@@ -16,6 +16,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -61,6 +62,12 @@ inline size_t HeapBytes() {
 // interleave.
 constexpr size_t kStartUpHeapBytes = size_t(320) << 20;
 
+// A warming step that takes longer than this stops the warming: pages come
+// slowly (the system compacting or reclaiming memory to give large pages) or
+// the thread gets little of the cores, and warming then only takes time from
+// the loads it is meant to speed up. A step normally takes milliseconds.
+constexpr auto kSlowestWarmingStep = std::chrono::milliseconds(100);
+
 // Faults heap in and frees it again, under the game's settings only
 // (elsewhere it would go straight back to the system): what is asked for next
 // takes memory whose first touch is paid. The memory is one block, touched a
@@ -71,9 +78,11 @@ constexpr size_t kStartUpHeapBytes = size_t(320) << 20;
 // would leave free spans between theirs, each too small for a large block
 // asked for later, which the heap then holds unused. At most what stays in
 // the heap when it is freed at its top (below kHeapTrimLimit with the free
-// memory already there).
+// memory already there). A step (keepGoing() included) slower than
+// `slowestStep` is the last.
 template <class KeepGoing>
-void FaultInHeapWhile(size_t heapBytes, KeepGoing keepGoing) {
+void FaultInHeapWhile(size_t heapBytes, KeepGoing keepGoing,
+                      std::chrono::steady_clock::duration slowestStep = kSlowestWarmingStep) {
     if (!HeapKeepsFreedBlocks()) return;
     constexpr size_t kStep = size_t(16) << 20, kPage = 4096;
     const size_t start = HeapBytes(), topFree = mallinfo2().keepcost;
@@ -82,10 +91,14 @@ void FaultInHeapWhile(size_t heapBytes, KeepGoing keepGoing) {
     auto* block = size ? static_cast<char*>(std::malloc(size)) : nullptr;
     if (!block) return;
     const size_t held = HeapBytes();  // with the block
+    auto stepStart = std::chrono::steady_clock::now();
     for (size_t touched = 0; touched + kStep <= size && keepGoing(); touched += kStep) {
         const size_t othersTook = HeapBytes() > held ? HeapBytes() - held : 0;
         if (start + touched + kStep + othersTook > heapBytes) break;
         for (size_t at = touched; at < touched + kStep; at += kPage) block[at] = 1;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - stepStart > slowestStep) break;
+        stepStart = now;
     }
     std::free(block);
 }

@@ -10,17 +10,13 @@
 
 namespace orv {
 
-namespace {
-
-const char* KindOf(mode_t mode) {
+const char* FileKindText(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder, not a file";
     if (S_ISFIFO(mode)) return "a FIFO, not a regular file";
     if (S_ISSOCK(mode)) return "a socket, not a regular file";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
     return "not a regular file";
 }
-
-}  // namespace
 
 RegularFileReader::~RegularFileReader() {
     if (m_fd >= 0) ::close(m_fd);
@@ -40,7 +36,7 @@ bool RegularFileReader::Open(const char* path, size_t limit, std::string& why) {
         const int error = errno;
         // Say what the name holds when that is why it was refused.
         if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode))
-            why = KindOf(info.st_mode);
+            why = FileKindText(info.st_mode);
         else
             why = std::strerror(error);
         return false;

@@ -3,11 +3,17 @@
 // waiting for a writer, and a file larger than the caller takes before
 // anything is read. Failures are answered in words.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <new>
 #include <string>
 
 namespace orv {
+
+// What a name holds when it is not a regular file, in words ("a FIFO, not a
+// regular file").
+const char* FileKindText(mode_t mode);
 
 // One regular file, opened and then read once from its start.
 class RegularFileReader {

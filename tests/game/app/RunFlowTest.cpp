@@ -1,6 +1,8 @@
 // Around the fights: which music a stage phase plays and how it fades, the
 // settings file at start-up, and how the game manager ends a run.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,26 +233,61 @@ TEST_F(SettingsAtStartUp, ADamagedFileIsKeptAsBadAndDefaultsAreWritten) {
 }
 
 // What a game killed in the middle of a save leaves goes at the next start;
-// the save in progress of a game still running stays.
+// the save in progress of a game still running stays: it holds its temporary
+// locked, in whatever process namespace it runs (its process id tells
+// nothing here). The fixed name of older versions goes once it is old.
 TEST_F(SettingsAtStartUp, TemporariesOfEndedGamesGoAndARunningGamesStays) {
-    const pid_t ended = ::fork();
-    if (ended == 0) ::_exit(0);
-    ASSERT_GT(ended, 0);
-    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
-    const std::string stale[] = {"settings.tmp", "settings.tmp." + std::to_string(ended)};
-    const std::string running = "settings.tmp." + std::to_string(::getppid());
+    const std::string stale[] = {"settings.tmp", "settings.tmp." + std::to_string(::getppid())};
+    const std::string running = "settings.tmp.999999999";
     const std::string defaults = DefaultFile();
     for (const std::string& name : stale) WriteAll(dir.File(name), defaults);
+    const struct timespec old[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "settings.tmp", old, 0), 0);
     WriteAll(dir.File(running), defaults);
+    const int holder = ::open(running.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
     StartUpLoader loader;
     ASSERT_EQ(loader.LoadSettings(), 0);
     env->paramManager = nullptr;
     for (const std::string& name : stale) EXPECT_FALSE(std::filesystem::exists(dir.path() / name)) << name;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / running));
+    ::close(holder);
 }
 
-// Two games started in one folder, on a damaged file: both start, and every
-// save of each is whole when read back, whichever game wrote last.
+// A link to a file elsewhere is read and written through, and stays a link
+// (a damaged file there is kept aside beside it). A link that leads nowhere
+// is left as it is: the game starts from the defaults and saves nothing (its
+// settings record is not published).
+TEST_F(SettingsAtStartUp, ALinkIsWrittenThroughAndOneToNothingIsLeftAlone) {
+    const std::string defaults = DefaultFile();
+    std::filesystem::create_directory(dir.path() / "elsewhere");
+    WriteAll(dir.File("elsewhere/settings"), "damaged");
+    const struct {
+        const char* target;
+        bool leads;
+    } cases[] = {{"elsewhere/settings", true}, {"elsewhere/missing", false}, {"settings", false}};
+    for (const auto& c : cases) {
+        std::filesystem::remove("settings");
+        ASSERT_EQ(::symlink(c.target, "settings"), 0);
+        {
+            StartUpLoader loader;
+            ASSERT_EQ(loader.LoadSettings(), 0) << c.target;
+            EXPECT_EQ(env->paramManager != nullptr, c.leads) << c.target;
+            env->paramManager = nullptr;
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink("settings")) << c.target;
+        EXPECT_EQ(std::filesystem::read_symlink("settings"), c.target);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename().string().find(".bad"), std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(ReadAll(dir.File("elsewhere/settings")), defaults) << "written through the link";
+    EXPECT_EQ(ReadAll(dir.File("elsewhere/settings.bad")), "damaged");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "elsewhere/missing"));
+}
+
+// Two games started in one folder, on a damaged file: both start, every
+// save of each is whole when read back, whichever game wrote last, and no
+// unlock or ranking entry either game saved is lost.
 TEST_F(SettingsAtStartUp, TwoGamesInOneFolderBothStartAndEverySaveIsWhole) {
     const std::string damaged = "damaged";
     WriteAll(dir.File("settings"), damaged);
@@ -272,7 +309,9 @@ TEST_F(SettingsAtStartUp, TwoGamesInOneFolderBothStartAndEverySaveIsWhole) {
         ParamManager2* settings = loader.GetSettings();
         for (int i = 0; i < kSaves; ++i) {
             env->musicVolume = volumes[g];
-            env->rankingScore[1][2][3][i % Environment2::kRankCount] = i;
+            env->activeStage[g] = 1 + i / 2;
+            // A new best in the game's own table (what a load brought stays below).
+            env->rankingScore[1][2][1 + g][0] = 1000 * (g + 1) + i;
             if (settings->Save("settings") != 0) ::_exit(11);
             env->musicVolume = 0.5f;
             if (settings->Load("settings") != 0) ::_exit(12);
@@ -294,6 +333,11 @@ TEST_F(SettingsAtStartUp, TwoGamesInOneFolderBothStartAndEverySaveIsWhole) {
     EXPECT_EQ(last->Load("settings"), 0);
     EXPECT_TRUE(env->musicVolume == volumes[0] || env->musicVolume == volumes[1]) << env->musicVolume;
     last->Release();
+    for (int g = 0; g < 2; ++g) {
+        EXPECT_EQ(env->activeStage[g], 1 + (kSaves - 1) / 2);
+        for (int i = 0; i < kSaves; ++i)
+            EXPECT_EQ(env->rankingScore[1][2][1 + g][i], 1000 * (g + 1) + kSaves - 1 - i) << g << " " << i;
+    }
     EXPECT_EQ(ReadAll(dir.File("settings.bad")), damaged);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -288,6 +289,133 @@ TEST(Settings, PadButtonsAreRestoredAndMinusOneLeavesTheBinding) {
     EXPECT_EQ(input->FindPadButton("Shot1"), 11);
     env->inputManager = nullptr;
     input->Release();
+}
+
+// A stored volume reads back as a float a hair off it; the save rounds, so
+// the value stays whatever number of times the game loads and saves.
+TEST(Settings, VolumesStayTheSameOverAHundredLoadsAndSaves) {
+    TempDir dir;
+    std::vector<std::string> lines = DefaultLines(dir);
+    const std::string file = dir.File("settings");
+    const std::pair<int, int> cases[] = {{70000, 33333}, {1, 99999}, {5000, 69999}};
+    for (const auto& [music, effects] : cases) {
+        lines[0] = "music_vol:" + std::to_string(music) + "\r\n";
+        lines[1] = "sound_effect_vol:" + std::to_string(effects) + "\r\n";
+        ParamManager2::WriteLines(lines, file.c_str(), ParamManager2::kScrambleKey);
+        FreshEnvironment env;
+        Settings settings;
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_EQ(settings->Load(file.c_str()), 0);
+            ASSERT_EQ(settings->Save(file.c_str()), 0) << settings->failure;
+        }
+        std::vector<std::string> saved;
+        ParamManager2::ReadLines(saved, file.c_str(), ParamManager2::kScrambleKey);
+        EXPECT_STREQ(saved[0].c_str(), lines[0].c_str());  // read back with its padding
+        EXPECT_STREQ(saved[1].c_str(), lines[1].c_str());
+    }
+}
+
+// Two games in one folder: each save joins what the other saved meanwhile.
+// Unlocks only rise, rankings are the entries of both, and the options are
+// those of the game that saves.
+TEST(Settings, ASaveKeepsTheProgressAnotherGameSavedMeanwhile) {
+    TempDir dir;
+    const std::string file = dir.File("settings");
+    {
+        FreshEnvironment env;
+        Settings first;
+        ASSERT_EQ(first->Save(file.c_str()), 0);
+    }
+    FreshEnvironment other;
+    Settings otherGame;  // both games start from the same file
+    ASSERT_EQ(otherGame->Load(file.c_str()), 0);
+    FreshEnvironment env;
+    Settings thisGame;
+    ASSERT_EQ(thisGame->Load(file.c_str()), 0);
+
+    // The other game: an unlock, a fighter, two entries of a ranking, and an option.
+    g_pEnvironment2 = &*other;
+    other->activeStage[1] = 4;
+    other->active_toska = 1;
+    other->rankingScore[1][2][3][0] = 900;
+    other->rankingName[1][2][3][0][0] = 101;
+    other->rankingScore[1][2][3][1] = 500;
+    other->rankingName[1][2][3][1][0] = 102;
+    other->reverseAxisY = 1;
+    ASSERT_EQ(otherGame->Save(file.c_str()), 0);
+
+    // This game: another unlock, an entry between the two, another option.
+    g_pEnvironment2 = &*env;
+    env->activeStage[1] = 2;
+    env->activeStage[2] = 3;
+    env->rankingScore[1][2][3][0] = 700;
+    env->rankingName[1][2][3][0][0] = 103;
+    env->musicVolume = 0.5f;
+    ASSERT_EQ(thisGame->Save(file.c_str()), 0);
+    EXPECT_EQ(env->rankingScore[1][2][3][0], 700) << "a save leaves the game's own state alone";
+
+    FreshEnvironment check;
+    Settings loaded;
+    ASSERT_EQ(loaded->Load(file.c_str()), 0);
+    EXPECT_EQ(check->activeStage[1], 4) << "an unlock never falls";
+    EXPECT_EQ(check->activeStage[2], 3);
+    EXPECT_EQ(check->active_toska, 1);
+    const int64_t scores[] = {900, 700, 500, 0};
+    const int32_t firstCodes[] = {101, 103, 102};
+    for (int rank = 0; rank < 4; ++rank) EXPECT_EQ(check->rankingScore[1][2][3][rank], scores[rank]) << rank;
+    for (int rank = 0; rank < 3; ++rank) EXPECT_EQ(check->rankingName[1][2][3][rank][0], firstCodes[rank]) << rank;
+    EXPECT_FLOAT_EQ(check->musicVolume, 0.5f);
+    EXPECT_EQ(check->reverseAxisY, 0) << "the options are the saving game's";
+}
+
+// One ranking table joined: an entry both hold counts once, a score equal to
+// a stored one goes below it, and the table keeps its length.
+TEST(Settings, JoinedRankingsAreBothTablesBestFirstCutToLength) {
+    constexpr int kRanks = Environment2::kRankCount;
+    struct Entry {
+        int64_t score;
+        int32_t code;  // the name's first code
+    };
+    struct Case {
+        const char* what;
+        std::vector<Entry> mine, theirs, joined;  // best first; the rest score 0, code -1
+    };
+    std::vector<Entry> fifteen;
+    for (int i = 0; i < kRanks; ++i) fifteen.push_back({100 - i, i});
+    std::vector<Entry> fifteenWithNew = fifteen;
+    fifteenWithNew.insert(fifteenWithNew.begin() + 2, Entry{99, 50});  // below the stored 99
+    fifteenWithNew.pop_back();
+    const Case cases[] = {
+        {"same file", {{5, 1}, {3, 2}}, {{5, 1}, {3, 2}}, {{5, 1}, {3, 2}}},
+        {"one each", {{5, 1}}, {{7, 2}}, {{7, 2}, {5, 1}}},
+        {"equal scores: the stored first", {{5, 1}}, {{5, 2}}, {{5, 2}, {5, 1}}},
+        {"the same entry twice in one table", {{5, 1}, {5, 1}}, {{5, 1}}, {{5, 1}, {5, 1}}},
+        {"cut to length", {{99, 50}}, fifteen, fifteenWithNew},
+    };
+    for (const Case& c : cases) {
+        const auto fill = [](SettingsRecord& record, const std::vector<Entry>& entries) {
+            for (int rank = 0; rank < kRanks; ++rank) {
+                const Entry entry = rank < static_cast<int>(entries.size()) ? entries[rank] : Entry{0, -1};
+                record.rankingScore[2][1][4][rank] = entry.score;
+                std::fill(std::begin(record.rankingName[2][1][4][rank]), std::end(record.rankingName[2][1][4][rank]),
+                          -1);
+                record.rankingName[2][1][4][rank][0] = entry.code;
+            }
+        };
+        auto mine = std::make_unique<SettingsRecord>();
+        auto theirs = std::make_unique<SettingsRecord>();
+        auto joined = std::make_unique<SettingsRecord>();
+        fill(*mine, c.mine);
+        fill(*theirs, c.theirs);
+        fill(*joined, c.joined);
+        mine->JoinProgress(*theirs);
+        for (int rank = 0; rank < kRanks; ++rank) {
+            EXPECT_EQ(mine->rankingScore[2][1][4][rank], joined->rankingScore[2][1][4][rank])
+                << c.what << " " << rank;
+            EXPECT_EQ(mine->rankingName[2][1][4][rank][0], joined->rankingName[2][1][4][rank][0])
+                << c.what << " " << rank;
+        }
+    }
 }
 
 }  // namespace

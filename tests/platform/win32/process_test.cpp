@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -135,8 +136,9 @@ TEST(LargePages, SettingsAreAddedOnceAfterTheUsers) {
 }
 
 // Faulting heap in ahead happens only under the game's settings, a step at
-// a time while the caller still wants it, and only while the heap's filled
-// part, with what others take meanwhile, stays within the size asked for.
+// a time while the caller still wants it, only while the heap's filled part,
+// with what others take meanwhile, stays within the size asked for, and
+// stops after a step far slower than a step takes.
 TEST(LargePages, HeapIsFaultedInOnlyUnderTheSettingsWhileWantedAndWithinTheSize) {
     const char* saved = std::getenv("GLIBC_TUNABLES");
     const std::string before = saved ? saved : "";
@@ -145,14 +147,16 @@ TEST(LargePages, HeapIsFaultedInOnlyUnderTheSettingsWhileWantedAndWithinTheSize)
         bool settings;
         size_t roomBlocks2;  // room above the heap's size, in half blocks
         int wantedBlocks;
-        bool othersTake;  // each ask, another block is taken and kept
-        int asked;        // times the caller is asked
+        bool othersTake;    // each ask, another block is taken and kept
+        int asked;          // times the caller is asked
+        bool slow = false;  // each ask takes far longer than a step
     } cases[] = {
-        {false, 8, 9, false, 0},  // not under the settings: never
-        {true, 8, 2, false, 3},   // stops when no longer wanted
-        {true, 5, 9, false, 2},   // two whole steps fit the room
-        {true, 8, 9, true, 2},    // one step, then the others' blocks fill the room
-        {true, 1, 9, false, 0},   // no room for a step: none
+        {false, 8, 9, false, 0},       // not under the settings: never
+        {true, 8, 2, false, 3},        // stops when no longer wanted
+        {true, 5, 9, false, 2},        // two whole steps fit the room
+        {true, 8, 9, true, 2},         // one step, then the others' blocks fill the room
+        {true, 1, 9, false, 0},        // no room for a step: none
+        {true, 8, 9, false, 1, true},  // a slow step: no more
     };
     // Under AddressSanitizer blocks come from its own allocator, and the heap
     // glibc reports does not grow: there only the size checked at the start
@@ -170,11 +174,16 @@ TEST(LargePages, HeapIsFaultedInOnlyUnderTheSettingsWhileWantedAndWithinTheSize)
         const size_t ceiling = orv::HeapBytes() + c.roomBlocks2 * kBlock / 2;
         int asked = 0;
         std::vector<char*> taken;
-        orv::FaultInHeapWhile(ceiling, [&] {
-            // Sizes no freed block fits, so the heap grows by each.
-            if (c.othersTake) taken.push_back(static_cast<char*>(std::malloc(kBlock + (taken.size() + 1) * 4096)));
-            return ++asked <= c.wantedBlocks;
-        });
+        orv::FaultInHeapWhile(
+            ceiling,
+            [&] {
+                // Sizes no freed block fits, so the heap grows by each.
+                if (c.othersTake)
+                    taken.push_back(static_cast<char*>(std::malloc(kBlock + (taken.size() + 1) * 4096)));
+                if (c.slow) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return ++asked <= c.wantedBlocks;
+            },
+            c.slow ? std::chrono::milliseconds(10) : std::chrono::hours(1));  // what a loaded machine never takes
         for (char* block : taken) std::free(block);
         EXPECT_EQ(asked, c.asked) << c.settings << " " << c.roomBlocks2 << " " << c.othersTake;
     }
