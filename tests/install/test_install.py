@@ -139,7 +139,7 @@ class Installed(unittest.TestCase):
             f.write(param)
         code, lines = self.start("-screenshot:shot.png", frames=3)
         self.assertEqual(0, code, "\n".join(lines))
-        self.assertEqual(["MsgLog.txt", "Param.txt", "settings", "shot.png"], sorted(os.listdir(player)))
+        self.assertEqual(["MsgLog.txt", "Param.txt", "settings", "settings.lock", "shot.png"], sorted(os.listdir(player)))
         self.assertEqual((256, 144), png_size(os.path.join(player, "shot.png")), "the player's Param.txt was read")
         self.assertPrefixUnchanged()
 
