@@ -193,7 +193,7 @@ int SceneFirst::LoadSettings() {
         }
         if (!m_pSettings->keptAs.empty())
             ReportFailure(settings, m_pSettings->keptWhy + "; kept as " + m_pSettings->keptAs +
-                                             ", the game starts from default settings (no unlocks, no rankings)");
+                                        ", the game starts from default settings (no unlocks, no rankings)");
     }
     g_pEnvironment2->paramManager = m_pSettings;
     return 0;
