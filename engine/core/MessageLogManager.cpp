@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <set>
 
 #include "platform/win32/files.h"
@@ -136,10 +135,7 @@ bool IsFailureReported() {
     return !R().written.empty();
 }
 
-std::string ErrnoText(int error) {
-    if (error == kNotRegularFileError) return "not a regular file";
-    return error ? std::strerror(error) : "cannot be read";
-}
+std::string ErrnoText(int error) { return error ? FileErrorText(error) : "cannot be read"; }
 
 void DebugOutput(LogLevel level, const std::wstring& text) {
     MessageLogManager::Instance().Log(level, nullptr, text.c_str());

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -89,8 +88,7 @@ void WriteScreenshot() {
     const int error = WritePng(Utf8ToWide(where));
     g_framework.shot.clear();
     if (error) {
-        const char* reason = error == kNotRegularFileError ? "not a regular file" : std::strerror(error);
-        WriteStandardErrorLine("DXUT: the screenshot could not be written to " + path + ": " + reason);
+        WriteStandardErrorLine("DXUT: the screenshot could not be written to " + path + ": " + FileErrorText(error));
         return;
     }
     std::printf("screenshot saved to %s\n", path.c_str());

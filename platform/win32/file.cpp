@@ -1,6 +1,7 @@
 // Reading existing files through wide paths.
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,6 +57,11 @@ int KeepRegularFile(int fd) {
 }
 
 }  // namespace
+
+std::string FileErrorText(int error) {
+    if (error == kNotRegularFileError) return "not a regular file";
+    return std::strerror(error);
+}
 
 int OpenRegularFile(const char* path) {
     if (!path || !*path) {

@@ -5,9 +5,14 @@
 #include <string>
 #include <string_view>
 
-// errno of an open refused because the path names no regular file (a pipe, a
-// socket or a device, which could block or never end).
-inline constexpr int kNotRegularFileError = ENODEV;
+// The error of an open refused because the path names no regular file (a
+// pipe, a socket or a device, which could block or never end), set in errno as
+// the system's errors are. It lies beyond every errno value, so no system
+// error is ever taken for it, nor it for one.
+inline constexpr int kNotRegularFileError = 0x10000;
+
+// Words for an errno value or kNotRegularFileError.
+std::string FileErrorText(int error);
 
 // Opens a regular file for reading without ever blocking on the open: a
 // descriptor (close-on-exec), or -1 with errno set (EISDIR for a folder,
