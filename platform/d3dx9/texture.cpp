@@ -94,14 +94,16 @@ bool HeaderSize(const unsigned char* p, UINT size, D3DXIMAGE_FILEFORMAT format, 
         return true;
     }
     if (size < 26) return false;
-    if (Le32(p + 14) == 12) {  // the old OS/2 header: 16-bit sides
+    const uint32_t header = Le32(p + 14);
+    if (header == 12) {  // the old OS/2 header: 16-bit sides
         w = uint32_t(p[18]) | uint32_t(p[19]) << 8;
         h = uint32_t(p[20]) | uint32_t(p[21]) << 8;
-    } else {
-        w = int32_t(Le32(p + 18));
-        h = int32_t(Le32(p + 22));
-        if (h < 0) h = -h;  // rows top first
+        return true;
     }
+    if (header != 40 && header != 56 && header != 108 && header != 124) return false;  // no BMP stb_image reads
+    w = int32_t(Le32(p + 18));
+    h = int32_t(Le32(p + 22));
+    if (h < 0) h = -h;  // rows top first
     return true;
 }
 
