@@ -521,9 +521,12 @@ void EnemyEx::StartSpellCard(const char* textureId, const wchar_t* title) {
         if (GraphicObject_Spell* banner = dialogue->GetSpellBanner()) banner->SetTitle(title ? title : L"");
     }
     EnemySpellBg::SetMode(1, 2, SpellBackground(), 3, 0.0f);
+    spellCardShown = true;
 }
 
 void EnemyEx::EndSpellCard() {
+    if (!spellCardShown) return;
+    spellCardShown = false;
     if (GraphicManager* dialogue = g_pEnvironment2 ? g_pEnvironment2->graphicManager : nullptr)
         if (GraphicObject_Spell* banner = dialogue->GetSpellBanner()) banner->SetTitle(L"");
     EnemySpellBg::SetMode(1, 2, SpellBackground(), 1, 0.0f);

@@ -123,7 +123,8 @@ public:
     void UpdateAuraVariant3(float dt, const D3DXVECTOR3& movement, AuraParam& aura);
     void UpdateAuraVariant4(float dt, const D3DXVECTOR3& movement, AuraParam& aura);
 
-    // Boss spell phases: banner and spell background.
+    // Boss spell phases: banner and spell background. Ending closes the
+    // enemy's own spell attack; without one up it does nothing.
     void StartSpellCard(const char* textureId, const wchar_t* title);
     void EndSpellCard();
 
@@ -147,6 +148,9 @@ public:
     int64_t score = 0;
     float lifeCap = 0.0f;
     AttackSet attacks;  // owned
+
+private:
+    bool spellCardShown = false;
 };
 
 // Aim angles (pitch, yaw, 0) from one world position toward another.

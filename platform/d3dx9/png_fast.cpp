@@ -49,15 +49,45 @@ bool Unfilter(uint8_t* data, uint32_t height, size_t stride) {
     return true;
 }
 
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr size_t kFirstChunk = 8 + 25;  // after the signature and IHDR
+
+struct Chunk {
+    const uint8_t* start;  // its length field
+    const uint8_t* type;
+    const uint8_t* body;
+    uint32_t length;
+
+    bool Is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
+    size_t Size() const { return 12 + size_t(length); }
+};
+
+// visit(chunk) for each chunk after IHDR up to IEND, while it answers true;
+// whether the walk got past IEND. `at` is set to where it stopped: past
+// IEND, or at the chunk visit refused or that runs past the end.
+template <class Visit>
+bool ForEachChunk(const uint8_t* data, size_t size, Visit visit, size_t* at = nullptr) {
+    size_t next = kFirstChunk;
+    bool ended = false;
+    while (!ended && size - next >= 12) {
+        const uint32_t length = Be32(data + next);
+        if (length > size - next - 12) break;
+        const Chunk chunk{data + next, data + next + 4, data + next + 8, length};
+        if (!visit(chunk)) break;
+        ended = chunk.Is("IEND");
+        next += chunk.Size();
+    }
+    if (at) *at = next;
+    return ended;
+}
+
 }  // namespace
 
 std::unique_ptr<uint8_t, FreeBytes> DecodeRgba8Png(const uint8_t* data, size_t size, uint32_t& width,
                                                    uint32_t& height) {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!data || size < 8 + 25 || std::memcmp(data, kSignature, 8) != 0) return nullptr;
+    uint32_t w = 0, h = 0;
+    if (!ReadPngSize(data, size, w, h)) return nullptr;
     const uint8_t* ihdr = data + 8;
-    if (Be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return nullptr;
-    const uint32_t w = Be32(ihdr + 8), h = Be32(ihdr + 12);
     // 8 bits, RGBA, deflate, standard filters, not interlaced.
     static const uint8_t kKind[5] = {8, 6, 0, 0, 0};
     if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || std::memcmp(ihdr + 16, kKind, 5) != 0) return nullptr;
@@ -66,28 +96,21 @@ std::unique_ptr<uint8_t, FreeBytes> DecodeRgba8Png(const uint8_t* data, size_t s
     const uint8_t* deflated = nullptr;
     size_t deflatedSize = 0;
     std::vector<uint8_t> joined;
-    bool ended = false;
-    for (size_t at = 8 + 25; !ended;) {
-        if (size - at < 12) return nullptr;
-        const uint32_t length = Be32(data + at);
-        const uint8_t* type = data + at + 4;
-        if (length > size - at - 12) return nullptr;
-        const uint8_t* body = data + at + 8;
-        if (std::memcmp(type, "IDAT", 4) == 0) {
+    const bool whole = ForEachChunk(data, size, [&](const Chunk& chunk) {
+        if (chunk.Is("IDAT")) {
             if (!deflated) {
-                deflated = body;
-                deflatedSize = length;
+                deflated = chunk.body;
+                deflatedSize = chunk.length;
             } else {
                 if (joined.empty()) joined.assign(deflated, deflated + deflatedSize);
-                joined.insert(joined.end(), body, body + length);
+                joined.insert(joined.end(), chunk.body, chunk.body + chunk.length);
             }
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            ended = true;
-        } else if (!(type[0] & 0x20) && std::memcmp(type, "PLTE", 4) != 0) {
-            return nullptr;  // a critical chunk this path does not know
+        } else if (!chunk.Is("IEND") && !(chunk.type[0] & 0x20) && !chunk.Is("PLTE")) {
+            return false;  // a critical chunk this path does not know
         }
-        at += 12 + size_t(length);
-    }
+        return true;
+    });
+    if (!whole) return nullptr;
     if (!joined.empty()) {
         deflated = joined.data();
         deflatedSize = joined.size();
@@ -109,6 +132,43 @@ std::unique_ptr<uint8_t, FreeBytes> DecodeRgba8Png(const uint8_t* data, size_t s
     width = w;
     height = h;
     return pixels;
+}
+
+bool ReadPngSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height) {
+    if (!data || size < kFirstChunk || std::memcmp(data, kSignature, 8) != 0) return false;
+    const uint8_t* ihdr = data + 8;
+    if (Be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return false;
+    width = Be32(ihdr + 8);
+    height = Be32(ihdr + 12);
+    return true;
+}
+
+bool PngChunksWhole(const uint8_t* data, size_t size) {
+    uint32_t w = 0, h = 0;
+    return ReadPngSize(data, size, w, h) && ForEachChunk(data, size, [](const Chunk&) { return true; });
+}
+
+std::vector<uint8_t> WithoutEmptyIdat(const uint8_t* data, size_t size) {
+    if (!PngChunksWhole(data, size)) return {};
+    bool firstEmpty = false;
+    ForEachChunk(data, size, [&](const Chunk& chunk) {
+        if (!chunk.Is("IDAT")) return true;
+        firstEmpty = chunk.length == 0;
+        return false;
+    });
+    if (!firstEmpty) return {};
+    std::vector<uint8_t> kept(data, data + kFirstChunk);
+    size_t end = kFirstChunk;
+    ForEachChunk(
+        data, size,
+        [&](const Chunk& chunk) {
+            if (!chunk.Is("IDAT") || chunk.length != 0)
+                kept.insert(kept.end(), chunk.start, chunk.start + chunk.Size());
+            return true;
+        },
+        &end);
+    kept.insert(kept.end(), data + end, data + size);  // whatever follows IEND
+    return kept;
 }
 
 }  // namespace orv::d3dx9

@@ -1,12 +1,14 @@
-// The PNGs the asset pack writes (8-bit RGBA, not interlaced) decoded over
-// libdeflate, which inflates them several times faster than stb_image does;
-// every other kind of PNG, and any file this path doubts, is left to
-// stb_image. Platform-internal.
+// PNG files read ahead of stb_image: the ones the asset pack writes (8-bit
+// RGBA, not interlaced) decoded over libdeflate, which inflates them several
+// times faster than stb_image does (every other kind of PNG, and any file
+// this path doubts, is left to stb_image); the size a header gives; and the
+// chunk layout stb_image must not be shown. Platform-internal.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace orv::d3dx9 {
 
@@ -19,5 +21,20 @@ struct FreeBytes {
 // which decodes it or says why not).
 std::unique_ptr<uint8_t, FreeBytes> DecodeRgba8Png(const uint8_t* data, size_t size, uint32_t& width,
                                                    uint32_t& height);
+
+// The size in the file's IHDR chunk; false when the file does not start with
+// PNG's signature and a whole IHDR chunk.
+bool ReadPngSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height);
+
+// Whether every chunk after IHDR, up to IEND, lies whole in the data: a
+// length that runs past the end would have stb_image ask for as much memory
+// as it says (up to a gigabyte) before it finds the file cut short.
+bool PngChunksWhole(const uint8_t* data, size_t size);
+
+// stb_image offsets a null pointer (undefined behaviour) when the first IDAT
+// chunk is empty. Such a file, its chunks whole, comes back without its
+// empty IDAT chunks, which hold nothing of the picture; for any other file
+// the answer is empty and the file goes to stb_image as it is.
+std::vector<uint8_t> WithoutEmptyIdat(const uint8_t* data, size_t size);
 
 }  // namespace orv::d3dx9

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "platform/d3dx9/png_fast.h"
 #include "platform/d3dx9/texture_image.h"
@@ -23,7 +24,6 @@ namespace {
 // Larger pictures are refused before decoding, so a damaged header cannot ask
 // for gigabytes or minutes: no device here takes a wider texture.
 constexpr int kMaxImageSide = 4096;
-constexpr int64_t kMaxImagePixels = int64_t(kMaxImageSide) * kMaxImageSide;
 
 // Decoded pixels from either decoder, freed by the one that made them.
 struct PixelsFree {
@@ -43,6 +43,11 @@ Pixels Decode(const void* data, UINT size, int& w, int& h) {
         w = int(fastW);
         h = int(fastH);
         return Pixels(fast.release(), PixelsFree{false});
+    }
+    const std::vector<uint8_t> mended = orv::d3dx9::WithoutEmptyIdat(static_cast<const uint8_t*>(data), size);
+    if (!mended.empty()) {
+        data = mended.data();
+        size = static_cast<UINT>(mended.size());
     }
     int comp = 0;
     return Pixels(stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp, 4),
@@ -77,6 +82,40 @@ uint32_t Le32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// The size the file's header gives, read before stb_image, which tells a
+// size it refuses only as an unknown image type. False when the header is
+// not whole (stb_image then says why).
+bool HeaderSize(const unsigned char* p, UINT size, D3DXIMAGE_FILEFORMAT format, int64_t& w, int64_t& h) {
+    if (format == D3DXIFF_PNG) {
+        uint32_t pw = 0, ph = 0;
+        if (!orv::d3dx9::ReadPngSize(p, size, pw, ph)) return false;
+        w = pw;
+        h = ph;
+        return true;
+    }
+    if (size < 26) return false;
+    const uint32_t header = Le32(p + 14);
+    if (header == 12) {  // the old OS/2 header: 16-bit sides
+        w = uint32_t(p[18]) | uint32_t(p[19]) << 8;
+        h = uint32_t(p[20]) | uint32_t(p[21]) << 8;
+        return true;
+    }
+    if (header != 40 && header != 56 && header != 108 && header != 124) return false;  // no BMP stb_image reads
+    w = int32_t(Le32(p + 18));
+    h = int32_t(Le32(p + 22));
+    if (h < 0) h = -h;  // rows top first
+    return true;
+}
+
+// One line naming the size and the limit when the size is not one a texture
+// can take.
+bool SizeAllowed(int64_t w, int64_t h) {
+    if (w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide) return true;
+    LogError("texture: image of %lld x %lld pixels refused: each side must be 1 to %d pixels",
+             static_cast<long long>(w), static_cast<long long>(h), kMaxImageSide);
+    return false;
+}
+
 // stb_image reads a BMP cut short as if the missing rows were black; an
 // uncompressed one must hold all its rows.
 bool BmpComplete(const unsigned char* p, UINT size) {
@@ -104,16 +143,20 @@ HRESULT ReadInfo(const void* data, UINT size, D3DXIMAGE_INFO& info, bool& hasAlp
         LogError("texture: not a PNG or BMP file");
         return D3DXERR_INVALIDDATA;
     }
+    int64_t headerW = 0, headerH = 0;
+    if (HeaderSize(bytes, size, format, headerW, headerH) && !SizeAllowed(headerW, headerH))
+        return D3DXERR_INVALIDDATA;
     if (!stbi_info_from_memory(bytes, static_cast<int>(size), &w, &h, &comp)) {
         LogError("texture: unreadable image (%s)", stbi_failure_reason());
         return D3DXERR_INVALIDDATA;
     }
-    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide || int64_t(w) * h > kMaxImagePixels) {
-        LogError("texture: image of %d x %d refused", w, h);
-        return D3DXERR_INVALIDDATA;
-    }
+    if (!SizeAllowed(w, h)) return D3DXERR_INVALIDDATA;
     if (format == D3DXIFF_BMP && !BmpComplete(bytes, size)) {
         LogError("texture: BMP file cut short");
+        return D3DXERR_INVALIDDATA;
+    }
+    if (format == D3DXIFF_PNG && !orv::d3dx9::PngChunksWhole(bytes, size)) {
+        LogError("texture: PNG file cut short (its chunks do not run whole to IEND)");
         return D3DXERR_INVALIDDATA;
     }
     hasAlpha = comp == 2 || comp == 4;

@@ -25,6 +25,8 @@ constexpr float kDegree = 0.017453292f;
 
 void BossVanish(PooledEnemy* boss) {
     if (!boss) return;
+    // Sent off in a spell attack, the boss takes its banner and backdrop along.
+    boss->EndSpellCard();
     boss->PooledEnemy::Vanish();
     if (g_pEnvironment2 && g_pEnvironment2->currentBoss == boss) g_pEnvironment2->currentBoss = nullptr;
 }

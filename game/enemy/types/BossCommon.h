@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <span>
+#include <utility>
 
 #include <boost/bind/bind.hpp>
 #include <boost/function.hpp>
@@ -14,8 +15,9 @@
 
 class Bullet_Razer;
 
-// Attacks cleared, life -1, removal, back to a list set and to the pool, and
-// the current-boss pointer cleared when it names this boss.
+// Its spell attack ended, attacks cleared, life -1, removal, back to a list
+// set and to the pool, and the current-boss pointer cleared when it names
+// this boss.
 void BossVanish(PooledEnemy* boss);
 
 // The set-up of the bosses that carry a big body and follow the player's
@@ -211,7 +213,7 @@ template <class Boss, class Row>
 void AdvanceBossPhase(Boss* boss, const Row* row) {
     if (!row || row->next == 0) return;
     if (row->movesStageOn) BossSkipStage();
-    boss->SetPhase(row->next);
+    boss->FollowRowTo(row->next);
 }
 
 // Life 0 in the row's phase: the banner closed, the blast and the score as
@@ -233,14 +235,28 @@ public:
     static const Row* FindPhase(int n) { return FindBossPhase<Row>(Boss::Phases(), static_cast<int>(n)); }
     // The phase after the current one by its row (also an entry path's end).
     void NextPhase(EnemyEx::MoveParam* = nullptr) { AdvanceBossPhase(Self(), CurrentPhase()); }
+    // Phase n, entered as the current row leads there.
+    void FollowRowTo(int n) {
+        followingRow = true;
+        Self()->SetPhase(n);
+    }
 
 protected:
     const Row* CurrentPhase() const { return FindPhase(static_cast<int>(static_cast<const Boss*>(this)->phase)); }
+    // The first step of every phase change. Along its rows a spell attack
+    // closes as its row says (or keeps its banner up for the next one); any
+    // other change, such as the stage's send-off or a phase it sets, ends a
+    // spell attack still up, or its title and backdrop would stay.
+    void LeavePhase() {
+        if (!std::exchange(followingRow, false)) Self()->EndSpellCard();
+    }
     // Life 0 (or the time limit) in the current phase, as its row says.
     void EndPhaseByRow() { EndBossPhaseByLife(Self(), CurrentPhase()); }
 
 private:
     Boss* Self() { return static_cast<Boss*>(this); }
+
+    bool followingRow = false;  // the phase change under way follows the row
 };
 
 // A uniform number in [0, 1) from two 15-bit draws.

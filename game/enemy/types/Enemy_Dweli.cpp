@@ -165,6 +165,7 @@ void Enemy_Dweli::Launch(const Quorvex::AreaPos& start) {
 
 void Enemy_Dweli::Vanish() {
     if (g_pEnvironment2 && g_pEnvironment2->currentBoss == this) g_pEnvironment2->currentBoss = nullptr;
+    EndSpellCard();
     ReleaseShotPoints();
     ClearAttacks();
     m_life = -1.0f;
@@ -185,6 +186,7 @@ void Enemy_Dweli::UpdateWorldMatrix() { EnemyUpdateWorldMatrix20(this, 2.0f); }
 // Phase machine
 
 void Enemy_Dweli::SetPhase(int n) {
+    LeavePhase();
     patternCallback.clear();
     phaseLimit = -1.0f;
     phaseClock = 0.0f;
@@ -311,7 +313,7 @@ void Enemy_Dweli::EndPhase() {
         return;
     }
     if (row->next == 0) return;
-    SetPhase(row->next);
+    FollowRowTo(row->next);
     if (const DweliPhaseRow* entered = CurrentPhase(); entered && entered->life >= 0.0f)
         m_life = m_gauge2 = entered->life;
     // Out of reach on the fly-off.

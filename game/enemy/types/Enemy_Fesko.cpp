@@ -113,6 +113,7 @@ std::span<const BossPhase<Enemy_Fesko>> Enemy_Fesko::Phases() {
 }
 
 void Enemy_Fesko::SetPhase(int n) {
+    LeavePhase();
     onPhase.clear();
     phaseLimit = -1.0f;
     phase = n;

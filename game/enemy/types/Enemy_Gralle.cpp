@@ -299,6 +299,7 @@ std::span<const BossPhase<Enemy_Gralle>> Enemy_Gralle::Phases() {
 }
 
 void Enemy_Gralle::SetPhase(int n) {
+    LeavePhase();
     EnterPhase(n);
     boost::function<NextPos(MoveParam*)> next;
     switch (n) {

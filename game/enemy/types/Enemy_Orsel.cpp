@@ -226,6 +226,7 @@ std::span<const BossPhase<Enemy_Orsel>> Enemy_Orsel::Phases() {
 }
 
 void Enemy_Orsel::SetPhase(int n) {
+    LeavePhase();
     phaseStep.clear();
     phase = n;
     boost::function<NextPos(MoveParam*)> next;

@@ -101,10 +101,7 @@ std::span<const BossPhase<Enemy_Pentra>> Enemy_Pentra::Phases() {
 }
 
 void Enemy_Pentra::SetPhase(int n) {
-    // Sent off before a spell attack ended (the stage's fight event ran out):
-    // close it, or its title and backdrop stay up into the next stage.
-    if (n == PentraPhase::FlyOff)
-        if (const BossPhase<Enemy_Pentra>* row = CurrentPhase(); row && row->spellTitle) EndSpellCard();
+    LeavePhase();
     EnterPhase(n);
     boost::function<NextPos(MoveParam*)> next;
     switch (n) {

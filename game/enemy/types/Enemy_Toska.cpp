@@ -205,6 +205,7 @@ std::span<const BossPhase<Enemy_Toska>> Enemy_Toska::Phases() {
 }
 
 void Enemy_Toska::SetPhase(int n) {
+    LeavePhase();
     EnterPhase(n);
     boost::function<NextPos(MoveParam*)> next;
     bool vanishNow = false;

@@ -102,6 +102,16 @@ inline std::vector<uint8_t> MakePng(int w, int h, const std::vector<uint8_t>& rg
     return png;
 }
 
+// The PNG with an empty IDAT chunk before its first one.
+inline std::vector<uint8_t> WithEmptyIdatFirst(std::vector<uint8_t> png) {
+    std::vector<uint8_t> chunk;
+    Put32be(chunk, 0);
+    chunk.insert(chunk.end(), {'I', 'D', 'A', 'T'});
+    Put32be(chunk, Crc32(&chunk[4], 4));
+    png.insert(png.begin() + 8 + 25, chunk.begin(), chunk.end());  // after the signature and IHDR
+    return png;
+}
+
 // A 24-bit uncompressed BMP of the same pixels (alpha dropped).
 inline std::vector<uint8_t> MakeBmp(int w, int h, const std::vector<uint8_t>& rgba) {
     const int rowBytes = (w * 3 + 3) & ~3;

@@ -97,6 +97,38 @@ TEST(FastPng, FilesItIsNotSureOfAreLeftToStb) {
     }
 }
 
+// stb_image offsets a null pointer when the first IDAT chunk is empty: such a
+// file reaches it without its empty IDAT chunks and nothing else changed;
+// any other file as it is (one cut short never reaches it).
+TEST(FastPng, EmptyIdatChunksAreDroppedBeforeStbSeesThem) {
+    const std::vector<uint8_t> rgb = MakePng(6, 4, Picture(6, 4), false, -1, 2);
+    const std::vector<uint8_t> emptyFirst = assets::WithEmptyIdatFirst(rgb);
+    std::vector<uint8_t> emptyLast = rgb;  // an empty IDAT before IEND
+    emptyLast.insert(emptyLast.end() - 12, emptyFirst.begin() + 33, emptyFirst.begin() + 45);
+    std::vector<uint8_t> trailing = emptyFirst;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    std::vector<uint8_t> rgbTrailing = rgb;
+    rgbTrailing.insert(rgbTrailing.end(), {1, 2, 3});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::vector<uint8_t> shown;  // empty: the file as it is
+    };
+    const Case cases[] = {
+        {"empty first IDAT", emptyFirst, rgb},
+        {"two empty IDATs", assets::WithEmptyIdatFirst(emptyFirst), rgb},
+        {"empty first and last", assets::WithEmptyIdatFirst(emptyLast), rgb},
+        {"bytes after IEND", trailing, rgbTrailing},
+        {"no empty first IDAT", emptyLast, {}},
+        {"cut in the empty IDAT", std::vector<uint8_t>(emptyFirst.begin(), emptyFirst.begin() + 43), {}},
+        {"no PNG", std::vector<uint8_t>(100, 0x42), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(orv::d3dx9::WithoutEmptyIdat(c.file.data(), c.file.size()), c.shown);
+    }
+}
+
 // The tests run in a folder that links the game's data.
 TEST(FastPng, EveryPackImageDecodesAsStbDecodesIt) {
     namespace fs = std::filesystem;

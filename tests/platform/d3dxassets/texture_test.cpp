@@ -7,6 +7,7 @@ namespace {
 using assets::MakeBmp;
 using assets::MakePng;
 using assets::ReadTexels;
+using assets::WithEmptyIdatFirst;
 
 // Pixels (r, g, b, a) from ARGB values.
 std::vector<uint8_t> Rgba(const std::vector<D3DCOLOR>& argb) {
@@ -50,6 +51,11 @@ TEST_F(TextureTest, FilesDecodeToTheirPixelsAndSizesRoundUpToPowersOfTwo) {
         {"bmp pow2", MakeBmp(3, 2, Rgba(pixels)), D3DX_DEFAULT, 4, 2, 3, D3DXIFF_BMP, D3DFMT_X8R8G8B8, opaqueWidened},
         {"png rgb", MakePng(3, 2, Rgba(pixels), false), D3DX_DEFAULT, 4, 2, 3, D3DXIFF_PNG, D3DFMT_X8R8G8B8,
          opaqueWidened},
+        // stb_image's case: an empty first IDAT is never shown to it.
+        {"png rgb, empty first IDAT", WithEmptyIdatFirst(MakePng(3, 2, Rgba(pixels), false)), D3DX_DEFAULT, 4, 2, 3,
+         D3DXIFF_PNG, D3DFMT_X8R8G8B8, opaqueWidened},
+        {"png, empty first IDAT", WithEmptyIdatFirst(MakePng(3, 2, Rgba(pixels))), D3DX_DEFAULT, 4, 2, 3, D3DXIFF_PNG,
+         D3DFMT_A8R8G8B8, widened},
         {"png own size", MakePng(3, 2, Rgba(pixels)), D3DX_DEFAULT_NONPOW2, 3, 2, 2, D3DXIFF_PNG, D3DFMT_A8R8G8B8,
          pixels},
         {"bmp own size", MakeBmp(3, 2, Rgba(pixels)), D3DX_FROM_FILE, 3, 2, 2, D3DXIFF_BMP, D3DFMT_X8R8G8B8, opaque},
@@ -225,6 +231,83 @@ TEST_F(TextureTest, DamagedFilesFailWithoutATexture) {
                                                     D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
                                                     D3DX_FILTER_NONE, 0, nullptr, nullptr, &texture)));
     EXPECT_EQ(texture, nullptr);
+}
+
+// A size no texture takes is told by the size and the limit, once, before
+// any decoder is asked.
+TEST_F(TextureTest, AbsurdSizesAreToldWithTheSizeAndTheLimit) {
+    const std::vector<uint8_t> pixels(8 * 8 * 4, 0x80);
+    auto png = [&](uint32_t w, uint32_t h) {
+        std::vector<uint8_t> file = MakePng(8, 8, pixels);
+        for (int i = 0; i < 4; ++i) {
+            file[16 + i] = uint8_t(w >> (24 - 8 * i));
+            file[20 + i] = uint8_t(h >> (24 - 8 * i));
+        }
+        return file;
+    };
+    auto bmp = [&](int32_t w, int32_t h) {
+        std::vector<uint8_t> file = MakeBmp(8, 8, pixels);
+        for (int i = 0; i < 4; ++i) {
+            file[18 + i] = uint8_t(uint32_t(w) >> (8 * i));
+            file[22 + i] = uint8_t(uint32_t(h) >> (8 * i));
+        }
+        return file;
+    };
+    const char* const kLimit = " pixels refused: each side must be 1 to 4096 pixels\n";
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::string size;
+    };
+    const Case cases[] = {
+        {"png 100000 x 100000", png(100000, 100000), "100000 x 100000"},
+        {"png 0 x 0", png(0, 0), "0 x 0"},
+        {"png one side too long", png(4097, 1), "4097 x 1"},
+        {"png of the largest side", png(0xFFFFFFFFu, 8), "4294967295 x 8"},
+        {"bmp 100000 x 100000", bmp(100000, 100000), "100000 x 100000"},
+        {"bmp 0 x 8", bmp(0, 8), "0 x 8"},
+        {"bmp rows top first, too many", bmp(8, -5000), "8 x 5000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = "d3dx9: texture: image of " + c.size + kLimit;
+        ::testing::internal::CaptureStderr();
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(Load(c.file, &texture), D3DXERR_INVALIDDATA);
+        EXPECT_EQ(texture, nullptr);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+        ::testing::internal::CaptureStderr();
+        D3DXIMAGE_INFO info;
+        EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(c.file.data(), UINT(c.file.size()), &info), D3DXERR_INVALIDDATA);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+    }
+}
+
+// A PNG whose chunks do not run whole to IEND is told so before stb_image
+// sees it: a chunk's length past the end would have it ask for that much
+// memory first.
+TEST_F(TextureTest, PngsCutShortAreToldBeforeDecoding) {
+    const std::vector<uint8_t> png = MakePng(8, 8, std::vector<uint8_t>(8 * 8 * 4, 0x80), false);
+    std::vector<uint8_t> longIdat = png;
+    longIdat[8 + 25] = 0x5B;  // the first IDAT says 1.5 GB
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"chunk longer than the file", longIdat},
+        {"cut in the pixels", std::vector<uint8_t>(png.begin(), png.end() - 40)},
+        {"no IEND", std::vector<uint8_t>(png.begin(), png.end() - 12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::testing::internal::CaptureStderr();
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(Load(c.file, &texture), D3DXERR_INVALIDDATA);
+        EXPECT_EQ(texture, nullptr);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "d3dx9: texture: PNG file cut short (its chunks do not run whole to IEND)\n");
+    }
 }
 
 }  // namespace

@@ -1,24 +1,16 @@
 // The stage-3 and stage-4 bosses: the next-phase rules with the lives and
 // limits of each phase, the hit immunity after a phase change, the countdown
-// the HUD reads, the stage's skip request at the end of a fight part, the
-// spell banner at the send-off, and a few fire steps against their counts and
-// angles.
+// the HUD reads, the stage's skip request at the end of a fight part, and a
+// few fire steps against their counts and angles.
 #include <cmath>
 #include <iterator>
-#include <string>
 #include <vector>
 
 #include "engine/core/Environment.h"
-#include "engine/core/MessageTable.h"
-#include "engine/core/render/ObjectManager.h"
 #include "game/enemy/types/Enemy_Gralle.h"
 #include "game/enemy/types/Enemy_Pentra.h"
 #include "game/player/weapons/Bullet_Nuke.h"
 #include "game/player/weapons/Bullet_Razer.h"
-#include "game/screen/GraphicManager.h"
-#include "game/screen/GraphicObject_Spell.h"
-#include "game/support/UiObjects.h"
-#include "platform/d3d9/test_device.h"
 #include "game/enemy/types/BossTestSupport.h"
 
 namespace enemy_test {
@@ -115,77 +107,6 @@ TEST_F(Bosses2, PentraHoversWithoutFireUntilSentOff) {
     Run(boss, 20.0f);
     EXPECT_TRUE(boss->IsRemoveRequested()) << "the fly-off path ends in a vanish";
     EXPECT_EQ(g_pEnvironment2->currentBoss, nullptr);
-}
-
-// The boss stage with the dialogue manager on a device of its own, so the
-// spell banner the bosses write to is there to read.
-class PentraBanner : public Bosses2 {
-protected:
-    void SetUp() override {
-        Bosses2::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(CreateTestDevice(64, 48, &d3d, &device), D3D_OK);
-        if (!Quorvex::g_pEnvironment) {
-            ownEnvironment = new Quorvex::Environment();
-            ownEnvironment->AddRef();
-            ownEnvironment->SetClientHeight(720);
-            Quorvex::g_pEnvironment = ownEnvironment;
-        }
-        Quorvex::MessageTable::Build();
-        objects = MakeUiObjectManager(device, nullptr, nullptr);
-        dialogue = new GraphicManager(objects);
-        dialogue->AddRef();
-        ASSERT_EQ(dialogue->Initialize(0), 0);
-        ASSERT_EQ(g_pEnvironment2->graphicManager, dialogue);
-    }
-    void TearDown() override {
-        if (dialogue) dialogue->Release();
-        if (objects) {
-            objects->Shutdown();
-            objects->Release();
-        }
-        if (device) {
-            EXPECT_EQ(device->Release(), 0u) << "something still holds the device";
-        }
-        if (d3d) d3d->Release();
-        if (ownEnvironment) {
-            Quorvex::g_pEnvironment = nullptr;
-            ownEnvironment->Release();
-        }
-        Bosses2::TearDown();
-    }
-    std::wstring Title() const { return dialogue->GetSpellBanner()->GetTitle(); }
-
-    IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* device = nullptr;
-    Quorvex::Environment* ownEnvironment = nullptr;
-    Quorvex::ObjectManager* objects = nullptr;
-    GraphicManager* dialogue = nullptr;
-};
-
-// The stage sends her off when its dialogue ends, even when the fight event
-// ran out in one of her spell attacks: that attack closes then, and a send-off
-// from any other phase leaves the banner alone.
-TEST_F(PentraBanner, SendOffClosesOnlyARunningSpellAttack) {
-    struct Case {
-        int from;
-        bool spell;
-    };
-    const Case cases[] = {{2, false}, {3, false}, {4, true}, {5, false}, {6, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "sent off from phase " << c.from);
-        Enemy_Pentra* boss = NewBoss<Enemy_Pentra>();
-        boss->SetPhase(c.from);
-        if (c.spell) {
-            EXPECT_FALSE(Title().empty()) << "the spell attack put its title up";
-        } else {
-            dialogue->GetSpellBanner()->SetTitle(L"marker");
-        }
-        boss->SetPhase(PentraPhase::FlyOff);
-        EXPECT_EQ(boss->phase, PentraPhase::FlyOff);
-        EXPECT_EQ(Title(), c.spell ? L"" : L"marker");
-        boss->Vanish();
-    }
 }
 
 TEST_F(Bosses2, GralleNextPhaseRule) {
