@@ -211,10 +211,15 @@ TEST(LargePagesDeathTest, WarmedHeapTakesALargeBlockAfterOthersTookBlocksBesideI
     EXPECT_EXIT(
         {
             std::vector<char*> others;
-            orv::FaultInHeapWhile(orv::HeapBytes() + 8 * kStep, [&] {
-                others.push_back(static_cast<char*>(std::malloc(65536)));
-                return true;
-            });
+            // No step limit: where the blocks go is the point here, and a
+            // loaded machine may take longer for one step than the game allows.
+            orv::FaultInHeapWhile(
+                orv::HeapBytes() + 8 * kStep,
+                [&] {
+                    others.push_back(static_cast<char*>(std::malloc(65536)));
+                    return true;
+                },
+                std::chrono::hours(1));
             auto* large = static_cast<char*>(std::malloc(5 * kStep));
             const bool inWarmed = others.size() > 1 && large < others.front();
             std::free(large);
