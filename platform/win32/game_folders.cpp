@@ -63,7 +63,7 @@ std::string MakeFolders(const std::string& path, mode_t mode) {
 // is none to be had.
 std::string PlayerFolder(const char* xdgDataHome, const char* home, std::string& failure) {
     std::string base;
-    // The base directory specification ignores a relative value.
+    // XDG data folders are absolute paths; a relative value is ignored.
     if (xdgDataHome && xdgDataHome[0] == '/') {
         base = xdgDataHome;
     } else {

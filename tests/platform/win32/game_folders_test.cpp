@@ -89,7 +89,7 @@ TEST_F(GameFoldersTest, AnInstalledGameKeepsEachPlayersFilesInTheirDataFolder) {
         {"XDG_DATA_HOME set", "xdg/data", true, "xdg/data/orvalis"},
         {"XDG_DATA_HOME with a trailing slash", "xdg/data/", true, "xdg/data/orvalis"},
         {"XDG_DATA_HOME unset", nullptr, false, "home/.local/share/orvalis"},
-        {"XDG_DATA_HOME relative, which the specification ignores", "xdg/data", false, "home/.local/share/orvalis"},
+        {"XDG_DATA_HOME relative, which is ignored", "xdg/data", false, "home/.local/share/orvalis"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
