@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/d3dx9/png_fast.h"
 #include "platform/d3dx9/texture_image.h"
 #include "platform/win32/phase_timer.h"
 #include "platform/win32/services.h"
+#include "platform/win32/whole_file.h"
 
 using orv::d3dx9::Image;
 using orv::d3dx9::LogError;
@@ -170,16 +173,11 @@ HRESULT ReadInfo(const void* data, UINT size, D3DXIMAGE_INFO& info, bool& hasAlp
     return D3D_OK;
 }
 
-bool ReadWholeFile(LPCWSTR path, std::vector<char>& bytes) {
-    if (!path) return false;
-    FILE* file = _wfopen(path, L"rb");
-    if (!file) return false;
-    char chunk[1 << 16];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool read = !std::ferror(file);
-    std::fclose(file);
-    return read;
+// The whole file, through the platform's one reader (a pipe or device in its
+// place is refused, never waited on); its size must fit the in-memory calls.
+bool ReadWholeFile(LPCWSTR path, std::vector<char>& bytes, std::string& why) {
+    return orv::ReadRegularFile(path ? NativePath(path).c_str() : nullptr, std::numeric_limits<UINT>::max(), bytes,
+                                why);
 }
 
 bool IsDefaultFormat(D3DFORMAT format) {
@@ -245,7 +243,8 @@ HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSi
 
 HRESULT WINAPI D3DXGetImageInfoFromFileW(LPCWSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo) {
     std::vector<char> bytes;
-    if (!ReadWholeFile(pSrcFile, bytes) || bytes.empty()) return D3DXERR_INVALIDDATA;
+    std::string why;
+    if (!ReadWholeFile(pSrcFile, bytes, why) || bytes.empty()) return D3DXERR_INVALIDDATA;
     return D3DXGetImageInfoFromFileInMemory(bytes.data(), static_cast<UINT>(bytes.size()), pSrcInfo);
 }
 
@@ -329,8 +328,9 @@ HRESULT WINAPI D3DXCreateTextureFromFileExW(LPDIRECT3DDEVICE9 pDevice, LPCWSTR p
     if (ppTexture) *ppTexture = nullptr;
     if (!pDevice || !pSrcFile || !ppTexture) return D3DERR_INVALIDCALL;
     std::vector<char> bytes;
-    if (!ReadWholeFile(pSrcFile, bytes)) {
-        LogError("texture: file %s could not be read: %s", NativePath(pSrcFile).c_str(), std::strerror(errno));
+    std::string why;
+    if (!ReadWholeFile(pSrcFile, bytes, why)) {
+        LogError("texture: file %s could not be read: %s", NativePath(pSrcFile).c_str(), why.c_str());
         return D3DXERR_INVALIDDATA;
     }
     return D3DXCreateTextureFromFileInMemoryEx(pDevice, bytes.data(), static_cast<UINT>(bytes.size()), Width, Height,

@@ -38,7 +38,7 @@ bool RegularFileReader::Open(const char* path, size_t limit, std::string& why) {
         if (::stat(path, &info) == 0 && !S_ISREG(info.st_mode))
             why = FileKindText(info.st_mode);
         else
-            why = std::strerror(error);
+            why = FileErrorText(error);
         return false;
     }
     if (::fstat(fd, &info) != 0) {
