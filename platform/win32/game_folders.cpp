@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/win32/services.h"
 
 #ifndef ORV_INSTALLED_DATA_FROM_PROGRAM
 // Where `cmake --install` puts the data, from the game program's folder.
@@ -132,7 +133,7 @@ void EnterGameFolders() {
     GameFolders found = FindGameFolders(ProgramFolder(), start, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (found.game.empty()) found.game = start;
     if (::chdir(found.game.c_str()) != 0) {
-        std::fprintf(stderr, "orvalis: %s: cannot be entered: %s\n", found.game.c_str(), std::strerror(errno));
+        WriteStandardErrorLine("orvalis: " + found.game + ": cannot be entered: " + std::strerror(errno));
         found.game = start;
         if (!found.installed) found.player = start;
     }
@@ -148,7 +149,7 @@ void EnterGameFolders() {
             std::atexit(RemoveScratch);
         }
         found.player = scratch;
-        std::fprintf(stderr, "orvalis: %s; the game plays without saving\n", found.failure.c_str());
+        WriteStandardErrorLine("orvalis: " + found.failure + "; the game plays without saving");
     }
     g_folders.start = start;
     g_folders.game = found.game;
