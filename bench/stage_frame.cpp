@@ -67,7 +67,7 @@
 #include "game/app/SceneFirst.h"
 #include "game/play/SceneStage.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/win32/large_pages.h"
+#include "platform/host/large_pages.h"
 #include "platform/win32/window.h"
 
 using Clock = std::chrono::steady_clock;

@@ -41,8 +41,8 @@
 #include "engine/core/WinMain.h"
 #include "game/app/SceneFirst.h"
 #include "platform/d3d9/memory_use.h"
-#include "platform/win32/large_pages.h"
-#include "platform/win32/phase_timer.h"
+#include "platform/host/large_pages.h"
+#include "platform/host/phase_timer.h"
 
 // After the engine's headers, whose Windows types name APIENTRY first.
 #define GL_GLEXT_PROTOTYPES

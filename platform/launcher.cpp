@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win32/large_pages.h"
+#include "platform/host/large_pages.h"
 
 #ifndef ORV_INSTALLED_GAME_FROM_LAUNCHER
 // Where `cmake --install` puts the game program, from the launcher's folder.

@@ -2,7 +2,7 @@
 // from Windows.
 #include <csignal>
 
-#include "platform/win32/game_folders.h"
+#include "platform/host/game_folders.h"
 #include "platform/win32/win32.h"
 
 namespace {
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     // the write of a line, which is then dropped, instead of ending the game.
     std::signal(SIGPIPE, SIG_IGN);
     // Every file the game reads is named from its game folder.
-    orv::EnterGameFolders();
+    orv::EnterGameFolders(WriteStandardErrorLine);
     std::wstring commandLine = BuildCommandLine(argc, argv);
     return wWinMain(&g_instance, nullptr, commandLine.data(), SW_SHOWNORMAL);
 }

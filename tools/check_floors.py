@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks that includes point down the layers and never in a circle.
 
-The source tree is layered: platform/ < engine/ < game/, and engine/ and
-game/ each in floors of their own. A file may include its own folder and
+The source tree is layered: platform/ < engine/ < game/, each in floors of
+its own (platform/'s own files above its folders). A file may include its own folder and
 anything on a lower layer or floor; it may not include upwards, and no two
 folders may include each other.
 Only platform/ includes the system's graphics, window, sound, model, image and
@@ -16,9 +16,12 @@ import sys
 
 # Lowest first. A sub-folder (core/render/, assets/shaders/, enemy/types/,
 # player/weapons/, world/terrain/ ...) belongs to the floor of its parent.
+# platform/'s own files (the process entry, the launcher) stand above its
+# folders: the machine's own services (host) under the Windows interfaces.
+PLATFORM_FLOORS = ["host", "win32", "d3d9", "d3dx9", "dxut", "dinput", "dsound"]
 ENGINE_FLOORS = ["core", "assets"]
 GAME_FLOORS = ["state", "world", "screen", "player", "enemy", "play", "frontend", "app"]
-FLOORS = {"engine": ENGINE_FLOORS, "game": GAME_FLOORS}
+FLOORS = {"platform": PLATFORM_FLOORS, "engine": ENGINE_FLOORS, "game": GAME_FLOORS}
 
 # Headers only platform/ may include.
 PLATFORM_ONLY = re.compile(r"^(SDL2?/|SDL[_.]|GL/|GLES|glad/|KHR/|AL/|assimp/|stb_|stb/|ft2build\.h|freetype/|"
@@ -29,7 +32,7 @@ SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".inl")
 
 
 def folder_of(path):
-    """The folder key of a repository path: 'platform', 'engine/<floor>' or 'game/<floor>'."""
+    """The folder key of a repository path: 'platform', '<top>/<floor>'."""
     parts = path.split("/")
     if parts[0] in FLOORS:
         return parts[0] + "/" + parts[1] if len(parts) > 2 else parts[0]
@@ -38,14 +41,16 @@ def folder_of(path):
 
 def rank_of(folder):
     """Position in the whole order, or None for a folder outside it."""
-    if folder == "platform":
-        return 0
-    rank = 1
+    rank = 0
     for top, floors in FLOORS.items():
         floor = folder[len(top) + 1:] if folder.startswith(top + "/") else None
         if floor in floors:
             return rank + floors.index(floor)
         rank += len(floors)
+        if top == "platform":
+            if folder == "platform":
+                return rank
+            rank += 1
     return None
 
 
@@ -83,7 +88,7 @@ def check(root):
     for top in ("platform", "engine", "game"):
         for relative in source_files(root, top):
             here = folder_of(relative)
-            if top in FLOORS and rank_of(here) is None:
+            if rank_of(here) is None:
                 problems.append(f"{relative}: folder '{here}' is not a floor (known: {', '.join(FLOORS[top])})")
                 continue
             for number, delimiter, target in read_includes(root, relative):
@@ -116,7 +121,8 @@ def main(argv):
     problems = check(root)
     if problems:
         print(f"check_floors: {len(problems)} include(s) break the layering "
-              f"(platform < engine/{' < '.join(ENGINE_FLOORS)} < game/{' < '.join(GAME_FLOORS)}):")
+              f"(platform/{' < '.join(PLATFORM_FLOORS)} < platform < engine/{' < '.join(ENGINE_FLOORS)} < "
+              f"game/{' < '.join(GAME_FLOORS)}):")
         for problem in problems:
             print("  " + problem)
         return 1

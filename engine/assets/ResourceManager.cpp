@@ -10,7 +10,7 @@
 #include "engine/assets/shaders/ShaderManager.h"
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/MessageTable.h"
-#include "platform/win32/phase_timer.h"
+#include "platform/host/phase_timer.h"
 
 namespace Quorvex {
 

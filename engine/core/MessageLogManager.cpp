@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <set>
 
-#include "platform/win32/files.h"
+#include "platform/host/regular_file.h"
+#include "platform/win32/services.h"
 
 namespace Quorvex {
 

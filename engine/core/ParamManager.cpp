@@ -13,7 +13,7 @@
 
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/MessageTable.h"
-#include "platform/win32/game_folders.h"
+#include "platform/host/game_folders.h"
 
 namespace Quorvex {
 

@@ -9,8 +9,8 @@
 #include "engine/core/Environment.h"
 #include "engine/core/FileBytes.h"
 #include "engine/core/MessageLogManager.h"
-#include "platform/win32/whole_file.h"
-#include "platform/win32/phase_timer.h"
+#include "platform/host/whole_file.h"
+#include "platform/host/phase_timer.h"
 
 namespace Quorvex {
 

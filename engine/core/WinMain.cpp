@@ -15,9 +15,9 @@
 #include "engine/core/MessageTable.h"
 #include "engine/core/SceneBase.h"
 #include "platform/d3dx9/effect.h"
-#include "platform/win32/game_folders.h"
-#include "platform/win32/large_pages.h"
-#include "platform/win32/phase_timer.h"
+#include "platform/host/game_folders.h"
+#include "platform/host/large_pages.h"
+#include "platform/host/phase_timer.h"
 
 namespace Quorvex {
 

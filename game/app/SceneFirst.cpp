@@ -25,10 +25,10 @@
 #include "game/state/SoundTable.h"
 #include "game/world/AreaManager.h"
 #include "platform/d3dx9/effect.h"
-#include "platform/win32/durable_file.h"
-#include "platform/win32/game_folders.h"
-#include "platform/win32/large_pages.h"
-#include "platform/win32/phase_timer.h"
+#include "platform/host/durable_file.h"
+#include "platform/host/game_folders.h"
+#include "platform/host/large_pages.h"
+#include "platform/host/phase_timer.h"
 
 using namespace Quorvex;
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/MessageLogManager.h"
 #include "game/state/ParamManager2.h"
-#include "platform/win32/game_folders.h"
+#include "platform/host/game_folders.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/assets/devices/InputManager.h"
 #include "engine/core/MessageLogManager.h"
 #include "game/state/InputCommands.h"
-#include "platform/win32/durable_file.h"
+#include "platform/host/durable_file.h"
 
 using Quorvex::FormatDebugMessage;
 using Quorvex::FormatLogMessage;

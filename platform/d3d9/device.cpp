@@ -17,7 +17,6 @@
 
 #include "platform/d3d9/device_impl.h"
 #include "platform/d3d9/gl_internal.h"
-#include "platform/win32/files.h"
 #include "platform/win32/services.h"
 
 namespace orv::d3d9 {

@@ -1,6 +1,6 @@
 // The Direct3D object: format questions, the display mode and device creation.
 #include "platform/d3d9/device_impl.h"
-#include "platform/win32/rasterizer_options.h"
+#include "platform/host/rasterizer_options.h"
 #include "platform/win32/window_internal.h"
 
 namespace orv::d3d9 {

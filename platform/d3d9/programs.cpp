@@ -8,7 +8,7 @@
 
 #include "platform/d3d9/device_impl.h"
 #include "platform/d3d9/gl_internal.h"
-#include "platform/win32/phase_timer.h"
+#include "platform/host/phase_timer.h"
 
 namespace orv::d3d9 {
 

@@ -18,7 +18,7 @@
 #include "platform/d3d9/gl_internal.h"
 #include "platform/d3dx9/effect_format.h"
 #include "platform/d3dx9/effect_refcounted.h"
-#include "platform/win32/phase_timer.h"
+#include "platform/host/phase_timer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/d3dx9/font.h"
-#include "platform/win32/freetype_face.h"
+#include "platform/host/freetype_face.h"
 
 namespace orv::d3dx9 {
 

@@ -25,7 +25,7 @@
 #include "platform/d3dx9/mesh_impl.h"
 #include "platform/d3dx9/mesh_xscan.h"
 #include "platform/d3dx9/texture_image.h"
-#include "platform/win32/phase_timer.h"
+#include "platform/host/phase_timer.h"
 
 namespace {
 

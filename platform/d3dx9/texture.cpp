@@ -15,9 +15,9 @@
 
 #include "platform/d3dx9/png_fast.h"
 #include "platform/d3dx9/texture_image.h"
-#include "platform/win32/phase_timer.h"
+#include "platform/host/phase_timer.h"
 #include "platform/win32/services.h"
-#include "platform/win32/whole_file.h"
+#include "platform/host/whole_file.h"
 
 using orv::d3dx9::Image;
 using orv::d3dx9::LogError;

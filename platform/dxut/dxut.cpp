@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/files.h"
-#include "platform/win32/game_folders.h"
+#include "platform/host/regular_file.h"
+#include "platform/host/game_folders.h"
 #include "platform/win32/win32.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/dxut/dxut.h"
-#include "platform/win32/files.h"
 #include "platform/win32/services.h"
 
 namespace {

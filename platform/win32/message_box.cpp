@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/win32/freetype_face.h"
+#include "platform/host/freetype_face.h"
 #include "platform/win32/services.h"
 #include "platform/win32/window_internal.h"
 

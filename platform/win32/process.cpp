@@ -6,7 +6,6 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/win32/files.h"
 #include "platform/win32/services_internal.h"
 
 DWORD timeGetTime() {

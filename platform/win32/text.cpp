@@ -2,7 +2,6 @@
 // line handed to the entry point.
 #include <cstring>
 
-#include "platform/win32/files.h"
 #include "platform/win32/services_internal.h"
 
 namespace win32_internal {

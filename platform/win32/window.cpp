@@ -3,7 +3,7 @@
 // before the call returns; the same changes reported by SDL events are posted.
 #include "platform/win32/window_internal.h"
 
-#include "platform/win32/rasterizer_options.h"
+#include "platform/host/rasterizer_options.h"
 #include "platform/win32/services.h"
 
 #include <algorithm>

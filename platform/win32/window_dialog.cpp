@@ -2,7 +2,6 @@
 // that a report is never lost and never blocks for long.
 #include "platform/win32/window_internal.h"
 
-#include "platform/win32/files.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/services.h"
 

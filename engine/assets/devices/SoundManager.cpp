@@ -9,7 +9,7 @@
 
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/Utility.h"
-#include "platform/win32/phase_timer.h"
+#include "platform/host/phase_timer.h"
 
 namespace Quorvex {
 

@@ -18,7 +18,8 @@
 #include "engine/core/MessageLogManager.h"
 #include "engine/core/ParamManager.h"
 #include "engine/resources/ResourceTestSupport.h"
-#include "platform/win32/files.h"
+#include "platform/host/regular_file.h"
+#include "platform/win32/services.h"
 
 using namespace Quorvex;
 using resources_test::ScratchFolder;

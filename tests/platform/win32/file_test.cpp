@@ -11,7 +11,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/win32/files.h"
+#include "platform/host/regular_file.h"
 #include "platform/win32/win32.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win32/large_pages.h"
+#include "platform/host/large_pages.h"
 #include "platform/win32/win32.h"
 #include "support/FreshGameFolder.h"
 

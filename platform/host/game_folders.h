@@ -8,6 +8,7 @@
 // nothing is written where it was installed.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace orv {
 
@@ -31,11 +32,12 @@ GameFolders FindGameFolders(const std::string& programFolder, const std::string&
                             const char* xdgDataHome, const char* home);
 
 // Moves the process into its game folder. A player's folder that cannot be
-// made or written is told in one line on standard error, and the player's
+// made or written is told in one line through `tell` (the terminal's line
+// writer, which lies above this folder), and the player's
 // files of this run then go to a folder of its own under the temporary
 // folder, removed when the program ends: the game plays without saving.
 // Until this is called, every path stays relative to the working folder.
-void EnterGameFolders();
+void EnterGameFolders(void (*tell)(std::string_view line));
 
 // The path for a file the player's run writes, as the player gave it: a name
 // alone goes in the player's folder; a relative path with a folder part is

@@ -1,4 +1,4 @@
-#include "platform/win32/game_folders.h"
+#include "platform/host/game_folders.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/win32/services.h"
 
 #ifndef ORV_INSTALLED_DATA_FROM_PROGRAM
 // Where `cmake --install` puts the data, from the game program's folder.
@@ -126,14 +125,14 @@ GameFolders FindGameFolders(const std::string& programFolder, const std::string&
     return found;
 }
 
-void EnterGameFolders() {
+void EnterGameFolders(void (*tell)(std::string_view line)) {
     std::error_code error;
     const std::string start = fs::current_path(error).string();
     if (error) return;
     GameFolders found = FindGameFolders(ProgramFolder(), start, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     if (found.game.empty()) found.game = start;
     if (::chdir(found.game.c_str()) != 0) {
-        WriteStandardErrorLine("orvalis: " + found.game + ": cannot be entered: " + std::strerror(errno));
+        tell("orvalis: " + found.game + ": cannot be entered: " + std::strerror(errno));
         found.game = start;
         if (!found.installed) found.player = start;
     }
@@ -149,7 +148,7 @@ void EnterGameFolders() {
             std::atexit(RemoveScratch);
         }
         found.player = scratch;
-        WriteStandardErrorLine("orvalis: " + found.failure + "; the game plays without saving");
+        tell("orvalis: " + found.failure + "; the game plays without saving");
     }
     g_folders.start = start;
     g_folders.game = found.game;

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/win32/whole_file.h"  // ReadRegularFile
+#include "platform/host/whole_file.h"  // ReadRegularFile
 
 namespace orv {
 

@@ -1,4 +1,4 @@
-#include "platform/win32/phase_timer.h"
+#include "platform/host/phase_timer.h"
 
 #include <atomic>
 #include <chrono>

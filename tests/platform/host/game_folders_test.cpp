@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/win32/game_folders.h"
+#include "platform/host/game_folders.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/win32/durable_file.h"
+#include "platform/host/durable_file.h"
 
 namespace {
 

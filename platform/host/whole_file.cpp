@@ -1,4 +1,4 @@
-#include "platform/win32/whole_file.h"
+#include "platform/host/whole_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/win32/files.h"
+#include "platform/host/regular_file.h"
 
 namespace orv {
 

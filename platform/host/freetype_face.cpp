@@ -1,4 +1,4 @@
-#include "platform/win32/freetype_face.h"
+#include "platform/host/freetype_face.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/win32/bitmap_font.h"
-#include "platform/win32/freetype_face.h"
+#include "platform/host/freetype_face.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "platform/win32/durable_file.h"
+#include "platform/host/durable_file.h"
 
-#include "platform/win32/files.h"
+#include "platform/host/regular_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
-// Opening files that come from outside safely, and making their bytes safe to
-// show on a terminal.
+// Opening files that come from outside safely: a pipe, socket or device in a
+// file's place is refused at once instead of blocking the game.
 #pragma once
 #include <cerrno>
 #include <string>
@@ -23,12 +23,3 @@ int OpenRegularFile(const char* path);
 // appended to. A pipe, device or folder in its place is refused at once and
 // left as it was; a link is followed.
 int OpenRegularFileForWriting(const char* path, bool append);
-
-// The text with every byte a terminal would act on written as "\xNN": C0 and
-// C1 control characters, DEL and bytes that are not UTF-8. Tabs and line
-// breaks (LF, CR LF) stay when keepLineBreaks is set, and are escaped
-// otherwise; a CR alone is always escaped.
-std::string PrintableText(std::string_view text, bool keepLineBreaks = false);
-
-// _wfopen (services.h) opens through these for "r", "w" and "a" (any other
-// mode is refused), and CreateFileW always does.
