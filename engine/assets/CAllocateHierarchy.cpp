@@ -23,16 +23,12 @@ char* CopyName(const char* name) {
     return copy;
 }
 
-// Texture names inside `.x` files are bytes of the system code page, at most
-// this many characters.
-constexpr int kMaxTextureName = 260;
+// Texture names inside `.x` files are file names of at most this many bytes.
+constexpr size_t kMaxTextureName = 260;
 
+// The name's bytes are kept whatever they are, so that it opens the file it names.
 std::wstring TextureName(const char* bytes) {
-    wchar_t wide[kMaxTextureName + 1] = {};
-    const int length = static_cast<int>(strnlen(bytes, kMaxTextureName));
-    if (length == 0) return std::wstring();
-    const int written = MultiByteToWideChar(CP_ACP, 0, bytes, length, wide, kMaxTextureName);
-    return std::wstring(wide, written > 0 ? static_cast<size_t>(written) : 0);
+    return Utf8ToWide(std::string_view(bytes, strnlen(bytes, kMaxTextureName)));
 }
 
 void CopyColors(MaterialUnit* material, const D3DMATERIAL9& source) {

@@ -185,7 +185,7 @@ public:
             const int baseline = top + static_cast<int>(n) * lineHeight + glyphs_->Ascent();
             for (size_t i = line.begin; i < line.end; ++i) {
                 if (IsControl(text[i])) continue;
-                const Glyph& g = glyphs_->Get(static_cast<char32_t>(text[i]));
+                const Glyph& g = glyphs_->Get(ShownCharacter(static_cast<char32_t>(text[i])));
                 if (g.page >= 0) {
                     if (quads.size() <= size_t(g.page)) quads.resize(g.page + 1);
                     AddQuad(quads[g.page], g, pen + g.left, baseline - g.top, clip ? rect : nullptr, color);
@@ -218,7 +218,8 @@ private:
         if (start < length) lines.push_back({start, length, 0});
         for (Line& line : lines)
             for (size_t i = line.begin; i < line.end; ++i)
-                if (!IsControl(text[i])) line.width += glyphs_->Get(static_cast<char32_t>(text[i])).advance;
+                if (!IsControl(text[i]))
+                    line.width += glyphs_->Get(ShownCharacter(static_cast<char32_t>(text[i]))).advance;
         return lines;
     }
 

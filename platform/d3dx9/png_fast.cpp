@@ -57,25 +57,29 @@ struct Chunk {
     const uint8_t* type;
     const uint8_t* body;
     uint32_t length;
+    size_t size;  // the bytes it takes: 12 + length, less for an IEND cut in its checksum
 
     bool Is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
-    size_t Size() const { return 12 + size_t(length); }
 };
 
 // visit(chunk) for each chunk after IHDR up to IEND, while it answers true;
 // whether the walk got past IEND. `at` is set to where it stopped: past
-// IEND, or at the chunk visit refused or that runs past the end.
+// IEND, or at the chunk visit refused or that runs past the end. An empty
+// IEND cut in its checksum counts as whole: stb_image stops at its type and
+// never reads the checksum.
 template <class Visit>
 bool ForEachChunk(const uint8_t* data, size_t size, Visit visit, size_t* at = nullptr) {
     size_t next = kFirstChunk;
     bool ended = false;
-    while (!ended && size - next >= 12) {
+    while (!ended && size - next >= 8) {
+        const size_t left = size - next;
         const uint32_t length = Be32(data + next);
-        if (length > size - next - 12) break;
-        const Chunk chunk{data + next, data + next + 4, data + next + 8, length};
+        const bool whole = left >= 12 && length <= left - 12;
+        if (!whole && !(length == 0 && std::memcmp(data + next + 4, "IEND", 4) == 0)) break;
+        const Chunk chunk{data + next, data + next + 4, data + next + 8, length, whole ? 12 + size_t(length) : left};
         if (!visit(chunk)) break;
         ended = chunk.Is("IEND");
-        next += chunk.Size();
+        next += chunk.size;
     }
     if (at) *at = next;
     return ended;
@@ -163,12 +167,30 @@ std::vector<uint8_t> WithoutEmptyIdat(const uint8_t* data, size_t size) {
         data, size,
         [&](const Chunk& chunk) {
             if (!chunk.Is("IDAT") || chunk.length != 0)
-                kept.insert(kept.end(), chunk.start, chunk.start + chunk.Size());
+                kept.insert(kept.end(), chunk.start, chunk.start + chunk.size);
             return true;
         },
         &end);
     kept.insert(kept.end(), data + end, data + size);  // whatever follows IEND
     return kept;
+}
+
+uint8_t* DecodeImage(const uint8_t* data, size_t size, int& width, int& height, bool& fromStb, StbLoad stbLoad) {
+    uint32_t w = 0, h = 0;
+    if (auto fast = DecodeRgba8Png(data, size, w, h)) {
+        width = int(w);
+        height = int(h);
+        fromStb = false;
+        return fast.release();
+    }
+    fromStb = true;
+    const std::vector<uint8_t> mended = WithoutEmptyIdat(data, size);
+    if (!mended.empty()) {
+        data = mended.data();
+        size = mended.size();
+    }
+    int channels = 0;
+    return stbLoad(data, int(size), &width, &height, &channels, 4);
 }
 
 }  // namespace orv::d3dx9

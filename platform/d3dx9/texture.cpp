@@ -41,20 +41,10 @@ struct PixelsFree {
 using Pixels = std::unique_ptr<stbi_uc, PixelsFree>;
 
 Pixels Decode(const void* data, UINT size, int& w, int& h) {
-    uint32_t fastW = 0, fastH = 0;
-    if (auto fast = orv::d3dx9::DecodeRgba8Png(static_cast<const uint8_t*>(data), size, fastW, fastH)) {
-        w = int(fastW);
-        h = int(fastH);
-        return Pixels(fast.release(), PixelsFree{false});
-    }
-    const std::vector<uint8_t> mended = orv::d3dx9::WithoutEmptyIdat(static_cast<const uint8_t*>(data), size);
-    if (!mended.empty()) {
-        data = mended.data();
-        size = static_cast<UINT>(mended.size());
-    }
-    int comp = 0;
-    return Pixels(stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), &w, &h, &comp, 4),
-                  PixelsFree{true});
+    bool fromStb = false;
+    stbi_uc* pixels =
+        orv::d3dx9::DecodeImage(static_cast<const uint8_t*>(data), size, w, h, fromStb, stbi_load_from_memory);
+    return Pixels(pixels, PixelsFree{fromStb});
 }
 
 // The game's images are PNG and BMP; anything else never reaches the decoder,

@@ -25,7 +25,7 @@ constexpr int kButtonHeight = 28;
 
 std::u32string Characters(const std::wstring& text) {
     std::u32string out;
-    for (wchar_t c : text) out.push_back(static_cast<char32_t>(c));
+    for (wchar_t c : text) out.push_back(ShownCharacter(static_cast<char32_t>(c)));
     return out;
 }
 
@@ -130,9 +130,9 @@ SDL_Window* OpenBoxWindow(HWND owner, const std::wstring& caption, const Message
     // The box draws in memory: a window surface made by a GL renderer would
     // take the device's context away from the thread.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Window* box =
-        SDL_CreateWindow(WideToUtf8(caption).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, picture.width,
-                         picture.height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+    SDL_Window* box = SDL_CreateWindow(WideToShownUtf8(caption).c_str(), SDL_WINDOWPOS_CENTERED,
+                                       SDL_WINDOWPOS_CENTERED, picture.width, picture.height,
+                                       SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
     if (box)
         if (SDL_Window* parent = SdlWindowOf(owner)) SDL_SetWindowModalFor(box, parent);
     return box;

@@ -51,8 +51,18 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, L
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLength, LPSTR dst, int dstLength,
                         LPCSTR defaultChar, BOOL* usedDefaultChar);
 
+// The one conversion pair for paths and text alike: any byte string goes to
+// wide text and back unchanged. A byte that is not part of valid UTF-8 is
+// carried as the unit U+DC00 + byte (U+DC80..U+DCFF, which valid UTF-8 never
+// gives), so that a file named by the system opens whatever its bytes are.
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
+
+// Wide text as valid UTF-8 to show (a window title, a desktop box): a carried
+// byte shows as U+FFFD.
+std::string WideToShownUtf8(std::wstring_view text);
+// The character drawn for a wide unit: a carried byte draws as U+FFFD.
+inline char32_t ShownCharacter(char32_t c) { return c >= 0xDC80 && c <= 0xDCFF ? char32_t(0xFFFD) : c; }
 
 // ---------------------------------------------------------------------------
 // Locale and numbers
@@ -223,7 +233,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
 // when nothing exists at the path.
 DWORD GetFileAttributesW(LPCWSTR path);
 
-// The path as the file system takes it (UTF-8, '\' turned into '/').
+// The path as the file system takes it (its bytes, '\' turned into '/').
 std::string NativePath(const wchar_t* path);
 // fopen with a wide path and mode ('t' is the default here).
 FILE* _wfopen(const wchar_t* path, const wchar_t* mode);

@@ -10,6 +10,8 @@
 namespace win32_internal {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
+// A byte b that is not part of UTF-8 is carried in wide text as this + b.
+inline constexpr char32_t kEscapedByte = 0xDC00;
 
 // Reads one code point of UTF-8 at p (p < end). An invalid or cut-off sequence
 // reads as U+FFFD with valid = false and consumes its longest valid-looking
@@ -22,9 +24,16 @@ size_t DecodeWide(const wchar_t* p, const wchar_t* end, char32_t& cp, bool& vali
 // Writes cp as UTF-8 (1 to 4 bytes) and answers the count.
 size_t EncodeUtf8(char32_t cp, char* out);
 
+// What a conversion makes of bytes that are not UTF-8 and of wide units that
+// are no character.
+enum class Invalid : uint8_t {
+    Replace,    // U+FFFD, as the Win32 calls and shown text have it
+    KeepBytes,  // a byte b becomes U+DC00 + b and goes back to b (a lone U+DC80..U+DCFF goes out as its byte)
+};
+
 // Conversions that also say whether any input was invalid.
-std::wstring Utf8ToWide(std::string_view text, bool& allValid);
-std::string WideToUtf8(std::wstring_view text, bool& allValid);
+std::wstring Utf8ToWide(std::string_view text, Invalid invalid, bool& allValid);
+std::string WideToUtf8(std::wstring_view text, Invalid invalid, bool& allValid);
 
 // The "C" locale, for number parsing and printing independent of the
 // process locale.

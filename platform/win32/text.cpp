@@ -95,7 +95,7 @@ size_t EncodeUtf8(char32_t cp, char* out) {
     return 4;
 }
 
-std::wstring Utf8ToWide(std::string_view text, bool& allValid) {
+std::wstring Utf8ToWide(std::string_view text, Invalid invalid, bool& allValid) {
     std::wstring out;
     out.reserve(text.size());
     allValid = true;
@@ -104,14 +104,20 @@ std::wstring Utf8ToWide(std::string_view text, bool& allValid) {
     while (p < end) {
         char32_t cp;
         bool valid;
-        p += DecodeUtf8(p, end, cp, valid);
+        const size_t n = DecodeUtf8(p, end, cp, valid);
         allValid = allValid && valid;
-        out.push_back(static_cast<wchar_t>(cp));
+        if (valid || invalid == Invalid::Replace) {
+            out.push_back(static_cast<wchar_t>(cp));
+        } else {
+            // Every byte of the bad sequence is 0x80 or above: each gets a unit of its own.
+            for (size_t i = 0; i < n; ++i) out.push_back(static_cast<wchar_t>(kEscapedByte + p[i]));
+        }
+        p += n;
     }
     return out;
 }
 
-std::string WideToUtf8(std::wstring_view text, bool& allValid) {
+std::string WideToUtf8(std::wstring_view text, Invalid invalid, bool& allValid) {
     std::string out;
     out.reserve(text.size());
     allValid = true;
@@ -121,9 +127,14 @@ std::string WideToUtf8(std::wstring_view text, bool& allValid) {
     while (p < end) {
         char32_t cp;
         bool valid;
-        p += DecodeWide(p, end, cp, valid);
+        const size_t n = DecodeWide(p, end, cp, valid);
         allValid = allValid && valid;
-        out.append(bytes, EncodeUtf8(cp, bytes));
+        const char32_t unit = static_cast<uint32_t>(*p);
+        if (!valid && invalid == Invalid::KeepBytes && unit >= kEscapedByte + 0x80 && unit <= kEscapedByte + 0xFF)
+            out.push_back(static_cast<char>(unit - kEscapedByte));
+        else
+            out.append(bytes, EncodeUtf8(cp, bytes));
+        p += n;
     }
     return out;
 }
@@ -134,12 +145,17 @@ using namespace win32_internal;
 
 std::wstring Utf8ToWide(std::string_view text) {
     bool allValid;
-    return win32_internal::Utf8ToWide(text, allValid);
+    return win32_internal::Utf8ToWide(text, Invalid::KeepBytes, allValid);
 }
 
 std::string WideToUtf8(std::wstring_view text) {
     bool allValid;
-    return win32_internal::WideToUtf8(text, allValid);
+    return win32_internal::WideToUtf8(text, Invalid::KeepBytes, allValid);
+}
+
+std::string WideToShownUtf8(std::wstring_view text) {
+    bool allValid;
+    return win32_internal::WideToUtf8(text, Invalid::Replace, allValid);
 }
 
 namespace {
@@ -165,7 +181,8 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, L
         return 0;
     const size_t length = srcLength == -1 ? std::strlen(src) + 1 : static_cast<size_t>(srcLength);
     bool allValid;
-    const std::wstring converted = win32_internal::Utf8ToWide(std::string_view(src, length), allValid);
+    const std::wstring converted =
+        win32_internal::Utf8ToWide(std::string_view(src, length), Invalid::Replace, allValid);
     if (!allValid && (flags & MB_ERR_INVALID_CHARS)) return 0;
     return CopyOut(converted, dst, dstLength);
 }
@@ -177,7 +194,8 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLength, 
         return 0;
     const size_t length = srcLength == -1 ? std::wcslen(src) + 1 : static_cast<size_t>(srcLength);
     bool allValid;
-    const std::string converted = win32_internal::WideToUtf8(std::wstring_view(src, length), allValid);
+    const std::string converted =
+        win32_internal::WideToUtf8(std::wstring_view(src, length), Invalid::Replace, allValid);
     if (!allValid && (flags & WC_ERR_INVALID_CHARS)) return 0;
     if (usedDefaultChar) *usedDefaultChar = allValid ? FALSE : TRUE;
     return CopyOut(converted, dst, dstLength);

@@ -425,7 +425,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;
     if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if ((style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
-    const std::string title = WideToUtf8(windowName ? windowName : L"");
+    const std::string title = WideToShownUtf8(windowName ? windowName : L"");
     const int sdlWidth = std::max(1, clientWidth), sdlHeight = std::max(1, clientHeight);
     SDL_Window* sdl = SDL_CreateWindow(title.c_str(), x + f.left, y + f.top, sdlWidth, sdlHeight, flags);
     if (!sdl)  // a driver without GL (dummy) still gets its window; the device then reports no context
@@ -621,7 +621,7 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
         w->title = text ? text : L"";
         sdl = w->sdl;
     }
-    SDL_SetWindowTitle(sdl, WideToUtf8(text ? text : L"").c_str());
+    SDL_SetWindowTitle(sdl, WideToShownUtf8(text ? text : L"").c_str());
     return TRUE;
 }
 

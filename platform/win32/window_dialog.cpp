@@ -142,8 +142,8 @@ bool ShowDesktopMessageBox(HWND owner, const std::wstring& text, const std::wstr
     // its own: it is ended as the drawn box ends.
     return CallEndable(
                [&] {
-                   return SDL_ShowSimpleMessageBox(flags, WideToUtf8(caption).c_str(), WideToUtf8(text).c_str(),
-                                                   SdlWindowOf(owner));
+                   return SDL_ShowSimpleMessageBox(flags, WideToShownUtf8(caption).c_str(),
+                                                   WideToShownUtf8(text).c_str(), SdlWindowOf(owner));
                },
                nullptr, std::chrono::seconds(kMessageBoxSeconds)) == 0;
 }

@@ -153,8 +153,8 @@ TEST(UnsafeInput, BadWindowSizesAreWarnedOnceAndReplacedByTheDefault) {
         {"negative", "GameSetting::Client_Width = -640\n", 1280, "\"-640\" is not a whole number"},
         {"zero", "GameSetting::Client_Width = 0\n", 1280, "\"0\" is not a whole number"},
         {"empty file", "", 1280, "GameSetting::Client_Width: missing; using 1280"},
-        // Bytes that are no UTF-8 were read as U+FFFD.
-        {"random bytes", "GameSetting::Client_Width=\x01\xfe\x1b[2J", 1280, "\"\\x01\xef\xbf\xbd\\x1B[2J\""},
+        // A byte that is no UTF-8 is kept as read, and shown escaped.
+        {"random bytes", "GameSetting::Client_Width=\x01\xfe\x1b[2J", 1280, "\"\\x01\\xFE\\x1B[2J\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -119,6 +119,8 @@ TEST(FastPng, EmptyIdatChunksAreDroppedBeforeStbSeesThem) {
         {"two empty IDATs", assets::WithEmptyIdatFirst(emptyFirst), rgb},
         {"empty first and last", assets::WithEmptyIdatFirst(emptyLast), rgb},
         {"bytes after IEND", trailing, rgbTrailing},
+        {"IEND without checksum", std::vector<uint8_t>(emptyFirst.begin(), emptyFirst.end() - 4),
+         std::vector<uint8_t>(rgb.begin(), rgb.end() - 4)},
         {"no empty first IDAT", emptyLast, {}},
         {"cut in the empty IDAT", std::vector<uint8_t>(emptyFirst.begin(), emptyFirst.begin() + 43), {}},
         {"no PNG", std::vector<uint8_t>(100, 0x42), {}},
@@ -126,6 +128,60 @@ TEST(FastPng, EmptyIdatChunksAreDroppedBeforeStbSeesThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(orv::d3dx9::WithoutEmptyIdat(c.file.data(), c.file.size()), c.shown);
+    }
+}
+
+// What the decoder handed stb_image last, and stb_image's answer.
+std::vector<uint8_t> handedToStb;
+int stbCalls = 0;
+uint8_t* WatchedStb(const uint8_t* data, int size, int* w, int* h, int* channels, int wanted) {
+    handedToStb.assign(data, data + size);
+    ++stbCalls;
+    return stbi_load_from_memory(data, size, w, h, channels, wanted);
+}
+
+// The decoder the textures use hands stb_image a file with an empty first
+// IDAT only as its mended copy, every other file it does not take as it is.
+TEST(FastPng, TheDecoderHandsStbTheMendedFile) {
+    std::vector<uint8_t> pixels = Picture(6, 4);
+    const std::vector<uint8_t> rgba = MakePng(6, 4, pixels, true, -1, 2);
+    const std::vector<uint8_t> rgb = MakePng(6, 4, pixels, false, -1, 2);
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;  // as stb_image gives RGB
+    const std::vector<uint8_t> emptyFirst = assets::WithEmptyIdatFirst(rgb);
+    const std::vector<uint8_t> noChecksum(rgb.begin(), rgb.end() - 4);
+    const std::vector<uint8_t> emptyFirstNoChecksum(emptyFirst.begin(), emptyFirst.end() - 4);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        bool stbAsked;
+        std::vector<uint8_t> handed;
+    };
+    const Case cases[] = {
+        {"the pack's kind", rgba, false, {}},
+        {"RGB", rgb, true, rgb},
+        {"RGB, empty first IDAT", emptyFirst, true, rgb},
+        {"RGB, two empty first IDATs", assets::WithEmptyIdatFirst(emptyFirst), true, rgb},
+        {"RGB, IEND without checksum", noChecksum, true, noChecksum},
+        {"RGB, empty first IDAT, IEND without checksum", emptyFirstNoChecksum, true, noChecksum},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handedToStb.clear();
+        stbCalls = 0;
+        int w = 0, h = 0;
+        bool fromStb = !c.stbAsked;
+        uint8_t* decoded = orv::d3dx9::DecodeImage(c.file.data(), c.file.size(), w, h, fromStb, WatchedStb);
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(decoded, decoded + pixels.size()), c.stbAsked ? pixels : Picture(6, 4));
+        EXPECT_EQ(w, 6);
+        EXPECT_EQ(h, 4);
+        EXPECT_EQ(fromStb, c.stbAsked);
+        EXPECT_EQ(stbCalls, c.stbAsked ? 1 : 0);
+        EXPECT_EQ(handedToStb, c.handed);
+        if (fromStb)
+            stbi_image_free(decoded);
+        else
+            std::free(decoded);
     }
 }
 

@@ -46,6 +46,11 @@ TEST_F(TextureTest, FilesDecodeToTheirPixelsAndSizesRoundUpToPowersOfTwo) {
     opaqueWidened[4] = 0xFF102030;  // BMP has no alpha
     std::vector<D3DCOLOR> opaque = pixels;
     opaque[3] = 0xFF102030;
+    // IEND's checksum missing or cut: stb_image never reads it.
+    auto lessAtEnd = [](std::vector<uint8_t> file, size_t bytes) {
+        file.resize(file.size() - bytes);
+        return file;
+    };
     const Case cases[] = {
         {"png pow2", MakePng(3, 2, Rgba(pixels)), D3DX_DEFAULT, 4, 2, 3, D3DXIFF_PNG, D3DFMT_A8R8G8B8, widened},
         {"bmp pow2", MakeBmp(3, 2, Rgba(pixels)), D3DX_DEFAULT, 4, 2, 3, D3DXIFF_BMP, D3DFMT_X8R8G8B8, opaqueWidened},
@@ -55,6 +60,15 @@ TEST_F(TextureTest, FilesDecodeToTheirPixelsAndSizesRoundUpToPowersOfTwo) {
         {"png rgb, empty first IDAT", WithEmptyIdatFirst(MakePng(3, 2, Rgba(pixels), false)), D3DX_DEFAULT, 4, 2, 3,
          D3DXIFF_PNG, D3DFMT_X8R8G8B8, opaqueWidened},
         {"png, empty first IDAT", WithEmptyIdatFirst(MakePng(3, 2, Rgba(pixels))), D3DX_DEFAULT, 4, 2, 3, D3DXIFF_PNG,
+         D3DFMT_A8R8G8B8, widened},
+        {"png rgb, IEND without checksum", lessAtEnd(MakePng(3, 2, Rgba(pixels), false), 4), D3DX_DEFAULT, 4, 2, 3,
+         D3DXIFF_PNG, D3DFMT_X8R8G8B8, opaqueWidened},
+        {"png rgb, IEND checksum cut", lessAtEnd(MakePng(3, 2, Rgba(pixels), false), 1), D3DX_DEFAULT, 4, 2, 3,
+         D3DXIFF_PNG, D3DFMT_X8R8G8B8, opaqueWidened},
+        {"png rgb, empty first IDAT, IEND without checksum",
+         lessAtEnd(WithEmptyIdatFirst(MakePng(3, 2, Rgba(pixels), false)), 4), D3DX_DEFAULT, 4, 2, 3, D3DXIFF_PNG,
+         D3DFMT_X8R8G8B8, opaqueWidened},
+        {"png, IEND without checksum", lessAtEnd(MakePng(3, 2, Rgba(pixels)), 4), D3DX_DEFAULT, 4, 2, 3, D3DXIFF_PNG,
          D3DFMT_A8R8G8B8, widened},
         {"png own size", MakePng(3, 2, Rgba(pixels)), D3DX_DEFAULT_NONPOW2, 3, 2, 2, D3DXIFF_PNG, D3DFMT_A8R8G8B8,
          pixels},
@@ -290,6 +304,8 @@ TEST_F(TextureTest, PngsCutShortAreToldBeforeDecoding) {
     const std::vector<uint8_t> png = MakePng(8, 8, std::vector<uint8_t>(8 * 8 * 4, 0x80), false);
     std::vector<uint8_t> longIdat = png;
     longIdat[8 + 25] = 0x5B;  // the first IDAT says 1.5 GB
+    std::vector<uint8_t> longIend(png.begin(), png.end() - 4);
+    longIend[longIend.size() - 5] = 4;  // IEND says 4 bytes, and the file ends after its type
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
@@ -298,6 +314,8 @@ TEST_F(TextureTest, PngsCutShortAreToldBeforeDecoding) {
         {"chunk longer than the file", longIdat},
         {"cut in the pixels", std::vector<uint8_t>(png.begin(), png.end() - 40)},
         {"no IEND", std::vector<uint8_t>(png.begin(), png.end() - 12)},
+        {"cut in IEND's type", std::vector<uint8_t>(png.begin(), png.end() - 5)},
+        {"IEND longer than the file", longIend},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -156,6 +156,35 @@ TEST_F(FileTest, WritingMakesEmptiesOrAppendsAndFollowsLinks) {
     EXPECT_EQ(std::filesystem::file_size(folder_ + "/sub/data.x"), 5u) << "written through the link";
 }
 
+// A folder the system names with bytes that are not UTF-8 (a player's
+// folder, a build folder) is written and read through wide paths as itself.
+TEST_F(FileTest, PathsThatAreNotUtf8OpenTheirOwnBytes) {
+    for (const std::string name : {"p\xFF", "\xC0\xAF", "\xE8\xAC", "\x80x"}) {
+        SCOPED_TRACE(PrintableText(name));
+        const std::string folder = folder_ + "/" + name;
+        ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+        const std::wstring wideFolder = Utf8ToWide(folder);
+        EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, GetFileAttributesW(wideFolder.c_str()));
+
+        const std::wstring log = wideFolder + L"/MsgLog" + Utf8ToWide(name) + L".txt";
+        FILE* file = _wfopen(log.c_str(), L"wb");
+        ASSERT_NE(nullptr, file);
+        EXPECT_EQ(5u, std::fwrite("added", 1, 5, file));
+        EXPECT_EQ(0, std::fclose(file));
+
+        // The very bytes, seen by the system, and nothing else beside them.
+        std::ifstream in(folder + "/MsgLog" + name + ".txt", std::ios::binary);
+        EXPECT_EQ("added", std::string(std::istreambuf_iterator<char>(in), {}));
+        EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(folder), {}));
+
+        std::vector<unsigned char> data;
+        EXPECT_EQ(0, ReadWhole(log, data));
+        EXPECT_EQ((std::vector<unsigned char>{'a', 'd', 'd', 'e', 'd'}), data);
+        EXPECT_EQ(FILE_ATTRIBUTE_NORMAL, GetFileAttributesW(log.c_str()));
+        EXPECT_EQ(NativePath(log.c_str()), folder + "/MsgLog" + name + ".txt");
+    }
+}
+
 TEST_F(FileTest, AttributesTellFilesFoldersAndNothing) {
     EXPECT_EQ(FILE_ATTRIBUTE_NORMAL, GetFileAttributesW(Path("日本語.txt").c_str()));
     EXPECT_EQ(FILE_ATTRIBUTE_NORMAL, GetFileAttributesW(Path("empty.bin").c_str()));
