@@ -185,8 +185,7 @@ void Enemy_Dweli::UpdateWorldMatrix() { EnemyUpdateWorldMatrix20(this, 2.0f); }
 // ---------------------------------------------------------------------------
 // Phase machine
 
-void Enemy_Dweli::SetPhase(int n) {
-    LeavePhase();
+void Enemy_Dweli::BeginPhase(int n) {
     patternCallback.clear();
     phaseLimit = -1.0f;
     phaseClock = 0.0f;
