@@ -5,6 +5,7 @@
 #include "engine/assets/MaterialUnit.h"
 #include "engine/assets/ResourceManager.h"
 #include "engine/core/Environment.h"
+#include "engine/core/render/DrawBuilders.h"
 
 namespace Quorvex {
 
