@@ -5,6 +5,7 @@
 #include "engine/assets/MaterialUnit.h"
 #include "engine/assets/ResourceManager.h"
 #include "engine/core/Environment.h"
+#include "engine/core/render/DrawBuilders.h"
 
 namespace Quorvex {
 
@@ -15,12 +16,7 @@ constexpr float kCellTexels = 64.0f;
 float ScaleX() { return g_pEnvironment ? g_pEnvironment->GetScreenScaleX() : 1.0f; }
 float ScaleY() { return g_pEnvironment ? g_pEnvironment->GetScreenScaleY() : 1.0f; }
 
-void FullRectangle(D3DXVECTOR2 (&uv)[4]) {
-    uv[0] = D3DXVECTOR2(0.0f, 0.0f);
-    uv[1] = D3DXVECTOR2(1.0f, 0.0f);
-    uv[2] = D3DXVECTOR2(0.0f, 1.0f);
-    uv[3] = D3DXVECTOR2(1.0f, 1.0f);
-}
+void FullRectangle(D3DXVECTOR2 (&uv)[4]) { Quorvex::SetUVRect(uv, 0.0f, 0.0f, 1.0f, 1.0f); }
 
 }  // namespace
 
@@ -51,12 +47,7 @@ void Chara2D::Reset() {
 
 void Chara2D::SetMaterial(MaterialUnit* newMaterial) { HoldMaterial(material, newMaterial); }
 
-void Chara2D::SetUVRect(const D3DXVECTOR2& p, const D3DXVECTOR2& q) {
-    uv[0] = D3DXVECTOR2(q.x, p.y);
-    uv[1] = D3DXVECTOR2(p.x, p.y);
-    uv[2] = D3DXVECTOR2(q.x, q.y);
-    uv[3] = D3DXVECTOR2(p.x, q.y);
-}
+void Chara2D::SetUVRect(const D3DXVECTOR2& p, const D3DXVECTOR2& q) { Quorvex::SetUVRect(uv, q.x, p.y, p.x, q.y); }
 
 bool Chara2D::GetTextureSize(float* textureWidth, float* textureHeight) const {
     IDirect3DTexture9* texture = material ? material->GetTexture(0) : nullptr;

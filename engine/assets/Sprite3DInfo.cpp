@@ -29,10 +29,7 @@ void Sprite3DInfo::Reset() {
     color = 0xFFFFFFFF;
     width = 1.0f;
     height = 1.0f;
-    uv[0] = D3DXVECTOR2(0.0f, 0.0f);
-    uv[1] = D3DXVECTOR2(1.0f, 0.0f);
-    uv[2] = D3DXVECTOR2(0.0f, 1.0f);
-    uv[3] = D3DXVECTOR2(1.0f, 1.0f);
+    SetUVRect(uv, 0.0f, 0.0f, 1.0f, 1.0f);
     centered = 1;
     reverseAngle = 1;
     flag = 1;

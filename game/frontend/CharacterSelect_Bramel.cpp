@@ -30,12 +30,7 @@ constexpr float kDrawPriority = 1000.0f;
 
 // The whole texture, upright (2-D corners run bottom-left, bottom-right,
 // top-left, top-right).
-void SetWholeTexture(Sprite2DInfo& sprite) {
-    sprite.uv[0] = D3DXVECTOR2(0.0f, 1.0f);
-    sprite.uv[1] = D3DXVECTOR2(1.0f, 1.0f);
-    sprite.uv[2] = D3DXVECTOR2(0.0f, 0.0f);
-    sprite.uv[3] = D3DXVECTOR2(1.0f, 0.0f);
-}
+void SetWholeTexture(Sprite2DInfo& sprite) { SetUVRect(sprite.uv, 0.0f, 1.0f, 1.0f, 0.0f); }
 
 }  // namespace
 

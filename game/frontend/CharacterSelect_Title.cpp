@@ -64,10 +64,7 @@ void CharacterSelect_Title::Advance(float timeStep) {
     const float u1 = u0 + kRepeats;
     const float v0 = static_cast<float>(m_row) * kRowStep;
     const float v1 = v0 + kRowHeight;
-    m_sprite.uv[0] = D3DXVECTOR2(u0, v0);
-    m_sprite.uv[1] = D3DXVECTOR2(u1, v0);
-    m_sprite.uv[2] = D3DXVECTOR2(u0, v1);
-    m_sprite.uv[3] = D3DXVECTOR2(u1, v1);
+    SetUVRect(m_sprite.uv, u0, v0, u1, v1);
 }
 
 void CharacterSelect_Title::Render(CalcVertexSet* list) {

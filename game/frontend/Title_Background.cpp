@@ -20,10 +20,7 @@ int Title_Background::Initialize(int) {
     y = 0.0f;
     width = g_Aspect;
     height = 1.0f;
-    uv[0] = D3DXVECTOR2(0.0f, 1.0f);
-    uv[1] = D3DXVECTOR2(1.0f, 1.0f);
-    uv[2] = D3DXVECTOR2(0.0f, 0.0f);
-    uv[3] = D3DXVECTOR2(1.0f, 0.0f);
+    SetUVRect(uv, 0.0f, 1.0f, 1.0f, 0.0f);
     angle = 0.0f;
     centered = 0;
     SetDrawPriority(0.1f);

@@ -15,10 +15,7 @@ int OverTheSonic::Initialize(int) {
     for (Quorvex::Sprite2DInfo& sprite : m_sprites) {
         sprite.Init();
         sprite.SetMaterial(material);
-        sprite.uv[0] = D3DXVECTOR2(0.01f, 0.51f);
-        sprite.uv[1] = D3DXVECTOR2(0.49f, 0.51f);
-        sprite.uv[2] = D3DXVECTOR2(0.01f, 0.99f);
-        sprite.uv[3] = D3DXVECTOR2(0.49f, 0.99f);
+        Quorvex::SetUVRect(sprite.uv, 0.01f, 0.51f, 0.49f, 0.99f);
         sprite.color = 0x00FFFFFF;
     }
     JoinRenderStage(this, "Sprite2D");

@@ -15,10 +15,7 @@ WindEffect::~WindEffect() = default;
 int WindEffect::Initialize(int) {
     m_sprite.Init();
     m_sprite.SetMaterial(FindMaterial(GetManager(), "matEffect2D"));
-    m_sprite.uv[0] = D3DXVECTOR2(0.01f, 0.51f);
-    m_sprite.uv[1] = D3DXVECTOR2(0.49f, 0.51f);
-    m_sprite.uv[2] = D3DXVECTOR2(0.01f, 0.99f);
-    m_sprite.uv[3] = D3DXVECTOR2(0.49f, 0.99f);
+    Quorvex::SetUVRect(m_sprite.uv, 0.01f, 0.51f, 0.49f, 0.99f);
     JoinRenderStage(this, "Sprite2D");
     return 0;
 }

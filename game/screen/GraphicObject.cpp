@@ -269,10 +269,7 @@ void GraphicObject::SetSpriteKey(const std::string& key, Sprite2DInfo& sprite, i
     sprite.color = 0xFFFFFFFF;
     sprite.width = kPictureWidth;
     sprite.height = kPortraitHeight;
-    sprite.uv[0] = D3DXVECTOR2(0.0f, 1.0f);
-    sprite.uv[1] = D3DXVECTOR2(1.0f, 1.0f);
-    sprite.uv[2] = D3DXVECTOR2(0.0f, 0.0f);
-    sprite.uv[3] = D3DXVECTOR2(1.0f, 0.0f);
+    SetUVRect(sprite.uv, 0.0f, 1.0f, 1.0f, 0.0f);
     sprite.centered = 0;
     sprite.reverseAngle = 1;
     sprite.sizeAsStored = 1;

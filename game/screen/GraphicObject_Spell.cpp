@@ -92,10 +92,7 @@ void GraphicObject_Spell::SetTitle(const wchar_t* title) {
     m_sprite.color = 0xFFFFFFFF;
     m_sprite.centered = 0;
     m_sprite.SetMaterial(FindGraphicMaterial(GetManager(), "matHud"));
-    m_sprite.uv[0] = D3DXVECTOR2(0.0f, 0.3125f);
-    m_sprite.uv[1] = D3DXVECTOR2(0.5f, 0.3125f);
-    m_sprite.uv[2] = D3DXVECTOR2(0.0f, 0.25f);
-    m_sprite.uv[3] = D3DXVECTOR2(0.5f, 0.25f);
+    SetUVRect(m_sprite.uv, 0.0f, 0.3125f, 0.5f, 0.25f);
 }
 
 void GraphicObject_Spell::Update(float timeStep) {

@@ -13,10 +13,7 @@
 using namespace Quorvex;
 
 void SetSpriteCell(Sprite2DData& sprite, float u0, float u1, float vTop, float vBottom) {
-    sprite.uv[0] = D3DXVECTOR2(u0, vBottom);
-    sprite.uv[1] = D3DXVECTOR2(u1, vBottom);
-    sprite.uv[2] = D3DXVECTOR2(u0, vTop);
-    sprite.uv[3] = D3DXVECTOR2(u1, vTop);
+    SetUVRect(sprite.uv, u0, vBottom, u1, vTop);
 }
 
 void PrepareMenuSprite(Sprite2DInfo& sprite, IObjectManager* manager, bool centered) {

@@ -41,10 +41,7 @@ ScoreMarker::~ScoreMarker() {
 int ScoreMarker::Initialize(int) {
     m_sprite.SetMaterial(FindMaterial(GetManager(), "matHud"));
     // 2D corner order: bottom-left, bottom-right, top-left, top-right.
-    m_sprite.uv[0] = D3DXVECTOR2(0.3125f, 0.25f);
-    m_sprite.uv[1] = D3DXVECTOR2(0.4375f, 0.25f);
-    m_sprite.uv[2] = D3DXVECTOR2(0.3125f, 0.0f);
-    m_sprite.uv[3] = D3DXVECTOR2(0.4375f, 0.0f);
+    Quorvex::SetUVRect(m_sprite.uv, 0.3125f, 0.25f, 0.4375f, 0.0f);
     m_sprite.color = 0xFFFFFFFF;
     m_sprite.centered = 1;
     m_sprite.reverseAngle = 1;

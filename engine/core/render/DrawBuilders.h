@@ -49,6 +49,15 @@ struct Sprite2DData {
     BYTE sizeAsStored = 1;  // else width and height are pixels of the viewport
 };
 
+// The texture rectangle of a sprite record: (u0, v0) at corner 0, (u1, v0)
+// at 1, (u0, v1) at 2 and (u1, v1) at 3, in either record's corner order.
+inline void SetUVRect(D3DXVECTOR2 (&uv)[4], float u0, float v0, float u1, float v1) {
+    uv[0] = D3DXVECTOR2(u0, v0);
+    uv[1] = D3DXVECTOR2(u1, v0);
+    uv[2] = D3DXVECTOR2(u0, v1);
+    uv[3] = D3DXVECTOR2(u1, v1);
+}
+
 // Batch control. A new batch (another texture set or effect) draws the open
 // one and selects its effect and textures; a change of effect also selects the
 // shared stream, indices and declaration.

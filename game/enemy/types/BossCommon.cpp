@@ -316,7 +316,7 @@ void PhaseBoss::LaunchFrom(const EnemySpawnParam& record) {
 
 void PhaseBoss::EnterFirstPhase(const Quorvex::AreaPos& start) {
     m_areaPos = start;
-    SetPhase(kBossEntryPhase);
+    BeginPhase(kBossEntryPhase);
     phaseClock = 0.0f;
     phaseLimit = -1.0f;
     if (g_pEnvironment2) g_pEnvironment2->currentBoss = this;

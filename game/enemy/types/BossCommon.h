@@ -207,7 +207,7 @@ void BeginBossPhase(Boss* boss, const BossPhase<Boss>* row, const char* spellKey
     if constexpr (requires { boss->phaseLimit; }) boss->phaseLimit = row->limit;
 }
 
-// The phase after the row's through the boss's SetPhase; the stage told to
+// The phase after the row's through the boss's FollowRowTo; the stage told to
 // move on first when the row says so.
 template <class Boss, class Row>
 void AdvanceBossPhase(Boss* boss, const Row* row) {
@@ -227,29 +227,34 @@ void EndBossPhaseByLife(Boss* boss, const Row* row) {
 }
 
 // The phase steps every table boss takes alike. Boss answers its table from
-// a static Phases() and keeps its phase in a member phase.
+// a static Phases(), keeps its phase in a member phase and sets a phase up in
+// its BeginPhase; every phase change goes through SetPhase.
 template <class Boss, class Row = BossPhase<Boss>>
 class BossPhaseTable {
 public:
     // The row of phase n, null for a phase with none.
     static const Row* FindPhase(int n) { return FindBossPhase<Row>(Boss::Phases(), static_cast<int>(n)); }
+    // Enters phase n. Along its rows a spell attack closes as its row says
+    // (or keeps its banner up for the next one); any other change, such as
+    // the stage's send-off or a phase it sets, ends a spell attack still up,
+    // or its title and backdrop would stay.
+    void SetPhase(int n) {
+        if (!std::exchange(followingRow, false)) Self()->EndSpellCard();
+        BeginPhase(n);
+    }
     // The phase after the current one by its row (also an entry path's end).
     void NextPhase(EnemyEx::MoveParam* = nullptr) { AdvanceBossPhase(Self(), CurrentPhase()); }
     // Phase n, entered as the current row leads there.
     void FollowRowTo(int n) {
         followingRow = true;
-        Self()->SetPhase(n);
+        SetPhase(n);
     }
 
 protected:
+    ~BossPhaseTable() = default;
+    // The boss's own set-up of phase n, called by SetPhase alone.
+    virtual void BeginPhase(int n) = 0;
     const Row* CurrentPhase() const { return FindPhase(static_cast<int>(static_cast<const Boss*>(this)->phase)); }
-    // The first step of every phase change. Along its rows a spell attack
-    // closes as its row says (or keeps its banner up for the next one); any
-    // other change, such as the stage's send-off or a phase it sets, ends a
-    // spell attack still up, or its title and backdrop would stay.
-    void LeavePhase() {
-        if (!std::exchange(followingRow, false)) Self()->EndSpellCard();
-    }
     // Life 0 (or the time limit) in the current phase, as its row says.
     void EndPhaseByRow() { EndBossPhaseByLife(Self(), CurrentPhase()); }
 
@@ -344,9 +349,9 @@ public:
 
     virtual void Launch(const Quorvex::AreaPos& start, const D3DXQUATERNION& orientation,
                         Quorvex::ObjectManager* objectManager) = 0;
-    // Enters phase n: its row of the boss's phase table, or the entry and
-    // fly-off paths.
-    virtual void SetPhase(int n) = 0;
+    // Sets phase n up: its row of the boss's phase table, or the entry and
+    // fly-off paths. The boss's phase table calls it for every phase change.
+    virtual void BeginPhase(int n) = 0;
     // The phase is spent: its life reached 0 or its time limit passed.
     virtual void EndPhase() = 0;
 
@@ -359,7 +364,9 @@ public:
 protected:
     void LaunchFrom(const EnemySpawnParam& record) override;
     // The common end of a launch: the boss at start in phase 1, its clock
-    // and limit cleared, as the current boss.
+    // and limit cleared, as the current boss. Phase 1 is set up directly: a
+    // launch follows no phase, and the vanish that put the boss back in the
+    // pool ended its spell attack.
     void EnterFirstPhase(const Quorvex::AreaPos& start);
     // The common start of a phase change: no step, no limit, clock 0.
     void EnterPhase(int n);

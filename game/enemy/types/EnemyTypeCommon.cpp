@@ -14,6 +14,7 @@
 #include "game/state/Environment2.h"
 #include "game/state/SceneRequests.h"
 #include "game/world/CollisionShapeSet.h"
+#include "game/world/effects/EffectSupport.h"
 
 void CreateEnemyBody(Object3D* enemy, const wchar_t* shapeSetName) {
     Quorvex::IAreaManager* areas = enemy ? enemy->GetAreaManager() : nullptr;
@@ -121,6 +122,19 @@ void RestartAnimationTrack0(ID3DXAnimationController* animation, float speed) {
 int InitializeMeshEnemy(EnemyEx* enemy, int param, const char* meshId, const wchar_t* shapeSetName, int64_t score) {
     enemy->Enemy::Initialize(param);
     SetEnemyMesh(enemy, meshId);
+    CreateEnemyBody(enemy, shapeSetName);
+    enemy->score = score;
+    return 0;
+}
+
+int InitializeSpriteEnemy(EnemyEx* enemy, int param, Quorvex::Sprite3DInfo& sprite, const char* material,
+                          const wchar_t* shapeSetName, int64_t score) {
+    enemy->Enemy::Initialize(param);
+    sprite.Reset();
+    sprite.ResetTransform();
+    sprite.SetMaterial(FindMaterial(enemy->GetManager(), material));
+    sprite.width = 30.0f;
+    sprite.height = 30.0f;
     CreateEnemyBody(enemy, shapeSetName);
     enemy->score = score;
     return 0;

@@ -22,6 +22,9 @@ int SetEnemyMesh(Enemy* enemy, const char* meshId);
 // The usual Initialize of a mesh enemy: the engine's own, then the mesh of
 // that id, the body from the named shape set and the score of a kill. 0.
 int InitializeMeshEnemy(EnemyEx* enemy, int param, const char* meshId, const wchar_t* shapeSetName, int64_t score);
+// The same for an enemy drawn as a 30-unit sprite of that material.
+int InitializeSpriteEnemy(EnemyEx* enemy, int param, Quorvex::Sprite3DInfo& sprite, const char* material,
+                          const wchar_t* shapeSetName, int64_t score);
 
 // One Bullet_Razer from the owner's position with the given orientation,
 // base velocity and speed factor, at the owner's level, with the launch

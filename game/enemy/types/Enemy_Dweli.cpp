@@ -55,10 +55,7 @@ Enemy_Dweli_Flare::Enemy_Dweli_Flare(Quorvex::IObjectManager* manager, Enemy_Dwe
     : Quorvex::RenderObject(manager, 0), boss(boss_) {
     sprite.SetMaterial(FindMaterial(manager, "matFlareBlack"));
     sprite.color = 0xFFFFFFFF;
-    sprite.uv[0] = D3DXVECTOR2(0.01f, 0.01f);
-    sprite.uv[1] = D3DXVECTOR2(0.99f, 0.01f);
-    sprite.uv[2] = D3DXVECTOR2(0.01f, 0.99f);
-    sprite.uv[3] = D3DXVECTOR2(0.99f, 0.99f);
+    Quorvex::SetUVRect(sprite.uv, 0.01f, 0.01f, 0.99f, 0.99f);
     sprite.width = 0.0f;
     sprite.height = 0.0f;
     JoinRenderStage(this, "Sprite3DOver");
@@ -185,8 +182,7 @@ void Enemy_Dweli::UpdateWorldMatrix() { EnemyUpdateWorldMatrix20(this, 2.0f); }
 // ---------------------------------------------------------------------------
 // Phase machine
 
-void Enemy_Dweli::SetPhase(int n) {
-    LeavePhase();
+void Enemy_Dweli::BeginPhase(int n) {
     patternCallback.clear();
     phaseLimit = -1.0f;
     phaseClock = 0.0f;

@@ -113,8 +113,6 @@ public:
 
     // Max life 5000, path movement, the hover; publishes itself as the current boss.
     void Launch(const Quorvex::AreaPos& start);
-    // Enters phase n (0..17).
-    void SetPhase(int n);
     // The current phase is over (time limit or life 0): its row's end, the
     // next phase's life; the last spell's end starts the death sequence.
     void EndPhase();
@@ -168,6 +166,9 @@ public:
     Enemy_Dweli_Flare* flare = nullptr;  // counted
 
 private:
+    // Sets phase n up; every phase change comes through the phase table's
+    // SetPhase.
+    void BeginPhase(int n) override;
     // The phase's table row after the clearing step: waypoints, attack step,
     // shot record, emitters, limit, banner; then the countdown and phase.
     void SetUpPhase(int n);

@@ -112,8 +112,7 @@ std::span<const BossPhase<Enemy_Fesko>> Enemy_Fesko::Phases() {
     return kPhases;
 }
 
-void Enemy_Fesko::SetPhase(int n) {
-    LeavePhase();
+void Enemy_Fesko::BeginPhase(int n) {
     onPhase.clear();
     phaseLimit = -1.0f;
     phase = n;

@@ -40,7 +40,6 @@ public:
 
     // The launch: life 5000, drift copied, both shot records reset, phase 1.
     void Launch(const Quorvex::AreaPos& start, Quorvex::ObjectManager* objectManager);
-    void SetPhase(int n);
     static std::span<const BossPhase<Enemy_Fesko>> Phases();
     // The fight is over and the boss moves off (its stage calls this once the
     // spell ended): MovingOff with no fire and the countdown hidden, then,
@@ -74,6 +73,9 @@ protected:
     void LaunchFrom(const EnemySpawnParam& record) override;
 
 private:
+    // Sets phase n up; every phase change comes through the phase table's
+    // SetPhase.
+    void BeginPhase(int n) override;
     // The aimed bursts (N2, or S2 with spell) after the range test.
     void AimedStep(bool spell, float dt, EnemyEx::ShotParam1& w);
 };

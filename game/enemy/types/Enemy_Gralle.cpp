@@ -298,8 +298,7 @@ std::span<const BossPhase<Enemy_Gralle>> Enemy_Gralle::Phases() {
     return kPhases;
 }
 
-void Enemy_Gralle::SetPhase(int n) {
-    LeavePhase();
+void Enemy_Gralle::BeginPhase(int n) {
     EnterPhase(n);
     boost::function<NextPos(MoveParam*)> next;
     switch (n) {

@@ -81,7 +81,6 @@ public:
 
     void Launch(const Quorvex::AreaPos& start, const D3DXQUATERNION& orientation,
                 Quorvex::ObjectManager* objectManager) override;
-    void SetPhase(int n) override;
     // Life 0 or the time limit in a fight phase: banner, explosion, score,
     // next phase.
     void EndPhase() override;
@@ -131,6 +130,9 @@ public:
     SpellParamNuclear heldNukes;
 
 private:
+    // Sets phase n up; every phase change comes through the phase table's
+    // SetPhase.
+    void BeginPhase(int n) override;
     void ReleaseHeldEffects();
     // The world centre's motion of the last frame, copied by the pool.
     D3DXVECTOR3 PoolMotion() const;

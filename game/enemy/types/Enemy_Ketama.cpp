@@ -18,15 +18,7 @@ Enemy_Ketama::Enemy_Ketama(Quorvex::ObjectManager* objectManager, Quorvex::IArea
 Enemy_Ketama::~Enemy_Ketama() = default;
 
 int Enemy_Ketama::Initialize(int param) {
-    Enemy::Initialize(param);
-    sprite.Reset();
-    sprite.ResetTransform();
-    sprite.SetMaterial(FindMaterial(GetManager(), "matKetama"));
-    sprite.width = 30.0f;
-    sprite.height = 30.0f;
-    CreateEnemyBody(this, L"EnemyKetama");
-    score = kScore;
-    return 0;
+    return InitializeSpriteEnemy(this, param, sprite, "matKetama", L"EnemyKetama", kScore);
 }
 
 void Enemy_Ketama::LaunchFrom(const EnemySpawnParam& record) {

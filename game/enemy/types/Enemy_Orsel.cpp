@@ -225,8 +225,7 @@ std::span<const BossPhase<Enemy_Orsel>> Enemy_Orsel::Phases() {
     return kPhases;
 }
 
-void Enemy_Orsel::SetPhase(int n) {
-    LeavePhase();
+void Enemy_Orsel::BeginPhase(int n) {
     phaseStep.clear();
     phase = n;
     boost::function<NextPos(MoveParam*)> next;

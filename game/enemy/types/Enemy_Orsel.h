@@ -90,7 +90,6 @@ public:
 
     // Life 4000, path movement, out of the swept group, phase 1, current boss.
     void Launch(const Quorvex::AreaPos& position);
-    void SetPhase(int n);
     static std::span<const BossPhase<Enemy_Orsel>> Phases();
     static void ResetParamRecord(ParamRecord& record);
     void UpdateAnimation(float dt);
@@ -143,6 +142,9 @@ protected:
     int PlayTurnSet(int state) override;
 
 private:
+    // Sets phase n up; every phase change comes through the phase table's
+    // SetPhase.
+    void BeginPhase(int n) override;
     // One window of the circle barrage's cycle: from start to end on its
     // clock, a step run with the held doll, the seconds since start and dt.
     struct CircleWindow {

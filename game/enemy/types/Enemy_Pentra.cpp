@@ -100,8 +100,7 @@ std::span<const BossPhase<Enemy_Pentra>> Enemy_Pentra::Phases() {
     return kPhases;
 }
 
-void Enemy_Pentra::SetPhase(int n) {
-    LeavePhase();
+void Enemy_Pentra::BeginPhase(int n) {
     EnterPhase(n);
     boost::function<NextPos(MoveParam*)> next;
     switch (n) {

@@ -28,7 +28,6 @@ public:
 
     void Launch(const Quorvex::AreaPos& start, const D3DXQUATERNION& orientation,
                 Quorvex::ObjectManager* objectManager) override;
-    void SetPhase(int n) override;
     // Life 0 or the time limit in a fight phase: banner, explosion, score,
     // next phase; the boss hovers after its last spell with the launch life.
     void EndPhase() override;
@@ -60,6 +59,9 @@ public:
     int32_t laserCount = 0;
 
 private:
+    // Sets phase n up; every phase change comes through the phase table's
+    // SetPhase.
+    void BeginPhase(int n) override;
     // The aimed fan of the spells: n shots step apart around -z, swaying by
     // sweep, each pitched toward the target with an alternating tilt and a
     // small jitter; colour types 1 .. n, or all in the blue cell.

@@ -36,15 +36,7 @@ Enemy_Reidan::Enemy_Reidan(Quorvex::ObjectManager* objectManager, Quorvex::IArea
 Enemy_Reidan::~Enemy_Reidan() = default;
 
 int Enemy_Reidan::Initialize(int param) {
-    Enemy::Initialize(param);
-    sprite.Reset();
-    sprite.ResetTransform();
-    sprite.SetMaterial(FindMaterial(GetManager(), "matReidan"));
-    sprite.width = 30.0f;
-    sprite.height = 30.0f;
-    CreateEnemyBody(this, L"EnemyFighterBig");
-    score = kScore;
-    return 0;
+    return InitializeSpriteEnemy(this, param, sprite, "matReidan", L"EnemyFighterBig", kScore);
 }
 
 void Enemy_Reidan::LaunchFrom(const EnemySpawnParam& record) {

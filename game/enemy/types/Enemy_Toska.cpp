@@ -204,8 +204,7 @@ std::span<const BossPhase<Enemy_Toska>> Enemy_Toska::Phases() {
     return kPhases;
 }
 
-void Enemy_Toska::SetPhase(int n) {
-    LeavePhase();
+void Enemy_Toska::BeginPhase(int n) {
     EnterPhase(n);
     boost::function<NextPos(MoveParam*)> next;
     bool vanishNow = false;

@@ -164,7 +164,6 @@ public:
     void Launch(const Quorvex::AreaPos& position, const D3DXQUATERNION& orientation,
                 Quorvex::ObjectManager* objectManager) override;
     void Launch(const Quorvex::AreaPos& position);
-    void SetPhase(int n) override;
     // Every attack and pattern record back to its start, the phase-5/10
     // state and the spell records included: a forced exit leaves nothing of
     // the fight for the next launch from the pool.
@@ -257,6 +256,9 @@ public:
     ID3DXAnimationController* animation = nullptr;  // counted
 
 private:
+    // Sets phase n up; every phase change comes through the phase table's
+    // SetPhase.
+    void BeginPhase(int n) override;
     // The common head of a phase step against the phase's limit: false when
     // the limit ended the phase (the step then stops: the new phase starts
     // its own next frame).

@@ -143,10 +143,7 @@ void SetBulletAtlasCell(Quorvex::Sprite3DData* sprite, int column, int row) {
     const float top = row * 0.25f + 0.003125f;
     const float right = left + 0.24375f;
     const float bottom = top + 0.24375f;
-    sprite->uv[0] = D3DXVECTOR2(left, top);
-    sprite->uv[1] = D3DXVECTOR2(right, top);
-    sprite->uv[2] = D3DXVECTOR2(left, bottom);
-    sprite->uv[3] = D3DXVECTOR2(right, bottom);
+    Quorvex::SetUVRect(sprite->uv, left, top, right, bottom);
 }
 
 void SetBulletAtlasCell(Quorvex::Sprite3DData* sprite, int colorType) {

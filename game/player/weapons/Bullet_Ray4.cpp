@@ -25,10 +25,7 @@ int Bullet_Ray4::Initialize(int param) {
     flare.color = 0xFFC0C0FF;
     flare.width = 1.0f;
     flare.height = 1.0f;
-    flare.uv[0] = D3DXVECTOR2(0.01f, 0.01f);
-    flare.uv[1] = D3DXVECTOR2(0.99f, 0.01f);
-    flare.uv[2] = D3DXVECTOR2(0.01f, 0.99f);
-    flare.uv[3] = D3DXVECTOR2(0.99f, 0.99f);
+    Quorvex::SetUVRect(flare.uv, 0.01f, 0.01f, 0.99f, 0.99f);
     return 0;
 }
 

@@ -20,12 +20,7 @@ Bullet_Ring::SetParam Bullet_Ring::MakeParam(const Quorvex::AreaPos& start, cons
     return record;
 }
 
-void Bullet_Ring::ResetSpriteUV() {
-    m_sprite.uv[0] = D3DXVECTOR2(0.05f, 0.05f);
-    m_sprite.uv[1] = D3DXVECTOR2(0.45f, 0.05f);
-    m_sprite.uv[2] = D3DXVECTOR2(0.05f, 0.45f);
-    m_sprite.uv[3] = D3DXVECTOR2(0.45f, 0.45f);
-}
+void Bullet_Ring::ResetSpriteUV() { Quorvex::SetUVRect(m_sprite.uv, 0.05f, 0.05f, 0.45f, 0.45f); }
 
 void Bullet_Ring::SetUpSprite() {
     m_sprite.Reset();

@@ -29,10 +29,7 @@ LockonMarker::LockonMarker(Quorvex::IObjectManager* manager, MarkerGenerator* ow
     // The soft streak of the effect atlas, standing upright.
     m_heatSprite.Init();
     m_heatSprite.SetMaterial(m_sprite.GetMaterial());
-    m_heatSprite.uv[0] = D3DXVECTOR2(0.01f, 0.51f);
-    m_heatSprite.uv[1] = D3DXVECTOR2(0.49f, 0.51f);
-    m_heatSprite.uv[2] = D3DXVECTOR2(0.01f, 0.99f);
-    m_heatSprite.uv[3] = D3DXVECTOR2(0.49f, 0.99f);
+    Quorvex::SetUVRect(m_heatSprite.uv, 0.01f, 0.51f, 0.49f, 0.99f);
     LockAmount = 100.0f;
     state = StateNone;
     SetState(StateNormal);
@@ -63,10 +60,7 @@ void LockonMarker::SetState(int n) {
     const float v0 = n == StateZenk ? 0.5f : 0.0f;
     const float u1 = n == StateZenk ? 1.0f : 0.25f;
     const float v1 = n == StateZenk ? 1.0f : 0.25f;
-    m_sprite.uv[0] = D3DXVECTOR2(u0, v0);
-    m_sprite.uv[1] = D3DXVECTOR2(u1, v0);
-    m_sprite.uv[2] = D3DXVECTOR2(u0, v1);
-    m_sprite.uv[3] = D3DXVECTOR2(u1, v1);
+    Quorvex::SetUVRect(m_sprite.uv, u0, v0, u1, v1);
     m_sprite.angle = 0.0f;
     if (n == StateZenk) spinTime = 0.0f;
 }

@@ -46,12 +46,7 @@ void Marker::DropTarget() {
     Drop(old);
 }
 
-void Marker::SetCell(float u0, float v0, float u1, float v1) {
-    m_sprite.uv[0] = D3DXVECTOR2(u0, v0);
-    m_sprite.uv[1] = D3DXVECTOR2(u1, v0);
-    m_sprite.uv[2] = D3DXVECTOR2(u0, v1);
-    m_sprite.uv[3] = D3DXVECTOR2(u1, v1);
-}
+void Marker::SetCell(float u0, float v0, float u1, float v1) { Quorvex::SetUVRect(m_sprite.uv, u0, v0, u1, v1); }
 
 void Marker::Attach(Character* enemy, float lockAmount, int type) {
     auto lock = LockOf(generator);

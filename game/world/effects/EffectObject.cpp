@@ -99,12 +99,7 @@ D3DXVECTOR3 EffectObject::ScaledGravity() const {
     return m_pGenerator ? m_pGenerator->GetScaledGravity() : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 }
 
-void EffectObject::SetFlameCell() {
-    m_sprite.uv[0] = D3DXVECTOR2(0.01f, 0.01f);
-    m_sprite.uv[1] = D3DXVECTOR2(0.99f, 0.01f);
-    m_sprite.uv[2] = D3DXVECTOR2(0.01f, 0.49f);
-    m_sprite.uv[3] = D3DXVECTOR2(0.99f, 0.49f);
-}
+void EffectObject::SetFlameCell() { Quorvex::SetUVRect(m_sprite.uv, 0.01f, 0.01f, 0.99f, 0.49f); }
 
 // ---------------------------------------------------------------------------
 // Effect_Smoke
@@ -131,10 +126,7 @@ bool Effect_Smoke::Start(const D3DXVECTOR3& position, float size, float roll, fl
     m_sprite.rotation = D3DXQUATERNION(roll, 0.0f, 0.0f, 1.0f);
     // The smoke cell is set on every start: the material is "matEffect" from
     // construction, so a test on the material alone would keep the whole atlas.
-    m_sprite.uv[0] = D3DXVECTOR2(0.0f, 0.51f);
-    m_sprite.uv[1] = D3DXVECTOR2(0.49f, 0.51f);
-    m_sprite.uv[2] = D3DXVECTOR2(0.0f, 1.0f);
-    m_sprite.uv[3] = D3DXVECTOR2(0.49f, 1.0f);
+    Quorvex::SetUVRect(m_sprite.uv, 0.0f, 0.51f, 0.49f, 1.0f);
     if (!m_sprite.material) m_sprite.SetMaterial(FindMaterial(GetManager(), "matEffect"));
     return JoinGroup("Sprite3D");
 }

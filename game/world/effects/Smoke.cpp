@@ -20,10 +20,7 @@ int Smoke::Initialize(int) {
     m_sprite.color = 0x40FFFFFF;
     m_sprite.position = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     m_sprite.centered = 1;
-    m_sprite.uv[0] = D3DXVECTOR2(0.01f, 0.01f);
-    m_sprite.uv[1] = D3DXVECTOR2(0.99f, 0.01f);
-    m_sprite.uv[2] = D3DXVECTOR2(0.01f, 0.99f);
-    m_sprite.uv[3] = D3DXVECTOR2(0.99f, 0.99f);
+    Quorvex::SetUVRect(m_sprite.uv, 0.01f, 0.01f, 0.99f, 0.99f);
     m_sprite.rotation = D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
     return 0;
 }

@@ -217,10 +217,7 @@ void Ground_Tree::SetType(int type) {
     const std::string material = MaterialOfType(type, cell);
     const float left = cell[0], top = cell[1], right = cell[2], bottom = cell[3];
     m_sprite.SetMaterial(FindTerrainMaterial(ResourcesOf(this), material.c_str()));
-    m_sprite.uv[0] = D3DXVECTOR2(left, top);
-    m_sprite.uv[1] = D3DXVECTOR2(right, top);
-    m_sprite.uv[2] = D3DXVECTOR2(left, bottom);
-    m_sprite.uv[3] = D3DXVECTOR2(right, bottom);
+    Quorvex::SetUVRect(m_sprite.uv, left, top, right, bottom);
 }
 
 int Ground_Tree::ApplySetParam(ISetParam* param) {

@@ -39,10 +39,7 @@ SkyDome_Flare::SkyDome_Flare(ObjectManager* objectManager)
     m_sprite.color = 0xFFFFA080;
     m_sprite.width = m_sprite.height = 1.0f;
     m_sprite.position = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-    m_sprite.uv[0] = D3DXVECTOR2(0.01f, 0.01f);
-    m_sprite.uv[1] = D3DXVECTOR2(0.99f, 0.01f);
-    m_sprite.uv[2] = D3DXVECTOR2(0.01f, 0.99f);
-    m_sprite.uv[3] = D3DXVECTOR2(0.99f, 0.99f);
+    Quorvex::SetUVRect(m_sprite.uv, 0.01f, 0.01f, 0.99f, 0.99f);
     m_sprite.rotation = D3DXQUATERNION(0.0f, 0.0f, 0.0f, 1.0f);
 }
 

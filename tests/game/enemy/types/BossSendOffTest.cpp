@@ -3,6 +3,7 @@
 // a boss that moves on along its own phase rows keeps the banner as the row
 // says.
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,47 @@ TEST_F(BossBanner, TheBossesOwnCourseKeepsOrClosesTheBannerAsItsRowSays) {
     Kill(toska);
     EXPECT_EQ(toska->phase, ToskaPhase::Hover);
     EXPECT_EQ(Title(), L"") << "the last spell spent closes it";
+}
+
+// A boss of the phase table whose own set-up does nothing about a spell
+// attack but start its row's: the table alone ends it, so a new boss cannot
+// forget to.
+class TableOnlyBoss : public EnemyEx, public BossPhaseTable<TableOnlyBoss> {
+public:
+    using EnemyEx::EnemyEx;
+    static std::span<const BossPhase<TableOnlyBoss>> Phases() {
+        static const BossPhase<TableOnlyBoss> kPhases[] = {
+            {.phase = 1, .spellTitle = L"table spell", .next = 2},
+            {.phase = 2},
+        };
+        return kPhases;
+    }
+    int32_t phase = 0;
+
+private:
+    void BeginPhase(int n) override {
+        phase = n;
+        boost::function<NextPos(MoveParam*)> next;
+        boost::function<void(float)> step;
+        BeginBossPhase(this, FindPhase(n), "spellTable", next, step);
+    }
+};
+
+TEST_F(BossBanner, ThePhaseTableEndsASpellAttackOnAChangeItDidNotLead) {
+    auto* boss = new TableOnlyBoss(manager, nullptr, Quorvex::AreaPos(), generator, nullptr);
+    boss->AddRef();
+    made.push_back(boss);
+
+    boss->SetPhase(1);
+    ASSERT_EQ(Title(), L"table spell");
+    boss->NextPhase();
+    EXPECT_EQ(boss->phase, 2);
+    EXPECT_EQ(Title(), L"table spell") << "its row leads on and keeps the banner";
+
+    boss->SetPhase(1);
+    ASSERT_EQ(Title(), L"table spell");
+    boss->SetPhase(2);
+    EXPECT_EQ(Title(), L"") << "a phase set from outside ends the spell attack";
 }
 
 }  // namespace
