@@ -333,7 +333,7 @@ TEST(LargePages, LauncherStartsTheGameBesideItWithTheSettings) {
         return out;
     };
     // No game beside it: said on the terminal, and a failing exit code.
-    EXPECT_NE(std::string::npos, run("env -u GLIBC_TUNABLES").find("cannot start " + dir + "/orvalis-game"));
+    EXPECT_NE(std::string::npos, run("env -u GLIBC_TUNABLES").find("no orvalis-game in " + dir + " (a build)"));
     EXPECT_NE(std::string::npos, run("env -u GLIBC_TUNABLES").find("exit 127"));
 
     {
