@@ -165,7 +165,7 @@ void RemoveScratchAndQuit(int signal) {
     // The folder holds files only (the log, the settings and their
     // temporaries, a screenshot); two passes take what the first one's
     // removals moved past the reading.
-    char entries[4096];
+    alignas(dirent64) char entries[4096];
     for (int pass = 0; pass < 2; ++pass) {
         ::lseek(g_scratchDescriptor, 0, SEEK_SET);
         for (ssize_t length; (length = ::getdents64(g_scratchDescriptor, entries, sizeof entries)) > 0;) {
