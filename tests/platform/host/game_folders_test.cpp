@@ -306,4 +306,28 @@ TEST_F(Programs, HelpAndVersionAreAnsweredWithoutStartingTheGame) {
     }
 }
 
+// A closed terminal ends the game as a termination request does: in order,
+// with a zero exit code, not by the signal.
+TEST_F(Programs, AHangUpEndsTheGameAsATerminationRequestDoes) {
+    ASSERT_TRUE(fs::exists("../game/orvalis-game")) << "build the game first";
+    ASSERT_FALSE(fs::exists("settings")) << "the test's own folder, where the game writes its settings";
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::remove("settings");
+        const pid_t game = fork();
+        if (game == 0) {
+            ::execl("../game/orvalis-game", "orvalis-game", "-quitafterframe:1000000", "-width:160", "-height:90",
+                    static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The settings are written once the window (which takes the request) is made.
+        for (int tries = 0; tries < 1200 && !fs::exists("settings"); ++tries) usleep(50000);
+        ASSERT_TRUE(fs::exists("settings"));
+        kill(game, signal);
+        int status = 0;
+        ASSERT_EQ(game, waitpid(game, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
 }  // namespace
