@@ -19,6 +19,7 @@
 
 #include "platform/host/game_folders.h"
 #include "platform/host/program_start.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ namespace fs = std::filesystem;
 class GameFoldersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orv-folders-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        root_ = pattern;
+        root_ = folder_.path().string();
         // A build: the programs beside Param.txt and the data.
         Make("build/game/data/");
         Make("build/game/data2/");
@@ -43,7 +42,6 @@ protected:
         home_ = At("home");
         Make("elsewhere/");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     fs::path Path(const std::string& relative) const { return fs::path(root_) / relative; }
     std::string At(const std::string& relative) const { return Path(relative).string(); }
@@ -67,6 +65,7 @@ protected:
         return clues;
     }
 
+    test_support::TempFolder folder_;
     std::string root_;
     std::string home_;
     fs::path installedData_;
