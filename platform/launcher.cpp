@@ -1,35 +1,66 @@
-// The program the player starts: sets the allocator up for the game and
-// starts the game program in place (same process, same arguments): the one
-// beside it in a build, the one in its own folder once installed.
+// The program the player starts: sets the allocator and the libraries'
+// environment up for the game and starts the game program in place (same
+// process, same arguments): the one beside it in a build, the one in its own
+// folder once installed.
 // It is linked statically and loads no library, so this step takes a few
 // milliseconds; the game's own libraries are loaded once, by the game.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/host/large_pages.h"
+#include "platform/host/program_start.h"
 
 #ifndef ORV_INSTALLED_GAME_FROM_LAUNCHER
-// Where `cmake --install` puts the game program, from the launcher's folder.
-#define ORV_INSTALLED_GAME_FROM_LAUNCHER "../libexec/orvalis"
+#error "ORV_INSTALLED_GAME_FROM_LAUNCHER must name the installed game program's folder from the launcher's"
+#endif
+#ifndef ORV_VERSION
+#error "ORV_VERSION must give the game's version"
 #endif
 
-int main(int, char** argv) {
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string game = "orvalis-game";
-    if (length > 0) {
-        const std::string path(self, static_cast<size_t>(length));
-        const std::string folder = path.substr(0, path.rfind('/') + 1);
-        game = folder + "orvalis-game";
-        const std::string installed = folder + ORV_INSTALLED_GAME_FROM_LAUNCHER "/orvalis-game";
-        if (::access(game.c_str(), X_OK) != 0 && ::access(installed.c_str(), X_OK) == 0) game = installed;
+namespace {
+
+bool IsPresent(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    orv::OpenStandardDescriptors();
+    const int answered = orv::AnswerInformationSwitches(argc, argv, ORV_VERSION);
+    if (answered >= 0) return answered;
+
+    std::string why;
+    const std::string folder = orv::FolderOf(orv::ProgramPath(argc > 0 ? argv[0] : nullptr, why));
+    if (folder.empty()) {
+        std::fprintf(stderr, "orvalis: cannot find the folder of the game program: %s\n", why.c_str());
+        return 127;
     }
+    const std::string beside = folder + "/orvalis-game";
+    const std::string installed =
+        (std::filesystem::path(folder) / ORV_INSTALLED_GAME_FROM_LAUNCHER / "orvalis-game").lexically_normal();
+    if (!IsPresent(beside) && !IsPresent(installed)) {
+        std::fprintf(stderr, "orvalis: cannot start the game: no orvalis-game in %s (a build) or in %s (installed)\n",
+                     folder.c_str(), orv::FolderOf(installed).c_str());
+        return 127;
+    }
+    const std::string& game = IsPresent(beside) ? beside : installed;
+
     orv::SetLargeHeapPagesForNextProgram();
-    ::execv(game.c_str(), argv);
+    orv::SetLibraryEnvironment();
+    // The game is told its own path, which it finds by itself only with /proc.
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.push_back(nullptr);
+    arguments[0] = const_cast<char*>(game.c_str());
+    ::execv(game.c_str(), arguments.data());
     std::fprintf(stderr, "orvalis: cannot start %s: %s\n", game.c_str(), std::strerror(errno));
     return 127;
 }

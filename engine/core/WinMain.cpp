@@ -149,8 +149,10 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
     try {
         _wsetlocale(LC_ALL, L"japanese");
         MessageTable::Build();
-        // A log that cannot be made is told by Open; the game runs on without it.
-        log.Open(Utf8ToWide(orv::PlayerPath("MsgLog.txt")).c_str());
+        // A log that cannot be made is told by Open; the game runs on without
+        // it, as it does where the player's files have no place (told then).
+        if (const std::string logPath = orv::PlayerPath("MsgLog.txt"); !logPath.empty())
+            log.Open(Utf8ToWide(logPath).c_str());
         log.SetConsoleEcho(false);
         if (SetupWorldExtents() < 0) throw MessageTable::GetText(MessageId::CommonInitializeFailed);
         MessageTable::Log(MessageId::CommonInitialized, kMainSource);

@@ -170,6 +170,12 @@ int SceneFirst::LoadSettings() {
     const char* const settings = path.c_str();
     m_pSettings = new ParamManager2();
     m_pSettings->AddRef();
+    // No place for the player's files (told at start): default settings,
+    // nothing saved.
+    if (path.empty()) {
+        g_pEnvironment2->paramManager = m_pSettings;
+        return 0;
+    }
     // A link the player made that leads nowhere now (its disk not there, say)
     // stays as it is, to find its file again at a later start; this game
     // saves nothing, as its record is not published.

@@ -53,6 +53,7 @@ void Environment2::FillPreset(int32_t* names, int rank) {
 void Environment2::SaveSettings() {
     // The game goes on, but the player must know that progress is not kept.
     const std::string settings = orv::PlayerPath("settings");
+    if (settings.empty()) return;  // no place for the player's files, told at start
     if (paramManager && paramManager->Save(settings.c_str()) < 0)
         Quorvex::ReportFailure(settings, "cannot be written: " + paramManager->failure + "; progress is not saved");
     else if (paramManager && !paramManager->keptAs.empty())

@@ -28,8 +28,9 @@ void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 void QuietSoundLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // OpenAL's own level is set by the programs' start, while it can be
+        // (setenv is unsafe once threads run).
         if (IsDebugOutputWanted()) return;
-        ::setenv("ALSOFT_LOGLEVEL", "0", 0);
         // Kept loaded for good: the handler lives in the library.
         void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
         if (!alsa) return;

@@ -1,19 +1,25 @@
 #include "platform/host/game_folders.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
+#include "platform/host/program_start.h"
 
 #ifndef ORV_INSTALLED_DATA_FROM_PROGRAM
-// Where `cmake --install` puts the data, from the game program's folder.
-#define ORV_INSTALLED_DATA_FROM_PROGRAM "../../share/orvalis"
+#error "ORV_INSTALLED_DATA_FROM_PROGRAM must name the installed data's folder from the game program's"
 #endif
 
 namespace orv {
@@ -24,16 +30,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The run's folders once EnterGameFolders has settled them; empty: the
-// working folder, as before it was called.
+// The run's folders once EnterGameFolders has settled them; before, every
+// path is the working folder's.
 struct Settled {
-    std::string start;    // where the program was started
-    std::string game;     // the working folder since
-    std::string player;   // where the player's files go
-    std::string scratch;  // a folder of this run's own, removed at its end
+    bool done = false;
+    std::string start;      // where the program was started; empty: unreadable
+    std::string startGone;  // why `start` is empty
+    std::string game;       // the working folder since
+    std::string player;     // where the player's files go; empty: nowhere
+    std::string scratch;    // a folder of this run's own, removed at its end
+    void (*tell)(std::string_view line) = nullptr;
 } g_folders;
 
-bool Exists(const std::string& path) {
+// A file of any kind (or a link) is found at `path`.
+bool AnythingAt(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }
@@ -43,44 +53,76 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A build's game folder, or a folder a player or a test set up as one. The
-// source tree has a data/ folder too, but neither of these.
-bool IsGameFolder(const std::string& folder) { return Exists(folder + "/Param.txt") || Exists(folder + "/data2"); }
+// Where a build's programs or an installed game's data lie, whole or not:
+// the game's own lines then say what is missing there.
+bool HoldsGameFiles(const std::string& folder) {
+    return AnythingAt(folder + "/Param.txt") || AnythingAt(folder + "/data2");
+}
 
-// `path` and each missing folder above it made with `mode`: "" or why not.
-std::string MakeFolders(const std::string& path, mode_t mode) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+// A folder set up as a game folder of its own (by a player or a test). The
+// source tree's tools/ holds a Param.txt and its root a data/, and neither is
+// one.
+bool HoldsWholeGame(const std::string& folder) {
+    return AnythingAt(folder + "/Param.txt") && IsFolder(folder + "/data") && IsFolder(folder + "/data2");
+}
+
+// `base` and `name` joined, repeated and trailing slashes dropped ("/" and
+// "orvalis" give "/orvalis").
+std::string Joined(const std::string& base, const std::string& name) {
+    std::string path = fs::path(base + "/" + name).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// `path` made with `mode` below `base`, a folder that must exist already,
+// with each missing folder between: "" or why not. What was made is removed
+// again when a deeper folder cannot be.
+std::string MakeFoldersBelow(const std::string& base, const std::string& path, mode_t mode) {
+    if (!IsFolder(base)) return base + ": " + (AnythingAt(base) ? std::strerror(ENOTDIR) : std::strerror(ENOENT));
+    if (path.size() >= PATH_MAX) return std::strerror(ENAMETOOLONG);
+    std::vector<std::string> made;
+    for (size_t slash = path.find('/', base.size() + 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return std::strerror(errno);
+        if (::mkdir(part.c_str(), mode) == 0) {
+            made.push_back(part);
+        } else if (errno != EEXIST) {
+            const std::string why = std::strerror(errno);
+            for (auto folder = made.rbegin(); folder != made.rend(); ++folder) ::rmdir(folder->c_str());
+            return why;
+        }
         if (slash == std::string::npos) break;
     }
-    if (!IsFolder(path)) return "not a folder";
+    if (!IsFolder(path)) return std::strerror(ENOTDIR);
     if (::access(path.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
     return "";
 }
 
 // The player's folder of an installed game: "" and `failure` set when there
 // is none to be had.
+// SDL_GetPrefPath would find the same folder, but it makes a HOME that does
+// not exist, and it takes a relative or empty XDG_DATA_HOME (from the working
+// folder, or the root): hence this.
 std::string PlayerFolder(const char* xdgDataHome, const char* home, std::string& failure) {
-    std::string base;
-    // XDG data folders are absolute paths; a relative value is ignored.
+    std::string base, folder;
+    // XDG data folders are absolute paths; a relative value is ignored. The
+    // folder it names is made if missing; a home folder is never made.
     if (xdgDataHome && xdgDataHome[0] == '/') {
-        base = xdgDataHome;
+        base = "/";
+        folder = Joined(xdgDataHome, "orvalis");
     } else {
-        std::string homeFolder = home && home[0] == '/' ? home : "";
-        if (homeFolder.empty()) {
+        base = home && home[0] == '/' ? home : "";
+        if (base.empty()) {
             const passwd* user = ::getpwuid(::getuid());
-            if (user && user->pw_dir && user->pw_dir[0] == '/') homeFolder = user->pw_dir;
+            if (user && user->pw_dir && user->pw_dir[0] == '/') base = user->pw_dir;
         }
-        if (homeFolder.empty()) {
+        if (base.empty()) {
             failure = "no home folder (HOME is not set)";
             return "";
         }
-        base = homeFolder + "/.local/share";
+        base = Joined(base, ".");
+        folder = Joined(base, ".local/share/orvalis");
     }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    const std::string folder = base + "/orvalis";
-    const std::string why = MakeFolders(folder, 0700);
+    const std::string why = MakeFoldersBelow(base, folder, 0700);
     if (!why.empty()) {
         failure = folder + ": cannot be made or written: " + why;
         return "";
@@ -88,12 +130,25 @@ std::string PlayerFolder(const char* xdgDataHome, const char* home, std::string&
     return folder;
 }
 
-std::string ProgramFolder() {
-    char self[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return "";
-    const std::string path(self, static_cast<size_t>(length));
-    return path.substr(0, path.rfind('/'));
+// A folder of this run's own under the temporary folder ($TMPDIR, else the
+// system's): "" and `why` set, each place with its reason, when none can be
+// made. Never a relative one, which would be in the folder started from.
+std::string MakeScratch(std::string& why) {
+    std::vector<std::string> places;
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) places.push_back(tmp);
+    for (const char* system : {"/tmp", "/var/tmp"})
+        if (places.empty() || places.front() != system) places.push_back(system);
+    for (const std::string& place : places) {
+        if (place[0] != '/') {
+            why += place + ": not an absolute path; ";
+            continue;
+        }
+        std::string scratch = Joined(place, "orvalis.XXXXXX");
+        if (::mkdtemp(scratch.data())) return scratch;
+        why += place + ": " + std::strerror(errno) + "; ";
+    }
+    why.resize(why.size() - 2);
+    return "";
 }
 
 void RemoveScratch() {
@@ -101,69 +156,146 @@ void RemoveScratch() {
     if (!g_folders.scratch.empty()) fs::remove_all(g_folders.scratch, error);
 }
 
+// What a quit signal (which dumps core) needs to remove the scratch folder:
+// only calls a signal handler may make.
+char g_scratchPath[PATH_MAX];
+int g_scratchDescriptor = -1;
+
+void RemoveScratchAndQuit(int signal) {
+    // The folder holds files only (the log, the settings and their
+    // temporaries, a screenshot); two passes take what the first one's
+    // removals moved past the reading.
+    alignas(dirent64) char entries[4096];
+    for (int pass = 0; pass < 2; ++pass) {
+        ::lseek(g_scratchDescriptor, 0, SEEK_SET);
+        for (ssize_t length; (length = ::getdents64(g_scratchDescriptor, entries, sizeof entries)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+                at += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+                    ::unlinkat(g_scratchDescriptor, name, 0);
+            }
+        }
+    }
+    ::rmdir(g_scratchPath);
+    // The handler was reset on entry: the signal now does what it does.
+    ::raise(signal);
+}
+
+void RemoveScratchOnQuit() {
+    struct sigaction current {};
+    if (::sigaction(SIGQUIT, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+    if (g_folders.scratch.size() >= sizeof g_scratchPath) return;
+    g_scratchDescriptor = ::open(g_folders.scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (g_scratchDescriptor < 0) return;
+    std::strcpy(g_scratchPath, g_folders.scratch.c_str());
+    struct sigaction quit {};
+    quit.sa_handler = RemoveScratchAndQuit;
+    quit.sa_flags = SA_RESETHAND;
+    sigemptyset(&quit.sa_mask);
+    ::sigaction(SIGQUIT, &quit, nullptr);
+}
+
 }  // namespace
 
-GameFolders FindGameFolders(const std::string& programFolder, const std::string& workingFolder,
-                            const char* xdgDataHome, const char* home) {
+GameFolders FindGameFolders(const FolderClues& clues) {
     GameFolders found;
-    if (IsGameFolder(programFolder) || programFolder.empty()) {
-        found.game = IsGameFolder(workingFolder) ? workingFolder : programFolder;
+    if (clues.gameFolder && *clues.gameFolder) {
+        const bool relative = clues.gameFolder[0] != '/' && !clues.working.empty();
+        found.game = relative ? Joined(clues.working, clues.gameFolder) : clues.gameFolder;
+        found.player = found.game;
+        return found;
+    }
+    if (clues.program.empty() && !HoldsWholeGame(clues.working)) {
+        // The run stays where it started, and keeps nothing there.
+        found.failure = "the game program's folder cannot be found: " + clues.programUnknown;
+        return found;
+    }
+    if (clues.program.empty() || HoldsGameFiles(clues.program)) {
+        found.game = HoldsWholeGame(clues.working) ? clues.working : clues.program;
         found.player = found.game;
         return found;
     }
     std::error_code error;
-    const fs::path data = fs::weakly_canonical(fs::path(programFolder) / kInstalledDataFromProgram, error);
-    if (error || !IsGameFolder(data.string())) {
+    const fs::path data = fs::weakly_canonical(fs::path(clues.program) / kInstalledDataFromProgram, error);
+    if (error || !HoldsGameFiles(data.string())) {
         // Neither: the run stays where it started, and the game's own lines
         // say what it misses there.
-        found.player = workingFolder;
+        found.player = clues.working;
         return found;
     }
     found.installed = true;
     found.game = data.string();
-    found.player = PlayerFolder(xdgDataHome, home, found.failure);
+    found.player = PlayerFolder(clues.xdgDataHome, clues.home, found.failure);
     return found;
 }
 
-void EnterGameFolders(void (*tell)(std::string_view line)) {
-    std::error_code error;
-    const std::string start = fs::current_path(error).string();
-    if (error) return;
-    GameFolders found = FindGameFolders(ProgramFolder(), start, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-    if (found.game.empty()) found.game = start;
-    if (::chdir(found.game.c_str()) != 0) {
+void EnterGameFolders(const char* argv0, void (*tell)(std::string_view line)) {
+    FolderClues clues;
+    char working[PATH_MAX];
+    std::string startGone;
+    if (::getcwd(working, sizeof working))
+        clues.working = working;
+    else
+        startGone = std::strerror(errno);
+    clues.program = FolderOf(ProgramPath(argv0, clues.programUnknown));
+    clues.gameFolder = std::getenv("ORVALIS_GAME_FOLDER");
+    clues.xdgDataHome = std::getenv("XDG_DATA_HOME");
+    clues.home = std::getenv("HOME");
+    GameFolders found = FindGameFolders(clues);
+    if (found.game.empty()) found.game = clues.working;
+    if (!found.game.empty() && ::chdir(found.game.c_str()) != 0) {
         tell("orvalis: " + found.game + ": cannot be entered: " + std::strerror(errno));
-        found.game = start;
-        if (!found.installed) found.player = start;
+        found.game = clues.working;
+        if (!found.installed) found.player = clues.working;
     }
     if (found.player.empty()) {
         // The saves still find a folder, and the player's files of this run
-        // go with it; on a machine without a temporary folder either, they go
-        // where the game was started rather than where it was installed.
-        std::string scratch = (fs::temp_directory_path(error) / "orvalis.XXXXXX").string();
-        if (error || !::mkdtemp(scratch.data())) {
-            scratch = start;
+        // go with it; never where the game was started or installed.
+        if (found.failure.empty()) found.failure = "the folder the game was started in cannot be read: " + startGone;
+        std::string why;
+        g_folders.scratch = MakeScratch(why);
+        if (g_folders.scratch.empty()) {
+            tell("orvalis: " + found.failure + "; with no temporary folder either (" + why +
+                 "), the game plays without saving and without its log");
         } else {
-            g_folders.scratch = scratch;
+            found.player = g_folders.scratch;
             std::atexit(RemoveScratch);
+            RemoveScratchOnQuit();
+            tell("orvalis: " + found.failure + "; the game plays without saving");
         }
-        found.player = scratch;
-        tell("orvalis: " + found.failure + "; the game plays without saving");
     }
-    g_folders.start = start;
+    g_folders.start = clues.working;
+    g_folders.startGone = startGone;
     g_folders.game = found.game;
     g_folders.player = found.player;
+    g_folders.tell = tell;
+    g_folders.done = true;
 }
 
 std::string PlayerPath(const std::string& given) {
-    if (given.empty() || given[0] == '/' || g_folders.game.empty()) return given;
-    const std::string& folder = given.find('/') == std::string::npos ? g_folders.player : g_folders.start;
+    if (given.empty() || given[0] == '/' || !g_folders.done) return given;
+    std::string folder = g_folders.player;
+    if (given.find('/') != std::string::npos) {
+        if (!g_folders.start.empty()) {
+            folder = g_folders.start;
+        } else {
+            static std::once_flag told;
+            std::call_once(told, [&] {
+                g_folders.tell("orvalis: " + given + ": the folder the game was started in cannot be read (" +
+                               g_folders.startGone + "); taken from " +
+                               (folder.empty() ? "no folder: it is not written" : folder));
+            });
+        }
+    }
+    if (folder.empty()) return "";
     return folder == g_folders.game ? given : folder + "/" + given;
 }
 
 std::string PlayersCopy(const std::string& name) {
     const std::string copy = PlayerPath(name);
-    return copy != name && Exists(copy) ? copy : name;
+    return !copy.empty() && copy != name && AnythingAt(copy) ? copy : name;
 }
 
 }  // namespace orv

@@ -22,26 +22,41 @@ struct GameFolders {
     bool installed = false;
 };
 
-// The folders for a program in `programFolder` started in `workingFolder`
-// (both absolute). A build's game folder is the working folder when that is a
-// game folder itself (it holds Param.txt or data2/), otherwise the program's
-// own; an installed game's is the data folder found from the program's. The
-// player's folder of an installed game is made (mode 0700) if missing.
-// `xdgDataHome` and `home` are the environment's values (null when unset).
-GameFolders FindGameFolders(const std::string& programFolder, const std::string& workingFolder,
-                            const char* xdgDataHome, const char* home);
+// What the folders are found from.
+struct FolderClues {
+    std::string program;         // the program's folder (absolute); empty: unknown
+    std::string working;         // the working folder (absolute); empty: unreadable
+    std::string programUnknown;  // why `program` is empty
+    // The environment's values (null when unset): ORVALIS_GAME_FOLDER, a
+    // folder taken as a build's game folder whatever it holds (for tests
+    // that take a part of the game away); XDG_DATA_HOME; HOME.
+    const char* gameFolder = nullptr;
+    const char* xdgDataHome = nullptr;
+    const char* home = nullptr;
+};
 
-// Moves the process into its game folder. A player's folder that cannot be
-// made or written is told in one line through `tell` (the terminal's line
-// writer, which lies above this folder), and the player's
-// files of this run then go to a folder of its own under the temporary
-// folder, removed when the program ends: the game plays without saving.
-// Until this is called, every path stays relative to the working folder.
-void EnterGameFolders(void (*tell)(std::string_view line));
+// The folders for a run. A build's game folder is the working folder when
+// that holds a whole game itself (Param.txt, data/ and data2/), otherwise the
+// program's own; an installed game's is the data folder found from the
+// program's. The player's folder of an installed game is made (mode 0700) if
+// missing, below a home folder that exists.
+GameFolders FindGameFolders(const FolderClues& clues);
+
+// Moves the process into its game folder; `argv0` finds the program where
+// /proc cannot. A player's folder that cannot be made or written is told in
+// one line through `tell` (the terminal's line writer, which lies above this
+// folder), and the player's files of this run then go to a folder of its own
+// under the temporary folder, removed when the program ends: the game plays
+// without saving. With no temporary folder either, the run writes none of the
+// player's files. Until this is called, every path stays relative to the
+// working folder.
+void EnterGameFolders(const char* argv0, void (*tell)(std::string_view line));
 
 // The path for a file the player's run writes, as the player gave it: a name
 // alone goes in the player's folder; a relative path with a folder part is
-// taken from the folder the program was started in; an absolute path stays.
+// taken from the folder the program was started in (from the player's folder,
+// told once, when that folder is gone); an absolute path stays. Empty when
+// the run has no place for the player's files: nothing is to be written.
 std::string PlayerPath(const std::string& given);
 
 // A file the game ships that a player may replace by a copy of their own

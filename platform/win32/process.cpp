@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/host/program_start.h"
 #include "platform/win32/services_internal.h"
 
 DWORD timeGetTime() {
@@ -24,10 +25,7 @@ void Sleep(DWORD milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-bool IsDebugOutputWanted() {
-    const char* value = std::getenv("ORVALIS_DEBUG_OUTPUT");
-    return value && *value && std::strcmp(value, "0") != 0;
-}
+bool IsDebugOutputWanted() { return orv::DebugOutputWanted(); }
 
 void OutputDebugStringW(LPCWSTR text) {
     if (!text || !*text || !IsDebugOutputWanted()) return;

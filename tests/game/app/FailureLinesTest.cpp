@@ -98,9 +98,10 @@ protected:
     // The game for two frames offscreen, in a small window unless told.
     static Outcome Start(const std::string& dir, const std::string& arguments = "",
                          const std::string& environment = "", const std::string& prefix = "", bool small = true) {
+        // The folder is the game's even with a part of the game taken away.
         const std::string command = "cd " + dir +
                                     " && env SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "
-                                    "ASAN_OPTIONS=detect_leaks=0 " +
+                                    "ASAN_OPTIONS=detect_leaks=0 ORVALIS_GAME_FOLDER=. " +
                                     environment + " " + prefix + " ./orvalis -quitafterframe:2 " +
                                     (small ? "-width:320 -height:180 " : "") + arguments +
                                     " 2>&1 >/dev/null; echo \"exit $?\"";
