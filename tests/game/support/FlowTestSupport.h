@@ -24,11 +24,7 @@ private:
     std::unique_ptr<Environment2> env_;
 };
 
-// The core tests' scratch folder, naming files as plain strings.
-class TempDir : public core_test::TempDir {
-public:
-    std::string File(const std::string& name) const { return (path() / name).string(); }
-};
+using core_test::TempDir;
 
 using core_test::ReadAll;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dsound/dsound.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -482,13 +483,9 @@ TEST(SoundLayerDevice, NoDeviceFailsCleanly) {
 // not exist, so that this holds on a machine with a sound card too.
 TEST(SoundLayerDevice, TheLibrariesMessagesShowOnlyWhenAsked) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string conf = ::testing::TempDir() + "orv_alsoft_" + std::to_string(::getpid()) + ".conf";
-    {
-        FILE* file = std::fopen(conf.c_str(), "w");
-        ASSERT_NE(file, nullptr);
-        std::fputs("[alsa]\ndevice = orv-no-such-pcm\n", file);
-        std::fclose(file);
-    }
+    // The death tests' children make a folder and file of their own.
+    const test_support::TempFolder temp;
+    const std::string conf = temp.Write("alsoft.conf", "[alsa]\ndevice = orv-no-such-pcm\n").string();
     // Exits 0 when the terminal showed something exactly when it was asked to.
     auto open = [&](bool asked) {
         setenv("ALSOFT_DRIVERS", "alsa", 1);
@@ -506,7 +503,6 @@ TEST(SoundLayerDevice, TheLibrariesMessagesShowOnlyWhenAsked) {
     };
     EXPECT_EXIT(open(false), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(open(true), ::testing::ExitedWithCode(0), "");
-    std::remove(conf.c_str());
 }
 
 }  // namespace

@@ -13,21 +13,18 @@
 
 #include "platform/host/regular_file.h"
 #include "platform/win32/win32.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/orv-files-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        folder_ = pattern;
         Write("empty.bin", "");
         Write("日本語.txt", std::string("abc\0\xFF", 5));
         std::filesystem::create_directory(folder_ + "/sub");
         Write("sub/data.x", "xof 0303txt");
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     void Write(const std::string& name, const std::string& bytes) {
         std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;
@@ -50,7 +47,8 @@ protected:
         return read == size ? 0 : -4;
     }
 
-    std::string folder_;
+    test_support::TempFolder temp_;
+    const std::string folder_ = temp_.path().string();
 };
 
 TEST_F(FileTest, ReadsWholeFilesAndRefusesWhatIsNotOne) {

@@ -18,6 +18,7 @@
 #include "platform/host/large_pages.h"
 #include "platform/win32/win32.h"
 #include "support/FreshGameFolder.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -284,9 +285,8 @@ TEST(LargePagesDeathTest, FreeHeapGivenBackIsNoLongerResident) {
 // removing theirs (killed, aborted): only those whose process has ended.
 TEST(TestFolders, OnlyFoldersOfEndedProcessesAreSwept) {
     namespace fs = std::filesystem;
-    char parentName[] = "/tmp/orv_sweep_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(parentName));
-    const fs::path parent = parentName;
+    const test_support::TempFolder temp;
+    const fs::path& parent = temp.path();
     for (const char* name :
          {"test-game.ended", "test-game.killed", "test-game.live", "test-game.plain", "other.ended"})
         fs::create_directory(parent / name);
@@ -311,16 +311,13 @@ TEST(TestFolders, OnlyFoldersOfEndedProcessesAreSwept) {
     EXPECT_TRUE(fs::exists(parent / "test-game.live")) << "its process runs";
     EXPECT_TRUE(fs::exists(parent / "test-game.plain")) << "no holder: perhaps being made";
     EXPECT_TRUE(fs::exists(parent / "other.ended")) << "another name";
-    std::error_code error;
-    fs::remove_all(parent, error);
 }
 
 // The launcher the player starts (built beside the test folder): it becomes
 // the game program next to it, with the arguments and the settings above.
 TEST(LargePages, LauncherStartsTheGameBesideItWithTheSettings) {
-    char folder[] = "/tmp/orv_launcher_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    const std::string dir = folder;
+    const test_support::TempFolder temp;
+    const std::string dir = temp.path().string();
     ASSERT_EQ(0, std::system(("cp ../game/orvalis " + dir + "/orvalis").c_str())) << "build the game first";
     auto run = [&](const char* environment) {
         std::string out;
@@ -346,7 +343,6 @@ TEST(LargePages, LauncherStartsTheGameBesideItWithTheSettings) {
     EXPECT_EQ(kOurSettings + "|-windowed|two words|2\nexit 0\n", run("env -u GLIBC_TUNABLES"));
     EXPECT_EQ("glibc.malloc.hugetlb=0|-windowed|two words|2\nexit 0\n",
               run("env GLIBC_TUNABLES=glibc.malloc.hugetlb=0"));
-    std::system(("rm -rf " + dir).c_str());
 }
 
 }  // namespace
