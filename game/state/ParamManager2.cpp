@@ -327,10 +327,10 @@ int ParamManager2::Save(const char* name) {
         lockFile = std::move(notes.lockFile);
         lockWhy = std::move(notes.lockWhy);
         if (!lockWhy.empty()) {
-            // Told once a run (the line is the same at every save), and the
-            // save goes on: a lock only keeps two games' saves apart.
             FormatLogMessage(Quorvex::LogLevel::Warning, "settings: %s %s", lockFile, lockWhy);
-            Quorvex::ReportFailure(lockFile, lockWhy + "; the settings are saved without it");
+            // Told once a run (the line is the same at every save); a save
+            // that fails is told for its own reason alone.
+            if (written) Quorvex::ReportFailure(lockFile, lockWhy + "; the settings are saved without it");
         }
         if (!written) throw kOpenError;
     } catch (const char* reason) {

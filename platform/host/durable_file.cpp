@@ -97,7 +97,12 @@ int OpenToLock(const std::string& name, bool create, std::string& why) {
     }
     constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     int fd = ::open(name.c_str(), O_RDWR | kFlags | (create ? O_CREAT : 0), 0666);
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(name.c_str(), O_RDONLY | kFlags);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        const int refused = errno;
+        fd = ::open(name.c_str(), O_RDONLY | kFlags);
+        // Not there to be read either: why it could not be made says more.
+        if (fd < 0 && errno == ENOENT) errno = refused;
+    }
     if (fd < 0) {
         why = "cannot be opened: " + std::string(std::strerror(errno));
         return -1;
