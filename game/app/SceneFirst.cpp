@@ -35,7 +35,6 @@ using namespace Quorvex;
 namespace {
 
 constexpr const wchar_t* kProductTitle = L"ORVALIS v1.03";
-constexpr const char* kSettingsFile = "settings";
 constexpr const wchar_t* kDataFolder = L"./data";
 // The scrambled copies of the data files.
 constexpr const wchar_t* kScrambledDataFolder = L"./data2";
@@ -166,7 +165,7 @@ SceneFirst::~SceneFirst() {
 }
 
 int SceneFirst::LoadSettings() {
-    const std::string path = orv::PlayerPath(kSettingsFile);
+    const std::string path = orv::PlayerPath(ParamManager2::kFileName);
     const char* const settings = path.c_str();
     m_pSettings = new ParamManager2();
     m_pSettings->AddRef();
@@ -177,8 +176,9 @@ int SceneFirst::LoadSettings() {
         return 0;
     }
     // A link the player made that leads nowhere now (its disk not there, say)
-    // stays as it is, to find its file again at a later start; this game
-    // saves nothing, as its record is not published.
+    // stays as it is, to find its file again at a later start, and so does
+    // one to what is no regular file (to /dev/null, to keep the game from
+    // saving); this game saves nothing, as its record is not published.
     std::string target, why;
     if (!orv::FinalTarget(settings, target, why)) {
         FormatLogMessage(LogLevel::Warning, "settings: %s", why);

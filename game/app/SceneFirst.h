@@ -50,9 +50,11 @@ protected:
     // At the size of the device's back buffer: 0, or the failing device result.
     HRESULT CreateRenderTarget();
 
-    // Loads "settings", or writes the defaults when it cannot be loaded (a
-    // damaged file is kept as "settings.bad", or "settings.bad.1", ... when
-    // that is taken): 0, or -1 when neither works.
+    // Loads the settings file, or writes the defaults when it cannot be
+    // loaded (a damaged file is kept as "settings.bad", or "settings.bad.1",
+    // ... when that is taken): 0, or -1 when neither works. Its lock never
+    // stops the start; a link to what is no regular file, or to nothing, is
+    // told and left alone, and the game then saves nothing.
     int LoadSettings();
 
 private:

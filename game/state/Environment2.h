@@ -7,6 +7,7 @@
 
 #include "engine/core/AreaPos.h"
 #include "engine/core/ReferCounter.h"
+#include "game/state/PlayerProgress.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win32/win32.h"
 
@@ -53,21 +54,14 @@ struct CenterInfo {
     D3DXQUATERNION orientation{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
-class Environment2 : public IUnknown, public Quorvex::ReferCounter {
+// The progress (unlocks and ranking tables, with their dimensions and
+// default names) is the one the settings file keeps.
+class Environment2 : public IUnknown, public Quorvex::ReferCounter, public PlayerProgress {
 public:
-    // Table dimensions. Fighter, difficulty and level each keep a slot 0 that
-    // the game never chooses (they run 1..4, 1..4 and 1..6); the settings file
-    // stores it all the same.
-    static constexpr int kFighterSlots = 5;
-    static constexpr int kDifficultySlots = 5;
-    static constexpr int kLevelSlots = 7;
-    static constexpr int kRankCount = 15;
-    static constexpr int kNameLength = 8;
     // Name code of the empty glyph cell (code = row * 100 + column).
     static constexpr int32_t kEmptyNameCode = 515;
 
-    // Every ranking entry gets score 0 and the default name of its rank.
-    Environment2();
+    Environment2() = default;
     // Releases the counted references it still holds.
     ~Environment2() override;
 
@@ -83,13 +77,9 @@ public:
     void SetViewObject(ViewObject* view);
     void SetLightObject(LightObject* light);
 
-    // Writes the published settings record to the file "settings"; a failure
-    // is logged by the settings record and otherwise ignored.
+    // Writes the published settings record to the player's settings file; a
+    // failure is told to the player and the game goes on.
     void SaveSettings();
-
-    // The default name of a rank (0..14) into eight codes; other ranks leave
-    // the codes alone.
-    static void FillPreset(int32_t* names, int rank);
 
     // ---- fields, in the record's order ----
 
@@ -163,20 +153,10 @@ public:
     int32_t playMode = 1;  // 1 normal game, 2 extra stage
     int32_t continueCount = 0;
 
-    // Highest level started, by difficulty - 1 (easy, normal, hard, very hard).
-    int32_t activeStage[4] = {1, 1, 1, 1};
-    // Fighter availability (non-zero = available).
-    int32_t active_velrin_a = 1;
-    int32_t active_velrin_b = 0;
-    int32_t active_toska = 0;
-    int32_t active_bramel = 0;
-    int32_t all_clear = 0;
+    // The unlocks and ranking tables are PlayerProgress's.
 
-    // [fighter][difficulty][level][rank], rank 0 best.
-    int64_t rankingScore[kFighterSlots][kDifficultySlots][kLevelSlots][kRankCount] = {};
     // Points of the current run, [fighter][difficulty][level].
     int64_t runScore[kFighterSlots][kDifficultySlots][kLevelSlots] = {};
-    int32_t rankingName[kFighterSlots][kDifficultySlots][kLevelSlots][kRankCount][kNameLength] = {};
     // The name last entered; -1 codes when none.
     int32_t defaultName[kNameLength] = {-1, -1, -1, -1, -1, -1, -1, -1};
 

@@ -10,9 +10,11 @@
 #include <string_view>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "engine/assets/devices/InputManager.h"
 #include "engine/core/MessageLogManager.h"
+#include "game/state/Environment2.h"
 #include "game/state/InputCommands.h"
 #include "platform/host/durable_file.h"
 
@@ -27,7 +29,7 @@ constexpr const char* kForeignError = "the file is damaged: its lines are not th
 
 constexpr int kVolumeScale = 100000;
 constexpr int kFirstRankingLine = 23;
-constexpr int kLinesPerEntry = 1 + Environment2::kNameLength;
+constexpr int kLinesPerEntry = 1 + PlayerProgress::kNameLength;
 constexpr size_t kRankingEntries = sizeof(SettingsRecord::rankingScore) / sizeof(int64_t);
 // A file found unreadable where a save writes is kept under this name.
 constexpr const char* kDamagedSuffix = ".bad";
@@ -131,7 +133,7 @@ void BuildLines(const SettingsRecord& r, std::vector<std::string>& lines) {
     const int32_t* names = &r.rankingName[0][0][0][0][0];
     for (size_t entry = 0; entry < kRankingEntries; ++entry) {
         add(scores[entry]);
-        for (int i = 0; i < Environment2::kNameLength; ++i) add(names[entry * Environment2::kNameLength + i]);
+        for (int i = 0; i < PlayerProgress::kNameLength; ++i) add(names[entry * PlayerProgress::kNameLength + i]);
     }
     add(r.reverseAxisY);
 }
@@ -160,21 +162,22 @@ void ParseLines(const std::vector<std::string>& lines, SettingsRecord& r) {
     r.active_toska = ParseLeadingInt32(value(12));
     r.active_bramel = ParseLeadingInt32(value(13));
     r.all_clear = ParseLeadingInt32(value(14));
-    for (int i = 0; i < Environment2::kNameLength; ++i) r.defaultName[i] = ParseLeadingInt32(value(15 + i));
+    for (int i = 0; i < PlayerProgress::kNameLength; ++i) r.defaultName[i] = ParseLeadingInt32(value(15 + i));
     int index = kFirstRankingLine;
     int64_t* scores = &r.rankingScore[0][0][0][0];
     int32_t* names = &r.rankingName[0][0][0][0][0];
     for (size_t entry = 0; entry < kRankingEntries; ++entry) {
         scores[entry] = ParseLeadingInt64(value(index++));
-        for (int i = 0; i < Environment2::kNameLength; ++i)
-            names[entry * Environment2::kNameLength + i] = ParseLeadingInt32(value(index++));
+        for (int i = 0; i < PlayerProgress::kNameLength; ++i)
+            names[entry * PlayerProgress::kNameLength + i] = ParseLeadingInt32(value(index++));
     }
     static_assert(kFirstRankingLine + kRankingEntries * kLinesPerEntry == ParamManager2::kLineCount - 1);
     r.reverseAxisY = ParseLeadingInt32(value(index));
 }
 
-// The file's bytes from its lines.
-std::string EncodeLines(const std::vector<std::string>& lines, uint32_t key) {
+}  // namespace
+
+std::string ParamManager2::EncodeLines(const std::vector<std::string>& lines, uint32_t key) {
     std::string bytes;
     AppendInt32(bytes, static_cast<int32_t>(lines.size()));
     std::string text;
@@ -189,6 +192,8 @@ std::string EncodeLines(const std::vector<std::string>& lines, uint32_t key) {
     }
     return bytes;
 }
+
+namespace {
 
 // The lines from the file's bytes; throws kBrokenError on a line count or
 // length the bytes cannot satisfy.
@@ -215,63 +220,9 @@ void DecodeLines(const std::string& bytes, uint32_t key, std::vector<std::string
     }
 }
 
-using NameCodes = int32_t[Environment2::kNameLength];
-
-// One ranking table (`scores` best first, `names`) becomes the entries of both tables, best first, cut to its length.
-// An entry of `mine` that `theirs` holds too (the same score and name, as
-// read from one file) is counted once; on equal scores `theirs` come first,
-// as an entry already stored stays above an equal new one.
-void JoinRanking(int64_t* scores, NameCodes* names, const int64_t* theirScores, const NameCodes* theirNames) {
-    constexpr int kRanks = Environment2::kRankCount;
-    struct Entry {
-        int64_t score;
-        const int32_t* name;
-    };
-    Entry entries[2 * kRanks];
-    int count = 0;
-    bool matched[kRanks] = {};
-    for (int i = 0; i < kRanks; ++i) entries[count++] = {theirScores[i], theirNames[i]};
-    for (int i = 0; i < kRanks; ++i) {
-        const auto same = [&](int j) {
-            return !matched[j] && theirScores[j] == scores[i] &&
-                   std::equal(names[i], names[i] + Environment2::kNameLength, theirNames[j]);
-        };
-        int j = 0;
-        while (j < kRanks && !same(j)) ++j;
-        if (j < kRanks)
-            matched[j] = true;
-        else
-            entries[count++] = {scores[i], names[i]};
-    }
-    std::stable_sort(entries, entries + count, [](const Entry& a, const Entry& b) { return a.score > b.score; });
-    // The entries point into both tables: the result is gathered first.
-    int64_t joinedScores[kRanks];
-    NameCodes joinedNames[kRanks];
-    for (int i = 0; i < kRanks; ++i) {
-        joinedScores[i] = entries[i].score;
-        std::copy(entries[i].name, entries[i].name + Environment2::kNameLength, joinedNames[i]);
-    }
-    std::copy(joinedScores, joinedScores + kRanks, scores);
-    std::copy(&joinedNames[0][0], &joinedNames[0][0] + kRanks * Environment2::kNameLength, &names[0][0]);
-}
-
 }  // namespace
 
-void SettingsRecord::JoinProgress(const SettingsRecord& other) {
-    for (int i = 0; i < 4; ++i) activeStage[i] = std::max(activeStage[i], other.activeStage[i]);
-    active_velrin_a = std::max(active_velrin_a, other.active_velrin_a);
-    active_velrin_b = std::max(active_velrin_b, other.active_velrin_b);
-    active_toska = std::max(active_toska, other.active_toska);
-    active_bramel = std::max(active_bramel, other.active_bramel);
-    all_clear = std::max(all_clear, other.all_clear);
-    for (int f = 0; f < Environment2::kFighterSlots; ++f)
-        for (int d = 0; d < Environment2::kDifficultySlots; ++d)
-            for (int l = 0; l < Environment2::kLevelSlots; ++l)
-                JoinRanking(rankingScore[f][d][l], rankingName[f][d][l], other.rankingScore[f][d][l],
-                            other.rankingName[f][d][l]);
-}
-
-ParamManager2::ParamManager2() : fileName("settings") {
+ParamManager2::ParamManager2() : fileName(kFileName) {
     Capture();
     scrambleKey = kScrambleKey;
 }
@@ -291,17 +242,8 @@ int ParamManager2::Capture() {
     int32_t* pads[4] = {&padShot2, &padShot1, &padAccel, &padBrake};
     for (int i = 0; i < 4; ++i)
         *pads[i] = env->inputManager ? env->inputManager->FindPadButton(Cmd::kPadBindable[i]) : -1;
-    for (int i = 0; i < 4; ++i) activeStage[i] = env->activeStage[i];
-    active_velrin_a = env->active_velrin_a;
-    active_velrin_b = env->active_velrin_b;
-    active_toska = env->active_toska;
-    active_bramel = env->active_bramel;
-    all_clear = env->all_clear;
+    static_cast<PlayerProgress&>(*this) = *env;
     std::copy(std::begin(env->defaultName), std::end(env->defaultName), defaultName);
-    std::copy(&env->rankingScore[0][0][0][0], &env->rankingScore[0][0][0][0] + sizeof(rankingScore) / sizeof(int64_t),
-              &rankingScore[0][0][0][0]);
-    std::copy(&env->rankingName[0][0][0][0][0],
-              &env->rankingName[0][0][0][0][0] + sizeof(rankingName) / sizeof(int32_t), &rankingName[0][0][0][0][0]);
     reverseAxisY = env->reverseAxisY;
     return 0;
 }
@@ -323,33 +265,14 @@ int ParamManager2::Apply() {
             input->BindPadButton(stored, Cmd::kPadBindable[i]);
         }
     }
-    for (int i = 0; i < 4; ++i) env->activeStage[i] = activeStage[i];
-    env->active_velrin_a = active_velrin_a;
-    env->active_velrin_b = active_velrin_b;
-    env->active_toska = active_toska;
-    env->active_bramel = active_bramel;
-    env->all_clear = all_clear;
+    static_cast<PlayerProgress&>(*env) = *this;
     std::copy(std::begin(defaultName), std::end(defaultName), env->defaultName);
-    std::copy(&rankingScore[0][0][0][0], &rankingScore[0][0][0][0] + sizeof(rankingScore) / sizeof(int64_t),
-              &env->rankingScore[0][0][0][0]);
-    std::copy(&rankingName[0][0][0][0][0], &rankingName[0][0][0][0][0] + sizeof(rankingName) / sizeof(int32_t),
-              &env->rankingName[0][0][0][0][0]);
     env->reverseAxisY = reverseAxisY;
     return 0;
 }
 
 // ---------------------------------------------------------------------------
 // File layer
-
-void ParamManager2::WriteLines(const std::vector<std::string>& lines, const char* name, uint32_t key,
-                               std::string* why) {
-    // A failed write leaves the last good file in place.
-    std::string reason;
-    if (!orv::ReplaceFileWhole(name, EncodeLines(lines, key), reason)) {
-        if (why) *why = reason;
-        throw kOpenError;
-    }
-}
 
 void ParamManager2::ReadLines(std::vector<std::string>& lines, const char* name, uint32_t key, std::string* why) {
     std::string bytes, reason;
@@ -366,6 +289,10 @@ void ParamManager2::ReadLines(std::vector<std::string>& lines, const char* name,
 int ParamManager2::Save(const char* name) {
     fileName = name ? name : "";
     failure.clear();
+    keptAs.clear();
+    keptWhy.clear();
+    lockFile.clear();
+    lockWhy.clear();
     FormatDebugMessage("設定ファイルの保存を開始 : %s", fileName);
     if (Capture() < 0) return -2;
     // What the file holds now (another game may have saved since this one
@@ -390,9 +317,22 @@ int ParamManager2::Save(const char* name) {
         next = EncodeLines(lines, scrambleKey);
         return true;
     };
+    orv::FileChangeNotes notes;
+    bool written = false;
     try {
-        if (!orv::ChangeFileWhole(fileName.c_str(), kLargestFile, kDamagedSuffix, join, keptAs, keptWhy, failure))
-            throw kOpenError;
+        written =
+            orv::ChangeFileWhole(fileName.c_str(), kLargestFile, kDamagedSuffix, join, notes, failure, lockWait);
+        keptAs = std::move(notes.keptAs);
+        keptWhy = std::move(notes.keptWhy);
+        lockFile = std::move(notes.lockFile);
+        lockWhy = std::move(notes.lockWhy);
+        if (!lockWhy.empty()) {
+            FormatLogMessage(Quorvex::LogLevel::Warning, "settings: %s %s", lockFile, lockWhy);
+            // Told once a run (the line is the same at every save); a save
+            // that fails is told for its own reason alone.
+            if (written) Quorvex::ReportFailure(lockFile, lockWhy + "; the settings are saved without it");
+        }
+        if (!written) throw kOpenError;
     } catch (const char* reason) {
         if (reason != kOpenError) failure = reason;
         FormatLogMessage(Quorvex::LogLevel::Error, "設定ファイルの保存に失敗 : %s", fileName);

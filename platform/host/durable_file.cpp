@@ -23,11 +23,10 @@ namespace {
 constexpr int kMostKeptAside = 1000;
 // As many links as the system follows in one name.
 constexpr int kMostLinks = 40;
-// A save holds the lock for a few milliseconds: a game waiting this long
-// waits for one that is stuck.
-constexpr auto kLockWait = std::chrono::seconds(10);
 constexpr auto kLockPoll = std::chrono::milliseconds(2);
 constexpr time_t kUnlockedTemporaryAge = 60;
+
+LockFunction g_lock = ::flock;
 
 bool Fail(std::string& why, int error) {
     why = std::strerror(error);
@@ -77,17 +76,53 @@ void FlushFolder(const std::string& path) {
     ::close(fd);
 }
 
-bool Exists(const std::string& path) {
+// Whether a name is taken: something is there, or it cannot be told that
+// nothing is.
+bool NameTaken(const std::string& path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
+// Opens a regular file to lock it: for writing, as NFS takes an exclusive
+// lock only on such a descriptor, or for reading where this user may not
+// write (a file another user made). Never follows a link; whatever is not a
+// regular file is not opened at all, as a device may act on an open. -1 with
+// why in words.
+int OpenToLock(const std::string& name, bool create, std::string& why) {
+    struct stat info;
+    if (::lstat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        why =
+            S_ISLNK(info.st_mode) ? "is a link, not a regular file" : "is " + std::string(FileKindText(info.st_mode));
+        return -1;
+    }
+    constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(name.c_str(), O_RDWR | kFlags | (create ? O_CREAT : 0), 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+        const int refused = errno;
+        fd = ::open(name.c_str(), O_RDONLY | kFlags);
+        // Not there to be read either: why it could not be made says more.
+        if (fd < 0 && errno == ENOENT) errno = refused;
+    }
+    if (fd < 0) {
+        why = "cannot be opened: " + std::string(std::strerror(errno));
+        return -1;
+    }
+    // Made in between by someone else as something else: refused all the same.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = "is not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 // The lock of `file`, "<file>.lock": held across reading, joining and
 // replacing the file, so two games never write from what the other is
 // replacing. A lock on the file itself would not do: the rename replaces it.
 class FileLock {
 public:
+    enum Outcome { kTaken, kHeld, kUnusable };
+
     explicit FileLock(const std::string& file) : m_name(file + ".lock") {}
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -95,26 +130,27 @@ public:
         if (m_fd >= 0) ::close(m_fd);  // lets the lock go
     }
 
-    // Waits up to `wait` while another game holds it.
-    bool Take(std::chrono::milliseconds wait, std::string& why) {
-        // Reading is enough to lock, so a lock file made by another user
-        // serves too; a FIFO in its place opens at once and is refused.
-        m_fd = ::open(m_name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-        if (m_fd < 0) return errno == ELOOP ? Fail(why, m_name + " is a link, not a regular file") : Fail(why, errno);
-        struct stat info;
-        if (::fstat(m_fd, &info) != 0) return Fail(why, errno);
-        if (!S_ISREG(info.st_mode)) return Fail(why, m_name + " is " + FileKindText(info.st_mode));
+    const std::string& Name() const { return m_name; }
+
+    // Waits up to `wait` while another program holds it: kTaken, or why not
+    // (kHeld when it is held all that time) in words.
+    Outcome Take(std::chrono::milliseconds wait, std::string& why) {
+        m_fd = OpenToLock(m_name, true, why);
+        if (m_fd < 0) return kUnusable;
         const auto until = std::chrono::steady_clock::now() + wait;
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        while (g_lock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR) continue;
-            // A file system without locks: one game at a time is all it offers.
-            if (errno == ENOLCK || errno == EOPNOTSUPP) return true;
-            if (errno != EWOULDBLOCK) return Fail(why, errno);
-            if (std::chrono::steady_clock::now() >= until)
-                return Fail(why, "another game has held " + m_name + " for too long");
+            if (errno != EWOULDBLOCK) {
+                why = std::string("cannot be locked: ") + std::strerror(errno);
+                return kUnusable;
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                why = "has been held by another program for too long";
+                return kHeld;
+            }
             std::this_thread::sleep_for(kLockPoll);
         }
-        return true;
+        return kTaken;
     }
 
 private:
@@ -128,13 +164,13 @@ private:
 int RemoveUnheld(const std::string& name, time_t unchangedFor) {
     // Whatever is not a regular file is not opened at all: not ours, and a
     // device may act on an open.
-    struct stat info;
-    if (::lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    std::string why;
+    const int fd = OpenToLock(name, false, why);
     if (fd < 0) return 0;
-    const bool removed = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+    struct stat info;
+    const bool removed = ::fstat(fd, &info) == 0 &&
                          (unchangedFor == 0 || std::time(nullptr) - info.st_mtime >= unchangedFor) &&
-                         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(name.c_str()) == 0;
+                         g_lock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(name.c_str()) == 0;
     ::close(fd);
     return removed ? 1 : 0;
 }
@@ -156,7 +192,7 @@ bool WriteThroughTemporary(const std::string& file, const std::string& bytes, st
                                                                 : " is " + std::string(FileKindText(info.st_mode))));
         return Fail(why, error);
     }
-    ::flock(fd, LOCK_EX | LOCK_NB);  // new, so nobody else holds it
+    g_lock(fd, LOCK_EX | LOCK_NB);  // new, so nobody else holds it
     // The content must be on the disk before the name points at it, or a
     // power cut can leave a renamed but empty file.
     bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
@@ -189,7 +225,13 @@ bool FinalTarget(const char* path, std::string& target, std::string& why) {
                   (error == ENOENT ? ", which does not exist" : ": " + std::string(std::strerror(error)));
             return false;
         }
-        if (!S_ISLNK(info.st_mode)) break;
+        if (!S_ISLNK(info.st_mode)) {
+            // Written through, a device or FIFO would be opened, and set
+            // aside, renamed: the player's link is left to stand for it.
+            if (links > 0 && !S_ISREG(info.st_mode))
+                return Fail(why, "a link to " + at + ", " + FileKindText(info.st_mode));
+            break;
+        }
         if (links == kMostLinks) return Fail(why, "a link that never reaches a file (a loop of links)");
         std::string next(PATH_MAX, '\0');
         const ssize_t length = ::readlink(at.c_str(), next.data(), next.size());
@@ -208,49 +250,50 @@ bool FinalTarget(const char* path, std::string& target, std::string& why) {
     return true;
 }
 
-bool ReplaceFileWhole(const char* path, const std::string& bytes, std::string& why) {
-    std::string file;
-    if (!FinalTarget(path, file, why)) return false;
-    FileLock lock(file);
-    if (!lock.Take(kLockWait, why)) return false;
-    return WriteThroughTemporary(file, bytes, why);
-}
-
 bool ChangeFileWhole(const char* path, size_t limit, const char* damagedSuffix, const FileChange& change,
-                     std::string& keptAs, std::string& keptWhy, std::string& why) {
-    keptAs.clear();
-    keptWhy.clear();
+                     FileChangeNotes& notes, std::string& why, std::chrono::milliseconds lockWait) {
+    notes = FileChangeNotes();
     std::string file;
     if (!FinalTarget(path, file, why)) return false;
     FileLock lock(file);
-    if (!lock.Take(kLockWait, why)) return false;
+    std::string lockWhy;
+    if (lock.Take(lockWait, lockWhy) != FileLock::kTaken) {
+        // Without the lock a save is as it was before there was one: nothing
+        // waits, and a save of another game at the same moment may be
+        // written over, until that game saves again.
+        notes.lockFile = lock.Name();
+        notes.lockWhy = lockWhy;
+    }
     std::string current, next, refused;
     if (ReadRegularFile(file.c_str(), limit, current, refused)) {
         if (change(&current, next, refused)) return WriteThroughTemporary(file, next, why);
-    } else if (!Exists(file)) {
+    } else if (!NameTaken(file)) {
         refused.clear();
     }
     if (!refused.empty()) {
         // Never written over: what it holds may still be worth having.
         std::string keptWhyNot;
-        if (!KeepAside(file.c_str(), damagedSuffix, keptAs, keptWhyNot)) {
+        if (!KeepAside(file.c_str(), damagedSuffix, notes.keptAs, keptWhyNot)) {
             why = refused + "; it could not be kept as " + file + damagedSuffix + " (" + keptWhyNot +
                   "), so it is left as it is";
             return false;
         }
-        keptWhy = refused;
+        notes.keptWhy = refused;
     }
     if (!change(nullptr, next, why)) return false;
     return WriteThroughTemporary(file, next, why);
 }
 
+void SetLockFunction(LockFunction lock) { g_lock = lock ? lock : ::flock; }
+
 int RemoveStaleTemporaries(const char* path) {
     std::string file, why;
     if (!FinalTarget(path, file, why)) return 0;
     // A game saving now holds the lock; its temporary is not stale, and the
-    // others can wait for another start.
+    // others can wait for another start. Without a lock to be had, each
+    // temporary's own lock still tells a live one.
     FileLock lock(file);
-    if (!lock.Take(std::chrono::milliseconds(0), why)) return 0;
+    if (lock.Take(std::chrono::milliseconds(0), why) == FileLock::kHeld) return 0;
     std::string folder, name;
     Split(file, folder, name);
     const std::string fixed = name + ".tmp";
@@ -291,7 +334,7 @@ bool KeepAside(const char* path, const char* suffix, std::string& keptAs, std::s
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) return Fail(why, errno);
         // A file system that cannot refuse to replace: look first.
-        if (Exists(candidate)) continue;
+        if (NameTaken(candidate)) continue;
         if (::rename(path, candidate.c_str()) != 0) return Fail(why, errno);
         keptAs = candidate;
         FlushFolder(candidate);

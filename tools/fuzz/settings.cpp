@@ -16,11 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             else
                 lines.back() += char(data[i]);
         }
-        try {
-            ParamManager2::WriteLines(lines, path.c_str(), ParamManager2::kScrambleKey);
-        } catch (const char*) {
-            return 0;
-        }
+        const std::string bytes = ParamManager2::EncodeLines(lines, ParamManager2::kScrambleKey);
+        path = fuzz::WriteScratch("settings", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     auto* settings = new ParamManager2();
     settings->Load(path.c_str());

@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -183,7 +185,7 @@ TEST_F(SettingsAtStartUp, ADamagedFileIsKeptAsBadAndDefaultsAreWritten) {
     // A whole file never scrambled would read as zeros everywhere.
     std::vector<std::string> lines;
     ParamManager2::ReadLines(lines, "defaults", ParamManager2::kScrambleKey);
-    ParamManager2::WriteLines(lines, "plain", 0);
+    WriteAll("plain", ParamManager2::EncodeLines(lines, 0));
     const std::string plain = ReadAll(dir.File("plain"));
     // Each damaged file is kept, none in place of one kept before.
     const std::pair<std::string, const char*> cases[] = {
@@ -285,6 +287,78 @@ TEST_F(SettingsAtStartUp, ALinkIsWrittenThroughAndOneToNothingIsLeftAlone) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "elsewhere/missing"));
 }
 
+// A link to what is not a regular file (a link to /dev/null keeps a program
+// from saving): the game plays from the defaults and saves nothing, and
+// nothing is written, set aside or made beside what the link leads to.
+TEST_F(SettingsAtStartUp, ALinkToWhatIsNoRegularFileIsLeftAlone) {
+    namespace fs = std::filesystem;
+    fs::create_directory("elsewhere");
+    ASSERT_EQ(::mkfifo("elsewhere/fifo", 0600), 0);
+    fs::create_directory("elsewhere/folder");
+    // A device of the test's own, like /dev/null: only root may make one.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod("elsewhere/null", S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    }
+    const auto names = [] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator("elsewhere")) found.push_back(entry.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> before = names();
+    for (const std::string& target : before) {
+        fs::remove("settings");
+        ASSERT_EQ(::symlink(("elsewhere/" + target).c_str(), "settings"), 0);
+        {
+            StartUpLoader loader;
+            ASSERT_EQ(loader.LoadSettings(), 0) << target;
+            EXPECT_EQ(env->paramManager, nullptr) << target << ": nothing to save to";
+            env->SaveSettings();
+        }
+        EXPECT_EQ(fs::read_symlink("settings"), "elsewhere/" + target);
+        EXPECT_EQ(names(), before) << target;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename().string().rfind("settings", 0) == 0,
+                      entry.path().filename() == "settings")
+                << entry.path();
+    }
+    EXPECT_TRUE(fs::is_fifo("elsewhere/fifo"));
+    EXPECT_TRUE(fs::is_empty("elsewhere/folder"));
+    if (!root) GTEST_SKIP() << "not root: the link to a device of the test's own was not tried";
+    struct stat device;
+    ASSERT_EQ(::lstat("elsewhere/null", &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode));
+    EXPECT_EQ(device.st_rdev, ::makedev(1, 3));
+}
+
+// A first start is never stopped by the settings' lock: one that cannot be
+// made or taken is gone without, and the defaults are written.
+TEST_F(SettingsAtStartUp, ALockThatCannotBeHadNeverStopsTheFirstStart) {
+    const std::string defaults = DefaultFile();
+    for (bool folder : {true, false}) {
+        std::filesystem::remove_all("settings.lock");
+        std::filesystem::remove("settings");
+        int holder = -1;
+        if (folder) {
+            std::filesystem::create_directory("settings.lock");
+        } else {
+            // Another program holds it (its own open file).
+            holder = ::open("settings.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        {
+            StartUpLoader loader;
+            ASSERT_EQ(loader.LoadSettings(), 0) << folder;
+            EXPECT_EQ(env->paramManager, loader.GetSettings()) << folder;
+            EXPECT_NE(loader.GetSettings()->lockWhy, "") << folder;
+            env->paramManager = nullptr;
+        }
+        EXPECT_EQ(ReadAll(dir.File("settings")), defaults) << folder;
+        if (holder >= 0) ::close(holder);
+    }
+}
+
 // Two games started in one folder, on a damaged file: both start, every
 // save of each is whole when read back, whichever game wrote last, and no
 // unlock or ranking entry either game saved is lost.
@@ -307,6 +381,7 @@ TEST_F(SettingsAtStartUp, TwoGamesInOneFolderBothStartAndEverySaveIsWhole) {
         StartUpLoader loader;
         if (loader.LoadSettings() != 0) ::_exit(10);
         ParamManager2* settings = loader.GetSettings();
+        settings->lockWait = std::chrono::minutes(1);  // however slow the disk, each waits for the other
         for (int i = 0; i < kSaves; ++i) {
             env->musicVolume = volumes[g];
             env->activeStage[g] = 1 + i / 2;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,7 +121,7 @@ TEST(Settings, VolumeLinesAreReadWithinRange) {
     const std::string file = dir.File("settings");
     for (const Case& c : cases) {
         lines[0] = c.line;
-        ParamManager2::WriteLines(lines, file.c_str(), ParamManager2::kScrambleKey);
+        WriteAll(file, ParamManager2::EncodeLines(lines, ParamManager2::kScrambleKey));
         FreshEnvironment env;
         env->musicVolume = 0.3f;
         Settings settings;
@@ -196,7 +198,7 @@ TEST(Settings, FilesWhoseLinesDoNotNameTheirKeysAreRefused) {
     for (const Case& c : cases) {
         std::vector<std::string> lines = defaults;
         c.change(lines);
-        ParamManager2::WriteLines(lines, file.c_str(), c.key);
+        WriteAll(file, ParamManager2::EncodeLines(lines, c.key));
         FreshEnvironment env;
         env->musicVolume = 0.25f;
         env->activeStage[0] = 4;
@@ -247,6 +249,33 @@ TEST(Settings, ASaveLeavesNoTemporaryAndAFailedOneKeepsTheFile) {
     Settings check;
     ASSERT_EQ(check->Load(file.c_str()), 0);
     EXPECT_FLOAT_EQ(env->musicVolume, 0.5f) << "the last good save";
+}
+
+// A lock another program holds for long does not keep the settings from
+// being saved: the save goes ahead, and the player is told once, whatever the
+// number of saves.
+TEST(Settings, ASaveGoesOnWithoutALockItCannotHaveAndTellsItOnce) {
+    TempDir dir;
+    const std::string file = dir.File("settings");
+    const int holder = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    FreshEnvironment env;
+    Settings settings;
+    ::testing::internal::CaptureStderr();
+    for (float volume : {0.5f, 0.25f}) {
+        env->musicVolume = volume;
+        EXPECT_EQ(settings->Save(file.c_str()), 0) << settings->failure;
+        EXPECT_EQ(settings->lockFile, file + ".lock");
+        EXPECT_NE(settings->lockWhy.find("held by another program"), std::string::npos) << settings->lockWhy;
+    }
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    ::close(holder);
+    const size_t first = told.find("settings.lock: ");
+    ASSERT_NE(first, std::string::npos) << told;
+    EXPECT_EQ(told.find("settings.lock: ", first + 1), std::string::npos) << told;
+    Settings check;
+    ASSERT_EQ(check->Load(file.c_str()), 0);
+    EXPECT_FLOAT_EQ(env->musicVolume, 0.25f) << "the last save is on the disk";
 }
 
 TEST(Settings, LineLengthsThatAreNotWholeWordsStayInsideTheLine) {
@@ -301,7 +330,7 @@ TEST(Settings, VolumesStayTheSameOverAHundredLoadsAndSaves) {
     for (const auto& [music, effects] : cases) {
         lines[0] = "music_vol:" + std::to_string(music) + "\r\n";
         lines[1] = "sound_effect_vol:" + std::to_string(effects) + "\r\n";
-        ParamManager2::WriteLines(lines, file.c_str(), ParamManager2::kScrambleKey);
+        WriteAll(file, ParamManager2::EncodeLines(lines, ParamManager2::kScrambleKey));
         FreshEnvironment env;
         Settings settings;
         for (int i = 0; i < 100; ++i) {

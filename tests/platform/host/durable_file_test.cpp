@@ -1,19 +1,25 @@
-// Files replaced whole: through symbolic links, under a lock two processes
-// share, and their temporaries told apart by who holds them.
+// Files replaced whole: through symbolic links to regular files only, under a
+// lock two processes share and that never stops a save, and their temporaries
+// told apart by who holds them.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/host/durable_file.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -21,23 +27,9 @@ namespace fs = std::filesystem;
 
 class DurableFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/orv-durable-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
-    void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
+    std::string Path(const std::string& name) const { return temp_.File(name); }
+    void Write(const std::string& name, const std::string& bytes) const { temp_.Write(name, bytes); }
+    std::string Read(const std::string& name) const { return temp_.Read(name); }
     void Link(const std::string& target, const std::string& name) const {
         ASSERT_EQ(::symlink(target.c_str(), Path(name).c_str()), 0) << name;
     }
@@ -51,12 +43,28 @@ protected:
         }
         return fd;
     }
+    // Replaces `name` (what it leads to) with `bytes`: false with why.
+    bool Put(const std::string& name, const std::string& bytes, orv::FileChangeNotes& notes, std::string& why) {
+        const orv::FileChange put = [&](const std::string*, std::string& next, std::string&) {
+            next = bytes;
+            return true;
+        };
+        return orv::ChangeFileWhole(Path(name).c_str(), 64, ".bad", put, notes, why);
+    }
+    // The names in the folder (or a folder in it), sorted.
+    std::vector<std::string> Names(const std::string& folder = "") const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Path(folder))) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
     void Age(const std::string& name, int seconds) const {
         const struct timespec then[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, Path(name).c_str(), then, 0), 0);
     }
 
-    std::string folder_;
+    test_support::TempFolder temp_;
+    const std::string folder_ = temp_.path().string();
 };
 
 TEST_F(DurableFile, LinksLeadToTheirFileAndLinksToNothingAreRefused) {
@@ -68,6 +76,10 @@ TEST_F(DurableFile, LinksLeadToTheirFileAndLinksToNothingAreRefused) {
     Link("elsewhere/missing", "dangling");
     Link("loop-b", "loop-a");
     Link("loop-a", "loop-b");
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    Link("fifo", "to-fifo");
+    Link("elsewhere", "to-folder");
+    Link("/dev/null", "to-device");
     const struct {
         const char* name;
         bool found;
@@ -79,6 +91,11 @@ TEST_F(DurableFile, LinksLeadToTheirFileAndLinksToNothingAreRefused) {
         {"chain", true, Path("elsewhere/settings")},
         {"dangling", false, "a link to " + Path("elsewhere/missing") + ", which does not exist"},
         {"loop-a", false, "loop"},
+        // Never written through: the link stands for what it leads to.
+        {"to-fifo", false, "a link to " + Path("fifo") + ", a FIFO, not a regular file"},
+        {"to-folder", false, "a folder, not a file"},
+        {"to-device", false, "a link to /dev/null, a device, not a regular file"},
+        {"fifo", true, Path("fifo")},  // no link: the file's own name, kept aside by a save
     };
     for (const auto& c : cases) {
         std::string target, why;
@@ -95,7 +112,8 @@ TEST_F(DurableFile, AFileIsReplacedThroughItsLinkWhichStays) {
     Write("elsewhere/settings", "old");
     Link("elsewhere/settings", "settings");
     std::string why;
-    ASSERT_TRUE(orv::ReplaceFileWhole(Path("settings").c_str(), "new", why)) << why;
+    orv::FileChangeNotes notes;
+    ASSERT_TRUE(Put("settings", "new", notes, why)) << why;
     EXPECT_TRUE(fs::is_symlink(Path("settings")));
     EXPECT_EQ(Read("elsewhere/settings"), "new");
     // The temporary went next to the file it replaced, and is gone.
@@ -105,9 +123,44 @@ TEST_F(DurableFile, AFileIsReplacedThroughItsLinkWhichStays) {
 
     // A link to nothing is not made into a file.
     Link("elsewhere/missing", "dangling");
-    EXPECT_FALSE(orv::ReplaceFileWhole(Path("dangling").c_str(), "new", why));
+    EXPECT_FALSE(Put("dangling", "new", notes, why));
     EXPECT_FALSE(fs::exists(Path("elsewhere/missing")));
     EXPECT_TRUE(fs::is_symlink(Path("dangling")));
+}
+
+// A link to what is not a regular file (the usual way to keep a program from
+// saving is a link to /dev/null) is left as it is: nothing is written through
+// it, set aside, renamed or made beside what it leads to.
+TEST_F(DurableFile, ALinkToWhatIsNoRegularFileIsLeftAlone) {
+    fs::create_directory(Path("target"));
+    ASSERT_EQ(::mkfifo(Path("target/fifo").c_str(), 0600), 0);
+    fs::create_directory(Path("target/folder"));
+    // A device of the test's own, like /dev/null: only root may make one.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::mknod(Path("target/null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    }
+    const std::vector<std::string> before = Names("target");
+    for (const char* target : {"target/fifo", "target/folder", "target/null"}) {
+        if (!fs::exists(fs::symlink_status(Path(target)))) continue;
+        fs::remove(Path("settings"));
+        Link(Path(target), "settings");
+        std::string why;
+        orv::FileChangeNotes notes;
+        EXPECT_FALSE(Put("settings", "written", notes, why)) << target;
+        EXPECT_NE(why.find("not a"), std::string::npos) << why;
+        EXPECT_TRUE(notes.keptAs.empty()) << notes.keptAs;
+        EXPECT_EQ(fs::read_symlink(Path("settings")), Path(target));
+        EXPECT_EQ(orv::RemoveStaleTemporaries(Path("settings").c_str()), 0);
+    }
+    EXPECT_EQ(Names("target"), before) << "nothing made, renamed or set aside there";
+    EXPECT_TRUE(fs::is_fifo(Path("target/fifo")));
+    EXPECT_TRUE(fs::is_empty(Path("target/folder")));
+    if (!root) GTEST_SKIP() << "not root: the link to a device of the test's own was not tried";
+    struct stat device;
+    ASSERT_EQ(::lstat(Path("target/null").c_str(), &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode));
+    EXPECT_EQ(device.st_rdev, ::makedev(1, 3));
 }
 
 // A temporary is in use while someone holds it, whatever process id its name
@@ -167,9 +220,13 @@ TEST_F(DurableFile, ChangesOfTwoProcessesAreNeverLost) {
         child = ::fork();
         ASSERT_GE(child, 0);
         if (child != 0) continue;
-        std::string keptAs, keptWhy, why;
+        orv::FileChangeNotes notes;
+        std::string why;
         for (int i = 0; i < kChanges; ++i)
-            if (!orv::ChangeFileWhole(file.c_str(), 64, ".bad", addOne, keptAs, keptWhy, why)) ::_exit(1);
+            // However slow the disk, each waits for the other.
+            if (!orv::ChangeFileWhole(file.c_str(), 64, ".bad", addOne, notes, why, std::chrono::minutes(1)) ||
+                !notes.lockWhy.empty())
+                ::_exit(1);
         ::_exit(0);
     }
     for (pid_t child : children) {
@@ -182,7 +239,7 @@ TEST_F(DurableFile, ChangesOfTwoProcessesAreNeverLost) {
 }
 
 // What a change cannot use is kept aside before the file is written anew; a
-// FIFO in the file's, its temporary's or its lock's place never blocks.
+// FIFO in the file's or its temporary's place never blocks.
 TEST_F(DurableFile, UnusableContentIsKeptAsideAndNothingWaits) {
     const orv::FileChange refuseFoo = [](const std::string* current, std::string& next, std::string& why) {
         if (current && *current == "foo") {
@@ -192,9 +249,12 @@ TEST_F(DurableFile, UnusableContentIsKeptAsideAndNothingWaits) {
         next = current ? *current + "+" : "fresh";
         return true;
     };
-    std::string keptAs, keptWhy, why;
+    orv::FileChangeNotes notes;
+    std::string why;
+    const std::string& keptAs = notes.keptAs;
+    const std::string& keptWhy = notes.keptWhy;
     const auto change = [&](const char* name) {
-        return orv::ChangeFileWhole(Path(name).c_str(), 64, ".bad", refuseFoo, keptAs, keptWhy, why);
+        return orv::ChangeFileWhole(Path(name).c_str(), 64, ".bad", refuseFoo, notes, why);
     };
 
     Write("damaged", "foo");
@@ -222,21 +282,92 @@ TEST_F(DurableFile, UnusableContentIsKeptAsideAndNothingWaits) {
     EXPECT_NE(keptWhy.find("FIFO"), std::string::npos) << keptWhy;
     EXPECT_EQ(Read("pipe"), "fresh");
 
-    const struct {
-        std::string fifo;
-        std::string named;
-    } refused[] = {
-        {"locked.lock", "locked.lock is a FIFO"},
-        {"temporary.tmp." + std::to_string(::getpid()), "is a FIFO"},
+    const std::string temporary = "temporary.tmp." + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(Path(temporary).c_str(), 0600), 0);
+    Write("temporary", "kept");
+    EXPECT_FALSE(change("temporary"));
+    EXPECT_NE(why.find("is a FIFO"), std::string::npos) << why;
+    EXPECT_EQ(Read("temporary"), "kept");
+    EXPECT_TRUE(fs::is_fifo(Path(temporary)));
+}
+
+// A flock that refuses as NFS does: an exclusive lock only on a descriptor
+// open for writing.
+int NfsFlock(int fd, int operation) {
+    if ((operation & LOCK_EX) && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::flock(fd, operation);
+}
+
+int NoFlock(int, int) {
+    errno = ENOLCK;
+    return -1;
+}
+
+// Puts a stand-in flock in place for one test.
+struct LockFunctionFor {
+    explicit LockFunctionFor(orv::LockFunction lock) { orv::SetLockFunction(lock); }
+    ~LockFunctionFor() { orv::SetLockFunction(nullptr); }
+};
+
+// On NFS the lock is taken as on a local disk, and the temporaries of ended
+// games still go.
+TEST_F(DurableFile, OnNfsTheLockIsTakenAndStaleTemporariesGo) {
+    const LockFunctionFor nfs(NfsFlock);
+    Write("settings.tmp.12", "part of a save");
+    EXPECT_EQ(orv::RemoveStaleTemporaries(Path("settings").c_str()), 1);
+    for (const char* contents : {"first", "second"}) {  // no lock yet, then the lock file of the first
+        orv::FileChangeNotes notes;
+        std::string why;
+        ASSERT_TRUE(Put("settings", contents, notes, why)) << why;
+        EXPECT_EQ(notes.lockWhy, "") << notes.lockFile;
+        EXPECT_EQ(Read("settings"), contents);
+    }
+    // Held by another game, it is still refused to this one.
+    const int holder = Hold("settings.lock");
+    ASSERT_GE(holder, 0);
+    Write("settings.tmp.12", "part of a save");
+    EXPECT_EQ(orv::RemoveStaleTemporaries(Path("settings").c_str()), 0);
+    ::close(holder);
+}
+
+// A lock that cannot be made, taken, or is held by another program beyond a
+// short wait: the change goes ahead without it, as it did before there was a
+// lock, and says why.
+TEST_F(DurableFile, ALockThatCannotBeHadNeverStopsAChange) {
+    struct Case {
+        const char* what;
+        std::function<int()> prepare;  // a descriptor to close afterwards, or -1
+        orv::LockFunction lock;
+        const char* lockWhy;
     };
-    for (const auto& r : refused) {
-        ASSERT_EQ(::mkfifo(Path(r.fifo).c_str(), 0600), 0);
-        const std::string name = r.fifo.substr(0, r.fifo.find('.'));
-        Write(name, "kept");
-        EXPECT_FALSE(change(name.c_str())) << r.fifo;
-        EXPECT_NE(why.find(r.named), std::string::npos) << why;
-        EXPECT_EQ(Read(name), "kept");
-        EXPECT_TRUE(fs::is_fifo(Path(r.fifo)));
+    const Case cases[] = {
+        {"a folder in its place", [&] { return fs::create_directory(Path("settings.lock")) ? -1 : -2; }, nullptr,
+         "is a folder, not a file"},
+        {"a FIFO in its place", [&] { return ::mkfifo(Path("settings.lock").c_str(), 0600) == 0 ? -1 : -2; }, nullptr,
+         "is a FIFO, not a regular file"},
+        {"a link in its place", [&] { return ::symlink("settings", Path("settings.lock").c_str()) == 0 ? -1 : -2; },
+         nullptr, "is a link, not a regular file"},
+        {"no locks on the file system", [] { return -1; }, NoFlock, "cannot be locked: No locks available"},
+        {"held by another process", [&] { return Hold("settings.lock"); }, nullptr,
+         "has been held by another program for too long"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(Path("settings.lock"));
+        Write("settings", "old");
+        const int holder = c.prepare();
+        ASSERT_NE(holder, -2) << c.what;
+        const LockFunctionFor lock(c.lock);
+        orv::FileChangeNotes notes;
+        std::string why;
+        EXPECT_TRUE(Put("settings", "new", notes, why)) << c.what << ": " << why;
+        EXPECT_EQ(Read("settings"), "new") << c.what;
+        EXPECT_EQ(notes.lockFile, Path("settings.lock")) << c.what;
+        EXPECT_EQ(notes.lockWhy, c.lockWhy) << c.what;
+        EXPECT_EQ(Names(), (std::vector<std::string>{"settings", "settings.lock"})) << c.what;
+        if (holder >= 0) ::close(holder);
     }
 }
 

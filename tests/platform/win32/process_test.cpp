@@ -313,6 +313,55 @@ TEST(TestFolders, OnlyFoldersOfEndedProcessesAreSwept) {
     EXPECT_TRUE(fs::exists(parent / "other.ended")) << "another name";
 }
 
+// A test's temporary folder goes with the test, also one made unwritable; a
+// process that ends without removing its own (killed, or exiting the way a
+// death test's child does) leaves nothing for long, and a live process's
+// folders are never taken.
+TEST(TestFolders, TemporaryFoldersGoWithTheirTestOrTheirProcess) {
+    namespace fs = std::filesystem;
+    const test_support::TempFolder outer;
+    fs::path inner;
+    {
+        const test_support::TempFolder temp;
+        inner = temp.path();
+        temp.Write("locked/in/file", "bytes");
+        fs::permissions(temp.path() / "locked", fs::perms::none);
+    }
+    EXPECT_FALSE(fs::exists(inner));
+    // A child makes a folder, tells the root of its folders and ends as it
+    // is told: killed, or through exit() as a death test's child does.
+    const auto child = [](bool killed) {
+        int report[2];
+        if (pipe(report) != 0) return fs::path();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const test_support::TempFolder temp;
+            temp.Write("file", "bytes");
+            const std::string root = temp.path().parent_path().string();
+            if (write(report[1], root.data(), root.size()) != static_cast<ssize_t>(root.size())) _exit(1);
+            if (killed) raise(SIGKILL);
+            std::exit(0);
+        }
+        close(report[1]);
+        char buffer[512];
+        const ssize_t length = pid > 0 ? read(report[0], buffer, sizeof buffer) : -1;
+        close(report[0]);
+        int status = 0;
+        if (pid > 0) waitpid(pid, &status, 0);
+        return length > 0 ? fs::path(std::string(buffer, static_cast<size_t>(length))) : fs::path();
+    };
+    const fs::path killed = child(true);
+    ASSERT_FALSE(killed.empty());
+    EXPECT_NE(killed, outer.path().parent_path()) << "each process has a root of its own";
+    EXPECT_TRUE(fs::exists(killed)) << "nobody removed it yet";
+    // The next process to make a root sweeps the killed one's.
+    const fs::path exited = child(false);
+    ASSERT_FALSE(exited.empty());
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_FALSE(fs::exists(exited));
+    EXPECT_TRUE(fs::is_directory(outer.path())) << "a live process's folder stays";
+}
+
 // The launcher the player starts (built beside the test folder): it becomes
 // the game program next to it, with the arguments and the settings above.
 TEST(LargePages, LauncherStartsTheGameBesideItWithTheSettings) {
