@@ -291,6 +291,65 @@ TEST_F(PadTest, TheDpadPushesTheLeftStick) {
     EXPECT_EQ(Read(pad).lX, 0);
 }
 
+// A joystick SDL knows no layout for: its first hat is its D-pad and moves
+// its stick as a controller's D-pad does; a second hat is only a hat.
+TEST_F(PadTest, APlainJoysticksFirstHatPushesItsStick) {
+    const int handle = orv::dinput::TestAttachVirtualPad(2, 4, 2);
+    ASSERT_GE(handle, 0);
+    IDirectInputDevice8W* pad = OpenPad(Pads().at(0).guidInstance);
+    ASSERT_NE(pad, nullptr);
+    struct Case {
+        int hatX, hatY;  // first hat
+        int otherX;      // second hat
+        int stickX;      // raw
+        LONG x, y;
+    };
+    const Case cases[] = {
+        {-1, 0, 0, 0, -1000, 0},       {0, -1, 0, 0, 0, -1000},    {1, 0, 0, 0, 1000, 0},
+        {0, 1, 0, 0, 0, 1000},         {-1, 1, 0, 0, -1000, 1000},  // a diagonal pushes both
+        {-1, 0, 0, 32767, -1000, 0},                                // the hat over the stick
+        {0, -1, 0, 16384, 500, -1000},                              // the other axis stays the stick's
+        {0, 0, 1, -16384, -500, 0},                                 // the second hat moves nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("hat " + std::to_string(c.hatX) + "," + std::to_string(c.hatY) + " second hat " +
+                     std::to_string(c.otherX) + " stick " + std::to_string(c.stickX));
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 0, c.hatX, c.hatY));
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 1, c.otherX, 0));
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 0, c.stickX));
+        const DIJOYSTATE state = Read(pad);
+        EXPECT_EQ(state.lX, c.x);
+        EXPECT_EQ(state.lY, c.y);
+        for (int b = 0; b < 32; ++b) EXPECT_EQ(state.rgbButtons[b], 0x00) << b;
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 0, 0, 0));
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 1, 0, 0));
+    }
+
+    // A tap between two reads moves the stick for the next read only.
+    ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 0, 0));
+    Read(pad);
+    ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 0, 0, 1));
+    Pump();
+    ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 0, 0, 0));
+    EXPECT_EQ(Read(pad).lY, 1000);
+    EXPECT_EQ(Read(pad).lY, 0);
+}
+
+// A pad whose only controls are a hat and buttons still has a stick to read.
+TEST_F(PadTest, AHatOnlyJoystickHasAStick) {
+    const int handle = orv::dinput::TestAttachVirtualPad(0, 4, 1);
+    ASSERT_GE(handle, 0);
+    IDirectInputDevice8W* pad = OpenPad(Pads().at(0).guidInstance);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(Caps(pad).dwAxes, 2u);
+    EXPECT_EQ(Read(pad).lX, 0);
+    ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 0, 1, -1));
+    const DIJOYSTATE state = Read(pad);
+    EXPECT_EQ(state.lX, 1000);
+    EXPECT_EQ(state.lY, -1000);
+    EXPECT_EQ(state.rgdwPOV[0], 4500u);
+}
+
 TEST_F(PadTest, UnpluggedPadIsLostAndAcquiredAgainWhenItReturns) {
     const int first = orv::dinput::TestAttachVirtualPad(2, 4);
     ASSERT_GE(first, 0);
