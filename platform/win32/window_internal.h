@@ -5,11 +5,10 @@
 #include <SDL.h>
 
 #include <functional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/win32/window.h"
+#include "platform/win32/window_display.h"
 
 namespace orv::win32 {
 
@@ -32,21 +31,6 @@ namespace detail {
 
 // Starts SDL's video and event subsystems once; false when there is no video.
 bool EnsureVideo();
-
-// The displays the environment names: DISPLAY and WAYLAND_DISPLAY, empty
-// when unset.
-struct DisplayNames {
-    std::string x11;
-    std::string wayland;
-    static DisplayNames FromEnvironment();
-};
-// The drivers tried when SDL_VIDEODRIVER asks for none, as SDL's hint lists
-// them: SDL's own order of the known ones, only those of the displays named,
-// or, with none named, those of a console; never one that shows nothing
-// (offscreen, dummy). Empty when none is left.
-std::string DisplayDrivers(const std::vector<std::string>& known, const DisplayNames& names);
-// Why no display opened, naming the displays tried.
-std::string NoDisplayText(const DisplayNames& names);
 // Starts SDL's video on the driver asked for, else on a real display's;
 // tells the first failure on a "window:" line.
 bool StartVideo();

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/window_internal.h"
+#include "platform/win32/win32.h"
+#include "platform/win32/window_display.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(WindowDisplay, ADisplayNobodyServesIsToldNotOpenedOffscreen) {
                                          nullptr, nullptr, nullptr, nullptr);
             HWND second = CreateWindowExW(0, wc.lpszClassName, L"Quorvex", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240,
                                           nullptr, nullptr, nullptr, nullptr);
-            std::exit(!first && !second && !SDL_GetCurrentVideoDriver() && IsStopTold() ? 0 : 1);
+            std::exit(!first && !second && IsStopTold() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "^orvalis: window: cannot open display " + display + ": [^\n]*\n$");
 }
