@@ -6,7 +6,6 @@
 #include <stb/stb_image.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,14 +16,14 @@
 
 namespace {
 
+bool IsDriver(const std::string& driver, const char* name) { return SDL_strcasecmp(driver.c_str(), name) == 0; }
+
 // Drivers that show nothing on any screen: only taken when asked for by name.
 bool ShowsNothing(const std::string& driver) {
     for (const char* name : {"offscreen", "dummy", "evdev"})
-        if (SDL_strcasecmp(driver.c_str(), name) == 0) return true;
+        if (IsDriver(driver, name)) return true;
     return false;
 }
-
-bool IsDriver(const std::string& driver, const char* name) { return SDL_strcasecmp(driver.c_str(), name) == 0; }
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
