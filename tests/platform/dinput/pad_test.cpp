@@ -1,5 +1,6 @@
 // Pads are SDL joysticks: enumerated, configured as the engine configures them
 // and read with their axes scaled onto the range property.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,18 @@ protected:
         EXPECT_EQ(pad->Poll(), DI_OK);
         EXPECT_EQ(pad->GetDeviceState(sizeof(state), &state), DI_OK);
         return state;
+    }
+
+    // A press and release between two reads moves the stick for the next read
+    // only, as a button tap reads as down once; press(down) sets the control.
+    static void ExpectATapReadOnce(IDirectInputDevice8W* pad, const std::function<bool(bool)>& press,
+                                   LONG DIJOYSTATE::*axis, LONG pushed) {
+        Read(pad);
+        ASSERT_TRUE(press(true));
+        Pump();
+        ASSERT_TRUE(press(false));
+        EXPECT_EQ(Read(pad).*axis, pushed);
+        EXPECT_EQ(Read(pad).*axis, 0);
     }
 
     static DIDEVCAPS Caps(IDirectInputDevice8W* pad) {
@@ -280,15 +293,10 @@ TEST_F(PadTest, TheDpadPushesTheLeftStick) {
         for (int button : c.held) ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(handle, button, false));
     }
 
-    // A tap between two reads moves the stick for the next read only, as a
-    // button tap reads as down once.
     ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 0, 0));
-    Read(pad);
-    ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(handle, kRight, true));
-    Pump();
-    ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(handle, kRight, false));
-    EXPECT_EQ(Read(pad).lX, 1000);
-    EXPECT_EQ(Read(pad).lX, 0);
+    ExpectATapReadOnce(
+        pad, [&](bool down) { return orv::dinput::TestSetVirtualPadButton(handle, kRight, down); }, &DIJOYSTATE::lX,
+        1000);
 }
 
 // A joystick SDL knows no layout for: its first hat is its D-pad and moves
@@ -325,14 +333,10 @@ TEST_F(PadTest, APlainJoysticksFirstHatPushesItsStick) {
         ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 1, 0, 0));
     }
 
-    // A tap between two reads moves the stick for the next read only.
     ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 0, 0));
-    Read(pad);
-    ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 0, 0, 1));
-    Pump();
-    ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 0, 0, 0));
-    EXPECT_EQ(Read(pad).lY, 1000);
-    EXPECT_EQ(Read(pad).lY, 0);
+    ExpectATapReadOnce(
+        pad, [&](bool down) { return orv::dinput::TestSetVirtualPadHat(handle, 0, 0, down ? 1 : 0); },
+        &DIJOYSTATE::lY, 1000);
 }
 
 // A pad whose only controls are a hat and buttons still has a stick to read.
