@@ -112,9 +112,7 @@ Reports& R() {
     return *reports;
 }
 
-}  // namespace
-
-void ReportFailure(std::string_view file, std::string_view what) {
+void Report(std::string_view file, std::string_view what, bool stops) {
     // Names and reasons may carry bytes of a file: one line, nothing a
     // terminal acts on.
     std::string line = "orvalis: ";
@@ -124,11 +122,24 @@ void ReportFailure(std::string_view file, std::string_view what) {
         std::lock_guard<std::mutex> lock(R().mutex);
         if (!R().written.insert(line).second) return;
     }
-    WriteStandardErrorLine(line);
+    if (stops)
+        WriteStopLine(line);
+    else
+        WriteStandardErrorLine(line);
 }
 
+}  // namespace
+
+void ReportFailure(std::string_view file, std::string_view what) { Report(file, what, false); }
+
 void ReportFailure(const wchar_t* file, std::string_view what) {
-    ReportFailure(file ? WideToUtf8(file) : std::string(), what);
+    Report(file ? WideToUtf8(file) : std::string(), what, false);
+}
+
+void ReportStop(std::string_view file, std::string_view what) { Report(file, what, true); }
+
+void ReportStop(const wchar_t* file, std::string_view what) {
+    Report(file ? WideToUtf8(file) : std::string(), what, true);
 }
 
 bool IsFailureReported() {

@@ -65,6 +65,10 @@ private:
 // is not written again. Safe from any thread.
 void ReportFailure(std::string_view file, std::string_view what);
 void ReportFailure(const wchar_t* file, std::string_view what);
+// The same line for a failure that stops the game: the stop then has its own
+// line, and the main loop adds none when it ends.
+void ReportStop(std::string_view file, std::string_view what);
+void ReportStop(const wchar_t* file, std::string_view what);
 // Whether ReportFailure wrote anything this run.
 bool IsFailureReported();
 // The C library's text for an errno value, "cannot be read" for 0.

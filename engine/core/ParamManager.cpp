@@ -62,7 +62,7 @@ int ParamManager::LoadFile(const wchar_t* path) {
     errno = 0;
     FILE* file = _wfopen(path, L"rb");
     if (!file) {
-        ReportFailure(path, ErrnoText(errno));
+        ReportStop(path, ErrnoText(errno));
         MessageTable::Log(MessageId::ParamFileMissing, L"ParamManager::Initialize()");
         return -1;
     }

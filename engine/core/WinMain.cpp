@@ -213,9 +213,11 @@ int RunWinMain(SceneBase* (*createRoot)(), HINSTANCE instance, HINSTANCE prevIns
         MessageTable::Log(MessageId::UnknownException, kMainSource);
         failed = true;
     }
-    // A stop whose cause reached no terminal line still gets one.
-    if (failed && !IsFailureReported())
-        ReportFailure(WideToUtf8(log.GetFileName()), "the game stopped; the last lines of this log say why");
+    // A stop is the last thing the terminal shows: one whose cause was told
+    // on a line of its own ends there, any other gets this line, whatever
+    // warnings came before.
+    if (failed && !IsStopTold())
+        ReportStop(WideToUtf8(log.GetFileName()), "the game stopped; the last lines of this log say why");
 
     if (g_pEnvironment) g_pEnvironment->SetExitFlag(true);
     if (SceneBase* root = g_pRootScene) {

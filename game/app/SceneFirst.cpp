@@ -103,9 +103,9 @@ int LoadStartupResources(ResourceManager* resources, WhileLoading whileLoading) 
     {
         orv::PhaseTimer wait(orv::Phase::LoaderWait);
         if (resources->WaitForPendingLoads() < 0) {
-            ReportFailure("",
-                          "the resource loader stopped before the start-up files were loaded; the game stops "
-                          "(MsgLog.txt has its error)");
+            ReportStop("",
+                       "the resource loader stopped before the start-up files were loaded; the game stops "
+                       "(MsgLog.txt has its error)");
             return -1;
         }
     }
@@ -122,7 +122,7 @@ SceneBase* CreateRootScene() {
     for (const wchar_t* folder : {kDataFolder, kScrambledDataFolder}) {
         const DWORD data = GetFileAttributesW(folder);
         if (data == INVALID_FILE_ATTRIBUTES || !(data & FILE_ATTRIBUTE_DIRECTORY)) {
-            ReportFailure(folder, "no such folder: the game starts in the folder that holds its data");
+            ReportStop(folder, "no such folder: the game starts in the folder that holds its data");
             return nullptr;
         }
     }
@@ -194,7 +194,7 @@ int SceneFirst::LoadSettings() {
         // overwritten, so the rankings and unlocks in it are not lost; so is
         // each one kept before.
         if (m_pSettings->Save(settings) < 0) {
-            ReportFailure(settings, "cannot be written: " + m_pSettings->failure + "; the game stops");
+            ReportStop(settings, "cannot be written: " + m_pSettings->failure + "; the game stops");
             return -1;
         }
         if (!m_pSettings->keptAs.empty())

@@ -30,6 +30,9 @@ uint64_t ReadKeyTable(BYTE (&keys)[256], uint64_t since);
 // Whether a pad's button went down after the serial since: SDL's joystick
 // button, or for a pad read as a game controller, the controller button.
 bool PadButtonWentDown(SDL_JoystickID id, bool controller, int button, uint64_t since);
+// Whether a direction (an SDL_HAT_ bit) of a joystick's first hat went down
+// after the serial since.
+bool PadHatWentDown(SDL_JoystickID id, Uint8 direction, uint64_t since);
 // Watches the pads' button events as SDL raises them (while the joystick
 // subsystem runs: SDL drops its watchers when its events stop).
 void WatchPadEvents(bool on);

@@ -19,11 +19,14 @@
 
 namespace {
 
-// Serials of a pad's last button downs: SDL's joystick buttons, and the
-// controller buttons of a pad SDL reads as a game controller.
+// Serials of a pad's last button downs: SDL's joystick buttons, the
+// controller buttons of a pad SDL reads as a game controller, and the
+// directions of a joystick's first hat (by bit: up, right, down, left).
 struct PadDowns {
     std::array<uint64_t, 32> joystick{};
     std::array<uint64_t, SDL_CONTROLLER_BUTTON_MAX> controller{};
+    std::array<uint64_t, 4> hat{};
+    Uint8 hatNow = SDL_HAT_CENTERED;
 };
 
 struct EventState {
@@ -104,6 +107,15 @@ int SDLCALL WatchPads(void*, SDL_Event* event) {
         if (event->cbutton.button < std::size(PadDowns{}.controller))
             s.padDowns[event->cbutton.which].controller[event->cbutton.button] = ++s.serial;
         break;
+    case SDL_JOYHATMOTION:
+        if (event->jhat.hat == 0) {
+            PadDowns& downs = s.padDowns[event->jhat.which];
+            const Uint8 pressed = event->jhat.value & ~downs.hatNow;
+            for (size_t bit = 0; bit < downs.hat.size(); ++bit)
+                if (pressed & (1u << bit)) downs.hat[bit] = ++s.serial;
+            downs.hatNow = event->jhat.value;
+        }
+        break;
     case SDL_JOYDEVICEREMOVED: s.padDowns.erase(event->jdevice.which); break;
     default: break;
     }
@@ -151,6 +163,16 @@ bool PadButtonWentDown(SDL_JoystickID id, bool controller, int button, uint64_t 
     const auto& downs = controller ? std::span<const uint64_t>(it->second.controller)
                                    : std::span<const uint64_t>(it->second.joystick);
     return static_cast<size_t>(button) < downs.size() && downs[static_cast<size_t>(button)] > since;
+}
+
+bool PadHatWentDown(SDL_JoystickID id, Uint8 direction, uint64_t since) {
+    EventState& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.padDowns.find(id);
+    if (it == s.padDowns.end()) return false;
+    for (size_t bit = 0; bit < it->second.hat.size(); ++bit)
+        if ((direction & (1u << bit)) && it->second.hat[bit] > since) return true;
+    return false;
 }
 
 unsigned FocusLossCount(HWND window) {

@@ -26,7 +26,8 @@ constexpr const char* kAxisNames[kAxisSlots] = {"X Axis",     "Y Axis",     "Z A
 // pause button, and the triggers are buttons, so the option screen can bind
 // them; the rest keeps the order such pads report themselves in. Each D-pad
 // direction pushes the left stick to the end of that side's travel, so the
-// D-pad moves through menus and steers wherever the stick does.
+// D-pad moves through menus and steers wherever the stick does; a plain
+// joystick's first hat is its D-pad and pushes its first two axes alike.
 struct ControllerButton {
     SDL_GameControllerButton button;  // SDL_CONTROLLER_BUTTON_INVALID for a trigger
     SDL_GameControllerAxis trigger;
@@ -57,13 +58,14 @@ constexpr ControllerButton kControllerButtons[] = {
 constexpr int kControllerButtonCount = static_cast<int>(std::size(kControllerButtons));
 struct DpadDirection {
     SDL_GameControllerButton button;
-    int slot;  // X or Y
-    int side;  // -1 toward the minimum, 1 toward the maximum
+    Uint8 hat;  // the direction's bit on a plain joystick's first hat
+    int slot;   // X or Y
+    int side;   // -1 toward the minimum, 1 toward the maximum
 };
-constexpr DpadDirection kDpadOnStick[] = {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0, -1},
-                                          {SDL_CONTROLLER_BUTTON_DPAD_UP, 1, -1},
-                                          {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 0, 1},
-                                          {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1, 1}};
+constexpr DpadDirection kDpadOnStick[] = {{SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_HAT_LEFT, 0, -1},
+                                          {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_HAT_UP, 1, -1},
+                                          {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_HAT_RIGHT, 0, 1},
+                                          {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_HAT_DOWN, 1, 1}};
 // A trigger is down from 30 % of its travel, as the game's stick directions are.
 constexpr int kTriggerDown = 32767 * 3 / 10;
 
@@ -220,30 +222,39 @@ private:
     }
 
     bool HasAxis(int slot) const {
+        for (const DpadDirection& d : kDpadOnStick)
+            if (d.slot == slot && HasDpad(d)) return true;
         if (m_controller) {
             if (slot == kZSlot)
                 return SDL_GameControllerHasAxis(m_controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT) ||
                        SDL_GameControllerHasAxis(m_controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
-            for (const DpadDirection& d : kDpadOnStick)
-                if (d.slot == slot && SDL_GameControllerHasButton(m_controller, d.button)) return true;
             return kControllerAxes[slot] != SDL_CONTROLLER_AXIS_INVALID &&
                    SDL_GameControllerHasAxis(m_controller, kControllerAxes[slot]);
         }
         return m_joystick && slot < SDL_JoystickNumAxes(m_joystick);
     }
 
+    bool HasDpad(const DpadDirection& d) const {
+        return m_controller ? SDL_GameControllerHasButton(m_controller, d.button) == SDL_TRUE : PovCount() > 0;
+    }
+
+    // Held now, or went down since the last read (a tap between two reads).
+    bool DpadDown(const DpadDirection& d) const {
+        if (m_controller)
+            return SDL_GameControllerGetButton(m_controller, d.button) || ControllerButtonWentDown(d.button);
+        return PovCount() > 0 &&
+               ((SDL_JoystickGetHat(m_joystick, 0) & d.hat) || PadHatWentDown(m_id, d.hat, m_readSerial));
+    }
+
     int RawAxis(int slot) const {
-        if (!m_controller) return SDL_JoystickGetAxis(m_joystick, slot);
-        if (slot != kZSlot) {
-            // A D-pad direction pushes its side to the end; opposite ones cancel.
-            int side = 0;
-            for (const DpadDirection& d : kDpadOnStick)
-                if (d.slot == slot &&
-                    (SDL_GameControllerGetButton(m_controller, d.button) || ControllerButtonWentDown(d.button)))
-                    side += d.side;
-            if (side != 0) return side < 0 ? -32768 : 32767;
-            return SDL_GameControllerGetAxis(m_controller, kControllerAxes[slot]);
-        }
+        // A D-pad direction pushes its side to the end; opposite ones cancel.
+        int side = 0;
+        for (const DpadDirection& d : kDpadOnStick)
+            if (d.slot == slot && DpadDown(d)) side += d.side;
+        if (side != 0) return side < 0 ? -32768 : 32767;
+        if (!m_controller)  // a hat-only joystick's stick rests in the centre
+            return slot < SDL_JoystickNumAxes(m_joystick) ? SDL_JoystickGetAxis(m_joystick, slot) : 0;
+        if (slot != kZSlot) return SDL_GameControllerGetAxis(m_controller, kControllerAxes[slot]);
         // Left trigger toward the maximum, right toward the minimum.
         const int left = SDL_GameControllerGetAxis(m_controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
         const int right = SDL_GameControllerGetAxis(m_controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);

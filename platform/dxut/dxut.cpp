@@ -134,7 +134,7 @@ HRESULT WINAPI DXUTCreateDeviceFromSettings(DXUTDeviceSettings* settings, bool, 
     ReleaseDevice(false);
     if (!g_framework.d3d) g_framework.d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!g_framework.d3d) {
-        WriteStandardErrorLine("DXUT: Direct3D could not be created");
+        WriteStopLine("DXUT: Direct3D could not be created");
         return E_FAIL;
     }
     D3DPRESENT_PARAMETERS pp = settings->pp;
@@ -147,7 +147,7 @@ HRESULT WINAPI DXUTCreateDeviceFromSettings(DXUTDeviceSettings* settings, bool, 
         char line[64];
         std::snprintf(line, sizeof line, "DXUT: the device could not be created (hr=0x%08X)",
                       static_cast<unsigned>(hr));
-        WriteStandardErrorLine(line);
+        WriteStopLine(line);
         return FAILED(hr) ? hr : E_FAIL;
     }
     g_framework.device = device;

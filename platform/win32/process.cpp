@@ -49,7 +49,15 @@ void WriteStandardErrorLine(std::string_view text) {
 
 namespace {
 thread_local const FailureSubject* t_subject = nullptr;
+std::atomic<bool> g_stopTold{false};
+}  // namespace
+
+void WriteStopLine(std::string_view text) {
+    WriteStandardErrorLine(text);
+    g_stopTold.store(true);
 }
+
+bool IsStopTold() { return g_stopTold.load(); }
 
 FailureSubject::FailureSubject(std::string file) : m_file(std::move(file)), m_outer(t_subject) { t_subject = this; }
 

@@ -310,6 +310,12 @@ std::string PrintableText(std::string_view text, bool keepLineBreaks = false);
 // ends with exactly one line break. A line nobody can read any more (a closed
 // pipe) is dropped.
 void WriteStandardErrorLine(std::string_view text);
+// Writes the line of a failure that stops the game, as WriteStandardErrorLine
+// does, and notes that the stop has its own line: the program then adds no
+// line of its own when it ends for it.
+void WriteStopLine(std::string_view text);
+// Whether WriteStopLine wrote a line in this run.
+bool IsStopTold();
 // Names the file the calling thread works on while it lives: the platform
 // layers' failure lines from this thread then name it in place of the layer
 // ("orvalis: <file>: <text>"), so that a damaged file is known by its line.

@@ -3,7 +3,6 @@
 // before the call returns; the same changes reported by SDL events are posted.
 #include "platform/win32/window_internal.h"
 
-#include "platform/host/rasterizer_options.h"
 #include "platform/win32/services.h"
 
 #include <algorithm>
@@ -218,13 +217,7 @@ namespace detail {
 
 bool EnsureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_WasInit(SDL_INIT_EVENTS)) return true;
-    SetSoftwareRasterizerOptions();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        static bool reported = false;
-        if (!reported) WriteStandardErrorLine(std::string("window: SDL video could not start: ") + SDL_GetError());
-        reported = true;
-        return false;
-    }
+    if (!StartVideo()) return false;
     auto lock = Lock();
     ApplyCursor();
     return true;
@@ -431,9 +424,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (!sdl)  // a driver without GL (dummy) still gets its window; the device then reports no context
         sdl = SDL_CreateWindow(title.c_str(), x + f.left, y + f.top, sdlWidth, sdlHeight, flags & ~SDL_WINDOW_OPENGL);
     if (!sdl) {
-        WriteStandardErrorLine(std::string("window: SDL window could not be created: ") + SDL_GetError());
+        orv::win32::detail::WriteWindowLine(std::string("SDL window could not be created: ") + SDL_GetError(), true);
         return nullptr;
     }
+    orv::win32::detail::SetGameIcon(sdl);
 
     HWND hwnd;
     {

@@ -5,8 +5,10 @@
 #include <SDL.h>
 
 #include <functional>
+#include <string_view>
 
 #include "platform/win32/window.h"
+#include "platform/win32/window_display.h"
 
 namespace orv::win32 {
 
@@ -29,6 +31,14 @@ namespace detail {
 
 // Starts SDL's video and event subsystems once; false when there is no video.
 bool EnsureVideo();
+// Starts SDL's video on the driver asked for, else on a real display's;
+// tells the first failure on a "window:" line.
+bool StartVideo();
+// Writes "orvalis: window: <text>" on standard error; a line that stops the
+// game is written as such (WriteStopLine).
+void WriteWindowLine(std::string_view text, bool stops);
+// Gives the window the game's icon, the one built into the program.
+void SetGameIcon(SDL_Window* sdl);
 // Offscreen and dummy drivers have no window manager: no focus, size or
 // minimise events reach the layer from them.
 bool HeadlessVideo();

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """The whole game in a real X window, played through real key presses.
 
-Starts an Xvfb server of its own on a free display, runs the game there with
-SDL's X11 driver, and plays the path every desktop player takes: the title
+First starts the game without SDL_VIDEODRIVER on a display nobody serves, and
+with no display at all: each run ends with 1 and one line naming the display,
+never playing unseen on SDL's offscreen driver. Then starts an Xvfb server of
+its own on a free display, runs the game there with SDL's X11 driver, checks
+that the desktop knows its window (class orvalis and the game's icon), and
+plays the path every desktop player takes: the title
 menu by its keys (three Downs from the first frame it shows to the option
 screen and back, three Ups to start), the character select's Left into stage
 1, Escape for the pause menu, then the window's close request. Checks that
@@ -35,6 +39,7 @@ PICTURE_TOP, PICTURE_BOTTOM = 30, 570
 START_TIMEOUT = 240.0   # the game loads every asset before its first title frame
 STEP_TIMEOUT = 90.0     # one scene change, pressing the key again meanwhile
 QUIT_TIMEOUT = 60.0
+NO_DISPLAY_TIMEOUT = 120.0  # a game that fell back to an offscreen window would play on
 
 
 class Failure(Exception):
@@ -88,14 +93,46 @@ class Run:
         self.env["DISPLAY"] = ":" + number.decode().strip()
         say(f"Xvfb (pid {self.xvfb.pid}) serves display {self.env['DISPLAY']}")
 
-    def start_game(self):
-        # A folder of its own: the settings and log written here never touch the player's.
+    def lay_folder(self, folder):
+        """A game folder of its own: the settings and log written there never touch the player's."""
         for name in ("orvalis", "Param.txt", "data", "data2"):
             if not os.path.exists(os.path.join(self.game_dir, name)):
                 raise Failure(f"{self.game_dir} has no {name}: build the game first")
+        os.makedirs(folder, exist_ok=True)
         for name in ("data", "data2"):
-            os.symlink(os.path.join(self.game_dir, name), os.path.join(self.work, name))
-        shutil.copy(os.path.join(self.game_dir, "Param.txt"), self.work)
+            os.symlink(os.path.join(self.game_dir, name), os.path.join(folder, name))
+        shutil.copy(os.path.join(self.game_dir, "Param.txt"), folder)
+
+    def check_no_display(self):
+        """Unless SDL_VIDEODRIVER asks for the offscreen driver, a display that does
+        not answer, or none at all, is one line naming it, and the game ends with 1."""
+        cases = [("a display nobody serves", f":{free_display()}")]
+        # Without a display named, a console's display would be taken where there is one.
+        if not os.path.exists("/dev/dri"):
+            cases.append(("no display", None))
+        for what, display in cases:
+            folder = os.path.join(self.work, what.replace(" ", "-"))
+            self.lay_folder(folder)
+            env = {k: v for k, v in os.environ.items()
+                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SDL_VIDEODRIVER")}
+            env["ALSOFT_DRIVERS"] = "null"
+            if display:
+                env["DISPLAY"] = display
+            try:
+                done = subprocess.run([os.path.join(self.game_dir, "orvalis"), "-windowed"], cwd=folder, env=env,
+                                      stdin=subprocess.DEVNULL, capture_output=True, timeout=NO_DISPLAY_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"with {what} the game still ran after {NO_DISPLAY_TIMEOUT:.0f} s: it plays unseen")
+            lines = done.stderr.decode("utf-8", "replace").splitlines()
+            told = (f"orvalis: window: cannot open display {display}: " if display
+                    else "orvalis: window: no display to open: ")
+            if done.returncode != 1 or len(lines) != 1 or not lines[0].startswith(told):
+                raise Failure(f"with {what} the game ended with {done.returncode} and told "
+                              f"{lines!r}, not one line starting {told!r}")
+            say(f"{what}: {lines[0]}")
+
+    def start_game(self):
+        self.lay_folder(self.work)
         env = dict(self.env)
         env["SDL_VIDEODRIVER"] = "x11"
         # No sound card on a test machine: OpenAL's null device, so no error box waits for a click.
@@ -250,14 +287,33 @@ class Run:
         say(f"window {self.window}: {size[0]}x{size[1]} at {place[0]},{place[1]}")
         if size != CLIENT:
             raise Failure(f"the window's client is {size[0]}x{size[1]}, asked for {CLIENT[0]}x{CLIENT[1]}")
+        self.check_desktop_names()
         if not (0 <= place[0] <= SCREEN[0] - size[0] and 0 <= place[1] <= SCREEN[1] - size[1]):
             raise Failure(f"the window at {place[0]},{place[1]} reaches past the {SCREEN[0]}x{SCREEN[1]} screen")
         # No window manager gives the focus: the test does, as a click would.
         self.xdotool("windowfocus", "--sync", self.window)
 
+    def check_desktop_names(self):
+        """What a dock or task bar reads to match the window to the desktop entry and
+        show it: the class (both its strings) and the icon the window carries."""
+        display, window = self.env["DISPLAY"], int(self.window)
+        _, names = window_property(display, window, "WM_CLASS")
+        if names.split(b"\0")[:2] != [b"orvalis", b"orvalis"]:
+            raise Failure(f"the window's WM_CLASS is {names!r}, not orvalis, orvalis")
+        unit, icon = window_property(display, window, "_NET_WM_ICON")
+        if unit != 32 or len(icon) < 8:
+            raise Failure("the window carries no icon (_NET_WM_ICON)")
+        width, height = struct.unpack("<II", icon[:8])
+        pixels = struct.unpack(f"<{len(icon) // 4 - 2}I", icon[8:])
+        if width * height != len(pixels) or width < 16 or len(set(pixels)) < 16:
+            raise Failure(f"the window's icon is not the game's: {width}x{height}, "
+                          f"{len(pixels)} pixels of {len(set(pixels))} colours")
+        say(f"window class orvalis, icon {width}x{height}")
+
     # -- the play --------------------------------------------------------
 
     def play(self):
+        self.check_no_display()
         self.start_xvfb()
         self.start_game()
         self.find_window()
@@ -381,6 +437,25 @@ def close_window(display, window):
         # A round trip, so the event is delivered before the connection closes.
         x.socket.sendall(struct.pack("<BxH", 43, 1))
         x.reply("to deliver the close request")
+
+
+def window_property(display, window, name):
+    """The unit (8, 16 or 32 bits) and the bytes of a property of the window."""
+    with XConnection(display) as x:
+        atom = x.intern(name)
+        # GetProperty of any type, the whole value (up to 4 MB), not deleted.
+        x.socket.sendall(struct.pack("<BBHIIIII", 20, 0, 6, window, atom, 0, 0, 1 << 20))
+        reply = x.reply(f"the property {name}")
+    unit, count = reply[1], struct.unpack("<I", reply[16:20])[0]
+    return unit, reply[32:32 + count * unit // 8]
+
+
+def free_display():
+    """A display number no X server on this machine has taken."""
+    for number in range(100, 1000):
+        if not any(os.path.exists(path) for path in (f"/tmp/.X11-unix/X{number}", f"/tmp/.X{number}-lock")):
+            return number
+    raise Failure("no display number is free")
 
 
 def window_image(display, window, width, height):

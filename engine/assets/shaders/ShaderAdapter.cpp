@@ -49,7 +49,7 @@ int ShaderAdapter::LoadFile(const wchar_t* path, std::vector<BYTE>& buffer, DWOR
     const int result = ReadFileAsIs(path, bytes, size, &why);
     buffer.assign(bytes.begin(), bytes.end());
     if (result < 0) {
-        ReportFailure(path, why);
+        ReportStop(path, why);
         MessageLogManager::Instance().Log(LogLevel::Error, L"ShaderAdapter::LoadFile", L"ファイルの読み込みに失敗。");
         DebugPrint(L"シェーダファイルのバイナリ読み込みに失敗(filepath: %s )\r\n", path ? path : L"");
         return -1;
@@ -75,7 +75,7 @@ ID3DXEffect* ShaderAdapter::CreateEffectFromFile(const wchar_t* path) {
         // Every failure names the file, the empty one too, which the
         // compiler rejects without a word.
         if (reason.empty()) reason = bytes.empty() ? "the file is empty" : "not an effect the game can use";
-        ReportFailure(path, reason);
+        ReportStop(path, reason);
         MessageTable::Log(MessageId::EffectLoadFailed, L"ShaderManager");
         MessageLogManager::Instance().Log(LogLevel::Error, L"ShaderManager",
                                           (std::wstring(path ? path : L"") + L": " + Utf8ToWide(reason)).c_str());

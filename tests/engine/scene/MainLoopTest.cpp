@@ -12,6 +12,7 @@
 
 #include "ProbeScene.h"
 #include "engine/core/DeviceSetup.h"
+#include "engine/core/MessageLogManager.h"
 #include "engine/core/WinMain.h"
 #include "platform/d3d9/device.h"
 
@@ -310,6 +311,42 @@ TEST_F(MainLoop, AFailedStartUpIsLoggedAndEndsWithOneAfterAnOrderedShutdown) {
         EXPECT_EQ(log.find("謎の例外が発生"), std::string::npos) << c.what;
         EXPECT_EQ(Quorvex::g_pEnvironment, nullptr) << c.what;
         std::filesystem::remove_all(dir);
+    }
+}
+
+// A stop is the last line on the terminal, whatever was told before: one
+// whose cause has a line of its own ends there, any other with the log's
+// line, after a warning too. In a fresh process each: a stop is told once.
+TEST_F(MainLoop, AStopIsTheLastLineOnTheTerminal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* what;
+        bool warned, toldItself;
+        std::string ending;  // the end of standard error
+    };
+    const std::string warning = "orvalis: warned.png: a warning; the game goes on\n";
+    const std::string logLine = "orvalis: [^\n]*MsgLog.txt: the game stopped; the last lines of this log say why\n$";
+    const std::string ownLine = "orvalis: stopped.cfx: the stop's own line\n$";
+    const Case cases[] = {
+        {"a silent stop", false, false, logLine},
+        {"a silent stop after a warning", true, false, warning + logLine},
+        {"a stop told on its own line", false, true, ownLine},
+        {"a stop told on its own line after a warning", true, true, warning + ownLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(
+            {
+                const int code = Run([&](ProbeScene& root) {
+                    root.onInitialize = [&](ProbeScene&) {
+                        if (c.warned) Quorvex::ReportFailure("warned.png", "a warning; the game goes on");
+                        if (c.toldItself) Quorvex::ReportStop("stopped.cfx", "the stop's own line");
+                        return -1;
+                    };
+                });
+                std::exit(code);
+            },
+            ::testing::ExitedWithCode(1), c.ending);
     }
 }
 

@@ -1,5 +1,6 @@
 // Pads are SDL joysticks: enumerated, configured as the engine configures them
 // and read with their axes scaled onto the range property.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,18 @@ protected:
         EXPECT_EQ(pad->Poll(), DI_OK);
         EXPECT_EQ(pad->GetDeviceState(sizeof(state), &state), DI_OK);
         return state;
+    }
+
+    // A press and release between two reads moves the stick for the next read
+    // only, as a button tap reads as down once; press(down) sets the control.
+    static void ExpectATapReadOnce(IDirectInputDevice8W* pad, const std::function<bool(bool)>& press,
+                                   LONG DIJOYSTATE::*axis, LONG pushed) {
+        Read(pad);
+        ASSERT_TRUE(press(true));
+        Pump();
+        ASSERT_TRUE(press(false));
+        EXPECT_EQ(Read(pad).*axis, pushed);
+        EXPECT_EQ(Read(pad).*axis, 0);
     }
 
     static DIDEVCAPS Caps(IDirectInputDevice8W* pad) {
@@ -280,15 +293,65 @@ TEST_F(PadTest, TheDpadPushesTheLeftStick) {
         for (int button : c.held) ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(handle, button, false));
     }
 
-    // A tap between two reads moves the stick for the next read only, as a
-    // button tap reads as down once.
     ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 0, 0));
-    Read(pad);
-    ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(handle, kRight, true));
-    Pump();
-    ASSERT_TRUE(orv::dinput::TestSetVirtualPadButton(handle, kRight, false));
-    EXPECT_EQ(Read(pad).lX, 1000);
+    ExpectATapReadOnce(
+        pad, [&](bool down) { return orv::dinput::TestSetVirtualPadButton(handle, kRight, down); }, &DIJOYSTATE::lX,
+        1000);
+}
+
+// A joystick SDL knows no layout for: its first hat is its D-pad and moves
+// its stick as a controller's D-pad does; a second hat is only a hat.
+TEST_F(PadTest, APlainJoysticksFirstHatPushesItsStick) {
+    const int handle = orv::dinput::TestAttachVirtualPad(2, 4, 2);
+    ASSERT_GE(handle, 0);
+    IDirectInputDevice8W* pad = OpenPad(Pads().at(0).guidInstance);
+    ASSERT_NE(pad, nullptr);
+    struct Case {
+        int hatX, hatY;  // first hat
+        int otherX;      // second hat
+        int stickX;      // raw
+        LONG x, y;
+    };
+    const Case cases[] = {
+        {-1, 0, 0, 0, -1000, 0},       {0, -1, 0, 0, 0, -1000},    {1, 0, 0, 0, 1000, 0},
+        {0, 1, 0, 0, 0, 1000},         {-1, 1, 0, 0, -1000, 1000},  // a diagonal pushes both
+        {-1, 0, 0, 32767, -1000, 0},                                // the hat over the stick
+        {0, -1, 0, 16384, 500, -1000},                              // the other axis stays the stick's
+        {0, 0, 1, -16384, -500, 0},                                 // the second hat moves nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("hat " + std::to_string(c.hatX) + "," + std::to_string(c.hatY) + " second hat " +
+                     std::to_string(c.otherX) + " stick " + std::to_string(c.stickX));
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 0, c.hatX, c.hatY));
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 1, c.otherX, 0));
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 0, c.stickX));
+        const DIJOYSTATE state = Read(pad);
+        EXPECT_EQ(state.lX, c.x);
+        EXPECT_EQ(state.lY, c.y);
+        for (int b = 0; b < 32; ++b) EXPECT_EQ(state.rgbButtons[b], 0x00) << b;
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 0, 0, 0));
+        ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 1, 0, 0));
+    }
+
+    ASSERT_TRUE(orv::dinput::TestSetVirtualPadAxis(handle, 0, 0));
+    ExpectATapReadOnce(
+        pad, [&](bool down) { return orv::dinput::TestSetVirtualPadHat(handle, 0, 0, down ? 1 : 0); },
+        &DIJOYSTATE::lY, 1000);
+}
+
+// A pad whose only controls are a hat and buttons still has a stick to read.
+TEST_F(PadTest, AHatOnlyJoystickHasAStick) {
+    const int handle = orv::dinput::TestAttachVirtualPad(0, 4, 1);
+    ASSERT_GE(handle, 0);
+    IDirectInputDevice8W* pad = OpenPad(Pads().at(0).guidInstance);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(Caps(pad).dwAxes, 2u);
     EXPECT_EQ(Read(pad).lX, 0);
+    ASSERT_TRUE(orv::dinput::TestSetVirtualPadHat(handle, 0, 1, -1));
+    const DIJOYSTATE state = Read(pad);
+    EXPECT_EQ(state.lX, 1000);
+    EXPECT_EQ(state.lY, -1000);
+    EXPECT_EQ(state.rgdwPOV[0], 4500u);
 }
 
 TEST_F(PadTest, UnpluggedPadIsLostAndAcquiredAgainWhenItReturns) {

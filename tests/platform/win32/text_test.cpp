@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "platform/win32/files.h"
 #include "platform/win32/win32.h"
 
 namespace {
