@@ -12,7 +12,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host/rasterizer_options.h"
+
 namespace orv {
+
+// Desktops match a window to its desktop entry (StartupWMClass) by its class.
+inline constexpr const char* kWindowClass = "orvalis";
 
 // Opens /dev/null as each of descriptors 0 to 2 that is closed (the game
 // started as `orvalis >&-`), so the first file the program opens (its log)
@@ -92,10 +97,16 @@ inline bool DebugOutputWanted() {
 }
 
 // The environment the game's libraries read, set while the program has one
-// thread (setenv beside running threads is unsafe): the sound library's own
-// messages stay off the terminal unless the game's debug output is wanted.
+// thread (setenv beside running threads is unsafe; a value already there is
+// only read, so a later call is safe): the sound library's own messages stay
+// off the terminal unless the game's debug output is wanted, the software
+// rasterizer gets its options, and SDL names the window's class (it takes
+// the class from the environment, not from a hint). A value the user set wins.
 inline void SetLibraryEnvironment() {
     if (!DebugOutputWanted()) ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+    SetSoftwareRasterizerOptions();
+    ::setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
 }
 
 // Answers --help or --version given among the arguments, on standard output:

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/rasterizer_options.h"
+#include "platform/host/program_start.h"
 #include "platform/win32/services.h"
 #include "platform/win32/window_icon_png.h"
 
@@ -30,7 +30,6 @@ std::string Environment(const char* name) {
     return value ? value : "";
 }
 
-constexpr const char* kWindowClass = "orvalis";
 
 // Decoded once a window asks for it; null when the embedded image does not decode.
 struct Icon {
@@ -107,7 +106,8 @@ std::string NoDisplayText(const DisplayNames& names) {
 }
 
 bool StartVideo() {
-    SetSoftwareRasterizerOptions();
+    // Already set by a program's start; a test process sets it here.
+    orv::SetLibraryEnvironment();
     // SDL falls back to its offscreen driver when no display opens, and the
     // game would then play unseen until killed: unless a driver is asked for,
     // only the drivers of a real display are tried. The choice stays as the
@@ -131,10 +131,6 @@ bool StartVideo() {
     if (!driver || !*driver) {
         failure = NoDisplayText(DisplayNames::FromEnvironment());
     } else {
-        // Desktops match a window to its launcher by the class, which SDL
-        // takes from these (a value already set wins).
-        setenv("SDL_VIDEO_X11_WMCLASS", kWindowClass, 0);
-        setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
         failure = ours ? NoDisplayText(DisplayNames::FromEnvironment())
                        : std::string("SDL video could not start: ") + SDL_GetError();
