@@ -41,7 +41,7 @@ SWITCHES = ("-windowed", "-fullscreen", "-width:", "-height:", "-quitafterframe:
             "--version")
 TITLE = "SceneBase::Initialize() [title:"
 LOADED = "設定ファイルの読み込みに成功 : "  # the log's line for settings read whole
-STAGE_STARTED = "SceneBase::Initialize() [action:"
+STAGE_STARTED = "SceneBase::AddScene() ([action:"  # the stage scene made, its files read
 
 
 def tree(root):
@@ -242,12 +242,10 @@ class Installed(unittest.TestCase):
             env["XDG_DATA_HOME"] = xdg
         return command, env
 
-    def start(self, *arguments, xdg=None, frames=40, prefix=None, quit=True):
+    def start(self, *arguments, xdg=None, frames=40, prefix=None):
         """The installed game in a folder of its own: (exit code, its terminal lines)."""
         command, env = self.command(xdg, prefix)
-        if quit:
-            command.append(f"-quitafterframe:{frames}")
-        run = subprocess.run(command + list(arguments), cwd=self.at("elsewhere"),
+        run = subprocess.run(command + [f"-quitafterframe:{frames}"] + list(arguments), cwd=self.at("elsewhere"),
                              env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=240)
         return run.returncode, (run.stdout + run.stderr).decode("utf-8", "replace").splitlines()
 
@@ -377,7 +375,7 @@ class Installed(unittest.TestCase):
             with self.subTest(switch=asked):
                 command, env = self.command(xdg=self.at("xdg"))
                 run = subprocess.run(command + [asked], cwd=self.at("elsewhere"), env=env, stdin=subprocess.DEVNULL,
-                                     capture_output=True, text=True, timeout=60)
+                                     capture_output=True, text=True, timeout=20)
                 self.assertEqual(0, run.returncode, run.stdout + run.stderr)
                 for text in shown:
                     self.assertIn(text, run.stdout)
@@ -439,7 +437,10 @@ class Installed(unittest.TestCase):
             logged = f.read().splitlines()
         self.assertEqual(0, code, "\n".join(lines))
         self.assertEqual([], [l for l in lines if l.startswith("orvalis: ")], "no failure told on the terminal")
-        self.assertEqual([], [l for l in logged if l.startswith(("[error]", "[warning]"))], "no file missing")
+        # A fresh player's folder has no settings yet: the one warning a first start gives.
+        troubles = [l for l in logged if l.startswith(("[error]", "[warning]")) and "settings" not in l]
+        self.assertEqual([], troubles, "no file missing or read in its place")
+        self.assertIn(STAGE_STARTED, "\n".join(logged))
         self.assertPrefixUnchanged()
 
 
