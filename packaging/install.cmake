@@ -1,7 +1,7 @@
 # Installed as a Linux game (GNUInstallDirs): the program the player starts in
 # bin/, the game program in libexec/orvalis/, Param.txt, data/ and data2/ in
-# share/orvalis/, and the desktop entry, icons, metainfo and manual page where
-# desktops and `man` look. `cpack -G DEB` in the build folder makes the Debian
+# share/games/orvalis/, the README in share/doc/orvalis/, and the desktop
+# entry, icons, metainfo and manual page where desktops and `man` look. `cpack -G DEB` in the build folder makes the Debian
 # package of the same files; build the game first (installing builds nothing).
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
@@ -25,9 +25,10 @@ endif()
 install(TARGETS orvalis-game RUNTIME DESTINATION ${ORV_INSTALL_GAME_DIR})
 # The default Param.txt, not the build folder's, which is the developer's to edit.
 install(FILES ${CMAKE_SOURCE_DIR}/tools/Param.txt DESTINATION ${ORV_INSTALL_DATA_DIR})
-install(DIRECTORY ${ORV_GAME_DIR}/data ${ORV_GAME_DIR}/data2 DESTINATION ${ORV_INSTALL_DATA_DIR}
-        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-        PATTERN .assetpack-stamp EXCLUDE)
+# data/ and data2/ with each file once: what is left out is decided at
+# install time, from what data2/ holds.
+install(CODE "set(ORV_DATA_SOURCE \"${ORV_GAME_DIR}\")\nset(ORV_DATA_DESTINATION \"${ORV_INSTALL_DATA_DIR}\")")
+install(SCRIPT ${ORV_PACKAGING}/install_data.cmake)
 install(FILES ${ORV_PACKAGING}/${ORV_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ORV_PACKAGING}/${ORV_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 24 32 48 64 128 256)
@@ -52,6 +53,11 @@ add_custom_target(orv_packaging_files DEPENDS ${ORV_COMPRESSED})
 add_dependencies(orvalis orv_packaging_files)
 install(FILES ${ORV_PACKAGING_OUT}/orvalis.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${ORV_PACKAGING}/copyright ${ORV_PACKAGING_OUT}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README and the pages and pictures it links to, in the same places
+# relative to it, so its links work where it is installed.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES ${CMAKE_SOURCE_DIR}/tests/pilot/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/tests/pilot)
 
 # The Debian package: cpack -G DEB (packaging/make-deb.sh).
 set(CPACK_PACKAGE_NAME orvalis)

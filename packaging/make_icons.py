@@ -14,11 +14,12 @@ sys.path.insert(0, os.path.join(HERE, "..", "tools", "assetpack"))
 from imaging import Canvas, encode_png  # noqa: E402
 
 SIZES = (16, 24, 32, 48, 64, 128, 256)
+# The least width each icon is drawn at before it is shrunk.
 LARGE = 1024
 
 
-def emblem():
-    c = Canvas(LARGE, LARGE, design=(256, 256))
+def emblem(width):
+    c = Canvas(width, width, design=(256, 256))
     # The title logo's oval and its rim, here round so that it fills the square.
     c.circle(128, 128, 124, (20, 40, 100, 255))
     c.circle(128, 128, 112, (40, 80, 170, 255))
@@ -29,8 +30,10 @@ def emblem():
 
 
 def shrink(c, size):
-    """Each pixel the mean of its block, colours weighted by their alpha."""
+    """Each pixel the mean of its block, colours weighted by their alpha. The
+    canvas is a whole number of blocks wide, so no edge is cut off."""
     f = c.w // size
+    assert c.w == c.h == f * size, "the canvas must be a multiple of the icon's size"
     out = bytearray(size * size * 4)
     px = c.px
     for y in range(size):
@@ -51,8 +54,9 @@ def shrink(c, size):
 
 
 def main():
-    c = emblem()
     for size in SIZES:
+        # Drawn at a multiple of the size (24 and 48 do not divide 1024).
+        c = emblem(-(-LARGE // size) * size)
         with open(os.path.join(HERE, "icons", "%d.png" % size), "wb") as f:
             f.write(encode_png(size, size, shrink(c, size)))
 

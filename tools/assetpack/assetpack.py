@@ -15,9 +15,10 @@ music file gets a copy there. Two exceptions, by decision:
     scrambled to data2/texture/ground2.code. Only ground2.png gets that copy, and its red
     channel is drawn as the height field, so either reader gets a usable picture; the plain
     ground2.bmp carries the same pixels for a reader that opens it directly.
-  * dust.png is read by the film-noise pass with no asset key, so a scrambled copy would be
-    read and not descrambled: it ships plain only. water.bmp ships plain and scrambled, as
-    its reader's key is not fixed.
+  * dust.png (the film-noise pass) and water.bmp (the sea's normal map) are read with no
+    asset key, straight from data/: a copy would never be read, so they ship plain only.
+    Every other copy is what the game reads, which is how an install leaves out the plain
+    files that have one.
 """
 import argparse
 import os
@@ -36,7 +37,7 @@ import textures  # noqa: E402
 from scramble import scramble, scrambled_name  # noqa: E402
 
 STAMP = "data/.assetpack-stamp"
-PLAIN_ONLY = {"data/texture/dust.png", "data/texture/ground2.bmp"}
+PLAIN_ONLY = {"data/texture/dust.png", "data/texture/ground2.bmp", "data/texture/water.bmp"}
 
 
 def plan(full_music=False):

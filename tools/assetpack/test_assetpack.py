@@ -199,7 +199,9 @@ class FilesTest(unittest.TestCase):
     def test_ground2_copy_is_the_tile_texture(self):
         # the one shared scrambled name holds the PNG; the height image ships plain only
         self.assertEqual(scramble(read("data2/texture/ground2.code"), KEY), read("data/texture/ground2.png"))
-        self.assertFalse(os.path.exists(os.path.join(OUT, "data2/texture/dust.code")))
+        # the readers with no key read the plain file, so no copy is made for them
+        for name in ("dust", "water"):
+            self.assertFalse(os.path.exists(os.path.join(OUT, "data2/texture/%s.code" % name)), name)
 
     def test_textures_named_in_meshes_exist(self):
         for name in x_files():
