@@ -1,6 +1,9 @@
 // Process entry: hands the game's entry point the start-up values it expects
 // from Windows.
+#include <unistd.h>
+
 #include <csignal>
+#include <cstring>
 
 #include "platform/host/game_folders.h"
 #include "platform/host/program_start.h"
@@ -19,6 +22,41 @@ HINSTANCE__ g_instance{};
 // whatever handles that (the window's, which ends the game in order and
 // removes its temporaries).
 void OnHangUp(int) { ::raise(SIGTERM); }
+
+// A crash, most often inside a library (Mesa's, when memory runs out while it
+// makes a context), would otherwise end the game with no line of its own
+// after whatever was told before: it is told last, with calls a signal
+// handler may make, and the signal then does what it does (a core dump).
+struct CrashSignal {
+    int number;
+    const char* line;
+};
+constexpr CrashSignal kCrashSignals[] = {
+    {SIGSEGV, "orvalis: the game stopped: it crashed (segmentation fault)\n"},
+    {SIGBUS, "orvalis: the game stopped: it crashed (bus error)\n"},
+    {SIGILL, "orvalis: the game stopped: it crashed (illegal instruction)\n"},
+    {SIGFPE, "orvalis: the game stopped: it crashed (arithmetic exception)\n"},
+    {SIGABRT, "orvalis: the game stopped: it was aborted\n"},
+};
+
+void OnCrash(int signal) {
+    for (const CrashSignal& crash : kCrashSignals)
+        if (crash.number == signal && ::write(STDERR_FILENO, crash.line, std::strlen(crash.line)) < 0) break;
+    ::raise(signal);  // the handler was reset on entry
+}
+
+// Only where nothing handles the signal already (a sanitizer's runtime does).
+void TellCrashes() {
+    for (const CrashSignal& crash : kCrashSignals) {
+        struct sigaction current {};
+        if (::sigaction(crash.number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction told {};
+        told.sa_handler = OnCrash;
+        told.sa_flags = SA_RESETHAND;
+        sigemptyset(&told.sa_mask);
+        ::sigaction(crash.number, &told, nullptr);
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,6 +69,7 @@ int main(int argc, char** argv) {
     // A reader gone from the terminal's pipe (the game piped into head) fails
     // the write of a line, which is then dropped, instead of ending the game.
     std::signal(SIGPIPE, SIG_IGN);
+    TellCrashes();
     // Kept ignored when the player asked so (nohup).
     struct sigaction hangUp {};
     if (::sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) std::signal(SIGHUP, OnHangUp);

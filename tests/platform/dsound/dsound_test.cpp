@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dsound/dsound.h"
+#include "platform/host/program_start.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -479,7 +480,8 @@ TEST(SoundLayerDevice, NoDeviceFailsCleanly) {
 
 // A device the sound libraries cannot open: their own messages stay off the
 // terminal (the game tells it in one line of its own) unless
-// ORVALIS_DEBUG_OUTPUT asks for them. ALSA is pointed at a device that does
+// ORVALIS_DEBUG_OUTPUT asks for them, once the program's start has set the
+// libraries' environment as every game program does before its threads. ALSA is pointed at a device that does
 // not exist, so that this holds on a machine with a sound card too.
 TEST(SoundLayerDevice, TheLibrariesMessagesShowOnlyWhenAsked) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -495,6 +497,7 @@ TEST(SoundLayerDevice, TheLibrariesMessagesShowOnlyWhenAsked) {
             setenv("ORVALIS_DEBUG_OUTPUT", "1", 1);
         else
             unsetenv("ORVALIS_DEBUG_OUTPUT");
+        orv::SetLibraryEnvironment();
         ::testing::internal::CaptureStderr();
         IDirectSound8* ds = nullptr;
         const HRESULT hr = DirectSoundCreate8(nullptr, &ds, nullptr);
