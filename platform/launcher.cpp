@@ -4,7 +4,6 @@
 // folder once installed.
 // It is linked statically and loads no library, so this step takes a few
 // milliseconds; the game's own libraries are loaded once, by the game.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,15 +23,6 @@
 #error "ORV_VERSION must give the game's version"
 #endif
 
-namespace {
-
-bool IsPresent(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     orv::OpenStandardDescriptors();
     const int answered = orv::AnswerInformationSwitches(argc, argv, ORV_VERSION);
@@ -47,12 +37,12 @@ int main(int argc, char** argv) {
     const std::string beside = folder + "/orvalis-game";
     const std::string installed =
         (std::filesystem::path(folder) / ORV_INSTALLED_GAME_FROM_LAUNCHER / "orvalis-game").lexically_normal();
-    if (!IsPresent(beside) && !IsPresent(installed)) {
+    if (!orv::NameTaken(beside) && !orv::NameTaken(installed)) {
         std::fprintf(stderr, "orvalis: cannot start the game: no orvalis-game in %s (a build) or in %s (installed)\n",
                      folder.c_str(), orv::FolderOf(installed).c_str());
         return 127;
     }
-    const std::string& game = IsPresent(beside) ? beside : installed;
+    const std::string& game = orv::NameTaken(beside) ? beside : installed;
 
     orv::SetLargeHeapPagesForNextProgram();
     orv::SetLibraryEnvironment();

@@ -1,5 +1,6 @@
 #include "platform/host/durable_file.h"
 
+#include "platform/host/program_start.h"  // NameTaken
 #include "platform/host/regular_file.h"
 
 #include <dirent.h>
@@ -74,13 +75,6 @@ void FlushFolder(const std::string& path) {
     // Some file systems cannot flush a folder; the file itself is in place.
     ::fsync(fd);
     ::close(fd);
-}
-
-// Whether a name is taken: something is there, or it cannot be told that
-// nothing is.
-bool NameTaken(const std::string& path) {
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
 // Opens a regular file to lock it: for writing, as NFS takes an exclusive

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,6 +82,13 @@ inline std::string ProgramPath(const char* argv0, std::string& why) {
     const std::string found = FindProgram(argv0, why);
     if (found.empty()) why = procWhy + "; " + why;
     return found;
+}
+
+// Whether a name is taken: something is there (a link that leads nowhere
+// too), or it cannot be told that nothing is.
+inline bool NameTaken(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
 // The folder of an absolute path ("" when it has none).
