@@ -18,7 +18,7 @@ namespace Quorvex {
 
 namespace {
 
-constexpr const wchar_t* kInitializeSource = L"SceneBase::Initialize";
+constexpr const wchar_t* kServicesInitializeSource = L"SceneBase::Initialize";
 
 }  // namespace
 
@@ -40,7 +40,7 @@ bool SceneBase::CreateInputManager() {
     const WinMainParam* start = g_pEnvironment->GetWinMainParam();
     const HWND window = m_pWindowRecord ? m_pWindowRecord->window : nullptr;
     if (m_pInputManager->Initialize(window, start ? start->instance : nullptr) < 0) {
-        MessageTable::Log(MessageId::InputManagerInitializeFailed, kInitializeSource);
+        MessageTable::Log(MessageId::InputManagerInitializeFailed, kServicesInitializeSource);
         DropReference(m_pInputManager);
         return false;
     }
@@ -60,10 +60,10 @@ bool SceneBase::CreateShaderManager() {
     m_owned.insert(m_pShaderManager);
     m_pShaderManager->SetDevice(m_pDevice);
     if (m_pShaderManager->LoadShader_Water() < 0 || m_pShaderManager->LoadShader_CopyTexture() < 0) {
-        MessageTable::Log(MessageId::ShaderManagerInitializeFailed, kInitializeSource);
+        MessageTable::Log(MessageId::ShaderManagerInitializeFailed, kServicesInitializeSource);
         return false;
     }
-    MessageTable::Log(MessageId::ShaderManagerCreated, kInitializeSource);
+    MessageTable::Log(MessageId::ShaderManagerCreated, kServicesInitializeSource);
     return true;
 }
 
@@ -79,7 +79,7 @@ bool SceneBase::CreateFontManager() {
     HoldReference(m_pFontManager, new FontManager());
     m_owned.insert(m_pFontManager);
     if (m_pFontManager->CreateFont(m_pDevice, 12, 2) < 0) {
-        MessageTable::Log(MessageId::TextOutputInitializeFailed, kInitializeSource);
+        MessageTable::Log(MessageId::TextOutputInitializeFailed, kServicesInitializeSource);
         DropReference(m_pFontManager);
         return false;
     }

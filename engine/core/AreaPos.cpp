@@ -21,7 +21,7 @@ D3DFORMAT DEFAULTD3DFMT_NORMALTEXTURE = D3DFMT_A8R8G8B8;
 namespace {
 
 // An axis id outside 0..2 would index past the tables.
-int Row(uint8_t axis) { return axis < 3 ? axis : 2; }
+int AxisRow(uint8_t axis) { return axis < 3 ? axis : 2; }
 
 int32_t SaturateCell(int64_t value) {
     constexpr int64_t lo = std::numeric_limits<int32_t>::min();
@@ -47,7 +47,7 @@ void SetWorldGridSizes(const D3DXVECTOR3& cellSize, const D3DXVECTOR3& outerSize
 }
 
 void AreaPos::Axis::Normalize() {
-    const int r = Row(axis);
+    const int r = AxisRow(axis);
     if (!(offset > g_WorldGrid.upperBound[r] || offset < g_WorldGrid.lowerBound[r])) return;
     // Far-off or non-finite offsets (damaged input) must not overflow the cell.
     const double n = std::floor(static_cast<double>(offset) * g_WorldGrid.invCellSize[r]);
@@ -105,7 +105,7 @@ D3DXVECTOR3 AreaPos::ToWorld() const {
     const Axis* axes[3] = {&x, &y, &z};
     float out[3];
     for (int i = 0; i < 3; ++i) {
-        const int r = Row(axes[i]->axis);
+        const int r = AxisRow(axes[i]->axis);
         const int64_t cells = static_cast<int64_t>(axes[i]->cell) - g_WorldGrid.centerCell[i];
         out[i] = g_WorldGrid.cellSize[r] * static_cast<float>(cells) + axes[i]->offset;
     }
@@ -122,7 +122,7 @@ D3DXVECTOR3 AreaPos::Difference(const AreaPos& a, const AreaPos& b) {
         t.cell = SaturateCell(static_cast<int64_t>(as[i]->cell) - bs[i]->cell);
         t.offset = as[i]->offset - bs[i]->offset;
         t.Normalize();
-        out[i] = g_WorldGrid.cellSize[Row(t.axis)] * static_cast<float>(t.cell) + t.offset;
+        out[i] = g_WorldGrid.cellSize[AxisRow(t.axis)] * static_cast<float>(t.cell) + t.offset;
     }
     return D3DXVECTOR3(out[0], out[1], out[2]);
 }

@@ -16,7 +16,6 @@ namespace Quorvex {
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
 // The largest float below 1.
 constexpr float kBelowOne = 0x1.fffffep-1f;
 

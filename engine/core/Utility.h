@@ -2,6 +2,7 @@
 // vectors, number formatting, text conversion, file-name extensions, the
 // whole-file reader and the word-wise XOR of scrambled asset files.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,11 @@ float RandomFraction(int value);
 float RandomFloat();
 
 // ---- Angles and vectors (radians)
+
+// A whole turn and one degree.
+inline constexpr float kTwoPi = 6.2831855f;
+inline constexpr float kDegree = 0.017453292f;
+inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 inline float SinF(float angle) { return static_cast<float>(std::sin(angle)); }
 inline float CosF(float angle) { return static_cast<float>(std::cos(angle)); }

@@ -17,12 +17,6 @@ constexpr float kLineSpeed = 1.2f;
 // Half of the 2 degrees between the two shots of an odd Line volley.
 constexpr float kLineHalfGap = 0.03490659f * 0.5f;
 
-D3DXQUATERNION YawPitchRoll(float yaw, float pitch, float roll) {
-    D3DXQUATERNION q;
-    D3DXQuaternionRotationYawPitchRoll(&q, yaw, pitch, roll);
-    return q;
-}
-
 D3DXQUATERNION Turned(const D3DXQUATERNION& aim, const D3DXQUATERNION& turn) {
     D3DXQUATERNION q;
     D3DXQuaternionMultiply(&q, &aim, &turn);
@@ -84,7 +78,7 @@ bool LaunchEnemyShot(EnemyEx* owner, ShotSpawnParam& record, int colour) {
 void FireFan(float step, bool side, ShotSpawnParam& record, int n, const D3DXQUATERNION& baseAim, int colour) {
     for (int i = 0, k = -(n / 2); i < n; ++i, ++k) {
         const float a = k * step;
-        record.orientation = Turned(baseAim, YawPitchRoll(a, side ? -a : a, 0.0f));
+        record.orientation = Turned(baseAim, Quorvex::YawPitchRollQuaternion(a, side ? -a : a, 0.0f));
         LaunchEnemyShot(static_cast<EnemyEx*>(record.owner), record, colour);
     }
 }
@@ -138,7 +132,7 @@ bool AttackParam_Volley::InRange(float l) const {
 void AttackParam_Volley::TakeAim(float dt) {
     const D3DXVECTOR3 ahead = owner->GetTargetPosition() + owner->GetTargetVelocity() * dt;
     const D3DXVECTOR3 angles = MakeAimAngles(owner->GetWorldPosition(), ahead);
-    aim = YawPitchRoll(angles.y, angles.x, 0.0f);
+    aim = Quorvex::YawPitchRollQuaternion(angles.y, angles.x, 0.0f);
     if (!(aimFlags & BurstUnderWay)) {
         aimFlags |= BurstUnderWay;
         if (Quorvex::RandomInt() & 1) aimFlags |= PitchSide;
@@ -201,7 +195,7 @@ void AttackParam_Fan::FireFans(float l, float dt, float sweep, float speed, int 
     if (variant) TakeAim(dt);
     const bool side = (aimFlags & PitchSide) != 0;
     if (side) sweep = -sweep;
-    const D3DXQUATERNION volleyAim = sweep == 0.0f ? aim : Turned(aim, YawPitchRoll(sweep, 0.0f, 0.0f));
+    const D3DXQUATERNION volleyAim = sweep == 0.0f ? aim : Turned(aim, Quorvex::YawPitchRollQuaternion(sweep, 0.0f, 0.0f));
     for (int s = 0; s < shotsPerWay; ++s) {
         ShotSpawnParam record({.owner = owner,
                                .orientation = volleyAim,
@@ -249,8 +243,8 @@ void AttackParam_Line::FireVolley(float l, float dt) {
     if (volleyCount % 2 == 0) {
         FireOne(owner, aim, l, kLineSpeed, 1);
     } else {
-        FireOne(owner, Turned(aim, YawPitchRoll(-kLineHalfGap, 0.0f, 0.0f)), l, kLineSpeed, 1);
-        FireOne(owner, Turned(aim, YawPitchRoll(kLineHalfGap, 0.0f, 0.0f)), l, kLineSpeed, 1);
+        FireOne(owner, Turned(aim, Quorvex::YawPitchRollQuaternion(-kLineHalfGap, 0.0f, 0.0f)), l, kLineSpeed, 1);
+        FireOne(owner, Turned(aim, Quorvex::YawPitchRollQuaternion(kLineHalfGap, 0.0f, 0.0f)), l, kLineSpeed, 1);
     }
 }
 
@@ -289,7 +283,7 @@ void AttackParam_ShotGun::FireVolley(float l, float dt) {
         for (int p = 0; p < pellets; ++p) {
             const float yaw = Jitter() * spread;
             const float pitch = Jitter() * spread;
-            FireOne(owner, Turned(aim, YawPitchRoll(yaw, pitch, 0.0f)), l, speed + j * speedStep, colour);
+            FireOne(owner, Turned(aim, Quorvex::YawPitchRollQuaternion(yaw, pitch, 0.0f)), l, speed + j * speedStep, colour);
         }
 }
 
@@ -326,14 +320,14 @@ void AttackParam_Circle::Fire(float dt) {
         if (variant) {
             const D3DXVECTOR3 ahead = owner->GetTargetPosition() + owner->GetTargetVelocity() * dt;
             const D3DXVECTOR3 angles = MakeAimAngles(owner->GetWorldPosition(), ahead);
-            aim = YawPitchRoll(angles.y, angles.x, 0.0f);
+            aim = Quorvex::YawPitchRollQuaternion(angles.y, angles.x, 0.0f);
         }
         for (int j = 0; j < 8; ++j) {
             const float a = j * 2.0f * D3DX_PI / 8.0f;
             const D3DXVECTOR3 dir = Quorvex::RotateByQuaternion(
                 D3DXVECTOR3(ringRadius * std::sin(a), ringRadius * std::cos(a), 1.0f), aim);
             const D3DXVECTOR3 angles = MakeAimAngles(D3DXVECTOR3(0.0f, 0.0f, 0.0f), dir);
-            FireOne(owner, YawPitchRoll(angles.y, angles.x, 0.0f), l, speed, -1);
+            FireOne(owner, Quorvex::YawPitchRollQuaternion(angles.y, angles.x, 0.0f), l, speed, -1);
         }
         ++volleyCount;
         volleyTimer += interval;

@@ -54,7 +54,7 @@ WaveState* StateOf(Event_CreateEnemy* event) {
     return static_cast<WaveState*>(event->state);
 }
 
-float FrameTime() { return Quorvex::g_pEnvironment ? Quorvex::g_pEnvironment->GetFrameTime() : 0.0f; }
+float FrameTimeOrZero() { return Quorvex::g_pEnvironment ? Quorvex::g_pEnvironment->GetFrameTime() : 0.0f; }
 
 // Sums of float steps drift by a few ulps; without this slack a 0.5 s frame
 // could give nine 0.05 s ticks instead of ten.
@@ -226,7 +226,7 @@ int RunWaveTable(EnemyGenerator_Derive* generator, const WaveTable* table, Event
         s->timer = 0.0f;
         s->step += 1;
     }
-    s->timer += FrameTime();
+    s->timer += FrameTimeOrZero();
     return 0;
 }
 
@@ -321,7 +321,7 @@ int RunTicks(Event_CreateEnemy* event, uint32_t end, float interval, Tick tick) 
         s->timer -= interval;
     }
     if (s->done) return 1;
-    s->timer += FrameTime();
+    s->timer += FrameTimeOrZero();
     return 0;
 }
 
@@ -358,7 +358,7 @@ int RunStream(EnemyGenerator_Derive* generator, const Stream* stream, Event_Crea
 // ---------------------------------------------------------------------------
 // Bosses.
 
-constexpr int kStageEx = 7;
+constexpr int kExStage = 7;
 
 Enemy* LaunchPooledBoss(EnemyGenerator_Derive* generator, int stage) {
     const Quorvex::AreaPos& at = generator->GetAreaPos();
@@ -489,4 +489,4 @@ void AddEvent_Stage3Boss(EnemyGenerator_Derive* generator) { AddBoss(generator, 
 void AddEvent_Stage4Boss(EnemyGenerator_Derive* generator) { AddBoss(generator, 4, 0.0f); }
 void AddEvent_Stage5Boss(EnemyGenerator_Derive* generator) { AddBoss(generator, 5, 0.0f); }
 void AddEvent_Stage6Boss(EnemyGenerator_Derive* generator) { AddBoss(generator, 6, 0.0f); }
-void AddEvent_StageExBoss(EnemyGenerator_Derive* generator) { AddBoss(generator, kStageEx, 0.0f); }
+void AddEvent_StageExBoss(EnemyGenerator_Derive* generator) { AddBoss(generator, kExStage, 0.0f); }

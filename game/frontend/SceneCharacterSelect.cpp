@@ -34,7 +34,7 @@ using namespace Quorvex;
 
 namespace {
 
-constexpr float kDegree = D3DX_PI / 180.0f;
+using Quorvex::kDegree;
 constexpr int kCharacterCount = 3;
 constexpr int kEquipmentCount = 2;
 constexpr int kOutputCount = 4;
@@ -50,7 +50,7 @@ constexpr InputManager::KeyBinding kBindings[] = {
 
 D3DXVECTOR2 Pixels(float x, float y) { return D3DXVECTOR2(LayoutFromPixels(x), LayoutFromPixels(y)); }
 
-D3DXQUATERNION YawPitchRoll(float yawDegrees, float pitchDegrees, float rollDegrees) {
+D3DXQUATERNION YawPitchRollDegrees(float yawDegrees, float pitchDegrees, float rollDegrees) {
     D3DXQUATERNION q;
     D3DXQuaternionRotationYawPitchRoll(&q, yawDegrees * kDegree, pitchDegrees * kDegree, rollDegrees * kDegree);
     return q;
@@ -289,8 +289,8 @@ void SceneCharacterSelect::BindCommands(bool bind) {
 
 void SceneCharacterSelect::BuildPaths() {
     const D3DXQUATERNION identity(0.0f, 0.0f, 0.0f, 1.0f);
-    const D3DXQUATERNION roll45 = YawPitchRoll(0.0f, 0.0f, 45.0f);
-    const D3DXQUATERNION roll30 = YawPitchRoll(0.0f, 0.0f, 30.0f);
+    const D3DXQUATERNION roll45 = YawPitchRollDegrees(0.0f, 0.0f, 45.0f);
+    const D3DXQUATERNION roll30 = YawPitchRollDegrees(0.0f, 0.0f, 30.0f);
     const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
     auto key = [](D3DXVECTOR3 p, float speed, D3DXQUATERNION r, D3DXVECTOR3 t) {
         return CameraKeyframe{p, speed, r, t};
@@ -467,7 +467,7 @@ void SceneCharacterSelect::BuildPage(int page) {
         m_pBramel->MoveTo(Pixels(980.0f, 420.0f), Pixels(0.0f, 560.0f));
     };
     auto place = [this](float yaw, float pitch, float roll, D3DXVECTOR3 position, int row) {
-        if (m_pTitle) m_pTitle->Place(position, YawPitchRoll(yaw, pitch, roll), row);
+        if (m_pTitle) m_pTitle->Place(position, YawPitchRollDegrees(yaw, pitch, roll), row);
     };
     switch (page) {
     case 0:

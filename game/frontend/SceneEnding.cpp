@@ -44,7 +44,7 @@ namespace {
 
 // Return; pad button 1, which is pad slot 5 (the stick's four directions come first).
 constexpr InputManager::KeyBinding kEventSkipBinding[] = {{Cmd::kSkipEvent, DIK_RETURN, 5}};
-constexpr float kDegree = D3DX_PI / 180.0f;
+using Quorvex::kDegree;
 constexpr float kCreditLifetime = 5.5f;
 constexpr float kLongCreditLifetime = 15.0f;
 constexpr float kSmokeInterval = 0.1f;
@@ -52,8 +52,8 @@ constexpr float kPanelRate = 0.5f;
 constexpr float kPictureDrawPriority = 200.0f;
 constexpr float kPanelDrawPriority = 2000.0f;
 
-const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-const float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+const float kEndingWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+const float kEndingClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 struct CreditCell {
     const char* id;
@@ -332,7 +332,7 @@ int SceneEnding::CreateBackdrop(ObjectManager* objects, FillObject** fill, Title
     *fill = fade;
     if (fade->Initialize(0) < 0) return -1;
     fade->SetDrawPriority(100.0f);
-    fade->SetFade(kClear, kWhite, 0.5f);
+    fade->SetFade(kEndingClear, kEndingWhite, 0.5f);
 
     if (g_pEnvironment2 && g_pEnvironment2->groundGenerator)
         if (SkyDome* sky = g_pEnvironment2->groundGenerator->GetSkyDome()) {
@@ -521,7 +521,7 @@ void SceneEnding::RunStep(int step) {
         StartFlight(D3DXVECTOR3(0.0f, 0.0f, 100.0f), 3.0f);
         break;
     case 13:
-        if (m_pFill) m_pFill->SetFade(kWhite, kClear, 0.5f);
+        if (m_pFill) m_pFill->SetFade(kEndingWhite, kEndingClear, 0.5f);
         StartFlight(m_flightOffset + D3DXVECTOR3(0.0f, 0.0f, 500.0f), 3.0f);
         break;
     case 14: {

@@ -20,7 +20,7 @@ constexpr float kOriginDx = 192.0f;
 constexpr float kOriginDy = -256.0f;
 
 // Key and pad bindings of the panel's commands.
-constexpr PanelScene::Binding kBindings[] = {
+constexpr PanelScene::Binding kOptionBindings[] = {
     {Cmd::kPanelUp, DIK_UP, 1},     {Cmd::kPanelUp, DIK_W, -1},      {Cmd::kPanelDown, DIK_DOWN, 3},
     {Cmd::kPanelDown, DIK_S, -1},   {Cmd::kVolumeDown, DIK_LEFT, 0}, {Cmd::kVolumeDown, DIK_A, -1},
     {Cmd::kVolumeUp, DIK_RIGHT, 2}, {Cmd::kVolumeUp, DIK_D, -1},     {Cmd::kPanelEnter, DIK_RETURN, 4},
@@ -112,7 +112,7 @@ int SceneOption::OnInitialize(void* param) {
     ShowVolume(kRowSoundEffect);
     for (int row = kRowShot; row <= kRowBrake; ++row) ShowButton(row);
     ShowReverseAxis();
-    BindCommands(kBindings);
+    BindCommands(kOptionBindings);
     return 0;
 }
 

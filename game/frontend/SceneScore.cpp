@@ -16,13 +16,13 @@ using namespace Quorvex;
 
 namespace {
 
-constexpr const char* kStageName = "Spr2DScore";
-constexpr float kOriginDx = 156.0f;
-constexpr float kOriginDy = -256.0f;
+constexpr const char* kScoreStageName = "Spr2DScore";
+constexpr float kScoreOriginDx = 156.0f;
+constexpr float kScoreOriginDy = -256.0f;
 // The fighters' row stands clear below the stage picture (182 + 128).
 constexpr float kFighterY = 314.0f;
 
-constexpr PanelScene::Binding kBindings[] = {
+constexpr PanelScene::Binding kScoreBindings[] = {
     {Cmd::kPanelUp, DIK_W, 1},         {Cmd::kPanelDown, DIK_S, 3},         {Cmd::kPanelLeft, DIK_A, 0},
     {Cmd::kPanelRight, DIK_D, 2},      {Cmd::kPanelEnter, DIK_LEFT, 4},     {Cmd::kPanelEnter, DIK_RETURN, -1},
     {Cmd::kPanelCancel, DIK_RIGHT, 5}, {Cmd::kPanelCancel, DIK_RSHIFT, -1},
@@ -37,9 +37,9 @@ int Slot(int value, int slots) { return std::clamp(value, 0, slots - 1); }
 // ---- panels
 
 SceneScore::SprSet::SprSet(ObjectManager* objects, IResourceManager* resources)
-    : PanelSprSet(objects, resources, kStageName) {}
+    : PanelSprSet(objects, resources, kScoreStageName) {}
 
-void SceneScore::SprSet::PlaceAtOrigin() { Place(kOriginDx, kOriginDy); }
+void SceneScore::SprSet::PlaceAtOrigin() { Place(kScoreOriginDx, kScoreOriginDy); }
 
 void SceneScore::SprSetTotal::Build() {
     if (RenderObjectSpr2D* panel = AddPicture("scr_selpanel", -560, -64))
@@ -189,10 +189,10 @@ int SceneScore::OnInitialize(void* param) {
     const auto* start = static_cast<SceneRequests::StartParam*>(param);
     const int mode = start && start->value == kModeEntry ? kModeEntry : kModeView;
     m_startedForEntry = mode == kModeEntry;
-    if (StartPanel(param, kStageName) < 0) return -1;
+    if (StartPanel(param, kScoreStageName) < 0) return -1;
     RegisterCells(GetObjectManager());
     SetMode(mode);
-    BindCommands(kBindings);
+    BindCommands(kScoreBindings);
     return 0;
 }
 

@@ -14,11 +14,11 @@ using namespace Quorvex;
 
 namespace {
 
-constexpr const char* kStageName = "Spr2DSelectStage";
-constexpr float kOriginDx = 192.0f;
-constexpr float kOriginDy = -256.0f;
+constexpr const char* kSelectStageName = "Spr2DSelectStage";
+constexpr float kSelectOriginDx = 192.0f;
+constexpr float kSelectOriginDy = -256.0f;
 
-constexpr PanelScene::Binding kBindings[] = {
+constexpr PanelScene::Binding kSelectBindings[] = {
     {Cmd::kPanelUp, DIK_W, 1},    {Cmd::kPanelDown, DIK_S, 3},     {Cmd::kPanelLeft, DIK_A, 0},
     {Cmd::kPanelRight, DIK_D, 2}, {Cmd::kPanelEnter, DIK_LEFT, 4}, {Cmd::kPanelEnter, DIK_RETURN, -1},
 };
@@ -26,7 +26,7 @@ constexpr PanelScene::Binding kBindings[] = {
 }  // namespace
 
 SceneStageSelect::SprSet::SprSet(ObjectManager* objects, IResourceManager* resources)
-    : PanelSprSet(objects, resources, kStageName) {}
+    : PanelSprSet(objects, resources, kSelectStageName) {}
 
 void SceneStageSelect::SprSet::Build() {
     if (RenderObjectSpr2D* panel = AddPicture("stgselpanel", -48, -64))
@@ -55,7 +55,7 @@ void SceneStageSelect::SprSet::Build() {
     }
     rowLabel[kRowStart] = AddSprite("stgstart", 64, 300, true);
     rowLabel[kRowClose] = AddSprite("stgclose", 64, 360, true);
-    Place(kOriginDx, kOriginDy);
+    Place(kSelectOriginDx, kSelectOriginDy);
 }
 
 SceneStageSelect::SceneStageSelect() : PanelScene("stageselect") {}
@@ -111,7 +111,7 @@ bool SceneStageSelect::StartRun(SceneRequests* manager, int difficulty, int leve
 }
 
 int SceneStageSelect::OnInitialize(void* param) {
-    if (StartPanel(param, kStageName) < 0) return -1;
+    if (StartPanel(param, kSelectStageName) < 0) return -1;
     RegisterCells(GetObjectManager());
     m_pSprites = std::make_unique<SprSet>(GetObjectManager(), GetResourceManager());
     m_pSprites->Build();
@@ -124,7 +124,7 @@ int SceneStageSelect::OnInitialize(void* param) {
     PanelSprSet::MoveHighlight(nullptr, m_pSprites->level[1]);
     m_fighter = IsFighterUnlocked(1) ? 1 : StepFighter(1, 1);
     PanelSprSet::MoveHighlight(nullptr, m_pSprites->fighter[m_fighter]);
-    BindCommands(kBindings);
+    BindCommands(kSelectBindings);
     m_maxLevel = MaxLevelOf(m_difficulty);
     if (g_pEnvironment2) g_pEnvironment2->stageSelectScene = this;
     return 0;

@@ -34,7 +34,7 @@ using namespace Quorvex;
 
 namespace {
 
-constexpr float kSmokeInterval = 0.25f;
+constexpr float kTitleSmokeInterval = 0.25f;
 constexpr int kSmokeBurst = 26;
 
 constexpr float kOpaqueBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -340,8 +340,8 @@ void SceneTitle::UpdateFlight(float timeStep) {
     }
 
     m_smokeTimer += timeStep;
-    if (m_smokeTimer >= kSmokeInterval) {
-        m_smokeTimer -= kSmokeInterval;
+    if (m_smokeTimer >= kTitleSmokeInterval) {
+        m_smokeTimer -= kTitleSmokeInterval;
         EmitSmoke();
     }
     m_clock += timeStep;

@@ -37,7 +37,7 @@ void Advance(float& progress, float rate, float timeStep, const T& start, const 
 
 // A sprite of the logo: the picture, size, centring and the texture cell
 // (v of the first corner pair, then of the second), white and transparent.
-void Layout(Title_Logo::AnimSprite& s, MaterialUnit* material, float w, float h, bool centered, float u0, float u1,
+void LayOut(Title_Logo::AnimSprite& s, MaterialUnit* material, float w, float h, bool centered, float u0, float u1,
             float vFirst, float vSecond) {
     s.Init();
     s.SetMaterial(material);
@@ -98,20 +98,20 @@ int Title_Logo::Initialize(int) {
     MaterialUnit* logo = FindGraphicMaterial(GetManager(), "matTitleLogo");
     MaterialUnit* logo2 = FindGraphicMaterial(GetManager(), "matTitleLogo2");
     for (int r = 0; r < kTileCount; ++r)
-        Layout(m_tiles[r], logo, kTileSize, kTileSize, true, 0.0f, kTileCell, (r + 1) * kTileCell, r * kTileCell);
+        LayOut(m_tiles[r], logo, kTileSize, kTileSize, true, 0.0f, kTileCell, (r + 1) * kTileCell, r * kTileCell);
     for (int k = 0; k < kLineCount; ++k) {
-        Layout(m_lines[k], logo, 0.21333334f, 0.04f, true, 0.0f, 0.5f, (18 + 3 * k) / 32.0f, (15 + 3 * k) / 32.0f);
+        LayOut(m_lines[k], logo, 0.21333334f, 0.04f, true, 0.0f, 0.5f, (18 + 3 * k) / 32.0f, (15 + 3 * k) / 32.0f);
         m_lines[k].x = 0.8888889f;
         m_lines[k].y = 0.5277778f + 0.08f * k;
     }
-    Layout(m_band, logo, 0.37777779f, 0.06666667f, true, 0.0f, 0.53125f, 0.84375f, 0.75f);
+    LayOut(m_band, logo, 0.37777779f, 0.06666667f, true, 0.0f, 0.53125f, 0.84375f, 0.75f);
     m_band.x = 0.9027778f;
     m_band.y = 0.30555555f;
-    Layout(m_main, logo2, kMainWidth, 0.64f, false, 0.0f, 1.0f, 0.75f, 0.0f);
+    LayOut(m_main, logo2, kMainWidth, 0.64f, false, 0.0f, 1.0f, 0.75f, 0.0f);
     m_main.x = (g_Aspect - kMainWidth) * 0.5f;
     m_main.y = 0.0f;
     for (int j = 0; j < kFooterCount; ++j) {
-        Layout(m_footer[j], logo2, 0.53333336f, 0.035555556f, false, 0.0f, 0.9375f, (j + 14) / 16.0f,
+        LayOut(m_footer[j], logo2, 0.53333336f, 0.035555556f, false, 0.0f, 0.9375f, (j + 14) / 16.0f,
                (j + 13) / 16.0f);
         m_footer[j].x = kFooterX[j];
         m_footer[j].y = 0.95555556f;

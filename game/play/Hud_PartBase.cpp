@@ -6,12 +6,13 @@
 #include "engine/core/render/DrawBuilders.h"
 #include "engine/core/render/ObjectManager.h"
 #include "game/world/effects/EffectSupport.h"
+#include "engine/core/Utility.h"
 
 using namespace Quorvex;
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
+using Quorvex::kTwoPi;
 constexpr float kBarWidth = 512.0f;
 constexpr float kBarHeight = 24.0f;
 // The Zenk frame picture is 1024 wide; only the part up to the layout's right
@@ -19,7 +20,7 @@ constexpr float kBarHeight = 24.0f;
 constexpr float kZenkFrameTexels = 1024.0f;
 constexpr float kZenkFrameWidth = ScreenLayout::kWidth - 670.0f;
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+using Quorvex::Clamp01;
 
 void PrepareSprite(Sprite2DInfo& sprite, ObjectManager* manager) {
     sprite.SetMaterial(FindMaterial(manager, "matHud"));

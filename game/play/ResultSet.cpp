@@ -18,10 +18,10 @@ namespace {
 // Return; pad button 0, which is pad slot 4 (the stick's four directions come first).
 constexpr InputManager::KeyBinding kSkipBinding[] = {{Cmd::kSkipResult, DIK_RETURN, 4}};
 
-SceneRequests* Manager() { return g_pEnvironment2 ? g_pEnvironment2->gameManager : nullptr; }
+SceneRequests* Requests() { return g_pEnvironment2 ? g_pEnvironment2->gameManager : nullptr; }
 
 template <class T>
-T* NewPart(ObjectManager* manager) {
+T* NewResultPart(ObjectManager* manager) {
     T* part = new T(manager);
     part->AddRef();
     part->Initialize(0);
@@ -29,7 +29,7 @@ T* NewPart(ObjectManager* manager) {
 }
 
 template <class T>
-void DropPart(T*& part) {
+void DropResultPart(T*& part) {
     if (!part) return;
     part->Hide();
     part->RequestRemove(true);
@@ -43,9 +43,9 @@ ResultSet::ResultSet(ObjectManager* manager, InputManager* input)
     : Object(manager, CreateRegister), m_manager(manager), m_input(input) {}
 
 ResultSet::~ResultSet() {
-    DropPart(m_title);
-    for (Result_StageScore*& row : m_rows) DropPart(row);
-    DropPart(m_nextStage);
+    DropResultPart(m_title);
+    for (Result_StageScore*& row : m_rows) DropResultPart(row);
+    DropResultPart(m_nextStage);
     if (m_input) {
         m_input->UnbindTable(kSkipBinding);
     }
@@ -53,12 +53,12 @@ ResultSet::~ResultSet() {
 
 int ResultSet::Initialize(int param) {
     Object::Initialize(param);
-    m_title = NewPart<Result_Title>(m_manager);
-    m_rows[0] = NewPart<Result_StageScore>(m_manager);
-    m_rows[1] = NewPart<Result_StageShotDown>(m_manager);
-    m_rows[2] = NewPart<Result_StageGraze>(m_manager);
-    m_rows[3] = NewPart<Result_TotalScore>(m_manager);
-    m_nextStage = NewPart<Result_NextStage>(m_manager);
+    m_title = NewResultPart<Result_Title>(m_manager);
+    m_rows[0] = NewResultPart<Result_StageScore>(m_manager);
+    m_rows[1] = NewResultPart<Result_StageShotDown>(m_manager);
+    m_rows[2] = NewResultPart<Result_StageGraze>(m_manager);
+    m_rows[3] = NewResultPart<Result_TotalScore>(m_manager);
+    m_nextStage = NewResultPart<Result_NextStage>(m_manager);
     if (m_input) {
         m_input->BindTable(kSkipBinding);
     }
@@ -83,7 +83,7 @@ void ResultSet::Hide() {
 }
 
 int64_t ResultSet::RowTarget(int row) const {
-    const SceneRequests* gm = Manager();
+    const SceneRequests* gm = Requests();
     if (!gm) return 0;
     switch (row) {
     case 0: return gm->stageScore;
@@ -100,7 +100,7 @@ void ResultSet::PlaySound(const wchar_t* id) {
 }
 
 void ResultSet::EndRow(int row) {
-    SceneRequests* gm = Manager();
+    SceneRequests* gm = Requests();
     if (!gm) return;
     if (row == 1) {
         // A stage where no enemy appeared earns no bonus (rather than a

@@ -7,12 +7,13 @@
 #include "engine/core/render/RenderStage.h"
 #include "game/play/Hud_PartBase.h"
 #include "game/world/effects/EffectSupport.h"
+#include "engine/core/Utility.h"
 
 using namespace Quorvex;
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
+using Quorvex::kTwoPi;
 
 void SetUp(Sprite2DInfo& sprite, ObjectManager* manager, float x, float y, float w, float h, BYTE centred) {
     sprite.SetMaterial(FindMaterial(manager, "matHud2"));

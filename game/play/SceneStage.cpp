@@ -33,7 +33,7 @@ namespace {
 
 // The ground sits this far above the sea.
 constexpr float kGroundAboveSea = 50.0f;
-constexpr float kStartFrameTime = 0.016f;
+constexpr float kStageStartFrameTime = 0.016f;
 constexpr float kMusicFadePerSecond = 0.5f;
 // Object group of the enemies that built their collision model.
 constexpr int kEnemyGroup = 7;
@@ -106,8 +106,8 @@ int SceneStage::OnInitialize(void* param) {
     }
     if (InputManager* input = GetInputManager()) input->ClearCommandStates();
     if (g_pEnvironment) {
-        g_pEnvironment->SetFrameTime(kStartFrameTime);
-        g_pEnvironment->SetElapsedTime(kStartFrameTime);
+        g_pEnvironment->SetFrameTime(kStageStartFrameTime);
+        g_pEnvironment->SetElapsedTime(kStageStartFrameTime);
     }
     m_musicPhase = 2;
     BuildEventList();
@@ -186,7 +186,7 @@ void SceneStage::AdvanceSpeak(const SpeakCallback& lines) {
         ++speak.lineIndex;
         speak.elapsed = 0.0f;
     }
-    speak.elapsed += g_pEnvironment ? g_pEnvironment->GetFrameTime() : kStartFrameTime;
+    speak.elapsed += g_pEnvironment ? g_pEnvironment->GetFrameTime() : kStageStartFrameTime;
     GraphicManager* dialogue = GetGameSceneRegistry().graphicManager.Get();
     GraphicManager::SpeakSet* line = lines ? lines(speak) : nullptr;
     if (line) {

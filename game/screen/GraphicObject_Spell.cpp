@@ -29,7 +29,7 @@ constexpr float kRiseStart = 0.70000005f;
 constexpr float kRiseLength = 0.29999995f;
 // Title offset inside the banner.
 constexpr float kTextX = 0.17777778f;
-constexpr float kTextY = 0.027777778f;
+constexpr float kSpellTextY = 0.027777778f;
 
 // The banner font: 24 pixels at 720, regular weight; the default face in bold
 // when that face cannot be had.
@@ -157,7 +157,7 @@ void GraphicObject_Spell::Draw() {
     const int count = VisibleLength(&colour);
     if (count <= 0) return;
     const int x = static_cast<int>(g_pEnvironment->XFromScreenRatio(m_sprite.x + kTextX));
-    const int y = static_cast<int>(g_pEnvironment->YFromScreenRatio(m_sprite.y + kTextY));
+    const int y = static_cast<int>(g_pEnvironment->YFromScreenRatio(m_sprite.y + kSpellTextY));
     RECT rect{x, y, x, y};
     m_pFont->GetFont()->DrawTextW(nullptr, m_title.c_str(), count, &rect, DT_NOCLIP, colour);
 }

@@ -13,7 +13,7 @@ using namespace Quorvex;
 namespace {
 
 // DirectInput key codes and pad inputs of the menu commands.
-constexpr InputManager::KeyBinding kBindings[] = {
+constexpr InputManager::KeyBinding kPauseBindings[] = {
     {Cmd::kMenuUp, DIK_UP, 1},         {Cmd::kMenuUp, DIK_W, -1},     {Cmd::kMenuDown, DIK_DOWN, 3},
     {Cmd::kMenuDown, DIK_S, -1},       {Cmd::kMenuLeft, DIK_LEFT, 0}, {Cmd::kMenuLeft, DIK_A, -1},
     {Cmd::kMenuRight, DIK_RIGHT, 2},   {Cmd::kMenuRight, DIK_D, -1},  {Cmd::kMenuEnter, DIK_RETURN, 4},
@@ -46,7 +46,7 @@ Pause_SelectListBase::~Pause_SelectListBase() {
 int Pause_SelectListBase::Initialize(int) {
     if (!m_pInput) return -1;
     if (!m_bound) {
-        m_pInput->BindTable(kBindings);
+        m_pInput->BindTable(kPauseBindings);
         m_bound = true;
     }
     return 0;
@@ -63,7 +63,7 @@ void Pause_SelectListBase::Finalize() {
 
 void Pause_SelectListBase::Unbind() {
     if (!m_bound || !m_pInput) return;
-    m_pInput->UnbindTable(kBindings);
+    m_pInput->UnbindTable(kPauseBindings);
     m_bound = false;
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 constexpr float kPulseEnd = 0.8f;
 
-float Aspect() { return Quorvex::g_pEnvironment ? Quorvex::g_pEnvironment->GetAspect() : 16.0f / 9.0f; }
+float ScreenAspect() { return Quorvex::g_pEnvironment ? Quorvex::g_pEnvironment->GetAspect() : 16.0f / 9.0f; }
 
 // 1 at the start and the end of the pulse phase, up to 1.05 between.
 float Pulse(float t) { return std::fabs(std::sin(std::max(t / kPulseEnd, 0.0f) * D3DX_PI * 6.0f)) * 0.05f + 1.0f; }
@@ -76,12 +76,12 @@ int ScoreMarker::ApplySetParam(ISetParam* param) {
     m_pTarget = target;
     m_position = target ? target->GetAreaPos() : Quorvex::AreaPos::FromWorld(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     m_width = 0.17777778f;
-    m_height = Aspect() * 0.08888889f * 0.5f;
+    m_height = ScreenAspect() * 0.08888889f * 0.5f;
     m_offsetY = 0.025f;
     m_offsetX = 0.0f;
     m_score = record ? record->score : 0;
     PlaceGlyph(0.0f);
-    m_pNumber->Show(m_sprite.x + kDigitSize, m_sprite.y, kDigitSize, kDigitSize * Aspect(), 0xFF80FF80);
+    m_pNumber->Show(m_sprite.x + kDigitSize, m_sprite.y, kDigitSize, kDigitSize * ScreenAspect(), 0xFF80FF80);
     m_pNumber->m_leftAligned = 1;
     m_pNumber->m_minDigits = 0;
     m_pNumber->m_value = m_score;
@@ -105,7 +105,7 @@ void ScoreMarker::PlaceGlyph(float t) {
     if (manager) {
         D3DXVECTOR3 screen;
         D3DXVec3TransformCoord(&screen, &world, &manager->GetViewProjection());
-        m_sprite.x = (screen.x * 0.5f + 0.5f) * Aspect();
+        m_sprite.x = (screen.x * 0.5f + 0.5f) * ScreenAspect();
         m_sprite.y = 0.5f - screen.y * 0.5f;
         const D3DXMATRIX& v = manager->GetViewMatrix();
         depth = v._13 * world.x + v._23 * world.y + v._33 * world.z + v._43;
@@ -144,13 +144,13 @@ void ScoreMarker::Update(float timeStep) {
     D3DCOLOR color;
     if (t < kPulseEnd) {
         width = Pulse(t) * (s * kDigitSize);
-        height = Aspect() * width;
+        height = ScreenAspect() * width;
         color = 0xFF000000 | (static_cast<D3DCOLOR>(ColorByte(t * 0.2f + 0.8f)) << 16) |
                 (static_cast<D3DCOLOR>(ColorByte(t * 0.5f + 0.5f)) << 8) | ColorByte(t);
     } else {
         const float m = std::min((t - kPulseEnd) / 0.2f, 1.0f);
         width = (m * 2.0f + 1.0f) * s * kDigitSize;
-        height = Aspect() * s * kDigitSize * (1.0f - m);
+        height = ScreenAspect() * s * kDigitSize * (1.0f - m);
         color = (static_cast<D3DCOLOR>(static_cast<int>((1.0f - m) * 255.0f) & 0xFF) << 24) | 0x80FF80;
     }
     m_pNumber->LayoutDigits(m_sprite.x, m_sprite.y, width * 14.0f / 16.0f, 0.0f, width, height, color);

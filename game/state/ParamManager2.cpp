@@ -94,7 +94,7 @@ float VolumeFromFile(const std::string& value) {
     return static_cast<float>(volume);
 }
 
-std::string Line(const char* key, int64_t value) { return std::string(key) + std::to_string(value) + "\r\n"; }
+std::string KeyedLine(const char* key, int64_t value) { return std::string(key) + std::to_string(value) + "\r\n"; }
 
 // The key's bytes in file order: the low byte of the little-endian word first.
 uint8_t KeyByte(uint32_t key, size_t index) { return static_cast<uint8_t>(key >> (8 * (index % 4))); }
@@ -121,7 +121,7 @@ void BuildLines(const SettingsRecord& r, std::vector<std::string>& lines) {
     lines.clear();
     lines.reserve(ParamManager2::kLineCount);
     // Each line gets the key of its position.
-    const auto add = [&lines](int64_t value) { lines.push_back(Line(KeyOfLine(lines.size()), value)); };
+    const auto add = [&lines](int64_t value) { lines.push_back(KeyedLine(KeyOfLine(lines.size()), value)); };
     add(VolumeToFile(r.musicVolume));
     add(VolumeToFile(r.soundEffectVolume));
     for (int32_t pad : {r.padShot2, r.padShot1, r.padAccel, r.padBrake}) add(pad);

@@ -62,7 +62,7 @@ D3DXVECTOR3 OuterSize() {
     return D3DXVECTOR3(o[0], o[1], o[2]);
 }
 
-D3DXVECTOR3 CellSize() {
+D3DXVECTOR3 GridCellSize() {
     if (Quorvex::g_pEnvironment) return *Quorvex::g_pEnvironment->GetCellSize();
     const float* c = Quorvex::g_WorldGrid.cellSize;
     return D3DXVECTOR3(c[0], c[1], c[2]);
@@ -175,7 +175,7 @@ void AreaManager::ShiftWorld() {
     const Int3 center = SharedCenter();
     D3DXVECTOR3 shift(0.0f, 0.0f, 0.0f);
     if (!SameCell(center, m_physicsCenter)) {
-        const D3DXVECTOR3 cell = CellSize();
+        const D3DXVECTOR3 cell = GridCellSize();
         shift.x = static_cast<float>(m_physicsCenter.x - center.x) * cell.x;
         shift.y = static_cast<float>(m_physicsCenter.y - center.y) * cell.y;
         shift.z = static_cast<float>(m_physicsCenter.z - center.z) * cell.z;

@@ -14,6 +14,7 @@
 
 namespace {
 
+using orv::d3dx9::Influence;
 using orv::d3dx9::MeshArrays;
 using orv::d3dx9::VertexFormat;
 
@@ -23,11 +24,6 @@ struct Bone {
     D3DXMATRIX offset{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::vector<DWORD> vertices;
     std::vector<float> weights;
-};
-
-struct Influence {
-    DWORD bone;
-    float weight;
 };
 
 class SkinInfo final : public orv::d3dx9::RefCounted<ID3DXSkinInfo> {

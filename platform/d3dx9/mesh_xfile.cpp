@@ -29,6 +29,7 @@
 
 namespace {
 
+using orv::d3dx9::Influence;
 using orv::d3dx9::LogError;
 using orv::d3dx9::MeshArrays;
 
@@ -101,11 +102,6 @@ D3DMATERIAL9 ColoursOf(const aiMaterial* material) {
     auto colour = [](const aiColor4D& c, float alpha) { return D3DCOLORVALUE{c.r, c.g, c.b, alpha}; };
     return {colour(diffuse, diffuse.a), colour(ambient, 0.0f), colour(specular, 1.0f), colour(emissive, 1.0f), power};
 }
-
-struct Influence {
-    DWORD bone;
-    float weight;
-};
 
 // One container's worth of data, built from a frame's Assimp meshes.
 struct Container {

@@ -9,7 +9,7 @@ namespace Quorvex {
 
 namespace {
 
-constexpr const wchar_t* kInitializeSource = L"InputDevice::Initialize";
+constexpr const wchar_t* kInputInitializeSource = L"InputDevice::Initialize";
 
 // Set-up failures, shown in a message box captioned "ERROR".
 constexpr const wchar_t* kCreateFailed = L"Device の作成に失敗";
@@ -96,7 +96,7 @@ HRESULT InputDevice::Initialize(HINSTANCE instance, HWND window) {
     if (m_pDirectInput) return S_FALSE;
     void* object = nullptr;
     if (FAILED(DirectInput8Create(instance, DIRECTINPUT_VERSION, IID_IDirectInput8W, &object, nullptr))) {
-        MessageTable::Log(MessageId::DirectInputInitializeFailed, kInitializeSource);
+        MessageTable::Log(MessageId::DirectInputInitializeFailed, kInputInitializeSource);
         return E_FAIL;
     }
     m_pDirectInput = static_cast<IDirectInput8W*>(object);

@@ -17,7 +17,7 @@ namespace Quorvex {
 namespace {
 
 const wchar_t kSource[] = L"ObjectManager";
-const wchar_t kInitializeSource[] = L"ObjectManager::Initialize";
+const wchar_t kManagerInitializeSource[] = L"ObjectManager::Initialize";
 
 constexpr int kDefaultGroupCount = 16;
 constexpr int kDefaultVertexBytes = 1572768;  // 16383 quads of four 24-byte vertices
@@ -133,11 +133,11 @@ int ObjectManager::Initialize(const InitParam& given) {
         UpdateMatrices();
         return 0;
     } catch (const wchar_t* text) {
-        MessageLogManager::Instance().Log(LogLevel::Error, kInitializeSource, text);
+        MessageLogManager::Instance().Log(LogLevel::Error, kManagerInitializeSource, text);
         Shutdown();
         return -1;
     } catch (...) {
-        MessageTable::Log(MessageId::InitializeFailed, kInitializeSource);
+        MessageTable::Log(MessageId::InitializeFailed, kManagerInitializeSource);
         Shutdown();
         return -2;
     }

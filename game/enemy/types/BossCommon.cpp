@@ -19,8 +19,8 @@
 using boost::placeholders::_1;
 
 namespace {
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kDegree = 0.017453292f;
+using Quorvex::kTwoPi;
+using Quorvex::kDegree;
 }  // namespace
 
 void BossVanish(PooledEnemy* boss) {

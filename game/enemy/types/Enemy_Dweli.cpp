@@ -23,7 +23,7 @@ using boost::placeholders::_2;
 
 namespace {
 
-constexpr float kDegree = 0.017453292f;
+using Quorvex::kDegree;
 
 float Uniform(float lo, float hi) { return lo + Quorvex::RandomFloat() * (hi - lo); }
 

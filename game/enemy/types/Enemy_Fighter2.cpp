@@ -21,9 +21,9 @@ using boost::placeholders::_1;
 
 namespace {
 
-constexpr float kConeAngle = 1.9198622f;  // 110 degrees
-constexpr float kViewAngle = 1.7453293f;  // 100 degrees
-constexpr float kDegree = 0.017453292f;
+constexpr float kFighter2ConeAngle = 1.9198622f;  // 110 degrees
+constexpr float kFighter2ViewAngle = 1.7453293f;  // 100 degrees
+using Quorvex::kDegree;
 constexpr float kDiagonalStep = 0.034906585f;  // 2 degrees between the shots of a diagonal
 constexpr float kAimTurnRate = 0.62831855f;
 constexpr float kVelocityBlendRate = 0.1f;
@@ -32,7 +32,7 @@ constexpr double kTrackSpeed = 0.0225;
 constexpr float kNeutralSpeed = 40.0f;
 constexpr int kCrossFan = 9;
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+using Quorvex::Clamp01;
 
 }  // namespace
 
@@ -172,7 +172,7 @@ void Enemy_Fighter2::FireAimedBursts(float dt) {
     const float interval = 0.4f - 0.38f * l;
     if (!target) return;
     if (CheckAttackRange(GetTargetPosition(), m_orientation, GetWorldPosition(), 150.0f + 200.0f * h,
-                         2000.0f - 500.0f * h, kConeAngle, kViewAngle) != 0)
+                         2000.0f - 500.0f * h, kFighter2ConeAngle, kFighter2ViewAngle) != 0)
         return;
     shot.timer += dt;
     while (shot.timer >= interval) {
@@ -193,7 +193,7 @@ void Enemy_Fighter2::FireCrossVolleys(float dt) {
     const float interval = 0.3f - 0.28f * l;
     if (!target) return;
     if (CheckAttackRange(GetTargetPosition(), m_orientation, GetWorldPosition(), 150.0f + 200.0f * h,
-                         2500.0f - 500.0f * h, kConeAngle, kViewAngle) != 0)
+                         2500.0f - 500.0f * h, kFighter2ConeAngle, kFighter2ViewAngle) != 0)
         return;
     shot.timer += dt;
     if (shot.timer < interval) return;

@@ -20,15 +20,14 @@ using boost::placeholders::_1;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kDegree = 0.017453292f;
+using Quorvex::kTwoPi;
+using Quorvex::kDegree;
 
 const wchar_t* const kFirstSpellTitle = L"核符「ニュークリアフュージョン」";
 const wchar_t* const kSecondSpellTitle = L"核符「スキャッタードサン」";
 const wchar_t* const kThirdSpellTitle = L"熔符「ラーヴァフレア」";
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-float R() { return BossRandom(); }
+using Quorvex::Clamp01;
 
 // The look of one general-purpose sprite: size, colours with their times,
 // a uniform scale over a time, its draw mode and blend preset.
@@ -60,15 +59,15 @@ void Dress(Effect_GeneralPurpose* sprite, const SpriteLook& look, const D3DXVECT
 
 // A billboard's starting angle in [-pi, pi) and its spin within +-limit.
 void Turning(Effect_GeneralPurpose* sprite, float spinLimit) {
-    sprite->m_sprite.rotation.x = (R() - 0.5f) * 2.0f * D3DX_PI;
-    sprite->m_spin = (R() - 0.5f) * 2.0f * spinLimit;
+    sprite->m_sprite.rotation.x = (BossRandom() - 0.5f) * 2.0f * D3DX_PI;
+    sprite->m_spin = (BossRandom() - 0.5f) * 2.0f * spinLimit;
 }
 
-EffectGenerator* Effects() { return g_pEnvironment2 ? g_pEnvironment2->effectGenerator : nullptr; }
+EffectGenerator* GralleEffects() { return g_pEnvironment2 ? g_pEnvironment2->effectGenerator : nullptr; }
 
 // A fresh direction with random components, normalised.
 D3DXVECTOR3 RandomDirection() {
-    D3DXVECTOR3 d(R() - 0.5f, R() - 0.5f, R() - 0.5f);
+    D3DXVECTOR3 d(BossRandom() - 0.5f, BossRandom() - 0.5f, BossRandom() - 0.5f);
     D3DXVec3Normalize(&d, &d);
     return d;
 }
@@ -103,7 +102,7 @@ void Enemy_Gralle::FlareEffectParam::Update(float dt, const D3DXVECTOR3& carry) 
 }
 
 void Enemy_Gralle::FlareEffectParam::Emit() {
-    EffectGenerator* effects = Effects();
+    EffectGenerator* effects = GralleEffects();
     if (!owner || !effects) return;
     const D3DXVECTOR3 p = owner->GetWorldPosition();
     const float u = 1.0f - charge;
@@ -437,8 +436,8 @@ void Enemy_Gralle::FireAimedRing(float dt, EnemyEx::ShotParam1& s) {
                 D3DXVECTOR3 offset(80.0f, 0.0f, 0.0f);
                 Quorvex::RotateZ(offset, i * kTwoPi / u + c * kTwoPi);
                 const Quorvex::AreaPos from = m_areaPos.Translated(offset);
-                const float yaw = (2.0f * R() - 1.0f) * 5.0f * kDegree;
-                const float pitch = (2.0f * R() - 1.0f) * 5.0f * kDegree;
+                const float yaw = (2.0f * BossRandom() - 1.0f) * 5.0f * kDegree;
+                const float pitch = (2.0f * BossRandom() - 1.0f) * 5.0f * kDegree;
                 const D3DXQUATERNION facing = BossTurn(MakeAimQuaternion(from, target->GetAreaPos()),
                                                        Quorvex::YawPitchRollQuaternion(yaw, pitch, 0.0f));
                 BossFireRazer(this, from, facing, 2.0f, colour);
@@ -449,7 +448,7 @@ void Enemy_Gralle::FireAimedRing(float dt, EnemyEx::ShotParam1& s) {
                 // The aimed nuclear launch: more nukes on later visits.
                 const int n = std::min(static_cast<int>(0.8f * phase5Ends * (L + 0.5f) + 1.1f), 6);
                 LaunchNukeFan(n, n * 7.5f * kDegree, 15.0f * kDegree, [](float& speed, float& detonation) {
-                    const float r = R();
+                    const float r = BossRandom();
                     speed = 0.8f + 0.6f * r;
                     detonation = 0.8f - 0.6f * r;
                 });
@@ -473,7 +472,7 @@ void Enemy_Gralle::FireFirstSpellNukes(float dt) {
     const float L = Clamp01(level);
     auto timing = [L](float& speed, float& detonation) {
         speed = 1.0f;
-        detonation = 0.6f + 0.4f * R() - 0.3f * L;
+        detonation = 0.6f + 0.4f * BossRandom() - 0.3f * L;
     };
     LaunchNukeFan(static_cast<int>(3.0f * L + 3.0f), 45.0f * kDegree, 30.0f * kDegree, timing);
     D3DXQUATERNION aim = MakeAimQuaternion(GetWorldPosition(), GetTargetPosition());
@@ -492,12 +491,12 @@ void Enemy_Gralle::LaunchSecondSpellNuke() {
     const float L = Clamp01(level);
     LaunchNukeFan(static_cast<int>(6.0f * L + 3.0f), 60.0f * kDegree, 40.0f * kDegree,
                   [L](float& speed, float& detonation) {
-                      speed = 0.9f + 0.3f * R();
-                      detonation = 0.6f + 0.4f * R() - 0.3f * L;
+                      speed = 0.9f + 0.3f * BossRandom();
+                      detonation = 0.6f + 0.4f * BossRandom() - 0.3f * L;
                   });
     D3DXQUATERNION aim = MakeAimQuaternion(GetWorldPosition(), GetTargetPosition());
     D3DXQuaternionNormalize(&aim, &aim);
-    if (Bullet_Nuke* nuke = LaunchNuke(aim, 1.0f, 0.6f + 0.4f * R() - 0.3f * L, Bullet_Nuke::KindBoss))
+    if (Bullet_Nuke* nuke = LaunchNuke(aim, 1.0f, 0.6f + 0.4f * BossRandom() - 0.3f * L, Bullet_Nuke::KindBoss))
         nuke->Release();
     SpawnNukeAura(0.5f);
 }
@@ -512,7 +511,7 @@ void Enemy_Gralle::FireSecondSpellShots(float dt, bool volleys) {
         while (held.timer < 0.0f) {
             // Sideways at a random angle around the line to the player.
             const D3DXQUATERNION aim = BossTurn(MakeAimQuaternion(GetWorldPosition(), GetTargetPosition()),
-                                                Quorvex::YawPitchRollQuaternion(D3DX_PI / 2.0f, kTwoPi * R(), 0.0f));
+                                                Quorvex::YawPitchRollQuaternion(D3DX_PI / 2.0f, kTwoPi * BossRandom(), 0.0f));
             if (Bullet_Nuke* nuke = LaunchNuke(aim, 0.25f + 0.25f * L, 200.0f, Bullet_Nuke::KindBoss)) {
                 held.Add(nuke);
                 nuke->Release();
@@ -609,7 +608,7 @@ void Enemy_Gralle::LaunchNukeFan(int n, float width, float pitchSpread, const Nu
     D3DXQuaternionNormalize(&aim, &aim);
     for (int i = 0; i < n; ++i) {
         const float yaw = n == 1 ? 0.0f : (i - (n - 1) * 0.5f) * width / (n - 1);
-        const float pitch = (R() - 0.5f) * pitchSpread;
+        const float pitch = (BossRandom() - 0.5f) * pitchSpread;
         float speed = 1.0f, detonation = 0.0f;
         timing(speed, detonation);
         const D3DXQUATERNION facing = BossTurn(aim, Quorvex::YawPitchRollQuaternion(yaw, pitch, 0.0f));
@@ -618,28 +617,28 @@ void Enemy_Gralle::LaunchNukeFan(int n, float width, float pitchSpread, const Nu
 }
 
 void Enemy_Gralle::SpawnNukeAura(float k) {
-    EffectGenerator* effects = Effects();
+    EffectGenerator* effects = GralleEffects();
     if (!effects) return;
     const int n = static_cast<int>(64.0f * k);
     const D3DXVECTOR3 p = GetWorldPosition();
     for (int i = 0; i < n; ++i) {
         Effect_GeneralPurpose* sprite = effects->SpawnGeneralPurpose(p, "matNukeAura", "Sprite3DOver");
         if (!sprite) continue;
-        D3DXVECTOR3 direction(0.0f, 1.0f, 2.0f * R() - 1.0f);
+        D3DXVECTOR3 direction(0.0f, 1.0f, 2.0f * BossRandom() - 1.0f);
         Quorvex::RotateZ(direction, i * kTwoPi / n);
         D3DXVec3Normalize(&direction, &direction);
-        const D3DXVECTOR3 velocity = direction * (100.0f * (0.7f + 0.6f * R()));
-        const float size = 170.0f * k * (0.8f + 0.4f * R());
-        const float a = 0.5f * R();
-        const BYTE red = static_cast<BYTE>(static_cast<int>(255.0f * a * R()));
+        const D3DXVECTOR3 velocity = direction * (100.0f * (0.7f + 0.6f * BossRandom()));
+        const float size = 170.0f * k * (0.8f + 0.4f * BossRandom());
+        const float a = 0.5f * BossRandom();
+        const BYTE red = static_cast<BYTE>(static_cast<int>(255.0f * a * BossRandom()));
         const BYTE green = static_cast<BYTE>(static_cast<int>(255.0f * a));
         const D3DCOLOR to = 0xBF000000u | (DWORD(red) << 16) | (DWORD(green) << 8) | 0xFFu;
         Dress(sprite,
               {size, size, 0x020040FF, to, 0.5f * k, 0.5f * k, 2.0f * k, 0.5f, 1.0f, 2.0f * k,
                Effect_GeneralPurpose::ModeBillboard, 3},
               velocity);
-        sprite->m_sprite.rotation.x = (R() - 0.5f) * 2.0f * D3DX_PI;
-        sprite->m_spin = (R() - 0.5f) * 2.0f * kTwoPi;
+        sprite->m_sprite.rotation.x = (BossRandom() - 0.5f) * 2.0f * D3DX_PI;
+        sprite->m_spin = (BossRandom() - 0.5f) * 2.0f * kTwoPi;
         heldEffects.Keep(sprite);
     }
 }

@@ -21,7 +21,7 @@ using boost::placeholders::_1;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831853f;
+using Quorvex::kTwoPi;
 
 struct OrbitState {
     bool initialised = false;

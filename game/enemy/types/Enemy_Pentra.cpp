@@ -16,17 +16,17 @@ using boost::placeholders::_1;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kDegree = 0.017453292f;
+using Quorvex::kTwoPi;
+using Quorvex::kDegree;
 // Colour types whose atlas cells the spell shots show: column 1 row 1 and
 // column 2 row 1.
 constexpr int kCellBlue = 3;
 constexpr int kCellRain = 6;
 
-const wchar_t* const kFirstSpellTitle = L"雨符「レイクサイドレイン」";
-const wchar_t* const kSecondSpellTitle = L"光符「セブンスレイ」";
+const wchar_t* const kPentraFirstSpellTitle = L"雨符「レイクサイドレイン」";
+const wchar_t* const kPentraSecondSpellTitle = L"光符「セブンスレイ」";
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+using Quorvex::Clamp01;
 // A fresh value in [-1, 1).
 float Signed() { return 2.0f * BossRandom() - 1.0f; }
 // Raised to the next odd number when even.
@@ -74,7 +74,7 @@ std::span<const BossPhase<Enemy_Pentra>> Enemy_Pentra::Phases() {
          .move = &EnemyEx::NextPosTargetDir,
          .step = &Enemy_Pentra::RunFirstSpell,
          .limit = 120.0f,
-         .spellTitle = kFirstSpellTitle,
+         .spellTitle = kPentraFirstSpellTitle,
          .life = kSpellLife,
          .closesSpell = true,
          .explosion = 60.0f,
@@ -90,7 +90,7 @@ std::span<const BossPhase<Enemy_Pentra>> Enemy_Pentra::Phases() {
          .move = &EnemyEx::NextPosNear,
          .step = &Enemy_Pentra::RunSecondSpell,
          .limit = 120.0f,
-         .spellTitle = kSecondSpellTitle,
+         .spellTitle = kPentraSecondSpellTitle,
          .life = kSpellLife,
          .closesSpell = true,
          .explosion = 60.0f,

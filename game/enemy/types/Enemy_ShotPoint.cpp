@@ -19,12 +19,12 @@ using boost::placeholders::_2;
 
 namespace {
 
-constexpr float kDegree = 0.017453292f;
+using Quorvex::kDegree;
 constexpr float kSweepStep = 0.05f;
 
 float Jitter(float degrees) { return (Quorvex::RandomFloat() - 0.5f) * degrees * kDegree; }
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+using Quorvex::Clamp01;
 
 // The angles rotated first about the x axis by a.
 D3DXVECTOR3 RotatedAboutX(const D3DXVECTOR3& angles, float a) {

@@ -8,7 +8,7 @@
 namespace ToskaShots {
 
 constexpr float kDeg = 0.017453292f;
-constexpr float kTwoPi = 6.2831853f;
+using Quorvex::kTwoPi;
 
 inline D3DXQUATERNION Yaw(float a) { return Quorvex::YawPitchRollQuaternion(a, 0.0f, 0.0f); }
 inline D3DXQUATERNION Pitch(float a) { return Quorvex::YawPitchRollQuaternion(0.0f, a, 0.0f); }

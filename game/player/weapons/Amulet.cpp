@@ -9,7 +9,7 @@ using Quorvex::AreaPos;
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
+using Quorvex::kTwoPi;
 
 }  // namespace
 

@@ -21,7 +21,7 @@ using Quorvex::AreaPos;
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
+using Quorvex::kTwoPi;
 constexpr float kFlightFireInterval = 0.01f;
 
 D3DXVECTOR3 Rotate(const D3DXVECTOR3& v, const D3DXQUATERNION& q) {
@@ -32,7 +32,7 @@ D3DXVECTOR3 Rotate(const D3DXVECTOR3& v, const D3DXQUATERNION& q) {
     return out;
 }
 
-EffectGenerator* Effects() { return g_pEnvironment2 ? g_pEnvironment2->effectGenerator : nullptr; }
+EffectGenerator* NukeEffects() { return g_pEnvironment2 ? g_pEnvironment2->effectGenerator : nullptr; }
 
 void PlayAt(const wchar_t* id, const AreaPos& position) {
     if (Quorvex::SoundUnit* sound = FindSoundUnit(id)) sound->Play(Quorvex::SoundUnit::PLAY_REWIND, &position);
@@ -234,7 +234,7 @@ void Bullet_Nuke::Detonate() {
         velocity = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     }
     if (NukeKind == KindHeavy || NukeKind == KindBoss || NukeKind == KindReidan) PlayAt(L"exp_m1", m_areaPos);
-    if (EffectGenerator* effects = Effects())
+    if (EffectGenerator* effects = NukeEffects())
         effects->CreateExplosion(m_areaPos, recipe.explosionSize, recipe.explosionFlags);
     if (LightObject* lights = g_pEnvironment2 ? g_pEnvironment2->lightObject : nullptr) {
         auto* record = new PointLight;
@@ -256,7 +256,7 @@ void Bullet_Nuke::Detonate() {
 }
 
 void Bullet_Nuke::SpawnBlastParticle(const BlastRecipe& recipe) {
-    EffectGenerator* effects = Effects();
+    EffectGenerator* effects = NukeEffects();
     if (!effects) return;
     const float r = Quorvex::RandomFloat();
     const bool alternative = Quorvex::RandomFloat() < 0.3f;
@@ -309,7 +309,7 @@ void Bullet_Nuke::BlastEmitter(float dt) {
 }
 
 void Bullet_Nuke::EmitFlightFire(float dt) {
-    EffectGenerator* effects = Effects();
+    EffectGenerator* effects = NukeEffects();
     flightFireTimer -= dt;
     while (flightFireTimer <= 0.0f) {
         flightFireTimer += kFlightFireInterval;

@@ -9,10 +9,11 @@
 #include "game/player/PlayerResources.h"
 #include "game/player/weapons/Bullet.h"
 #include "game/player/weapons/MarkerGenerator.h"
+#include "engine/core/Utility.h"
 
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
+using Quorvex::kTwoPi;
 constexpr float kLockRange = 750.0f;
 // The heat bar: its full length and width in screen heights and its gap to
 // the reticle's edge.

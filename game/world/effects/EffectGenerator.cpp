@@ -21,7 +21,7 @@ const wchar_t* const EffectGenerator::kExplosionSounds[6] = {L"exp_s1", L"exp_s2
 
 namespace {
 
-constexpr float kTwoPi = 2.0f * D3DX_PI;
+using Quorvex::kTwoPi;
 constexpr float kEffectTimeScale = 2.5f;
 
 // (0, 0, 1) turned by the yaw-pitch-roll rotation.

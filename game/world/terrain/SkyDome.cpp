@@ -13,7 +13,7 @@ using Quorvex::ObjectManager;
 
 namespace {
 
-constexpr float kYawRate = 0.008726647f;  // 0.5 degrees per second
+constexpr float kSkyYawRate = 0.008726647f;  // 0.5 degrees per second
 constexpr float kFlareSpin = 0.1f;        // radians per second
 
 float ElapsedRenderTime() { return Quorvex::g_pEnvironment ? Quorvex::g_pEnvironment->GetElapsedTime() : 0.0f; }
@@ -127,7 +127,7 @@ void SkyDome::Render(Quorvex::CalcVertexSet* list) {
 }
 
 void SkyDome::Draw() {
-    m_rotation.y += ElapsedRenderTime() * kYawRate;
+    m_rotation.y += ElapsedRenderTime() * kSkyYawRate;
     const D3DXVECTOR3 eye = m_pObjectManager ? m_pObjectManager->GetCamera().eye : D3DXVECTOR3(0, 0, 0);
     const D3DXVECTOR3 at = eye + m_offset;
     D3DXMATRIX rotation, translation;

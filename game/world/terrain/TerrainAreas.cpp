@@ -17,12 +17,6 @@ namespace {
 float CellWidth() { return Quorvex::g_WorldGrid.cellSize[0]; }
 float CellDepth() { return Quorvex::g_WorldGrid.cellSize[2]; }
 
-D3DXQUATERNION YawPitchRoll(float yaw, float pitch, float roll) {
-    D3DXQUATERNION q;
-    D3DXQuaternionRotationYawPitchRoll(&q, yaw, pitch, roll);
-    return q;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -113,7 +107,7 @@ int Area_Sea::Init(int param) {
         const float pitch = (RandomFloat() - 0.5f) * 1.5707964f;
         const float roll = (RandomFloat() - 0.5f) * 0.9424779f;
         Ground_SnowIce2* ice =
-            Keep(m_pGenerator->CreateSnowIce2(CellPos(D3DXVECTOR3(x, y, z)), YawPitchRoll(yaw, pitch, roll)));
+            Keep(m_pGenerator->CreateSnowIce2(CellPos(D3DXVECTOR3(x, y, z)), Quorvex::YawPitchRollQuaternion(yaw, pitch, roll)));
         if (ice) ice->m_scale = D3DXVECTOR3(sx, sy, sz);
     }
     m_smokeTime = 0.0f;
@@ -268,7 +262,7 @@ int Area_Building::Init(int param) {
         record.creator = m_pGenerator;
         record.position = CellPos(D3DXVECTOR3(x, y, z));
         record.objectManager = m_pAreaManager ? m_pAreaManager->GetObjectManager() : nullptr;
-        record.orientation = YawPitchRoll(0.7853982f, 0.0f, 0.0f);
+        record.orientation = Quorvex::YawPitchRollQuaternion(0.7853982f, 0.0f, 0.0f);
         record.value = k;
         Quorvex::IFactoryProduct* product = pool ? pool->AcquireProduct(&record) : nullptr;
         m_pBuilding = dynamic_cast<Ground_Building*>(product);
@@ -310,7 +304,7 @@ void Area_Building::SpawnSmokeGrid(const D3DXVECTOR3& h) {
             smoke->m_scaleStart = 0.0f;
             smoke->m_scaleEnd = 15.0f;
             smoke->m_mode = Effect_GeneralPurpose::ModeAxis;
-            smoke->m_sprite.rotation = YawPitchRoll(0.0f, 0.6981317f, 0.0f);
+            smoke->m_sprite.rotation = Quorvex::YawPitchRollQuaternion(0.0f, 0.6981317f, 0.0f);
         }
     }
 }
