@@ -8,6 +8,9 @@
 #include "RenderTestSupport.h"
 #include "engine/core/render/DrawBuilders.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace draw_builders_test {
+
 using Quorvex::CalcVertexSet;
 using Quorvex::IShader;
 using Quorvex::MaterialUnit;
@@ -366,3 +369,5 @@ TEST(DrawBuilders, A2DSpriteSpanningTheScreenFillsClipSpace) {
 }
 
 }  // namespace
+
+}  // namespace draw_builders_test

@@ -12,6 +12,9 @@
 #include "engine/core/render/DrawBuilders.h"
 #include "engine/core/render/RenderStage.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace render_jobs_test {
+
 using Quorvex::CalcVertexSet;
 using Quorvex::MaterialUnit;
 using Quorvex::ObjectManager;
@@ -161,3 +164,5 @@ TEST(RenderJobs, ADeviceFreeManagerWritesTheSameCommandsOnAnyJobCount) {
 }
 
 }  // namespace
+
+}  // namespace render_jobs_test

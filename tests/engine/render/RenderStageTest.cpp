@@ -13,6 +13,9 @@
 #include "engine/core/render/RenderGroup.h"
 #include "engine/core/render/RenderStage.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace render_stage_test {
+
 using Quorvex::CalcVertexSet;
 using Quorvex::MaterialUnit;
 using Quorvex::ObjectManager;
@@ -323,3 +326,5 @@ TEST_F(Pipeline, GroupsAreDrawnByAscendingKeyAndAFailedGroupIsNeverDrawn) {
 }
 
 }  // namespace
+
+}  // namespace render_stage_test

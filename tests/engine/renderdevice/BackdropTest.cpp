@@ -10,6 +10,9 @@
 #include "engine/core/render/DrawBuilders.h"
 #include "platform/d3d9/device_fixture.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace backdrop_test {
+
 using Quorvex::CalcVertexSet;
 using Quorvex::ObjectManager;
 using Quorvex::RenderGroupSolidModel;
@@ -160,3 +163,5 @@ TEST_F(Backdrop, DrawnAtTheGroupsEndOrBeforeWhatMayShowIt) {
 }
 
 }  // namespace
+
+}  // namespace backdrop_test

@@ -12,6 +12,9 @@
 #include "engine/core/render/RenderStage.h"
 #include "platform/d3d9/device_fixture.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace render_replay_headless_test {
+
 using Quorvex::CalcVertexSet;
 using Quorvex::ObjectManager;
 using Quorvex::RenderObject;
@@ -114,3 +117,5 @@ TEST_F(HeadlessReplay, SeveralJobRecordsGiveTheSamePicture) {
 }
 
 }  // namespace
+
+}  // namespace render_replay_headless_test

@@ -16,6 +16,9 @@
 #include "engine/core/WinMain.h"
 #include "platform/d3d9/device.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace main_loop_test {
+
 using scene_test::ProbeScene;
 
 namespace {
@@ -371,3 +374,5 @@ TEST(WindowProcedure, ActivationFollowsTheWholeWParam) {
 }
 
 }  // namespace
+
+}  // namespace main_loop_test

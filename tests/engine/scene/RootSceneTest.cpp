@@ -12,6 +12,9 @@
 #include "engine/core/WinMain.h"
 #include "game/app/SceneFirst.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace root_scene_test {
+
 namespace {
 
 HINSTANCE__ g_instance{};
@@ -85,3 +88,5 @@ TEST(RootScene, StartsWithTheProductTitleOneJobRecordAndTheGameGrid) {
 }
 
 }  // namespace
+
+}  // namespace root_scene_test

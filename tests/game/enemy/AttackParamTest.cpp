@@ -13,7 +13,6 @@ namespace {
 
 using AttackPatterns = EnemyStage;
 
-constexpr float kFrame = 1.0f / 60.0f;
 
 template <class T>
 T* OnlyAttack(EnemyEx* enemy) {

@@ -7,7 +7,6 @@ namespace {
 
 using EnemyMove = EnemyStage;
 
-constexpr float kFrame = 1.0f / 60.0f;
 
 D3DXVECTOR3 OffsetFromGenerator(const Enemy* enemy, const EnemyGenerator* generator) {
     return Quorvex::AreaPos::Difference(enemy->GetAreaPos(), generator->GetAreaPos());

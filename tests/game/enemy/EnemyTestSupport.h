@@ -25,6 +25,9 @@ namespace enemy_test {
 
 using render_test::Held;
 
+// One frame at the game's 60 frames a second.
+constexpr float kFrame = 1.0f / 60.0f;
+
 // An enemy of the framework alone; a kill follows the common rule of the
 // enemy classes: explosion, score, back to the pool.
 class TestEnemy : public EnemyEx, public Quorvex::FactoryProductAdapter {

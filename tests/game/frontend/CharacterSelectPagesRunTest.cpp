@@ -14,6 +14,9 @@
 #include "game/support/DrivingRoot.h"
 #include "platform/dinput/dinput.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace character_select_pages_run_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -107,3 +110,5 @@ TEST(CharacterSelectPagesRun, ManyPageAndEquipmentChangesThenTheRunStarts) {
 }
 
 }  // namespace
+
+}  // namespace character_select_pages_run_test

@@ -10,6 +10,9 @@
 #include "game/frontend/CharacterSelect_Window.h"
 #include "game/frontend/FrontendTestSupport.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace character_select_parts_test {
+
 using frontend_test::Held;
 
 namespace {
@@ -112,3 +115,5 @@ TEST(SpeechBubble, TheSpeechBlockLiesInsideTheBubblesEllipse) {
     } counts[] = {{L"", 0}, {L"a\n", 1}, {L"a\nb\nc\n", 3}, {L"a\n\x3000\x3000 ", 1}, {L"\na", 1}};
     for (const auto& c : counts) EXPECT_EQ(CharacterSelect_Bramel::VisibleLines(c.text), c.lines);
 }
+
+}  // namespace character_select_parts_test

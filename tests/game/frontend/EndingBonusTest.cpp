@@ -11,6 +11,9 @@
 #include "game/frontend/SceneBonus.h"
 #include "game/frontend/SceneEnding.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace ending_bonus_test {
+
 using frontend2_test::kFrame;
 
 namespace {
@@ -229,3 +232,5 @@ TEST_F(BonusTest, ASingleNoticeStandsOnTheFirstRow) {
     RunUntil(bonus, clock, 2.1f);
     EXPECT_EQ(PictureRows(), std::vector<float>{250.0f});
 }
+
+}  // namespace ending_bonus_test

@@ -24,6 +24,9 @@
 #include "platform/dsound/dsound.h"
 #include "platform/win32/window.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace front_end_paths_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -310,3 +313,5 @@ TEST(FrontEndPaths, EveryScreenLetsThePlayerOutTheWayItShould) {
 }
 
 }  // namespace
+
+}  // namespace front_end_paths_test

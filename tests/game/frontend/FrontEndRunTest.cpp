@@ -18,6 +18,9 @@
 #include "platform/dinput/dinput.h"
 #include "platform/win32/window.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace front_end_run_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -143,3 +146,5 @@ TEST(FrontEndRun, CharacterSelectLeadsIntoStage1AndTheEndingScenesRun) {
 }
 
 }  // namespace
+
+}  // namespace front_end_run_test

@@ -6,6 +6,9 @@
 #include "FrontendTestSupport.h"
 #include "game/frontend/SceneOption.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace option_logic_test {
+
 using frontend_test::Held;
 
 TEST(OptionVolume, StepsInWholeHundredthsAndStaysInRange) {
@@ -79,3 +82,5 @@ TEST(OptionDigits, ShowVolumesAndButtonNumbers) {
     EXPECT_EQ(button(4), "00");
     EXPECT_EQ(button(17), "13");
 }
+
+}  // namespace option_logic_test

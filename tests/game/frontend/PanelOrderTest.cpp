@@ -9,6 +9,9 @@
 #include "game/frontend/SceneStageSelect.h"
 #include "game/frontend/SceneTitle.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace panel_order_test {
+
 namespace {
 
 TEST(PanelOrder, EveryPanelDrawsAfterTheTitleItOpensBeside) {
@@ -26,3 +29,5 @@ TEST(PanelOrder, EveryPanelDrawsAfterTheTitleItOpensBeside) {
 }
 
 }  // namespace
+
+}  // namespace panel_order_test

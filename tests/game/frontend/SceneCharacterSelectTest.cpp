@@ -5,6 +5,9 @@
 #include "SceneFlowFixture.h"
 #include "game/frontend/SceneCharacterSelect.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace scene_character_select_test {
+
 using frontend2_test::kFrame;
 
 namespace {
@@ -184,3 +187,5 @@ TEST_F(CharacterSelectTest, OutputValues) {
         EXPECT_EQ(SceneCharacterSelect::AttackLevelFor(output), attack[output - 1]);
     }
 }
+
+}  // namespace scene_character_select_test

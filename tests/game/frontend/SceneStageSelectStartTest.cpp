@@ -9,6 +9,9 @@
 #include "game/frontend/SceneStageSelect.h"
 #include "game/state/Environment2.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace scene_stage_select_start_test {
+
 namespace {
 
 // Notes the stages it is asked to make instead of making them.
@@ -53,3 +56,5 @@ TEST(StageSelectStart, EachLevelStartsItsFirstStage) {
     EXPECT_TRUE(manager->stages.empty());
     manager->Release();
 }
+
+}  // namespace scene_stage_select_start_test

@@ -9,6 +9,9 @@
 #include "game/frontend/SceneScore.h"
 #include "game/state/Environment2.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace score_logic_test {
+
 using frontend_test::Held;
 
 TEST(ScoreRows, ScoresAreRightAlignedWithASingleZeroForNone) {
@@ -145,3 +148,5 @@ TEST(ScoreView, LevelsAreKeptInsideTheTables) {
     EXPECT_EQ(SceneScore::MaxLevelOf(2), 6);
     EXPECT_EQ(SceneScore::MaxLevelOf(3), 1);
 }
+
+}  // namespace score_logic_test

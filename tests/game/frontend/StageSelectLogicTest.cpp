@@ -5,6 +5,9 @@
 #include "game/frontend/SceneStageSelect.h"
 #include "game/state/Environment2.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace stage_select_logic_test {
+
 
 TEST(StageSelectFighters, StepOverLockedOnesAndEndWithoutAny) {
     flow_test::FreshEnvironment state;
@@ -50,3 +53,5 @@ TEST(StageSelectStart, WritesTheRunIntoTheGameState) {
     EXPECT_FALSE(SceneStageSelect::StartRun(nullptr, 1, 6, 1));
     EXPECT_EQ(g.level, 2);
 }
+
+}  // namespace stage_select_logic_test

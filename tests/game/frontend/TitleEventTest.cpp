@@ -6,6 +6,9 @@
 #include "game/frontend/SceneTitle.h"
 #include "game/frontend/Title_Logo.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace title_event_test {
+
 using frontend_test::Held;
 using Quorvex::FillObject;
 
@@ -128,3 +131,5 @@ TEST_F(TitleFixture, AStartChoiceFadesToWhiteAboveTheMenuThenAsksForTheGame) {
     EXPECT_EQ(title->GetEventState(), SceneTitle::kEventNewGame);
     EXPECT_NEAR(elapsed, 1.0f, 2 * kFrame);
 }
+
+}  // namespace title_event_test

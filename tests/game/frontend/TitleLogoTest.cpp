@@ -4,6 +4,9 @@
 #include "FrontendTestSupport.h"
 #include "game/frontend/Title_Logo.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace title_logo_test {
+
 using frontend_test::Held;
 
 TEST(TitleLogoTween, AlphaBecomesTheTruncatedByte) {
@@ -101,3 +104,5 @@ TEST(TitleLogo, FadeOutsActOnceUntilTheirStartRearmsThem) {
     logo->FadeOutTiles();
     EXPECT_FLOAT_EQ(logo->GetTile(0).alphaProgress, 0.25f);
 }
+
+}  // namespace title_logo_test

@@ -8,6 +8,9 @@
 #include "game/screen/Pause_SelectUnit.h"
 #include "game/state/Environment2.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace title_menu_test {
+
 using frontend_test::Held;
 
 namespace {
@@ -54,3 +57,5 @@ TEST(TitleMenu, OffersTheExtraStartOnlyOnceTheExtraLevelIsReached) {
     EXPECT_TRUE(six.exStartSecond);
     EXPECT_NEAR(six.y[5], 625.0f / 720.0f, 1e-6f);
 }
+
+}  // namespace title_menu_test

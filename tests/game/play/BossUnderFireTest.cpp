@@ -13,6 +13,9 @@
 #include "game/support/TitleStart.h"
 #include "platform/dinput/dinput.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace boss_under_fire_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -106,3 +109,5 @@ TEST(BossUnderFire, TheGunAndTheSpecialWeaponHurtTheFirstBoss) {
 }
 
 }  // namespace
+
+}  // namespace boss_under_fire_test

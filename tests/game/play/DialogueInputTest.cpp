@@ -14,6 +14,9 @@
 #include "game/support/DrivingRoot.h"
 #include "platform/dinput/dinput.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace dialogue_input_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -172,3 +175,5 @@ TEST(DialogueInput, LinesAdvanceOnTheKeysEachConversationTakes) {
 }
 
 }  // namespace
+
+}  // namespace dialogue_input_test

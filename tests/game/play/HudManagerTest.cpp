@@ -13,6 +13,9 @@
 #include "game/screen/NumberObject.h"
 #include "game/support/UiFixture.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace hud_manager_test {
+
 namespace {
 
 constexpr int kEnter = 28;
@@ -197,3 +200,5 @@ TEST_F(HudTest, ResultPanelCountsUpAndSkips) {
 }
 
 }  // namespace
+
+}  // namespace hud_manager_test

@@ -10,6 +10,9 @@
 #include "game/play/Pause_SelectList.h"
 #include "game/play/ScenePause.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace pause_select_list_test {
+
 namespace {
 
 // A list of plain items whose callbacks record the chosen index.
@@ -281,3 +284,5 @@ TEST_F(MenuListTest, ListWithoutEnabledItemsStaysPut) {
 }
 
 }  // namespace
+
+}  // namespace pause_select_list_test

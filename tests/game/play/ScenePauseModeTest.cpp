@@ -7,6 +7,9 @@
 #include "engine/core/Environment.h"
 #include "game/play/ScenePause.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace scene_pause_mode_test {
+
 namespace {
 
 struct EnvironmentScope {
@@ -88,3 +91,5 @@ TEST(PauseTiles, EveryTileOnceWhateverTheFrameRate) {
 }
 
 }  // namespace
+
+}  // namespace scene_pause_mode_test

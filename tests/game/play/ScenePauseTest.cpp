@@ -22,6 +22,9 @@
 #include "platform/dinput/dinput.h"
 #include "platform/win32/window.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace scene_pause_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -222,3 +225,5 @@ TEST(PauseScene, FreezesTheParentAndResumesIt) {
 }
 
 }  // namespace
+
+}  // namespace scene_pause_test

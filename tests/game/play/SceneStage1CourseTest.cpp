@@ -21,6 +21,9 @@
 #include "game/state/Environment2.h"
 #include "game/support/DrivingRoot.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace scene_stage_1_course_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -244,3 +247,5 @@ TEST(Stage1Course, WavesBossVisitsAndTheRequestForStage2) {
 }
 
 }  // namespace
+
+}  // namespace scene_stage_1_course_test

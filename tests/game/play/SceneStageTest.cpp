@@ -10,6 +10,9 @@
 #include "game/play/SceneStage.h"
 #include "game/play/SceneStage1.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace scene_stage_test {
+
 namespace {
 
 // A stage whose entries log each callback run as "<entry>@<clock>".
@@ -204,3 +207,5 @@ TEST(Stage1Script, DialogueOneSkipsTheBossCallLineAndAdvancesAfterTwoAndAHalfSec
 }
 
 }  // namespace
+
+}  // namespace scene_stage_test

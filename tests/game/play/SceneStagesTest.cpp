@@ -19,6 +19,9 @@
 #include "game/play/SceneStage6.h"
 #include "game/play/SceneStageEx.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace scene_stages_test {
+
 namespace {
 
 // The bare parent of the scenes the manager would start.
@@ -317,3 +320,5 @@ TEST(Stages, StageSixGlidesTheWorldAndNarrowsTheLimitOnce) {
 }
 
 }  // namespace
+
+}  // namespace scene_stages_test

@@ -11,6 +11,9 @@
 #include "game/support/DrivingRoot.h"
 #include "game/support/TitleStart.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace stage_2_boss_leaves_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -106,3 +109,5 @@ TEST(Stage2BossLeaves, TheSendOffMoveIsSeenWholeThenTheExitPathStartsInTheDialog
 }
 
 }  // namespace
+
+}  // namespace stage_2_boss_leaves_test

@@ -16,6 +16,9 @@
 #include "game/support/DrivingRoot.h"
 #include "game/support/StageSelectKeys.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace stage_4_from_select_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -110,3 +113,5 @@ TEST(Stage4FromSelect, TheMachineCruisesTenSecondsWithNoInput) {
 }
 
 }  // namespace
+
+}  // namespace stage_4_from_select_test

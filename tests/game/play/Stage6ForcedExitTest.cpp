@@ -15,6 +15,9 @@
 #include "game/support/DrivingRoot.h"
 #include "game/support/TitleStart.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace stage_6_forced_exit_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -111,3 +114,5 @@ TEST(Stage6ForcedExit, TheBossGoesBackToItsPoolWithNothingOfTheFight) {
 }
 
 }  // namespace
+
+}  // namespace stage_6_forced_exit_test

@@ -18,6 +18,9 @@
 #include "game/support/TitleStart.h"
 #include "game/world/terrain/AreaFactories.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace stage_continue_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -142,3 +145,5 @@ INSTANTIATE_TEST_SUITE_P(Stages, StageContinue, testing::Values(Case{4, 3, 3, 30
                          });
 
 }  // namespace
+
+}  // namespace stage_continue_test

@@ -20,6 +20,9 @@
 #include "game/support/StageSelectKeys.h"
 #include "game/support/TitleStart.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace stage_reload_failure_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -128,3 +131,5 @@ TEST(StageReloadFailure, AStageThatCannotBeBuiltAgainEndsWithItsLineAndTheTitle)
 }
 
 }  // namespace
+
+}  // namespace stage_reload_failure_test

@@ -23,6 +23,9 @@
 #include "platform/dinput/dinput.h"
 #include "platform/win32/window.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace stage_run_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -215,3 +218,5 @@ TEST(StageRun, Stage1StartsSharesItsWorldWithTheNextStageAndPauses) {
 }
 
 }  // namespace
+
+}  // namespace stage_run_test

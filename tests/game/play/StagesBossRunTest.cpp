@@ -24,6 +24,9 @@
 #include "game/support/DrivingRoot.h"
 #include "platform/win32/window.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace stages_boss_run_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -201,3 +204,5 @@ TEST(StagesBossRun, EveryStageCallsItsOwnBossInAndStartsTheFight) {
 }
 
 }  // namespace
+
+}  // namespace stages_boss_run_test

@@ -22,6 +22,9 @@
 #include "game/support/DrivingRoot.h"
 #include "platform/win32/window.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace stages_run_test {
+
 using namespace Quorvex;
 
 namespace {
@@ -102,3 +105,5 @@ TEST(StagesRun, EveryStageStartsDrawsAndHandsOverToTheNext) {
 }
 
 }  // namespace
+
+}  // namespace stages_run_test

@@ -8,6 +8,9 @@
 #include "device_fixture.h"
 #include "platform/d3d9/memory_use.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace buffer_test {
+
 namespace {
 
 constexpr D3DCOLOR kBlack = 0xFF000000;
@@ -210,3 +213,5 @@ TEST_F(BufferTest, DynamicBuffersCopyWhatTheirLocksReachAndKeepIt) {
 }
 
 }  // namespace
+
+}  // namespace buffer_test

@@ -5,6 +5,9 @@
 
 #include "device_fixture.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace draw_test {
+
 namespace {
 
 constexpr D3DCOLOR kBlack = 0xFF000000;
@@ -322,3 +325,5 @@ TEST_F(DeviceTest, DrawsReadingPastTheirBuffersAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace draw_test

@@ -10,6 +10,9 @@
 #include "platform/d3d9/gl_internal.h"
 #include "platform/win32/win32.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace present_test {
+
 namespace {
 
 constexpr D3DCOLOR kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00, kYellow = 0xFFFFFF00,
@@ -223,3 +226,5 @@ TEST_F(BackBufferTest, AWindowOfAnotherShapeShowsTheCopiedPictureScaledBetweenBl
 }
 
 }  // namespace
+
+}  // namespace present_test

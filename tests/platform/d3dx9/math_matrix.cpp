@@ -6,6 +6,9 @@
 
 #include "math_near.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace math_matrix_test {
+
 namespace {
 
 D3DXMATRIX RotX(float a) {
@@ -291,3 +294,5 @@ TEST(MathMatrix, TransformsOfPointsAndDirections) {
 }
 
 }  // namespace
+
+}  // namespace math_matrix_test

@@ -4,6 +4,9 @@
 
 #include "math_near.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace math_quaternion_test {
+
 namespace {
 
 D3DXQUATERNION QYpr(float y, float p, float r) {
@@ -151,3 +154,5 @@ TEST(MathQuaternion, InverseConjugateAndNormalize) {
 }
 
 }  // namespace
+
+}  // namespace math_quaternion_test

@@ -15,6 +15,9 @@
 #include "platform/dxut/dxut.h"
 #include "platform/win32/win32.h"
 
+// This file's own names, apart from those of the other files compiled with it.
+namespace dxut_device_test {
+
 namespace {
 
 constexpr int kWidth = 160;
@@ -236,3 +239,5 @@ TEST_F(DxutDevice, WindowClosedBeforeTheDeviceIsReleased) {
     DXUTShutdown();
     EXPECT_EQ(DXUTGetD3D9Device(), nullptr);
 }
+
+}  // namespace dxut_device_test

@@ -9,7 +9,6 @@
 
 namespace enemy_test {
 
-constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kDeg = 0.017453292f;
 
 // Counts the skip requests a boss sends to the stage.
