@@ -195,7 +195,8 @@ void AttackParam_Fan::FireFans(float l, float dt, float sweep, float speed, int 
     if (variant) TakeAim(dt);
     const bool side = (aimFlags & PitchSide) != 0;
     if (side) sweep = -sweep;
-    const D3DXQUATERNION volleyAim = sweep == 0.0f ? aim : Turned(aim, Quorvex::YawPitchRollQuaternion(sweep, 0.0f, 0.0f));
+    const D3DXQUATERNION volleyAim =
+        sweep == 0.0f ? aim : Turned(aim, Quorvex::YawPitchRollQuaternion(sweep, 0.0f, 0.0f));
     for (int s = 0; s < shotsPerWay; ++s) {
         ShotSpawnParam record({.owner = owner,
                                .orientation = volleyAim,
@@ -283,7 +284,8 @@ void AttackParam_ShotGun::FireVolley(float l, float dt) {
         for (int p = 0; p < pellets; ++p) {
             const float yaw = Jitter() * spread;
             const float pitch = Jitter() * spread;
-            FireOne(owner, Turned(aim, Quorvex::YawPitchRollQuaternion(yaw, pitch, 0.0f)), l, speed + j * speedStep, colour);
+            FireOne(owner, Turned(aim, Quorvex::YawPitchRollQuaternion(yaw, pitch, 0.0f)), l, speed + j * speedStep,
+                    colour);
         }
 }
 

@@ -510,8 +510,9 @@ void Enemy_Gralle::FireSecondSpellShots(float dt, bool volleys) {
         held.timer -= dt;
         while (held.timer < 0.0f) {
             // Sideways at a random angle around the line to the player.
-            const D3DXQUATERNION aim = BossTurn(MakeAimQuaternion(GetWorldPosition(), GetTargetPosition()),
-                                                Quorvex::YawPitchRollQuaternion(D3DX_PI / 2.0f, kTwoPi * BossRandom(), 0.0f));
+            const D3DXQUATERNION aim =
+                BossTurn(MakeAimQuaternion(GetWorldPosition(), GetTargetPosition()),
+                         Quorvex::YawPitchRollQuaternion(D3DX_PI / 2.0f, kTwoPi * BossRandom(), 0.0f));
             if (Bullet_Nuke* nuke = LaunchNuke(aim, 0.25f + 0.25f * L, 200.0f, Bullet_Nuke::KindBoss)) {
                 held.Add(nuke);
                 nuke->Release();

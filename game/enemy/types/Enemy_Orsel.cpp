@@ -433,8 +433,8 @@ void Enemy_Orsel::DollPentagon(float dt) {
 
 void Enemy_Orsel::DollFan2(float dt) {
     DollFanVolleys(dt, {3.0f, 3.0f, 1.5f, 1.5f, 0.25f}, [this](int index, int n) {
-        const D3DXQUATERNION q =
-            Quorvex::YawPitchRollQuaternion(DegreesToRadians(90.0f) + index * kPi / n, -DegreesToRadians(90.0f), 0.0f);
+        const D3DXQUATERNION q = Quorvex::YawPitchRollQuaternion(DegreesToRadians(90.0f) + index * kPi / n,
+                                                                 -DegreesToRadians(90.0f), 0.0f);
         const D3DXVECTOR3 v = Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 150.0f + 50.0f * BossRandom()), q);
         LaunchLaserDoll(m_areaPos, q, v);
     });
@@ -549,8 +549,9 @@ void Enemy_Orsel::CircleTwinOrbit(Enemy_Fighter2* doll, float since, float dt) {
             const Quorvex::AreaPos from = shooter->GetAreaPos();
             const D3DXQUATERNION aim = MakeAimQuaternion(from, target->GetAreaPos());
             for (int i = 0; i < n; ++i)
-                FireShot(from, BossTurn(YawRotation(i * DegreesToRadians(15.0f) / (n - 1) - DegreesToRadians(7.5f)), aim), 1.0f,
-                         shooter == this ? 7 : 5);
+                FireShot(from,
+                         BossTurn(YawRotation(i * DegreesToRadians(15.0f) / (n - 1) - DegreesToRadians(7.5f)), aim),
+                         1.0f, shooter == this ? 7 : 5);
         }
         c.cooldown += 0.1f;
     }
@@ -586,8 +587,9 @@ void Enemy_Orsel::CircleDollOrbit(Enemy_Fighter2* doll, float since, float dt) {
             const Quorvex::AreaPos origin = m_areaPos.Translated(out);
             const D3DXQUATERNION aim = MakeAimQuaternion(origin, target->GetAreaPos());
             for (int j = 0; j < m2; ++j) {
-                const float turn = side * (static_cast<float>(m2 - 1 - j) / m2 * DegreesToRadians(3.0f) - DegreesToRadians(1.5f) +
-                                           volley * DegreesToRadians(15.0f) / (series - 1) + DegreesToRadians(5.0f) - DegreesToRadians(7.5f));
+                const float turn = side * (static_cast<float>(m2 - 1 - j) / m2 * DegreesToRadians(3.0f) -
+                                           DegreesToRadians(1.5f) + volley * DegreesToRadians(15.0f) / (series - 1) +
+                                           DegreesToRadians(5.0f) - DegreesToRadians(7.5f));
                 FireShot(origin, BossTurn(YawRotation(turn), aim), 0.5f + 0.2f * volley + 0.1f * j, volley % 7 + 1);
             }
         }
@@ -607,7 +609,8 @@ void Enemy_Orsel::CircleDollOrbit(Enemy_Fighter2* doll, float since, float dt) {
         for (int j = 0; j < spray; ++j) {
             D3DXVECTOR3 v(0.0f, 0.0f, 1.0f);
             Quorvex::RotateX(v, p + (BossRandom() - 0.5f) * DegreesToRadians(5.0f));
-            Quorvex::RotateY(v, DegreesToRadians(180.0f) - DegreesToRadians(15.0f) + j * DegreesToRadians(30.0f) / spray);
+            Quorvex::RotateY(
+                v, DegreesToRadians(180.0f) - DegreesToRadians(15.0f) + j * DegreesToRadians(30.0f) / spray);
             const D3DXVECTOR3 angles = Quorvex::DirectionToAngles(v);
             ShotSpawnParam record({.owner = this,
                                    .orientation = Quorvex::YawPitchRollQuaternion(angles.y, angles.x, 0.0f),

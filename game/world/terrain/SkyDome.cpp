@@ -14,7 +14,7 @@ using Quorvex::ObjectManager;
 namespace {
 
 constexpr float kSkyYawRate = 0.008726647f;  // 0.5 degrees per second
-constexpr float kFlareSpin = 0.1f;        // radians per second
+constexpr float kFlareSpin = 0.1f;           // radians per second
 
 float ElapsedRenderTime() { return Quorvex::g_pEnvironment ? Quorvex::g_pEnvironment->GetElapsedTime() : 0.0f; }
 

@@ -106,8 +106,8 @@ int Area_Sea::Init(int param) {
         const float yaw = (RandomFloat() - 0.5f) * 6.2831855f;
         const float pitch = (RandomFloat() - 0.5f) * 1.5707964f;
         const float roll = (RandomFloat() - 0.5f) * 0.9424779f;
-        Ground_SnowIce2* ice =
-            Keep(m_pGenerator->CreateSnowIce2(CellPos(D3DXVECTOR3(x, y, z)), Quorvex::YawPitchRollQuaternion(yaw, pitch, roll)));
+        Ground_SnowIce2* ice = Keep(m_pGenerator->CreateSnowIce2(CellPos(D3DXVECTOR3(x, y, z)),
+                                                                 Quorvex::YawPitchRollQuaternion(yaw, pitch, roll)));
         if (ice) ice->m_scale = D3DXVECTOR3(sx, sy, sz);
     }
     m_smokeTime = 0.0f;
