@@ -8,14 +8,14 @@
 
 namespace orv::d3dx9 {
 
-// A declaration (with its end marker), its vertex size and its FVF code (0
-// when it has none).
 // One bone's weight on a vertex.
 struct Influence {
     DWORD bone;
     float weight;
 };
 
+// A declaration (with its end marker), its vertex size and its FVF code (0
+// when it has none).
 struct VertexFormat {
     std::vector<D3DVERTEXELEMENT9> elements;
     UINT stride = 0;

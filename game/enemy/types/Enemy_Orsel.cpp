@@ -26,7 +26,7 @@ constexpr float kPi = 3.14159265f;
 
 // Fixed angles are written in degrees; turns counted out by an index or a
 // clock stay fractions of kPi and kTwoPi.
-constexpr float DegreesToRadians(float d) { return kPi * d / 180.0f; }
+constexpr float Degrees(float d) { return kPi * d / 180.0f; }
 
 D3DXQUATERNION YawRotation(float a) { return Quorvex::YawPitchRollQuaternion(a, 0.0f, 0.0f); }
 
@@ -300,13 +300,13 @@ void Enemy_Orsel::EmitterStreamsCommon(ParamRecord& rec, bool second, float dt) 
     }
     rec.position.Add(Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 100.0f), rec.aim) * dt);
     if (CheckAttackRange(GetTargetPosition(), m_orientation, rec.position.ToWorld(), 150.0f + 200.0f * h,
-                         2500.0f - 500.0f * h, DegreesToRadians(110.0f), DegreesToRadians(100.0f)) != 0)
+                         2500.0f - 500.0f * h, Degrees(110.0f), Degrees(100.0f)) != 0)
         return;
     const int n = static_cast<int>(1.0f + 2.5f * l);
     const int streams = second ? 3 : 4;
     while (rec.cooldown <= 0.0f) {
         for (int k = 0; k < streams; ++k) {
-            const float angle = second ? k * DegreesToRadians(120.0f) - Frac(rec.age * 0.5f) * kTwoPi
+            const float angle = second ? k * Degrees(120.0f) - Frac(rec.age * 0.5f) * kTwoPi
                                        : Frac(rec.age / 3.0f) * kTwoPi + k * kPi / 2.0f;
             const Quorvex::AreaPos start = rec.position.Translated(Quorvex::RotateByQuaternion(
                 D3DXVECTOR3(60.0f * std::sin(angle), 60.0f * std::cos(angle), 120.0f), rec.aim));
@@ -410,8 +410,8 @@ void Enemy_Orsel::DollFanVolleys(float dt, const FanVolleys& shape, const std::f
 
 void Enemy_Orsel::DollFan(float dt) {
     DollFanVolleys(dt, {6.0f, 5.0f, 1.0f, 2.5f, 0.15f}, [this](int index, int n) {
-        const float yaw = DegreesToRadians(100.0f) + index * DegreesToRadians(160.0f) / n;
-        const float pitch = BossRandom() * DegreesToRadians(30.0f) - DegreesToRadians(15.0f);
+        const float yaw = Degrees(100.0f) + index * Degrees(160.0f) / n;
+        const float pitch = BossRandom() * Degrees(30.0f) - Degrees(15.0f);
         const D3DXQUATERNION q = Quorvex::YawPitchRollQuaternion(yaw, pitch, 0.0f);
         const D3DXVECTOR3 v = Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 100.0f + 200.0f * BossRandom()), q);
         LaunchThrownDoll(m_areaPos, q, v);
@@ -433,8 +433,8 @@ void Enemy_Orsel::DollPentagon(float dt) {
 
 void Enemy_Orsel::DollFan2(float dt) {
     DollFanVolleys(dt, {3.0f, 3.0f, 1.5f, 1.5f, 0.25f}, [this](int index, int n) {
-        const D3DXQUATERNION q = Quorvex::YawPitchRollQuaternion(DegreesToRadians(90.0f) + index * kPi / n,
-                                                                 -DegreesToRadians(90.0f), 0.0f);
+        const D3DXQUATERNION q =
+            Quorvex::YawPitchRollQuaternion(Degrees(90.0f) + index * kPi / n, -Degrees(90.0f), 0.0f);
         const D3DXVECTOR3 v = Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 150.0f + 50.0f * BossRandom()), q);
         LaunchLaserDoll(m_areaPos, q, v);
     });
@@ -447,19 +447,19 @@ void Enemy_Orsel::DollCross(float dt) {
     const float interval = 2.0f - 0.75f * w - 0.75f * l;
     LaunchDueDolls(s, dt, 2, interval, interval, [this](int index) {
         const D3DXQUATERNION roll =
-            Quorvex::YawPitchRollQuaternion(0.0f, 0.0f, index % 2 == 0 ? DegreesToRadians(90.0f) : 0.0f);
+            Quorvex::YawPitchRollQuaternion(0.0f, 0.0f, index % 2 == 0 ? Degrees(90.0f) : 0.0f);
         for (int k = 0; k < 4; ++k) {
             const float sx = k % 2 != 0 ? -1.0f : 1.0f;
             const float sy = k < 2 ? 1.0f : -1.0f;
-            const float yaw = sx * DegreesToRadians(10.0f);
-            const float pitch = sy * DegreesToRadians(7.0f);
+            const float yaw = sx * Degrees(10.0f);
+            const float pitch = sy * Degrees(7.0f);
             const D3DXQUATERNION flight =
-                BossTurn(Quorvex::YawPitchRollQuaternion(DegreesToRadians(180.0f) + yaw, pitch, 0.0f), roll);
+                BossTurn(Quorvex::YawPitchRollQuaternion(Degrees(180.0f) + yaw, pitch, 0.0f), roll);
             const D3DXVECTOR3 v = Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 200.0f), flight);
             D3DXVECTOR3 start = Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 50.0f), flight);
             start.z = 0.0f;
             const D3DXQUATERNION facing =
-                BossTurn(Quorvex::YawPitchRollQuaternion(DegreesToRadians(180.0f) - yaw, -pitch, 0.0f), roll);
+                BossTurn(Quorvex::YawPitchRollQuaternion(Degrees(180.0f) - yaw, -pitch, 0.0f), roll);
             LaunchCrossDoll(m_areaPos.Translated(start), facing, v, 0.1f * k);
         }
     });
@@ -549,9 +549,8 @@ void Enemy_Orsel::CircleTwinOrbit(Enemy_Fighter2* doll, float since, float dt) {
             const Quorvex::AreaPos from = shooter->GetAreaPos();
             const D3DXQUATERNION aim = MakeAimQuaternion(from, target->GetAreaPos());
             for (int i = 0; i < n; ++i)
-                FireShot(from,
-                         BossTurn(YawRotation(i * DegreesToRadians(15.0f) / (n - 1) - DegreesToRadians(7.5f)), aim),
-                         1.0f, shooter == this ? 7 : 5);
+                FireShot(from, BossTurn(YawRotation(i * Degrees(15.0f) / (n - 1) - Degrees(7.5f)), aim), 1.0f,
+                         shooter == this ? 7 : 5);
         }
         c.cooldown += 0.1f;
     }
@@ -583,13 +582,12 @@ void Enemy_Orsel::CircleDollOrbit(Enemy_Fighter2* doll, float since, float dt) {
         const int volley = c.volleys;
         for (int side = -1; side <= 1; side += 2) {
             D3DXVECTOR3 out(80.0f * side, 0.0f, 0.0f);
-            Quorvex::RotateY(out, DegreesToRadians(180.0f));
+            Quorvex::RotateY(out, Degrees(180.0f));
             const Quorvex::AreaPos origin = m_areaPos.Translated(out);
             const D3DXQUATERNION aim = MakeAimQuaternion(origin, target->GetAreaPos());
             for (int j = 0; j < m2; ++j) {
-                const float turn = side * (static_cast<float>(m2 - 1 - j) / m2 * DegreesToRadians(3.0f) -
-                                           DegreesToRadians(1.5f) + volley * DegreesToRadians(15.0f) / (series - 1) +
-                                           DegreesToRadians(5.0f) - DegreesToRadians(7.5f));
+                const float turn = side * (static_cast<float>(m2 - 1 - j) / m2 * Degrees(3.0f) - Degrees(1.5f) +
+                                           volley * Degrees(15.0f) / (series - 1) + Degrees(5.0f) - Degrees(7.5f));
                 FireShot(origin, BossTurn(YawRotation(turn), aim), 0.5f + 0.2f * volley + 0.1f * j, volley % 7 + 1);
             }
         }
@@ -608,9 +606,8 @@ void Enemy_Orsel::CircleDollOrbit(Enemy_Fighter2* doll, float since, float dt) {
         const float p = std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z));
         for (int j = 0; j < spray; ++j) {
             D3DXVECTOR3 v(0.0f, 0.0f, 1.0f);
-            Quorvex::RotateX(v, p + (BossRandom() - 0.5f) * DegreesToRadians(5.0f));
-            Quorvex::RotateY(
-                v, DegreesToRadians(180.0f) - DegreesToRadians(15.0f) + j * DegreesToRadians(30.0f) / spray);
+            Quorvex::RotateX(v, p + (BossRandom() - 0.5f) * Degrees(5.0f));
+            Quorvex::RotateY(v, Degrees(180.0f) - Degrees(15.0f) + j * Degrees(30.0f) / spray);
             const D3DXVECTOR3 angles = Quorvex::DirectionToAngles(v);
             ShotSpawnParam record({.owner = this,
                                    .orientation = Quorvex::YawPitchRollQuaternion(angles.y, angles.x, 0.0f),
