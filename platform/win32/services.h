@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/host/printable_text.h"
 #include "platform/win32/types.h"
 
 // ---------------------------------------------------------------------------
@@ -300,11 +301,9 @@ void Sleep(DWORD milliseconds);
 void OutputDebugStringW(LPCWSTR text);
 // Whether ORVALIS_DEBUG_OUTPUT asks for the debugger output on the terminal.
 bool IsDebugOutputWanted();
-// The text with every byte a terminal would act on written as "\xNN": C0 and
-// C1 control characters, DEL and bytes that are not UTF-8. Tabs and line
-// breaks (LF, CR LF) stay when keepLineBreaks is set, and are escaped
-// otherwise; a CR alone is always escaped.
-std::string PrintableText(std::string_view text, bool keepLineBreaks = false);
+// The text with every byte a terminal would act on written as "\xNN"
+// (platform/host/printable_text.h).
+using orv::PrintableText;
 // Writes one line of UTF-8 to standard error in a single write, printable
 // (PrintableText): Windows line breaks become plain ones and the line
 // ends with exactly one line break. A line nobody can read any more (a closed

@@ -9,14 +9,11 @@
 
 namespace win32_internal {
 
-inline constexpr char32_t kReplacement = 0xFFFD;
+inline constexpr char32_t kReplacement = orv::kReplacementCharacter;
 // A byte b that is not part of UTF-8 is carried in wide text as this + b.
 inline constexpr char32_t kEscapedByte = 0xDC00;
 
-// Reads one code point of UTF-8 at p (p < end). An invalid or cut-off sequence
-// reads as U+FFFD with valid = false and consumes its longest valid-looking
-// prefix (at least one byte). Answers the bytes consumed.
-size_t DecodeUtf8(const unsigned char* p, const unsigned char* end, char32_t& cp, bool& valid);
+using orv::DecodeUtf8;
 // Reads one code point of wide text at p (p < end): a UTF-16 surrogate pair
 // held in two units is joined; a lone surrogate or a value out of range reads
 // as U+FFFD with valid = false. Answers the units consumed.

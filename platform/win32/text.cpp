@@ -6,50 +6,6 @@
 
 namespace win32_internal {
 
-size_t DecodeUtf8(const unsigned char* p, const unsigned char* end, char32_t& cp, bool& valid) {
-    const unsigned char lead = p[0];
-    valid = false;
-    cp = kReplacement;
-    if (lead < 0x80) {
-        cp = lead;
-        valid = true;
-        return 1;
-    }
-    size_t need;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    char32_t value;
-    if (lead < 0xC2) {
-        return 1;  // a stray continuation byte or an overlong two-byte lead
-    } else if (lead < 0xE0) {
-        need = 1;
-        value = lead & 0x1F;
-    } else if (lead < 0xF0) {
-        need = 2;
-        value = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;   // overlong
-        if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead < 0xF5) {
-        need = 3;
-        value = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;   // overlong
-        if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
-        return 1;
-    }
-    size_t i = 1;
-    for (; i <= need; ++i) {
-        if (p + i >= end) return i;
-        const unsigned char b = p[i];
-        if (b < low || b > high) return i;
-        value = (value << 6) | (b & 0x3F);
-        low = 0x80;
-        high = 0xBF;
-    }
-    cp = value;
-    valid = true;
-    return i;
-}
-
 size_t DecodeWide(const wchar_t* p, const wchar_t* end, char32_t& cp, bool& valid) {
     const uint32_t w = static_cast<uint32_t>(p[0]);
     valid = false;
@@ -231,32 +187,4 @@ std::wstring BuildCommandLine(int argc, const char* const* argv) {
         line.push_back(L'"');
     }
     return line;
-}
-
-std::string PrintableText(std::string_view text, bool keepLineBreaks) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    auto escape = [&](unsigned char b) {
-        out += "\\x";
-        out += kHex[b >> 4];
-        out += kHex[b & 0xF];
-    };
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = p + text.size();
-    while (p < end) {
-        char32_t cp;
-        bool valid;
-        const size_t n = win32_internal::DecodeUtf8(p, end, cp, valid);
-        // A carriage return stays only as part of a CR LF line end: alone it
-        // would move the cursor back over what was written.
-        const bool lineBreak = cp == U'\n' || cp == U'\t' || (cp == U'\r' && p + 1 < end && p[1] == '\n');
-        const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
-        if (!valid || (control && !(keepLineBreaks && lineBreak)))
-            for (size_t i = 0; i < n; ++i) escape(p[i]);
-        else
-            out.append(reinterpret_cast<const char*>(p), n);
-        p += n;
-    }
-    return out;
 }
