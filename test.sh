@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game and its tests, and runs every test:
 # first the checks that includes point down the layers and that the sources are
-# laid out as .clang-format says, then a plain build, the whole game played in a
-# real X window (its own Xvfb), the tests that read outside data, run threads
-# or save under AddressSanitizer and UndefinedBehaviorSanitizer in a second
-# build folder, and the ThreadSanitizer run. Both builds treat compiler
-# warnings as errors. Only a failed plain build stops the run; every other step
-# runs whatever failed before it, and the end names each step that failed
-# (exit status 1).
+# laid out as .clang-format says, then a plain build, each of its sources
+# compiled on its own, the whole game played in a real X window (its own
+# Xvfb), the tests that read outside data, run threads or save under
+# AddressSanitizer and UndefinedBehaviorSanitizer in a second build folder,
+# and the ThreadSanitizer run. Both builds treat compiler warnings as errors.
+# Only a failed plain build stops the run; every other step runs whatever
+# failed before it, and the end names each step that failed (exit status 1).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh
@@ -69,9 +69,14 @@ background_step "sanitizer build (address, undefined)" build/sanitizer-build.log
   tools/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BENCH=OFF -DORV_WERROR=ON \
   -DORV_PILOT_TESTS=OFF -DORV_ALL_TESTS=OFF
 background_step "ThreadSanitizer build" build/tsan-build.log 19 tools/tsan-tests.sh build
+# The plain build compiles its sources in batches; this compiles each one
+# alone (syntax only), so a file that leans on a neighbour's include or
+# `using namespace` fails here, not when the batches shift.
+background_step "each source on its own" build/compile-each.log 10 python3 tools/compile_each.py build -j "$jobs"
 
 step "plain build's tests" tests_in build || true
 step "the game in a real X window" python3 tests/desktop/real_window.py build/game || true
+finish_step "each source on its own" build/compile-each.log || true
 
 if finish_step "sanitizer build (address, undefined)" build/sanitizer-build.log; then
   step "sanitizer build's tests" tests_in build-asan || true
