@@ -37,9 +37,10 @@ foreach(size 16 24 32 48 64 128 256)
 endforeach()
 
 # The manual page and the changelog compressed as Debian keeps them (no name or
-# time inside, so each build's bytes are the same).
+# time inside, so each build's bytes are the same). The changelog is the
+# package's, with its Debian revisions, so it has Debian's name for one.
 set(ORV_COMPRESSED)
-foreach(pair "orvalis.6;orvalis.6.gz" "changelog;changelog.gz")
+foreach(pair "orvalis.6;orvalis.6.gz" "changelog;changelog.Debian.gz")
   list(GET pair 0 source)
   list(GET pair 1 target)
   add_custom_command(OUTPUT ${ORV_PACKAGING_OUT}/${target}
@@ -52,7 +53,7 @@ endforeach()
 add_custom_target(orv_packaging_files DEPENDS ${ORV_COMPRESSED})
 add_dependencies(orvalis orv_packaging_files)
 install(FILES ${ORV_PACKAGING_OUT}/orvalis.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${ORV_PACKAGING}/copyright ${ORV_PACKAGING_OUT}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${ORV_PACKAGING}/copyright ${ORV_PACKAGING_OUT}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The README and the pages and pictures it links to, in the same places
 # relative to it, so its links work where it is installed.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -67,6 +68,18 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "single-player 3D aerial shooting game")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The package's version is its changelog's top entry: the game's version and
+# the Debian revision, which goes up with each package of the same game
+# version, so an update offers the new one and a bug report can name it.
+# Editing the changelog configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ORV_PACKAGING}/changelog)
+file(STRINGS ${ORV_PACKAGING}/changelog orv_changelog_top LIMIT_COUNT 1)
+if(NOT orv_changelog_top MATCHES "^orvalis \\(([0-9][A-Za-z0-9.+~-]*)-([A-Za-z0-9.+~]+)\\) ")
+  message(FATAL_ERROR "packaging/changelog: the top line \"${orv_changelog_top}\" is not "
+                      "\"orvalis (<game version>-<Debian revision>) <distribution>; urgency=<urgency>\"")
+endif()
+set(CPACK_DEBIAN_PACKAGE_VERSION ${CMAKE_MATCH_1})
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${CMAKE_MATCH_2})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
@@ -94,4 +107,8 @@ if(NOT ORV_SANITIZE AND NOT ORV_TSAN)
   add_test(NAME install COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/install/test_install.py
            ${CMAKE_BINARY_DIR})
   set_tests_properties(install PROPERTIES TIMEOUT 600)
+  # The package's version against its changelog, and ./run.sh's build progress.
+  add_test(NAME package_version COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/packaging/test_package_version.py
+           ${CMAKE_BINARY_DIR})
+  add_test(NAME build_progress COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/packaging/test_build_progress.py)
 endif()
