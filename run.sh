@@ -3,22 +3,29 @@
 # build/game/. With no display it runs offscreen for a fixed number of frames and
 # saves the last one as a PNG. Extra arguments go to the game. What the install
 # and the build print goes to build/run-build.log; the terminal keeps a few
-# lines of its own and the game's.
+# lines of its own, the build's progress and the game's lines.
 set -euo pipefail
 cd "$(dirname "$0")"
 mkdir -p build
 log=build/run-build.log
 : >"$log"
+echo "run: what the install and the build print goes to $PWD/$log"
+failed() {
+  tail -n 30 "$log"
+  echo "run: $1 failed (the whole output: $PWD/$log)"
+  exit 1
+}
 step() {
   echo "run: $1"
-  if ! "${@:2}" >>"$log" 2>&1; then
-    tail -n 30 "$log"
-    echo "run: $1 failed (the whole output: $PWD/$log)"
-    exit 1
-  fi
+  "${@:2}" >>"$log" 2>&1 || failed "$1"
 }
 step "installing the Debian packages that are missing" tools/install-deps.sh
-step "building the game (the first build takes several minutes)" env ORV_TARGETS=orvalis tools/build.sh build
+# The build's steps counted on one line (ninja's "[N/M]" status, asked for in
+# that form).
+what="building the game (the first build takes several minutes)"
+echo "run: $what"
+env ORV_TARGETS=orvalis NINJA_STATUS="[%f/%t] " tools/build.sh build 2>&1 |
+  tools/build-progress.sh "$log" "run: building the game" || failed "$what"
 cd build/game
 args=("$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
