@@ -4,6 +4,7 @@
 // folder once installed.
 // It is linked statically and loads no library, so this step takes a few
 // milliseconds; the game's own libraries are loaded once, by the game.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/host/large_pages.h"
+#include "platform/host/printable_text.h"
 #include "platform/host/program_start.h"
 
 #ifndef ORV_INSTALLED_GAME_FROM_LAUNCHER
@@ -23,6 +25,29 @@
 #error "ORV_VERSION must give the game's version"
 #endif
 
+namespace {
+
+// Why the game program cannot be `path`, a name that is taken (a regular file,
+// or a link to one, can be): the path and what is there instead, printable.
+// Empty when it can be.
+std::string NotTheGameProgram(const std::string& path) {
+    const std::string shown = orv::PrintableText(path);
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT && ::lstat(path.c_str(), &info) == 0) return shown + " is a link that leads nowhere";
+        return shown + ": " + std::strerror(error);
+    }
+    if (S_ISREG(info.st_mode)) return "";
+    const char* const what = S_ISDIR(info.st_mode)    ? "a folder"
+                             : S_ISFIFO(info.st_mode) ? "a named pipe"
+                             : S_ISSOCK(info.st_mode) ? "a socket"
+                                                      : "a device";
+    return shown + " is " + what + ", not the game program";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     orv::OpenStandardDescriptors();
     const int answered = orv::AnswerInformationSwitches(argc, argv, ORV_VERSION);
@@ -31,18 +56,35 @@ int main(int argc, char** argv) {
     std::string why;
     const std::string folder = orv::FolderOf(orv::ProgramPath(argc > 0 ? argv[0] : nullptr, why));
     if (folder.empty()) {
-        std::fprintf(stderr, "orvalis: cannot find the folder of the game program: %s\n", why.c_str());
+        std::fprintf(stderr, "orvalis: cannot find the folder of the game program: %s\n",
+                     orv::PrintableText(why).c_str());
         return 127;
     }
+    // The one beside it (a build) comes first; what is no program there does
+    // not hide an installed one.
     const std::string beside = folder + "/orvalis-game";
     const std::string installed =
         (std::filesystem::path(folder) / ORV_INSTALLED_GAME_FROM_LAUNCHER / "orvalis-game").lexically_normal();
-    if (!orv::NameTaken(beside) && !orv::NameTaken(installed)) {
-        std::fprintf(stderr, "orvalis: cannot start the game: no orvalis-game in %s (a build) or in %s (installed)\n",
-                     folder.c_str(), orv::FolderOf(installed).c_str());
+    std::string game;
+    std::string refused;  // the first name taken by what is no program, and why
+    for (const std::string* candidate : {&beside, &installed}) {
+        if (!orv::NameTaken(*candidate)) continue;
+        const std::string notIt = NotTheGameProgram(*candidate);
+        if (notIt.empty()) {
+            game = *candidate;
+            break;
+        }
+        if (refused.empty()) refused = notIt;
+    }
+    if (game.empty() && !refused.empty()) {
+        std::fprintf(stderr, "orvalis: cannot start the game: %s\n", refused.c_str());
         return 127;
     }
-    const std::string& game = orv::NameTaken(beside) ? beside : installed;
+    if (game.empty()) {
+        std::fprintf(stderr, "orvalis: cannot start the game: no orvalis-game in %s (a build) or in %s (installed)\n",
+                     orv::PrintableText(folder).c_str(), orv::PrintableText(orv::FolderOf(installed)).c_str());
+        return 127;
+    }
 
     orv::SetLargeHeapPagesForNextProgram();
     orv::SetLibraryEnvironment();
@@ -51,6 +93,6 @@ int main(int argc, char** argv) {
     arguments.push_back(nullptr);
     arguments[0] = const_cast<char*>(game.c_str());
     ::execv(game.c_str(), arguments.data());
-    std::fprintf(stderr, "orvalis: cannot start %s: %s\n", game.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "orvalis: cannot start %s: %s\n", orv::PrintableText(game).c_str(), std::strerror(errno));
     return 127;
 }

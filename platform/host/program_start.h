@@ -20,12 +20,17 @@ namespace orv {
 // Desktops match a window to its desktop entry (StartupWMClass) by its class.
 inline constexpr const char* kWindowClass = "orvalis";
 
+// Whether standard output was closed when the program started: it is then
+// /dev/null, and a text asked for on it cannot be shown.
+inline bool g_standardOutputWasClosed = false;
+
 // Opens /dev/null as each of descriptors 0 to 2 that is closed (the game
 // started as `orvalis >&-`), so the first file the program opens (its log)
 // cannot become its standard output and take the terminal's lines.
 inline void OpenStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) g_standardOutputWasClosed = true;
         // The lowest free descriptor is taken, and those below are open.
         const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened > fd) {
@@ -117,9 +122,23 @@ inline void SetLibraryEnvironment() {
     ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", kWindowClass, 0);
 }
 
+// Writes all of `text` to standard output, unbuffered (nothing else has
+// written to it yet): 0, or the errno of the write that failed.
+inline int WriteStandardOutput(const char* text) {
+    if (g_standardOutputWasClosed) return EBADF;
+    for (size_t left = std::strlen(text); left > 0;) {
+        const ssize_t written = ::write(STDOUT_FILENO, text, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return written < 0 ? errno : EIO;
+        text += written;
+        left -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
 // Answers --help or --version given among the arguments, on standard output:
-// the exit code to end with (1 when the text could not be written), or -1
-// when neither was asked and the game starts.
+// the exit code to end with (1, told on standard error, when the text could
+// not be written), or -1 when neither was asked and the game starts.
 inline int AnswerInformationSwitches(int argc, char** argv, const char* version) {
     bool help = false, versionAsked = false;
     for (int i = 1; i < argc; ++i) {
@@ -127,23 +146,22 @@ inline int AnswerInformationSwitches(int argc, char** argv, const char* version)
         versionAsked = versionAsked || std::strcmp(argv[i], "--version") == 0;
     }
     if (!help && !versionAsked) return -1;
-    if (help) {
-        std::fputs(
-            "Usage: orvalis [switch...]\n"
-            "  -windowed           play in a window\n"
-            "  -fullscreen         play full screen\n"
-            "  -width:N            the window's width in pixels\n"
-            "  -height:N           the window's height in pixels\n"
-            "  -quitafterframe:N   end after N frames\n"
-            "  -screenshot:FILE    save the last frame as a PNG\n"
-            "  --help              show these lines and end\n"
-            "  --version           show the version and end\n"
-            "The defaults come from Param.txt.\n",
-            stdout);
-    } else {
-        std::printf("orvalis %s\n", version);
-    }
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    const std::string text = help ? "Usage: orvalis [switch...]\n"
+                                    "  -windowed           play in a window\n"
+                                    "  -fullscreen         play full screen\n"
+                                    "  -width:N            the window's width in pixels\n"
+                                    "  -height:N           the window's height in pixels\n"
+                                    "  -quitafterframe:N   end after N frames\n"
+                                    "  -screenshot:FILE    save the last frame as a PNG\n"
+                                    "  --help              show these lines and end\n"
+                                    "  --version           show the version and end\n"
+                                    "The defaults come from Param.txt.\n"
+                                  : std::string("orvalis ") + version + "\n";
+    const int error = WriteStandardOutput(text.c_str());
+    if (error == 0) return 0;
+    std::fprintf(stderr, "orvalis: %s: the text could not be written to standard output: %s\n",
+                 help ? "--help" : "--version", std::strerror(error));
+    return 1;
 }
 
 }  // namespace orv
