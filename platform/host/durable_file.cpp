@@ -1,11 +1,12 @@
 #include "platform/host/durable_file.h"
 
-#include "platform/host/program_start.h"  // NameTaken
+#include "platform/host/program_start.h"  // FolderOf, NameTaken
 #include "platform/host/regular_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,9 @@ namespace orv {
 namespace {
 
 constexpr int kMostKeptAside = 1000;
+// Reads of a file that another program keeps replacing before a change gives
+// up: a game replaces it at most a few times while another starts.
+constexpr int kMostReads = 16;
 // As many links as the system follows in one name.
 constexpr int kMostLinks = 40;
 constexpr auto kLockPoll = std::chrono::milliseconds(2);
@@ -39,16 +43,10 @@ bool Fail(std::string& why, std::string text) {
     return false;
 }
 
-// The folder part of `path` ("." for a bare name) and the name in it.
-void Split(const std::string& path, std::string& folder, std::string& name) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        folder = ".";
-        name = path;
-    } else {
-        folder = slash == 0 ? "/" : path.substr(0, slash);
-        name = path.substr(slash + 1);
-    }
+// The folder `path` is in: "." for a bare name.
+std::string FolderOrHere(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    return folder.empty() ? "." : folder;
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -68,9 +66,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 // A rename is on the disk only once its folder is: without this a power cut
 // can bring back the old name, or neither.
 void FlushFolder(const std::string& path) {
-    std::string folder, name;
-    Split(path, folder, name);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(FolderOrHere(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     // Some file systems cannot flush a folder; the file itself is in place.
     ::fsync(fd);
@@ -152,31 +148,43 @@ private:
     int m_fd = -1;
 };
 
+// Whether the game that named a temporary after its process id has ended:
+// no process has that id here any more. This process writes its own only
+// while it saves, one save at a time, so one there before is left over.
+bool WriterEnded(pid_t writer) {
+    if (writer == ::getpid()) return true;
+    return writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH;
+}
+
 // Removes `name` when it is a regular file that no game holds locked (and,
 // with `unchangedFor`, that has not changed for that many seconds): 1 when
-// removed, else 0.
-int RemoveUnheld(const std::string& name, time_t unchangedFor) {
+// removed, else 0. Where locks do not work, `writer`, the process id in the
+// name, tells instead (-1 for a name without one: its age alone tells).
+int RemoveUnheld(const std::string& name, time_t unchangedFor, pid_t writer) {
     // Whatever is not a regular file is not opened at all: not ours, and a
     // device may act on an open.
     std::string why;
     const int fd = OpenToLock(name, false, why);
     if (fd < 0) return 0;
     struct stat info;
-    const bool removed = ::fstat(fd, &info) == 0 &&
-                         (unchangedFor == 0 || std::time(nullptr) - info.st_mtime >= unchangedFor) &&
-                         g_lock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(name.c_str()) == 0;
+    bool unheld =
+        ::fstat(fd, &info) == 0 && (unchangedFor == 0 || std::time(nullptr) - info.st_mtime >= unchangedFor);
+    if (unheld && g_lock(fd, LOCK_EX | LOCK_NB) != 0)
+        unheld = errno != EWOULDBLOCK && (writer < 0 || WriterEnded(writer));
+    const bool removed = unheld && ::unlink(name.c_str()) == 0;
     ::close(fd);
     return removed ? 1 : 0;
 }
 
 // Writes `bytes` to `file` through a temporary of this process, with the
 // file's lock held. The temporary is locked while it is written: a lock, not
-// the process id in its name, tells it is in use, in any process namespace.
+// the process id in its name, tells it is in use, in any process namespace
+// (where locks work).
 bool WriteThroughTemporary(const std::string& file, const std::string& bytes, std::string& why) {
     const std::string temporary = file + ".tmp." + std::to_string(::getpid());
     // O_EXCL never opens what is there: a FIFO in its place cannot block.
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST && RemoveUnheld(temporary, 0))
+    if (fd < 0 && errno == EEXIST && RemoveUnheld(temporary, 0, ::getpid()))
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int error = errno;
@@ -202,6 +210,57 @@ bool WriteThroughTemporary(const std::string& file, const std::string& bytes, st
     if (!written) return Fail(why, error);
     FlushFolder(file);
     return true;
+}
+
+// What a name holds now: a file (anything but nothing) with `info`, nothing,
+// or what cannot be told (errno says why).
+enum class Found { kFile, kNone, kUnknown };
+
+Found Look(const std::string& name, struct stat& info) {
+    if (::lstat(name.c_str(), &info) == 0) return Found::kFile;
+    return errno == ENOENT ? Found::kNone : Found::kUnknown;
+}
+
+// Whether two looks saw the same file unchanged: a save replaces a file
+// whole, never writes into it.
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Moves `from` back to `to` unless something is there by now, which is never
+// replaced: `from` then stays where it is, and nothing is lost.
+void PutBack(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS) return;
+    // A file system that cannot refuse to replace in a rename: a link is
+    // made only where there is no name.
+    if (::link(from.c_str(), to.c_str()) == 0) ::unlink(from.c_str());
+}
+
+enum class SetAside { kKept, kReplaced, kFailed };
+
+// Keeps `file` aside (as KeepAside does) only while it is the file `read`
+// describes: kReplaced, with nothing set aside, once another has taken its
+// place (or none has). kFailed with why in words.
+SetAside SetAsideIfSame(const std::string& file, const struct stat& read, const char* suffix, std::string& keptAs,
+                        std::string& why) {
+    struct stat now;
+    const Found found = Look(file, now);
+    if (found == Found::kUnknown) {
+        Fail(why, errno);
+        return SetAside::kFailed;
+    }
+    if (found == Found::kNone || !SameFile(now, read)) return SetAside::kReplaced;
+    if (!KeepAside(file.c_str(), suffix, keptAs, why))
+        return NameTaken(file) ? SetAside::kFailed : SetAside::kReplaced;
+    // Replaced between the look and the rename: what was moved is another
+    // game's file, and goes back.
+    struct stat moved;
+    if (Look(keptAs, moved) == Found::kFile && SameFile(moved, read)) return SetAside::kKept;
+    PutBack(keptAs, file);
+    keptAs.clear();
+    return SetAside::kReplaced;
 }
 
 }  // namespace
@@ -233,11 +292,8 @@ bool FinalTarget(const char* path, std::string& target, std::string& why) {
         if (static_cast<size_t>(length) >= next.size()) return Fail(why, ENAMETOOLONG);
         next.resize(static_cast<size_t>(length));
         // A relative link is read from the folder the link is in.
-        if (next.front() != '/') {
-            std::string folder, name;
-            Split(at, folder, name);
-            if (at.find('/') != std::string::npos) next = folder + "/" + next;
-        }
+        const std::string folder = FolderOf(at);
+        if (next.front() != '/' && !folder.empty()) next = folder + "/" + next;
         at = next;
     }
     target = at;
@@ -258,21 +314,34 @@ bool ChangeFileWhole(const char* path, size_t limit, const char* damagedSuffix, 
         notes.lockFile = lock.Name();
         notes.lockWhy = lockWhy;
     }
-    std::string current, next, refused;
-    if (ReadRegularFile(file.c_str(), limit, current, refused)) {
-        if (change(&current, next, refused)) return WriteThroughTemporary(file, next, why);
-    } else if (!NameTaken(file)) {
-        refused.clear();
-    }
-    if (!refused.empty()) {
+    // Without the lock another game may replace the file at any moment, so
+    // only the very file that was read and refused is set aside; one that
+    // took its place is read in turn.
+    std::string next;
+    for (int reads = 0;; ++reads) {
+        if (reads == kMostReads)
+            return Fail(why, "it was replaced again and again while it was read; it is left as it is");
+        struct stat before {};
+        struct stat after {};
+        const Found was = Look(file, before);
+        std::string current, refused;
+        if (ReadRegularFile(file.c_str(), limit, current, refused) && change(&current, next, refused))
+            return WriteThroughTemporary(file, next, why);
+        const Found is = Look(file, after);
+        if (was == Found::kNone && is == Found::kNone) break;  // made by the first save
+        const bool steady = was == is && (was == Found::kUnknown || SameFile(before, after));
+        if (!steady) continue;
         // Never written over: what it holds may still be worth having.
         std::string keptWhyNot;
-        if (!KeepAside(file.c_str(), damagedSuffix, notes.keptAs, keptWhyNot)) {
+        const SetAside outcome = SetAsideIfSame(file, before, damagedSuffix, notes.keptAs, keptWhyNot);
+        if (outcome == SetAside::kReplaced) continue;
+        if (outcome == SetAside::kFailed) {
             why = refused + "; it could not be kept as " + file + damagedSuffix + " (" + keptWhyNot +
                   "), so it is left as it is";
             return false;
         }
         notes.keptWhy = refused;
+        break;
     }
     if (!change(nullptr, next, why)) return false;
     return WriteThroughTemporary(file, next, why);
@@ -285,12 +354,12 @@ int RemoveStaleTemporaries(const char* path) {
     if (!FinalTarget(path, file, why)) return 0;
     // A game saving now holds the lock; its temporary is not stale, and the
     // others can wait for another start. Without a lock to be had, each
-    // temporary's own lock still tells a live one.
+    // temporary's own lock still tells a live one, or where locks do not work
+    // at all, the process id in its name.
     FileLock lock(file);
     if (lock.Take(std::chrono::milliseconds(0), why) == FileLock::kHeld) return 0;
-    std::string folder, name;
-    Split(file, folder, name);
-    const std::string fixed = name + ".tmp";
+    const std::string folder = FolderOrHere(file);
+    const std::string fixed = file.substr(file.rfind('/') + 1) + ".tmp";
     const std::string perProcess = fixed + ".";
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
@@ -301,14 +370,14 @@ int RemoveStaleTemporaries(const char* path) {
         if (entryName == fixed) {
             // Written unlocked by earlier versions: stale once it is unchanged
             // for far longer than a save takes.
-            removed += RemoveUnheld(prefix + entryName, kUnlockedTemporaryAge);
+            removed += RemoveUnheld(prefix + entryName, kUnlockedTemporaryAge, -1);
             continue;
         }
         if (entryName.size() <= perProcess.size() || entryName.compare(0, perProcess.size(), perProcess) != 0)
             continue;
         const std::string digits = entryName.substr(perProcess.size());
         if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-        removed += RemoveUnheld(prefix + entryName, 0);
+        removed += RemoveUnheld(prefix + entryName, 0, static_cast<pid_t>(std::stol(digits)));
     }
     ::closedir(dir);
     return removed;

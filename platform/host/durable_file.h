@@ -53,9 +53,12 @@ struct FileChangeNotes {
 // flushed to the disk, renamed over the file, and the folder flushed, so the
 // file holds either the old or the new content whole. Content that cannot be
 // read or that `change` refuses is first kept aside under `damagedSuffix` (as
-// KeepAside), then `change` gets none. A lock that cannot be made or taken, or
-// that another program holds longer than `lockWait`, is gone without: the
-// change goes ahead as if there were no other game, and `notes` say why.
+// KeepAside), then `change` gets none; only the very file that was read is
+// set aside, so one another game put in its place meanwhile (there is no
+// lock to stop it) is read in turn, and one moved in that instant goes back
+// where nothing has come since. A lock that cannot be made or taken, or that
+// another program holds longer than `lockWait`, is gone without: the change
+// goes ahead as if there were no other game, and `notes` say why.
 bool ChangeFileWhole(const char* path, size_t limit, const char* damagedSuffix, const FileChange& change,
                      FileChangeNotes& notes, std::string& why, std::chrono::milliseconds lockWait = kLockWait);
 
@@ -68,7 +71,10 @@ void SetLockFunction(LockFunction lock);
 // that have ended: "<file>.tmp.<pid>" that nobody holds, and "<file>.tmp",
 // from before temporaries were per process and locked, once unchanged for a
 // minute. A running game's, in whatever process namespace, is left alone, and
-// all of them while another game holds the file's lock.
+// all of them while another game holds the file's lock. Where locks do not
+// work at all, the process id in the name tells instead: a temporary whose
+// process no longer exists (or is this one) is removed, one whose process
+// runs is left; the fixed name goes by its age alone.
 // Answers how many were removed.
 int RemoveStaleTemporaries(const char* path);
 

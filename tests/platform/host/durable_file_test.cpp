@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/host/durable_file.h"
+#include "support/LocklessChild.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -368,6 +370,128 @@ TEST_F(DurableFile, ALockThatCannotBeHadNeverStopsAChange) {
         EXPECT_EQ(notes.lockWhy, c.lockWhy) << c.what;
         EXPECT_EQ(Names(), (std::vector<std::string>{"settings", "settings.lock"})) << c.what;
         if (holder >= 0) ::close(holder);
+    }
+}
+
+// Temporaries where locks do not work at all: the process id in a
+// temporary's name tells whether its game has ended, and so whether it goes;
+// the fixed name of older versions still goes by its age.
+TEST_F(DurableFile, WithoutLocksTheProcessIdTellsWhichTemporariesAreStale) {
+    const LockFunctionFor none(NoFlock);
+    const pid_t ended = test_support::EndedProcessId();
+    ASSERT_GT(ended, 0);
+    const test_support::WaitingProcess running;
+    ASSERT_GT(running.Pid(), 0);
+    const struct {
+        std::string name;
+        int age;
+        bool removed;
+    } cases[] = {
+        {"settings.tmp." + std::to_string(ended), 0, true},
+        {"settings.tmp." + std::to_string(::getpid()), 0, true},      // not saving: left by an earlier game
+        {"settings.tmp." + std::to_string(running.Pid()), 0, false},  // may be its save in progress
+        {"settings.tmp.0", 0, false},
+        {"settings.tmp", 5, false},
+        {"settings.tmp", 120, true},
+    };
+    for (const auto& c : cases) {
+        Write(c.name, "part of a save");
+        if (c.age) Age(c.name, c.age);
+        EXPECT_EQ(orv::RemoveStaleTemporaries(Path("settings").c_str()), c.removed ? 1 : 0) << c.name;
+        EXPECT_EQ(fs::exists(Path(c.name)), !c.removed) << c.name << " age " << c.age;
+        fs::remove(Path(c.name));
+    }
+
+    // A save finds its own name taken by what an earlier game left: it is
+    // replaced, not taken for another game's save.
+    Write("settings.tmp." + std::to_string(::getpid()), "part of a save");
+    orv::FileChangeNotes notes;
+    std::string why;
+    EXPECT_TRUE(Put("settings", "new", notes, why)) << why;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"settings", "settings.lock"}));
+}
+
+// Two games on a damaged file with locks that do not work: while one reads
+// the damaged file, the other may set it aside and save a good one. Only the
+// very file found damaged is ever set aside; a good one that took its place
+// is read and joined, and one moved in that instant goes back where nothing
+// has come since. Each case changes the folder at a step of the game under
+// test: right after its read, or while one of its renames that must not
+// replace is held (to the first free name aside, to the next when that was
+// taken, and back).
+TEST_F(DurableFile, WithoutLocksOnlyTheFileFoundDamagedIsSetAside) {
+    const std::string settings = Path("settings");
+    // Another game's save: the damaged file set aside, its own written.
+    const auto otherSaves = [&] {
+        ASSERT_EQ(::rename(settings.c_str(), Path("settings.bad").c_str()), 0);
+        Write("settings", "good");
+    };
+    const auto goneAside = [&] { ASSERT_EQ(::rename(settings.c_str(), Path("settings.bad").c_str()), 0); };
+    const auto thirdSaves = [&] { Write("settings", "third"); };
+    const std::function<void()> nothing;
+    const struct {
+        const char* what;
+        bool otherSavesAfterTheRead;
+        std::vector<std::function<void()>> atRenames;
+        const char* settings;
+        const char* bad;
+        const char* bad1;  // null when there must be none
+        bool keptByThisGame;
+    } cases[] = {
+        {"no other game", false, {}, "fresh", "damaged", nullptr, true},
+        {"another game saved after the read", true, {}, "good+", "damaged", nullptr, false},
+        {"another game saved just before the rename", false, {otherSaves}, "good+", "damaged", nullptr, false},
+        {"another game set it aside just before the rename", false, {goneAside}, "fresh", "damaged", nullptr, false},
+        {"a third game saved before the good file was put back",
+         false,
+         {otherSaves, nothing, thirdSaves},
+         "third+",
+         "damaged",
+         "good",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : Names()) fs::remove(Path(name));
+        Write("settings", "damaged");
+        const orv::FileChange refuseDamaged = [&, first = true](const std::string* current, std::string& next,
+                                                                std::string& why) mutable {
+            if (current && *current == "damaged") {
+                if (c.otherSavesAfterTheRead && first) otherSaves();
+                first = false;
+                why = "damaged";
+                return false;
+            }
+            next = current ? *current + "+" : "fresh";
+            return true;
+        };
+        test_support::LocklessChild game;
+        std::string why;
+        ASSERT_TRUE(game.Start(
+            [&] {
+                orv::FileChangeNotes notes;
+                std::string failure;
+                if (!orv::ChangeFileWhole(settings.c_str(), 64, ".bad", refuseDamaged, notes, failure)) ::_exit(1);
+                if (notes.lockWhy != "cannot be locked: No locks available") ::_exit(2);
+                ::_exit(notes.keptAs == (c.keptByThisGame ? Path("settings.bad") : "") ? 0 : 3);
+            },
+            true, why))
+            << why;
+        for (const auto& step : c.atRenames) {
+            std::string from, to;
+            ASSERT_TRUE(game.NextRename(from, to, std::chrono::seconds(30)));
+            if (step) step();
+            game.Release();
+        }
+        const int status = game.Finish(std::chrono::seconds(30));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(Read("settings"), c.settings);
+        EXPECT_EQ(Read("settings.bad"), c.bad);
+        if (c.bad1)
+            EXPECT_EQ(Read("settings.bad.1"), c.bad1) << "nothing lost";
+        else
+            EXPECT_FALSE(fs::exists(Path("settings.bad.1")));
+        EXPECT_FALSE(fs::exists(Path("settings.bad.2")));
     }
 }
 
