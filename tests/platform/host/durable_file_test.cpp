@@ -495,4 +495,27 @@ TEST_F(DurableFile, WithoutLocksOnlyTheFileFoundDamagedIsSetAside) {
     }
 }
 
+// A file that another program replaces with another damaged one each time it
+// is read (no lock stops it) is not chased for ever: the change gives up,
+// says so, and sets nothing aside.
+TEST_F(DurableFile, AFileReplacedAtEveryReadIsLeftAsItIs) {
+    const LockFunctionFor none(NoFlock);
+    Write("settings", "damaged 0");
+    int reads = 0;
+    const orv::FileChange replaceEachTime = [&](const std::string* current, std::string&, std::string& why) {
+        fs::remove(Path("settings"));
+        Write("settings", "damaged " + std::to_string(++reads));
+        why = "damaged: " + (current ? *current : "none");
+        return false;
+    };
+    orv::FileChangeNotes notes;
+    std::string why;
+    EXPECT_FALSE(orv::ChangeFileWhole(Path("settings").c_str(), 64, ".bad", replaceEachTime, notes, why));
+    EXPECT_NE(why.find("replaced again and again"), std::string::npos) << why;
+    EXPECT_GT(reads, 1);
+    EXPECT_LT(reads, 100);
+    EXPECT_EQ(Read("settings"), "damaged " + std::to_string(reads));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"settings", "settings.lock"}));
+}
+
 }  // namespace
