@@ -56,7 +56,8 @@ struct FileChangeNotes {
 // KeepAside), then `change` gets none; only the very file that was read is
 // set aside, so one another game put in its place meanwhile (there is no
 // lock to stop it) is read in turn, and one moved in that instant goes back
-// where nothing has come since. A lock that cannot be made or taken, or that
+// where nothing has come since (a file replaced at every read is given up
+// on after a few reads, and left). A lock that cannot be made or taken, or that
 // another program holds longer than `lockWait`, is gone without: the change
 // goes ahead as if there were no other game, and `notes` say why.
 bool ChangeFileWhole(const char* path, size_t limit, const char* damagedSuffix, const FileChange& change,
@@ -72,9 +73,10 @@ void SetLockFunction(LockFunction lock);
 // from before temporaries were per process and locked, once unchanged for a
 // minute. A running game's, in whatever process namespace, is left alone, and
 // all of them while another game holds the file's lock. Where locks do not
-// work at all, the process id in the name tells instead: a temporary whose
-// process no longer exists (or is this one) is removed, one whose process
-// runs is left; the fixed name goes by its age alone.
+// work at all, the process id in the name tells instead, as seen from this
+// process namespace: a temporary whose process no longer exists (or is this
+// one) is removed, one whose process runs is left; the fixed name goes by its
+// age alone.
 // Answers how many were removed.
 int RemoveStaleTemporaries(const char* path);
 
