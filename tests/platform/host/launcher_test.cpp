@@ -23,6 +23,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Whether the programs carry a sanitizer's runtime (GCC and clang tell it apart).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORV_LAUNCHER_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORV_LAUNCHER_TEST_SANITIZED 1
+#endif
+#endif
+#ifdef ORV_LAUNCHER_TEST_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr const char* kBuiltLauncher = "../game/orvalis";
 constexpr const char* kBuiltGame = "../game/orvalis-game";
 
@@ -183,9 +197,7 @@ TEST(Launcher, WhatIsNoProgramBesideItIsToldAndDoesNotHideTheInstalledGame) {
 // Static, loaded at a random address, its relocations read-only and bound at
 // start, as the game program's are.
 TEST(Launcher, IsAStaticPositionIndependentProgram) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's runtime cannot be linked statically";
-#endif
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's runtime cannot be linked statically";
     std::ifstream file(kBuiltLauncher, std::ios::binary);
     ASSERT_TRUE(file) << "build the game first";
     const std::string elf((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
