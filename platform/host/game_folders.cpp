@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/host/earlier_install.h"
 #include "platform/host/program_start.h"
 
 #ifndef ORV_INSTALLED_DATA_FROM_PROGRAM
@@ -244,6 +245,7 @@ void EnterGameFolders(const char* argv0, void (*tell)(std::string_view line)) {
     clues.xdgDataHome = std::getenv("XDG_DATA_HOME");
     clues.home = std::getenv("HOME");
     GameFolders found = FindGameFolders(clues);
+    if (found.installed) TellEarlierInstall(found.player, found.game, tell);
     if (found.game.empty()) found.game = clues.working;
     if (!found.game.empty() && ::chdir(found.game.c_str()) != 0) {
         tell("orvalis: " + found.game + ": cannot be entered: " + std::strerror(errno));
@@ -295,7 +297,8 @@ std::string PlayerPath(const std::string& given) {
 
 std::string PlayersCopy(const std::string& name) {
     const std::string copy = PlayerPath(name);
-    return !copy.empty() && copy != name && AnythingAt(copy) ? copy : name;
+    // A copy nobody changed would hide the defaults of every later release.
+    return !copy.empty() && copy != name && AnythingAt(copy) && !IsUntouchedCopy(copy, name) ? copy : name;
 }
 
 }  // namespace orv

@@ -108,6 +108,17 @@ def scrambled_name(path):
     return os.path.join(folder, name[:name.rindex(".") + 1] + "code" if "." in name else name + "code")
 
 
+def param_sized(param, width, height):
+    """A Param.txt's bytes with its window and back buffer made width x height."""
+    text = param.decode("utf-8")
+    for key, old, new in (("Width", 1280, width), ("Height", 720, height)):
+        for kind in ("Client", "Window"):
+            line = f"GameSetting::{kind}_{key} = "
+            assert line + str(old) in text, f"{line}{old} in Param.txt"
+            text = text.replace(line + str(old), line + str(new))
+    return text.encode("utf-8")
+
+
 def files_under(root):
     return {os.path.relpath(os.path.join(folder, name), root)
             for folder, _, names in os.walk(root) for name in names}
@@ -327,6 +338,49 @@ class Installed(unittest.TestCase):
         kept = tree(player)
         install(self.at("own"))
         self.assertEqual(kept, tree(player))
+
+    def test_an_earlier_installs_files_in_the_players_folder_are_named_once_and_its_default_param_txt_is_not_read(
+            self):
+        # The install as the test's others see it, its files linked, with an installed Param.txt of its own
+        # unlike every shipped one: which Param.txt was read shows in the screenshot's size. The linked
+        # Param.txt is unlinked first, so the watched install is not written.
+        prefix = self.at("linked")
+        shutil.copytree(self.prefix, prefix, symlinks=True, copy_function=os.link)
+        with open(os.path.join(self.prefix, DATA, "Param.txt"), "rb") as f:
+            default = f.read()
+        installed = os.path.join(prefix, DATA, "Param.txt")
+        os.unlink(installed)
+        with open(installed, "wb") as f:
+            f.write(param_sized(default, 256, 144))
+        # What an install before the data moved to share/games left under the prefix ~/.local:
+        # the data (a part of it stands for the whole) and the default Param.txt, in the player's folder.
+        player = self.at("xdg", "orvalis")
+        for folder, part in (("data", "fx"), ("data2", "model")):
+            os.makedirs(os.path.join(player, folder, part))
+            shutil.copy(os.path.join(self.prefix, DATA, "Param.txt"), os.path.join(player, folder, part, "kept"))
+        with open(os.path.join(player, "Param.txt"), "wb") as f:
+            f.write(default)
+        told = ("orvalis: an earlier install left {} in the player's folder: the game does not read them, and they can "
+                "be removed (see Installing in the README)")
+
+        code, lines = self.start("-screenshot:shot.png", xdg=self.at("xdg"), prefix=prefix, frames=3)
+        self.assertEqual(0, code, "\n".join(lines))
+        self.assertEqual([told.format(f"{player}/data, {player}/data2 and {player}/Param.txt (an unchanged default)")],
+                         [l for l in lines if l.startswith("orvalis: ")], "\n".join(lines))
+        self.assertEqual((256, 144), png_size(os.path.join(player, "shot.png")), "the installed Param.txt was read")
+        with open(os.path.join(player, "Param.txt"), "rb") as f:
+            self.assertEqual(default, f.read(), "nothing is removed")
+        self.assertTrue(os.path.isfile(os.path.join(player, "data2", "model", "kept")))
+
+        # A Param.txt the player changed is theirs, and read.
+        with open(os.path.join(player, "Param.txt"), "wb") as f:
+            f.write(param_sized(default, 320, 180))
+        code, lines = self.start("-screenshot:shot.png", xdg=self.at("xdg"), prefix=prefix, frames=3)
+        self.assertEqual(0, code, "\n".join(lines))
+        self.assertEqual([told.format(f"{player}/data and {player}/data2")],
+                         [l for l in lines if l.startswith("orvalis: ")], "\n".join(lines))
+        self.assertEqual((320, 180), png_size(os.path.join(player, "shot.png")), "the player's Param.txt was read")
+        self.assertPrefixUnchanged()
 
     def test_a_data_folder_that_cannot_be_made_is_told_once_and_the_game_plays_without_saving(self):
         blocked = self.at("xdg", "file")
