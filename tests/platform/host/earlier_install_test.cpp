@@ -6,9 +6,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/earlier_install.h"
@@ -18,23 +17,19 @@ namespace earlier_install_test {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The default Param.txt as this source tree ships it.
-std::string ShippedParam() {
-    const std::string text = ReadAll(ORV_SOURCE_DIR "/tools/Param.txt");
-    EXPECT_GT(text.size(), 100u) << "tools/Param.txt is read";
-    return text;
-}
-
 class EarlierInstall : public ::testing::Test {
 protected:
-    std::string At(const std::string& relative) const { return folder_.File(relative); }
-    void Write(const std::string& relative, const std::string& bytes) const { folder_.Write(relative, bytes); }
-    void Folder(const std::string& relative) const { fs::create_directories(At(relative)); }
+    // The default Param.txt as this source tree ships it (an absolute name is
+    // read where it is).
+    std::string ShippedParam() const {
+        const std::string text = folder_.Read(ORV_SOURCE_DIR "/tools/Param.txt");
+        EXPECT_GT(text.size(), 100u) << "tools/Param.txt is read";
+        return text;
+    }
+    // Names in the test's folder, or absolute ones.
+    std::string At(const std::string& name) const { return folder_.File(name); }
+    void Write(const std::string& name, const std::string& bytes) const { folder_.Write(name, bytes); }
+    void Folder(const std::string& name) const { fs::create_directories(At(name)); }
 
     test_support::TempFolder folder_;
 };
@@ -92,7 +87,7 @@ TEST_F(EarlierInstall, OnlyAnUnchangedShippedParamTxtIsTakenForAnUntouchedCopy) 
         } else if (c.copy == "FIFO") {
             ASSERT_EQ(0, ::mkfifo(copy.c_str(), 0600));
         } else if (c.copy != "NONE") {
-            std::ofstream(copy, std::ios::binary) << c.copy;
+            Write(copy, c.copy);
         }
         EXPECT_EQ(c.untouched, orv::IsUntouchedCopy(copy, At(c.shippedAt)));
     }
@@ -133,13 +128,13 @@ TEST_F(EarlierInstall, TheEarlierDataFoldersAreNamedInOneLineWithAnUntouchedPara
         Folder(player);
         for (const std::string& made : c.made) {
             if (made == shipped) {
-                std::ofstream(player + "/Param.txt", std::ios::binary) << ShippedParam();
+                Write(player + "/Param.txt", ShippedParam());
             } else if (const size_t arrow = made.find("->"); arrow != std::string::npos) {
                 fs::create_symlink(At(made.substr(arrow + 2)), player + "/" + made.substr(0, arrow));
             } else if (made.back() == '/') {
                 Folder(player + "/" + made);
             } else {
-                std::ofstream(player + "/" + made) << "GameSetting::Client_Width = 960\n";
+                Write(player + "/" + made, "GameSetting::Client_Width = 960\n");
             }
         }
         const std::string line = orv::EarlierInstallLine(player, At("game"));
