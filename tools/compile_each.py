@@ -20,6 +20,7 @@ import concurrent.futures
 import json
 import os
 import re
+import resource
 import shlex
 import subprocess
 import sys
@@ -100,9 +101,11 @@ def main():
                 print(f"compile-each: FAILED on its own: {os.path.relpath(source, root)}")
                 print("\n".join(lines[:30]) + ("\n..." if len(lines) > 30 else ""))
     minutes = (time.monotonic() - started) / 60
-    left = "" if options.sources else f" (the build compiled {covered} more alone: their batches' first)"
-    print(f"compile-each: {len(checks) - len(failed)} of {len(checks)} sources compile on their own{left}, "
-          f"{minutes:.1f} min")
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
+    processor = (used.ru_utime + used.ru_stime) / 60
+    left = "" if options.sources else f" (the build compiles {covered} more alone: their batches' first)"
+    print(f"compile-each: {len(checks) - len(failed)} of {len(checks)} sources compile on their own{left}; "
+          f"{minutes:.1f} min, {processor:.1f} min of processor time")
     return 1 if failed else 0
 
 
