@@ -8,7 +8,9 @@ data folder, read a Param.txt the player put there, and write nothing under
 the prefix; a data folder that cannot be made is told in one line and the game
 plays on. The installed data share no folder with a player's files, even when
 the prefix's share/ is the player's data home, and a second install keeps the
-player's files; each data file is installed once (a plain file the game reads
+player's files; what an earlier install left in the player's folder (data/,
+data2/, a default Param.txt) is named in one line and that Param.txt is not
+read in place of the installed one; each data file is installed once (a plain file the game reads
 from its scrambled copy is left out), and a stage starts from what is
 installed, played in an Xvfb server of the test's own by xdotool's keys.
 --help and --version answer without starting the game; the README is
