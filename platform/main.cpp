@@ -27,6 +27,7 @@ void OnHangUp(int) { ::raise(SIGTERM); }
 // makes a context), would otherwise end the game with no line of its own
 // after whatever was told before: it is told last, with calls a signal
 // handler may make, and the signal then does what it does (a core dump).
+// A run that plays without saving removes its temporary folder first.
 struct CrashSignal {
     int number;
     const char* line;
@@ -40,6 +41,7 @@ constexpr CrashSignal kCrashSignals[] = {
 };
 
 void OnCrash(int signal) {
+    orv::RemoveRunFolderInSignalHandler();
     for (const CrashSignal& crash : kCrashSignals)
         if (crash.number == signal && ::write(STDERR_FILENO, crash.line, std::strlen(crash.line)) < 0) break;
     ::raise(signal);  // the handler was reset on entry
@@ -73,8 +75,9 @@ int main(int argc, char** argv) {
     // Kept ignored when the player asked so (nohup).
     struct sigaction hangUp {};
     if (::sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) std::signal(SIGHUP, OnHangUp);
-    // Every file the game reads is named from its game folder.
-    orv::EnterGameFolders(argc > 0 ? argv[0] : nullptr, WriteStandardErrorLine);
+    // Every file the game reads is named from its game folder; without one
+    // the game cannot play (told).
+    if (!orv::EnterGameFolders(argc > 0 ? argv[0] : nullptr, WriteStandardErrorLine)) return 1;
     std::wstring commandLine = BuildCommandLine(argc, argv);
     return wWinMain(&g_instance, nullptr, commandLine.data(), SW_SHOWNORMAL);
 }

@@ -83,7 +83,15 @@ void WriteScreenshot() {
     if (file.empty() || !g_framework.shotPending) return;
     g_framework.shotPending = false;
     g_framework.shotWritten = true;
-    const std::string where = orv::PlayerPath(WideToUtf8(file));
+    // A run that keeps no files of the player's still keeps the screenshot.
+    std::string why;
+    const std::string where = orv::KeptPlayerPath(WideToUtf8(file), why);
+    if (where.empty()) {
+        g_framework.shot.clear();
+        WriteStandardErrorLine("DXUT: the screenshot could not be written to " + PrintableText(WideToUtf8(file)) +
+                               ": " + why);
+        return;
+    }
     const std::string path = PrintableText(where);
     const int error = WritePng(Utf8ToWide(where));
     g_framework.shot.clear();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/host/earlier_install.h"
+#include "platform/host/printable_text.h"
 #include "platform/host/program_start.h"
 
 #ifndef ORV_INSTALLED_DATA_FROM_PROGRAM
@@ -54,10 +55,28 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Why `path` is no folder the program can enter: "" when it is one.
+std::string WhyNotEntered(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
+    if (::access(path.c_str(), X_OK) != 0) return std::strerror(errno);
+    return "";
+}
+
+// The name of the program the player starts, which a build keeps beside the
+// game program and an install keeps apart from it.
+constexpr const char* kLauncherName = "orvalis";
+
 // Where a build's programs or an installed game's data lie, whole or not:
 // the game's own lines then say what is missing there.
 bool HoldsGameFiles(const std::string& folder) {
     return AnythingAt(folder + "/Param.txt") || AnythingAt(folder + "/data2");
+}
+
+// Any part of a game at all: a folder with none is no game folder.
+bool HoldsPartOfGame(const std::string& folder) {
+    return AnythingAt(folder + "/Param.txt") || AnythingAt(folder + "/data") || AnythingAt(folder + "/data2");
 }
 
 // A folder set up as a game folder of its own (by a player or a test). The
@@ -79,7 +98,8 @@ std::string Joined(const std::string& base, const std::string& name) {
 // with each missing folder between: "" or why not. What was made is removed
 // again when a deeper folder cannot be.
 std::string MakeFoldersBelow(const std::string& base, const std::string& path, mode_t mode) {
-    if (!IsFolder(base)) return base + ": " + (AnythingAt(base) ? std::strerror(ENOTDIR) : std::strerror(ENOENT));
+    if (!IsFolder(base))
+        return PrintableText(base) + ": " + (AnythingAt(base) ? std::strerror(ENOTDIR) : std::strerror(ENOENT));
     if (path.size() >= PATH_MAX) return std::strerror(ENAMETOOLONG);
     std::vector<std::string> made;
     for (size_t slash = path.find('/', base.size() + 1);; slash = path.find('/', slash + 1)) {
@@ -125,7 +145,7 @@ std::string PlayerFolder(const char* xdgDataHome, const char* home, std::string&
     }
     const std::string why = MakeFoldersBelow(base, folder, 0700);
     if (!why.empty()) {
-        failure = folder + ": cannot be made or written: " + why;
+        failure = PrintableText(folder) + ": cannot be made or written: " + why;
         return "";
     }
     return folder;
@@ -141,12 +161,12 @@ std::string MakeScratch(std::string& why) {
         if (places.empty() || places.front() != system) places.push_back(system);
     for (const std::string& place : places) {
         if (place[0] != '/') {
-            why += place + ": not an absolute path; ";
+            why += PrintableText(place) + ": not an absolute path; ";
             continue;
         }
         std::string scratch = Joined(place, "orvalis.XXXXXX");
         if (::mkdtemp(scratch.data())) return scratch;
-        why += place + ": " + std::strerror(errno) + "; ";
+        why += PrintableText(place) + ": " + std::strerror(errno) + "; ";
     }
     why.resize(why.size() - 2);
     return "";
@@ -157,17 +177,20 @@ void RemoveScratch() {
     if (!g_folders.scratch.empty()) fs::remove_all(g_folders.scratch, error);
 }
 
-// What a quit signal (which dumps core) needs to remove the scratch folder:
-// only calls a signal handler may make.
+// What a signal handler needs to remove the scratch folder: only calls a
+// handler may make.
 char g_scratchPath[PATH_MAX];
 int g_scratchDescriptor = -1;
 
-void RemoveScratchAndQuit(int signal) {
+// Removes the scratch folder with calls a signal handler may make.
+void RemoveScratchNow() {
+    if (g_scratchDescriptor < 0) return;
     // The folder holds files only (the log, the settings and their
-    // temporaries, a screenshot); two passes take what the first one's
-    // removals moved past the reading.
+    // temporaries); a pass may miss what its own removals moved past the
+    // reading, or what another thread made meanwhile: a few passes, until the
+    // folder goes.
     alignas(dirent64) char entries[4096];
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 4; ++pass) {
         ::lseek(g_scratchDescriptor, 0, SEEK_SET);
         for (ssize_t length; (length = ::getdents64(g_scratchDescriptor, entries, sizeof entries)) > 0;) {
             for (ssize_t at = 0; at < length;) {
@@ -178,24 +201,62 @@ void RemoveScratchAndQuit(int signal) {
                     ::unlinkat(g_scratchDescriptor, name, 0);
             }
         }
+        if (pass > 0 && ::rmdir(g_scratchPath) == 0) return;
     }
-    ::rmdir(g_scratchPath);
+}
+
+void RemoveScratchAndEnd(int signal) {
+    RemoveScratchNow();
     // The handler was reset on entry: the signal now does what it does.
     ::raise(signal);
 }
 
-void RemoveScratchOnQuit() {
+// The signal removes the scratch folder before it ends the program, when
+// nothing handles it already.
+void RemoveScratchOn(int signal) {
     struct sigaction current {};
-    if (::sigaction(SIGQUIT, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+    if (g_scratchDescriptor < 0 || ::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction removing {};
+    removing.sa_handler = RemoveScratchAndEnd;
+    removing.sa_flags = SA_RESETHAND;
+    sigemptyset(&removing.sa_mask);
+    ::sigaction(signal, &removing, nullptr);
+}
+
+// Blocks `signals` on this thread: those it blocked, to be let in again
+// (those blocked already by whoever started the program stay so).
+template <size_t count>
+sigset_t Hold(const int (&signals)[count]) {
+    sigset_t wanted, before, held;
+    sigemptyset(&wanted);
+    sigemptyset(&held);
+    for (int signal : signals) sigaddset(&wanted, signal);
+    if (::pthread_sigmask(SIG_BLOCK, &wanted, &before) != 0) return held;
+    for (int signal : signals)
+        if (!sigismember(&before, signal)) sigaddset(&held, signal);
+    return held;
+}
+
+// The termination requests, which the window's handlers turn into an ending in
+// order (a hang-up becomes one in main.cpp). They are held from before the
+// scratch folder is made until those handlers are there: until then the
+// default action would end the program and leave the folder.
+constexpr int kTerminationRequests[] = {SIGHUP, SIGINT, SIGTERM};
+sigset_t g_held;
+bool g_holding = false;
+
+// The signals whose handlers remove the scratch folder on a crash or a quit
+// (main.cpp's and SIGQUIT's here): held while the folder is made, until those
+// handlers can find it.
+constexpr int kCrashAndQuitSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGQUIT};
+
+// The scratch folder's path kept for the signal handlers, and the folder
+// opened for them.
+void KeepScratchForSignals() {
     if (g_folders.scratch.size() >= sizeof g_scratchPath) return;
     g_scratchDescriptor = ::open(g_folders.scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (g_scratchDescriptor < 0) return;
-    std::strcpy(g_scratchPath, g_folders.scratch.c_str());
-    struct sigaction quit {};
-    quit.sa_handler = RemoveScratchAndQuit;
-    quit.sa_flags = SA_RESETHAND;
-    sigemptyset(&quit.sa_mask);
-    ::sigaction(SIGQUIT, &quit, nullptr);
+    if (g_scratchDescriptor >= 0) std::strcpy(g_scratchPath, g_folders.scratch.c_str());
 }
 
 }  // namespace
@@ -205,12 +266,21 @@ GameFolders FindGameFolders(const FolderClues& clues) {
     if (clues.gameFolder && *clues.gameFolder) {
         const bool relative = clues.gameFolder[0] != '/' && !clues.working.empty();
         found.game = relative ? Joined(clues.working, clues.gameFolder) : clues.gameFolder;
-        found.player = found.game;
+        // A folder with part of a game is the game's (the game's own lines
+        // then say what it misses); with none, a mistyped name would only
+        // lead to a log written where it does not belong.
+        const std::string named = PrintableText(found.game);
+        if (const std::string why = WhyNotEntered(found.game); !why.empty())
+            found.stop = named + ": cannot be entered: " + why + " (ORVALIS_GAME_FOLDER names it)";
+        else if (!HoldsPartOfGame(found.game))
+            found.stop = named + ": holds no Param.txt, data/ or data2/: ORVALIS_GAME_FOLDER names no game folder";
+        else
+            found.player = found.game;
         return found;
     }
     if (clues.program.empty() && !HoldsWholeGame(clues.working)) {
         // The run stays where it started, and keeps nothing there.
-        found.failure = "the game program's folder cannot be found: " + clues.programUnknown;
+        found.failure = "the game program's folder cannot be found: " + PrintableText(clues.programUnknown);
         return found;
     }
     if (clues.program.empty() || HoldsGameFiles(clues.program)) {
@@ -218,13 +288,23 @@ GameFolders FindGameFolders(const FolderClues& clues) {
         found.player = found.game;
         return found;
     }
-    std::error_code error;
-    const fs::path data = fs::weakly_canonical(fs::path(clues.program) / kInstalledDataFromProgram, error);
-    if (error || !HoldsGameFiles(data.string())) {
-        // Neither: the run stays where it started, and the game's own lines
-        // say what it misses there.
+    if (AnythingAt(clues.program + "/" + kLauncherName)) {
+        // A build's programs without their game files: the run stays where
+        // it started, and the game's own lines say what it misses there.
         found.player = clues.working;
         return found;
+    }
+    // An installed game's program: its data must be whole, or it cannot play
+    // and nothing is made for it.
+    std::error_code error;
+    const fs::path data = fs::weakly_canonical(fs::path(clues.program) / kInstalledDataFromProgram, error);
+    for (const char* part : {"", "/data", "/data2"}) {
+        const std::string folder = data.string() + part;
+        if (error || !IsFolder(folder)) {
+            const std::string why = error ? error.message() : AnythingAt(folder) ? "not a folder" : "no such folder";
+            found.stop = PrintableText(folder) + ": " + why + ": the installed game is incomplete; install it again";
+            return found;
+        }
     }
     found.installed = true;
     found.game = data.string();
@@ -232,7 +312,7 @@ GameFolders FindGameFolders(const FolderClues& clues) {
     return found;
 }
 
-void EnterGameFolders(const char* argv0, void (*tell)(std::string_view line)) {
+bool EnterGameFolders(const char* argv0, void (*tell)(std::string_view line)) {
     FolderClues clues;
     char working[PATH_MAX];
     std::string startGone;
@@ -245,26 +325,38 @@ void EnterGameFolders(const char* argv0, void (*tell)(std::string_view line)) {
     clues.xdgDataHome = std::getenv("XDG_DATA_HOME");
     clues.home = std::getenv("HOME");
     GameFolders found = FindGameFolders(clues);
+    if (!found.stop.empty()) {
+        tell("orvalis: " + found.stop);
+        return false;
+    }
     if (found.installed) TellEarlierInstall(found.player, found.game, tell);
     if (found.game.empty()) found.game = clues.working;
+    // The game's files are read from there and from nowhere else.
     if (!found.game.empty() && ::chdir(found.game.c_str()) != 0) {
-        tell("orvalis: " + found.game + ": cannot be entered: " + std::strerror(errno));
-        found.game = clues.working;
-        if (!found.installed) found.player = clues.working;
+        tell("orvalis: " + PrintableText(found.game) + ": cannot be entered: " + std::strerror(errno));
+        return false;
     }
     if (found.player.empty()) {
         // The saves still find a folder, and the player's files of this run
         // go with it; never where the game was started or installed.
         if (found.failure.empty()) found.failure = "the folder the game was started in cannot be read: " + startGone;
         std::string why;
+        g_held = Hold(kTerminationRequests);
+        g_holding = true;
+        const sigset_t crashes = Hold(kCrashAndQuitSignals);
         g_folders.scratch = MakeScratch(why);
         if (g_folders.scratch.empty()) {
+            ::pthread_sigmask(SIG_UNBLOCK, &crashes, nullptr);
+            LetTerminationRequestsIn();
             tell("orvalis: " + found.failure + "; with no temporary folder either (" + why +
                  "), the game plays without saving and without its log");
         } else {
             found.player = g_folders.scratch;
             std::atexit(RemoveScratch);
-            RemoveScratchOnQuit();
+            KeepScratchForSignals();
+            // A quit signal dumps core, past every handler of the window's.
+            RemoveScratchOn(SIGQUIT);
+            ::pthread_sigmask(SIG_UNBLOCK, &crashes, nullptr);
             tell("orvalis: " + found.failure + "; the game plays without saving");
         }
     }
@@ -274,7 +366,19 @@ void EnterGameFolders(const char* argv0, void (*tell)(std::string_view line)) {
     g_folders.player = found.player;
     g_folders.tell = tell;
     g_folders.done = true;
+    return true;
 }
+
+void LetTerminationRequestsIn() {
+    if (!g_holding) return;
+    g_holding = false;
+    // Where the window left a request to its default action, the folder goes
+    // before the program ends.
+    for (int signal : kTerminationRequests) RemoveScratchOn(signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &g_held, nullptr);
+}
+
+void RemoveRunFolderInSignalHandler() { RemoveScratchNow(); }
 
 std::string PlayerPath(const std::string& given) {
     if (given.empty() || given[0] == '/' || !g_folders.done) return given;
@@ -285,14 +389,26 @@ std::string PlayerPath(const std::string& given) {
         } else {
             static std::once_flag told;
             std::call_once(told, [&] {
-                g_folders.tell("orvalis: " + given + ": the folder the game was started in cannot be read (" +
-                               g_folders.startGone + "); taken from " +
-                               (folder.empty() ? "no folder: it is not written" : folder));
+                g_folders.tell("orvalis: " + PrintableText(given) +
+                               ": the folder the game was started in cannot be read (" + g_folders.startGone +
+                               "); taken from " +
+                               (folder.empty() ? "no folder: it is not written" : PrintableText(folder)));
             });
         }
     }
     if (folder.empty()) return "";
     return folder == g_folders.game ? given : folder + "/" + given;
+}
+
+std::string KeptPlayerPath(const std::string& given, std::string& why) {
+    const bool keepsNothing = g_folders.done && (g_folders.player.empty() || !g_folders.scratch.empty());
+    if (!keepsNothing || given.empty() || given[0] == '/') return PlayerPath(given);
+    if (g_folders.start.empty()) {
+        why = "the game plays without saving, and the folder it was started in cannot be read (" +
+              g_folders.startGone + ")";
+        return "";
+    }
+    return g_folders.start == "/" ? "/" + given : g_folders.start + "/" + given;
 }
 
 std::string PlayersCopy(const std::string& name) {

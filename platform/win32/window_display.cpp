@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/game_folders.h"
 #include "platform/host/program_start.h"
 #include "platform/win32/services.h"
 #include "platform/win32/window_icon_png.h"
@@ -131,7 +132,11 @@ bool StartVideo() {
     if (!driver || !*driver) {
         failure = NoDisplayText(DisplayNames::FromEnvironment());
     } else {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+            // SDL's handlers now end the game in order on a termination request.
+            orv::LetTerminationRequestsIn();
+            return true;
+        }
         failure = ours ? NoDisplayText(DisplayNames::FromEnvironment())
                        : std::string("SDL video could not start: ") + SDL_GetError();
     }

@@ -4,19 +4,25 @@
 // names the file and the reason; a failure that stops the game exits non-zero.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -99,12 +105,15 @@ protected:
     static Outcome Start(const std::string& dir, const std::string& arguments = "",
                          const std::string& environment = "", const std::string& prefix = "", bool small = true) {
         // The folder is the game's even with a part of the game taken away.
-        const std::string command = "cd " + dir +
-                                    " && env SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "
-                                    "ASAN_OPTIONS=detect_leaks=0 ORVALIS_GAME_FOLDER=. " +
-                                    environment + " " + prefix + " ./orvalis -quitafterframe:2 " +
-                                    (small ? "-width:320 -height:180 " : "") + arguments +
-                                    " 2>&1 >/dev/null; echo \"exit $?\"";
+        return Collect("cd " + dir +
+                       " && env SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null "
+                       "ASAN_OPTIONS=detect_leaks=0 ORVALIS_GAME_FOLDER=. " +
+                       environment + " " + prefix + " ./orvalis -quitafterframe:2 " +
+                       (small ? "-width:320 -height:180 " : "") + arguments + " 2>&1 >/dev/null; echo \"exit $?\"");
+    }
+
+    // The lines `command` prints, and the exit code it prints last ("exit N").
+    static Outcome Collect(const std::string& command) {
         std::istringstream out(Shell(command));
         Outcome run;
         for (std::string line; std::getline(out, line);) {
@@ -121,6 +130,54 @@ protected:
         auto* data = reinterpret_cast<BYTE*>(bytes.data());
         const auto size = static_cast<DWORD>(bytes.size());
         Quorvex::XorBuffer(size, LoadTaskFactory::AssetKey, data, size);
+    }
+
+    // An installed game of the test's own under root/NAME, laid out as an
+    // install lays it: the programs in bin/ and libexec/orvalis/ (hard links
+    // or copies, not symbolic links: each program finds its folder from its
+    // own path), and in share/games/orvalis/ the built data's `parts`, linked.
+    // Beside them the run's own home/, tmp/ (its TMPDIR) and start/, where it
+    // is started.
+    std::string Installed(const std::string& name,
+                          const std::vector<std::string>& parts = {"Param.txt", "data", "data2"}) const {
+        const std::string prefix = root + "/" + name;
+        std::string make = "mkdir -p " + prefix + "/bin " + prefix + "/libexec/orvalis " + prefix + "/home " +
+                           prefix + "/tmp " + prefix + "/start";
+        for (const std::string program : {"bin/orvalis", "libexec/orvalis/orvalis-game"}) {
+            const std::string built = game + "/" + program.substr(program.rfind('/') + 1);
+            make += " && { ln " + built + " " + prefix + "/" + program + " 2>/dev/null || cp " + built + " " +
+                    prefix + "/" + program + "; }";
+        }
+        if (!parts.empty()) make += " && mkdir -p " + prefix + "/share/games/orvalis";
+        for (const std::string& part : parts)
+            make += " && ln -s " + game + "/" + part + " " + prefix + "/share/games/orvalis/" + part;
+        EXPECT_EQ(0, std::system(make.c_str())) << make;
+        return prefix;
+    }
+
+    // The installed game under `prefix` for two frames offscreen in a small
+    // window, started in its start/ folder (or in a folder removed since),
+    // with its own HOME and TMPDIR and no XDG_DATA_HOME unless `environment`
+    // sets one: the lines of both outputs.
+    static Outcome StartInstalled(const std::string& prefix, const std::string& arguments = "",
+                                  const std::string& environment = "", bool fromRemovedFolder = false) {
+        const std::string start = prefix + "/start" + (fromRemovedFolder ? "/gone" : "");
+        const std::string enter =
+            fromRemovedFolder ? "mkdir " + start + " && cd " + start + " && rmdir " + start : "cd " + start;
+        return Collect(enter +
+                       " && env -u ORVALIS_GAME_FOLDER -u XDG_DATA_HOME SDL_VIDEODRIVER=offscreen "
+                       "ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=0 HOME=" +
+                       prefix + "/home TMPDIR=" + prefix + "/tmp " + environment + " " + prefix +
+                       "/bin/orvalis -quitafterframe:2 -width:320 -height:180 " + arguments +
+                       " 2>&1; echo \"exit $?\"");
+    }
+
+    // The names in a folder ("" for one that is not there).
+    static std::vector<std::string> Listed(const std::string& folder) {
+        std::istringstream out(Shell("ls -A " + folder + " 2>/dev/null"));
+        std::vector<std::string> names;
+        for (std::string name; std::getline(out, name);) names.push_back(name);
+        return names;
     }
 
     std::vector<Outcome> Expect(const std::vector<Case>& cases);
@@ -587,9 +644,12 @@ TEST_F(FailureLines, OnADesktopTheNoSoundBoxDoesNotHoldTheGame) {
 // so it stops and says which file it could not write. A later start there
 // finds its settings and plays on, without its log, and says so.
 TEST_F(FailureLines, AReadOnlyFolderSaysWhatCannotBeWritten) {
-    ASSERT_EQ(0, chmod(root.c_str(), 0755));
-    // The super-user writes anywhere: the game then runs as nobody.
-    const std::string prefix = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    // The super-user writes anywhere: the game then runs without the
+    // capabilities that let it, so the folder's mode applies to it as to its
+    // owner. (It stays the super-user, who may enter its own folders: the
+    // build may lie in a folder only it can enter, such as /root.)
+    const std::string prefix =
+        geteuid() == 0 ? "setpriv --inh-caps=-all --ambient-caps=-all --bounding-set=-all" : "";
     {
         const std::string dir = Folder("readonly");
         ASSERT_EQ(0, chmod(dir.c_str(), 0555));
@@ -613,6 +673,272 @@ TEST_F(FailureLines, AReadOnlyFolderSaysWhatCannotBeWritten) {
     EXPECT_NE(ours[0].find("MsgLog.txt: cannot be written: Permission denied; the game runs without its log"),
               std::string::npos)
         << ours[0];
+}
+
+// An installed game whose data folder is missing or incomplete cannot play:
+// one line names the installed folder and what it misses, and nothing is
+// written, neither where it was started nor in the player's folder.
+TEST_F(FailureLines, AnIncompleteInstallIsToldByNameAndNothingIsWritten) {
+    const struct {
+        const char* name;
+        std::vector<std::string> parts;  // what share/games/orvalis holds, if it is there
+        const char* missing;             // below the prefix
+    } cases[] = {
+        {"nodata", {}, "/share/games/orvalis"},
+        {"nodata2", {"Param.txt", "data"}, "/share/games/orvalis/data2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string prefix = Installed(c.name, c.parts);
+        const Outcome run = StartInstalled(prefix);
+        EXPECT_EQ(run.exitCode, 1) << run.All();
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines, run.Ours()) << run.All();
+        EXPECT_EQ(
+            "orvalis: " + prefix + c.missing + ": no such folder: the installed game is incomplete; install it again",
+            run.lines.back());
+        for (const char* folder : {"/start", "/home", "/tmp"})
+            EXPECT_EQ(Listed(prefix + folder).size(), 0u) << folder;
+    }
+}
+
+// ORVALIS_GAME_FOLDER naming what cannot be entered, or a folder with none of
+// the game, stops the game in one line, and nothing is written there or where
+// it was started. (A folder with a part of the game is the game's: the other
+// tests take parts away so.)
+TEST_F(FailureLines, AGameFolderNamedThatIsNoGameFolderStopsTheGame) {
+    struct stat info {};
+    const bool rootHoldsNoGame = stat("/Param.txt", &info) != 0 && stat("/data", &info) != 0 &&
+                                 stat("/data2", &info) != 0 && stat("/MsgLog.txt", &info) != 0;
+    auto named = [&](const std::string& name, const std::string& make) {
+        return [=, this] {
+            const std::string dir = Folder(name);
+            EXPECT_EQ(0, std::system(("cd " + dir + " && " + make).c_str())) << make;
+            return dir;
+        };
+    };
+    std::vector<Case> cases = {
+        {"a file",
+         named("namedfile", "touch notes"),
+         "",
+         "ORVALIS_GAME_FOLDER=notes",
+         1,
+         {{"/namedfile/notes: cannot be entered: Not a directory"}}},
+        {"a link to itself",
+         named("namedloop", "ln -s loop loop"),
+         "",
+         "ORVALIS_GAME_FOLDER=loop",
+         1,
+         {{"/namedloop/loop: cannot be entered: Too many levels of symbolic links"}}},
+        {"an empty folder",
+         named("namedempty", "mkdir empty"),
+         "",
+         "ORVALIS_GAME_FOLDER=empty",
+         1,
+         {{"/namedempty/empty: holds no Param.txt, data/ or data2/: ORVALIS_GAME_FOLDER names no game folder"}}},
+    };
+    if (rootHoldsNoGame)
+        cases.push_back({"the root folder",
+                         named("namedroot", "true"),
+                         "",
+                         "ORVALIS_GAME_FOLDER=/",
+                         1,
+                         {{"orvalis: /: holds no Param.txt, data/ or data2/"}}});
+    const std::vector<Outcome> runs = Expect(cases);
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].lines, runs[i].Ours()) << runs[i].All();
+    for (const char* name : {"namedfile", "namedloop", "namedempty", "namedempty/empty", "namedroot"})
+        for (const char* file : {"MsgLog.txt", "settings"})
+            EXPECT_NE(0, stat((root + "/" + name + "/" + file).c_str(), &info)) << name << "/" << file;
+    if (rootHoldsNoGame) {
+        EXPECT_NE(0, stat("/MsgLog.txt", &info)) << "nothing written in the root folder";
+    }
+}
+
+// A name in a folder line that holds a line break or an escape is shown
+// printable: it cannot fake a line of the game's or act on the terminal.
+TEST_F(FailureLines, FolderNamesInTheLinesAreShownPrintable) {
+    const std::string prefix = Installed("oddnames");
+    Replace(prefix + "/file", "");
+    const std::string fake = "\norvalis: all is well\x1b[2J";
+    const std::string shown = "\\x0Aorvalis: all is well\\x1B[2J";
+    const struct {
+        const char* cause;
+        std::string environment;  // quoted for the shell: the line break stays in the value
+        int exitCode;
+        std::string line;  // the start of the one line told
+    } cases[] = {
+        {"XDG_DATA_HOME", "XDG_DATA_HOME='" + prefix + "/file/" + fake + "'", 0,
+         "orvalis: " + prefix + "/file/" + shown + "/orvalis: cannot be made or written"},
+        {"HOME", "HOME='" + prefix + "/file/" + fake + "'", 0,
+         "orvalis: " + prefix + "/file/" + shown + "/.local/share/orvalis: cannot be made or written"},
+        {"ORVALIS_GAME_FOLDER", "ORVALIS_GAME_FOLDER='" + prefix + "/none" + fake + "'", 1,
+         "orvalis: " + prefix + "/none" + shown + ": cannot be entered"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        const Outcome run = StartInstalled(prefix, "", c.environment);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.All();
+        ASSERT_EQ(run.Ours().size(), 1u) << run.All();
+        EXPECT_EQ(0u, run.Ours()[0].find(c.line)) << run.Ours()[0];
+        EXPECT_EQ(run.All().find('\x1b'), std::string::npos) << run.All();
+    }
+}
+
+// A run that cannot save keeps its files in a temporary folder removed at its
+// end; a screenshot named alone is the player's all the same: it goes to the
+// folder the game was started in, and the line says where. Started in a
+// folder since removed, it is not written, and the line says why.
+TEST_F(FailureLines, AScreenshotOfARunThatCannotSaveIsKeptWhereTheGameWasStarted) {
+    const std::string prefix = Installed("unsaved");
+    Replace(prefix + "/file", "");
+    const std::string cannotSave = "XDG_DATA_HOME=" + prefix + "/file";
+    const Outcome run = StartInstalled(prefix, "-screenshot:shot.png", cannotSave);
+    EXPECT_EQ(run.exitCode, 0) << run.All();
+    const std::string shot = prefix + "/start/shot.png";
+    EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "screenshot saved to " + shot), run.lines.end())
+        << run.All();
+    std::ifstream png(shot, std::ios::binary);
+    std::string signature(8, '\0');
+    png.read(signature.data(), 8);
+    EXPECT_EQ(signature, "\x89PNG\r\n\x1a\n") << "the screenshot is there after the game ended";
+    EXPECT_EQ(Listed(prefix + "/tmp").size(), 0u);
+
+    // Started in a folder removed since.
+    std::remove(shot.c_str());
+    const Outcome gone = StartInstalled(prefix, "-screenshot:shot.png", cannotSave, true);
+    EXPECT_EQ(gone.exitCode, 0) << gone.All();
+    EXPECT_NE(gone.All().find("DXUT: the screenshot could not be written to shot.png: the game plays without "
+                              "saving, and the folder it was started in cannot be read (No such file or directory)"),
+              std::string::npos)
+        << gone.All();
+    EXPECT_EQ(gone.All().find("screenshot saved"), std::string::npos) << gone.All();
+    EXPECT_EQ(Listed(prefix + "/start").size(), 0u);
+    EXPECT_EQ(Listed(prefix + "/tmp").size(), 0u);
+}
+
+// A run that cannot save, played in the background and ended by a signal at
+// a chosen moment: its temporary folder (under the prefix's tmp/) must be gone
+// however it ends.
+class UnsavedRunEnded : public FailureLines {
+protected:
+    enum Moment { kFolderMade, kLoading, kPlaying };
+
+    void SetUp() override {
+        FailureLines::SetUp();
+        prefix = Installed("signals");
+        Replace(prefix + "/file", "");
+    }
+
+    // The game started, and `sent` sent once the run reaches `moment`: how it
+    // ended (a wait status), and its standard error.
+    std::pair<int, std::string> EndAt(Moment moment, int sent) {
+        EXPECT_EQ(Listed(prefix + "/tmp").size(), 0u);
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable; ++variable) {
+            const std::string entry = *variable;
+            const std::string name = entry.substr(0, entry.find('='));
+            if (name != "ORVALIS_GAME_FOLDER" && name != "XDG_DATA_HOME" && name != "HOME" && name != "TMPDIR" &&
+                name != "ASAN_OPTIONS")
+                variables.push_back(entry);
+        }
+        // A sanitizer's runtime would take the crash itself.
+        variables.insert(variables.end(), {"XDG_DATA_HOME=" + prefix + "/file", "HOME=" + prefix + "/home",
+                                           "TMPDIR=" + prefix + "/tmp", "ASAN_OPTIONS=detect_leaks=0:handle_segv=0"});
+        std::vector<char*> environment;
+        for (std::string& entry : variables) environment.push_back(entry.data());
+        environment.push_back(nullptr);
+        const std::string program = prefix + "/bin/orvalis", start = prefix + "/start", errors = root + "/errors";
+        const char* arguments[] = {program.c_str(), "-quitafterframe:1000000", "-width:160", "-height:90", nullptr};
+
+        const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        EXPECT_GE(inotify_add_watch(watch, (prefix + "/tmp").c_str(), IN_CREATE), 0);
+        const pid_t game = fork();
+        if (game == 0) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            // As a player's shell starts it: every signal at its default.
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (int each : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) signal(each, SIG_DFL);
+            const int quiet = open("/dev/null", O_RDWR);
+            const int told = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (quiet < 0 || told < 0 || chdir(start.c_str()) != 0) _exit(126);
+            dup2(quiet, 0);
+            dup2(quiet, 1);
+            dup2(told, 2);
+            execve(program.c_str(), const_cast<char**>(arguments), environment.data());
+            _exit(127);
+        }
+        // The moment: the folder made (told by the file system at once), or a
+        // line of the run's log.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        const char* const marks[] = {"", "読み込み発行後", "SceneBase::Initialize() [title:"};
+        bool reached = false;
+        while (!reached && std::chrono::steady_clock::now() < deadline && waitpid(game, nullptr, WNOHANG) == 0) {
+            if (moment == kFolderMade) {
+                pollfd ready{watch, POLLIN, 0};
+                reached = poll(&ready, 1, 100) > 0;
+                continue;
+            }
+            for (const std::string& folder : Listed(prefix + "/tmp")) {
+                std::ifstream in(prefix + "/tmp/" + folder + "/MsgLog.txt");
+                const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                reached = reached || log.find(marks[moment]) != std::string::npos;
+            }
+            if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        close(watch);
+        EXPECT_TRUE(reached) << "the run never reached the moment";
+        kill(game, sent);
+        int status = -1;
+        while (waitpid(game, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline + std::chrono::minutes(1)) {
+                ADD_FAILURE() << "the game did not end";
+                kill(game, SIGKILL);
+                waitpid(game, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::ifstream in(errors);
+        return {status, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
+    }
+
+    static constexpr Moment kMoments[] = {kFolderMade, kLoading, kPlaying};
+    std::string prefix;
+};
+
+// A crash is told last, and the folder goes before the signal does what it
+// does.
+TEST_F(UnsavedRunEnded, ByACrashLeavesNothingAndIsToldLast) {
+    const struct {
+        int signal;
+        const char* line;
+    } crashes[] = {{SIGSEGV, "orvalis: the game stopped: it crashed (segmentation fault)\n"},
+                   {SIGABRT, "orvalis: the game stopped: it was aborted\n"}};
+    for (const auto& crash : crashes)
+        for (Moment moment : kMoments) {
+            SCOPED_TRACE("signal " + std::to_string(crash.signal) + " at moment " + std::to_string(moment));
+            const auto [status, errors] = EndAt(moment, crash.signal);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == crash.signal) << status << "\n" << errors;
+            const size_t size = std::strlen(crash.line);
+            EXPECT_TRUE(errors.size() >= size && errors.compare(errors.size() - size, size, crash.line) == 0)
+                << errors;
+            EXPECT_EQ(Listed(prefix + "/tmp"), std::vector<std::string>{}) << errors;
+        }
+}
+
+// A termination request or a closed terminal, even one that comes before the
+// window can take it, ends the game in order, and the folder goes with it.
+TEST_F(UnsavedRunEnded, ByATerminationRequestOrAHangUpEndsInOrderAndLeavesNothing) {
+    for (int signal : {SIGTERM, SIGHUP})
+        for (Moment moment : kMoments) {
+            SCOPED_TRACE("signal " + std::to_string(signal) + " at moment " + std::to_string(moment));
+            const auto [status, errors] = EndAt(moment, signal);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << errors;
+            EXPECT_EQ(Listed(prefix + "/tmp"), std::vector<std::string>{}) << errors;
+        }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/host/game_folders.h"
+#include "platform/host/printable_text.h"
 #include "platform/host/program_start.h"
 #include "support/TempFolder.h"
 
@@ -36,6 +37,7 @@ protected:
         // An installed game: its program and its data apart.
         Make("prefix/libexec/orvalis/");
         installedData_ = fs::weakly_canonical(Path("prefix/libexec/orvalis") / orv::kInstalledDataFromProgram);
+        fs::create_directories(installedData_ / "data");
         fs::create_directories(installedData_ / "data2");
         std::ofstream(installedData_ / "Param.txt") << "\n";
         Make("home/");
@@ -86,7 +88,7 @@ TEST_F(GameFoldersTest, ABuildRunsInAWorkingFolderHoldingAWholeGameElseBesideIts
         {"a data2 that is a file", {"Param.txt", "data/", "data2"}, nullptr, "build/game"},
         {"a test's or a player's whole game", {"Param.txt", "data/", "data2/"}, nullptr, "work"},
         {"asked for by name, whatever it holds", {"Param.txt"}, "WORK", "work"},
-        {"asked for relative to the working folder", {}, "sub", "work/sub"},
+        {"asked for relative to the working folder", {"sub/Param.txt"}, "sub", "work/sub"},
         {"asked for by an empty value: not asked", {"data/"}, "", "build/game"},
     };
     for (const Case& c : cases) {
@@ -216,8 +218,109 @@ TEST_F(GameFoldersTest, APlayersFolderThatCannotBeMadeIsToldWithItsReasonAndLeav
     }
 }
 
+// A named game folder that cannot be entered, or that holds none of the
+// game, stops the run with its reason, and nothing is made for it.
+TEST_F(GameFoldersTest, ANamedFolderThatCannotBeEnteredOrHoldsNoGameStopsTheRun) {
+    Make("named/file");
+    Make("named/empty/");
+    fs::create_symlink(Path("named/loop"), Path("named/loop"));
+    struct Case {
+        const char* what;
+        const char* named;  // below "named/"
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a file", "file", ": cannot be entered: Not a directory (ORVALIS_GAME_FOLDER names it)"},
+        {"a link to itself", "loop",
+         ": cannot be entered: Too many levels of symbolic links (ORVALIS_GAME_FOLDER names it)"},
+        {"a folder that is not there", "gone",
+         ": cannot be entered: No such file or directory (ORVALIS_GAME_FOLDER names it)"},
+        {"an empty folder", "empty",
+         ": holds no Param.txt, data/ or data2/: ORVALIS_GAME_FOLDER names no game folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orv::FolderClues clues;
+        clues.program = At("build/game");
+        clues.working = At("named");
+        clues.home = home_.c_str();
+        clues.gameFolder = c.named;
+        const orv::GameFolders found = orv::FindGameFolders(clues);
+        EXPECT_EQ(At(std::string("named/") + c.named) + c.reason, found.stop);
+        EXPECT_EQ("", found.player) << "no file of the player's is kept for a run that stops";
+    }
+}
+
+// An installed game's program (no game files, no launcher beside it) whose
+// data are missing or incomplete stops the run naming what is missing, and
+// makes no player's folder; a build's programs without their game files stay
+// where they were started, as before.
+TEST_F(GameFoldersTest, AnIncompleteInstallStopsTheRunNamingWhatIsMissing) {
+    const std::string data = installedData_.string();
+    const std::string incomplete = ": the installed game is incomplete; install it again";
+    struct Case {
+        const char* what;
+        const char* removed;   // below the installed data folder ("": the folder itself)
+        bool fileInItsPlace;   // a file where the folder should be
+        const char* stopText;  // after the data folder's path
+    };
+    const Case cases[] = {
+        {"no data folder at all", "", false, ": no such folder"},
+        {"no data/", "data", false, "/data: no such folder"},
+        {"no data2/", "data2", false, "/data2: no such folder"},
+        {"a file for data2/", "data2", true, "/data2: not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path gone = *c.removed ? installedData_ / c.removed : installedData_;
+        const fs::path kept = Path("kept");
+        fs::rename(gone, kept);
+        if (c.fileInItsPlace) std::ofstream(gone) << "\n";
+        const orv::GameFolders found = orv::FindGameFolders(Installed(nullptr, home_.c_str()));
+        fs::remove(gone);
+        fs::rename(kept, gone);
+        EXPECT_EQ(data + c.stopText + incomplete, found.stop);
+        EXPECT_FALSE(found.installed);
+        EXPECT_FALSE(fs::exists(Path("home/.local"))) << "no player's folder is made";
+    }
+    // A build's programs without their game files.
+    Make("bare/orvalis");
+    orv::FolderClues clues = Installed(nullptr, home_.c_str());
+    clues.program = At("bare");
+    const orv::GameFolders found = orv::FindGameFolders(clues);
+    EXPECT_EQ("", found.stop);
+    EXPECT_EQ(At("elsewhere"), found.player);
+    EXPECT_FALSE(found.installed);
+}
+
+// A name in the folder lines that holds a line break or an escape cannot
+// start a line of its own or act on the terminal.
+TEST_F(GameFoldersTest, NamesInTheFolderLinesAreShownPrintable) {
+    Make("file");
+    const std::string fake = "\norvalis: all is well\x1b[2J";
+    const std::string shown = "\\x0Aorvalis: all is well\\x1B[2J";
+    const std::string xdg = At("file") + "/" + fake;
+    const orv::GameFolders player = orv::FindGameFolders(Installed(xdg.c_str(), home_.c_str()));
+    const std::string named = At("elsewhere") + fake;
+    orv::FolderClues clues = Installed(nullptr, home_.c_str());
+    clues.gameFolder = named.c_str();
+    const orv::GameFolders game = orv::FindGameFolders(clues);
+    clues = Installed(nullptr, home_.c_str());
+    clues.program = "";
+    clues.programUnknown = "/proc/self/exe: gone; orvalis-game" + fake + ": not found along PATH";
+    const orv::GameFolders program = orv::FindGameFolders(clues);
+    for (const std::string& text : {player.failure, game.stop, program.failure}) {
+        EXPECT_NE(std::string::npos, text.find(shown)) << orv::PrintableText(text);
+        EXPECT_EQ(std::string::npos, text.find_first_of("\n\x1b")) << text;
+    }
+}
+
 TEST_F(GameFoldersTest, BeforeTheFoldersAreSettledEveryPathIsTheWorkingFolders) {
-    for (const char* path : {"settings", "shots/frame.png", "/tmp/frame.png"}) EXPECT_EQ(path, orv::PlayerPath(path));
+    for (const char* path : {"settings", "shots/frame.png", "/tmp/frame.png"}) {
+        EXPECT_EQ(path, orv::PlayerPath(path));
+        std::string why;
+        EXPECT_EQ(path, orv::KeptPlayerPath(path, why));
+    }
     EXPECT_EQ("Param.txt", orv::PlayersCopy("Param.txt"));
 }
 
