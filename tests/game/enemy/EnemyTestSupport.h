@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/Environment.h"
 #include "engine/core/Utility.h"
 #include "engine/core/render/RenderStage.h"
 #include "engine/render/RenderTestSupport.h"
@@ -119,8 +120,17 @@ protected:
         ASSERT_EQ(generator->Initialize(0), 0);
         shots = new RecordingPool();
         generator->SetPool(EnemyGenerator_Derive::PoolRazer, shots);
+        // Enemies turn by the environment's frame time, not by the step they
+        // are given: each test starts at one frame, whatever an earlier test
+        // stepped with, and leaves the environment's as it found it.
+        frameTimeOwner = Quorvex::g_pEnvironment;
+        if (frameTimeOwner) {
+            savedFrameTime = frameTimeOwner->GetFrameTime();
+            frameTimeOwner->SetFrameTime(kFrame);
+        }
     }
     void TearDown() override {
+        if (frameTimeOwner && frameTimeOwner == Quorvex::g_pEnvironment) frameTimeOwner->SetFrameTime(savedFrameTime);
         for (TestEnemy* enemy : enemies) enemy->Release();
         if (effects) {
             g_pEnvironment2->effectGenerator = nullptr;
@@ -167,6 +177,8 @@ protected:
     std::vector<TestEnemy*> enemies;  // one reference each
     EffectGenerator* effects = nullptr;
     Quorvex::RenderStage* sprites = nullptr;
+    Quorvex::Environment* frameTimeOwner = nullptr;
+    float savedFrameTime = 0.0f;
 };
 
 }  // namespace enemy_test
