@@ -34,8 +34,10 @@ inline constexpr const char* kHolderFile = "holder.lock";
 // Locks the folder for this process until it ends (the descriptor is kept
 // open on purpose; the system lets the lock go however the process ends).
 // The file is locked before it gets its name, so a sweep never finds it
-// unlocked while the process lives. False when it could not be done.
-inline bool HoldFolder(const std::filesystem::path& dir) {
+// unlocked while the process lives. False when it could not be done; a
+// caller that lets the folder go before the process ends takes the
+// descriptor from `held` and closes it then.
+inline bool HoldFolder(const std::filesystem::path& dir, int* held = nullptr) {
     const std::filesystem::path taking = dir / "holder.lock.new";
     const int fd = ::open(taking.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
     if (fd < 0) return false;
@@ -43,6 +45,7 @@ inline bool HoldFolder(const std::filesystem::path& dir) {
         ::close(fd);
         return false;
     }
+    if (held) *held = fd;
     return true;
 }
 

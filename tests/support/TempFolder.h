@@ -2,8 +2,8 @@
 // with everything in it when the test is done, passed or failed.
 //
 // The folders of one process live in a root of its own, "orv_test.XXXXXX",
-// held by a lock for as long as the process runs and removed with its last
-// folder. What a process that never got to remove its root leaves (killed,
+// held by a lock while it has folders and removed, lock and all, with its
+// last folder. What a process that never got to remove its root leaves (killed,
 // crashed, or a death test's child ending in _exit) is swept by the next
 // process that makes a root; a child ending in exit() removes its own.
 #pragma once
@@ -47,6 +47,8 @@ inline void RemoveEverything(const std::filesystem::path& path) {
 struct Root {
     std::mutex mutex;
     std::filesystem::path path;
+    // The descriptor holding the root's lock; -1 while there is no root.
+    int holder = -1;
     pid_t owner = 0;
     int live = 0;
     unsigned long next = 0;
@@ -74,13 +76,17 @@ public:
         Root& root = TheRoot();
         std::lock_guard<std::mutex> guard(root.mutex);
         if (root.path.empty() || root.owner != ::getpid()) {
+            // A forked child's copy of its parent's lock (the parent's own
+            // keeps holding it).
+            if (root.holder >= 0) ::close(root.holder);
+            root.holder = -1;
             std::error_code error;
             const fs::path parent = fs::temp_directory_path(error);
             // Roots of processes that ended without removing theirs.
             RemoveDeadFolders(parent, kRootPrefix);
             std::string pattern = (parent / (std::string(kRootPrefix) + "XXXXXX")).string();
             if (!::mkdtemp(pattern.data())) std::abort();  // no test can run without its folder
-            if (!HoldFolder(pattern)) {
+            if (!HoldFolder(pattern, &root.holder)) {
                 RemoveEverything(pattern);
                 std::abort();
             }
@@ -106,6 +112,8 @@ public:
         if (root.owner == owner_ && --root.live == 0) {
             RemoveEverything(root.path);
             root.path.clear();
+            ::close(root.holder);
+            root.holder = -1;
         }
     }
     TempFolder(const TempFolder&) = delete;
