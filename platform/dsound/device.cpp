@@ -10,6 +10,7 @@
 #include <AL/efx.h>
 
 #include "platform/dsound/dsound_internal.h"
+#include "platform/host/program_start.h"
 
 namespace orv::dsound {
 
@@ -30,7 +31,7 @@ void QuietSoundLibraries() {
     std::call_once(once, [] {
         // OpenAL's own level is set by the programs' start, while it can be
         // (setenv is unsafe once threads run).
-        if (IsDebugOutputWanted()) return;
+        if (orv::DebugOutputWanted()) return;
         // Kept loaded for good: the handler lives in the library.
         void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
         if (!alsa) return;

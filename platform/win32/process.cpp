@@ -25,10 +25,8 @@ void Sleep(DWORD milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-bool IsDebugOutputWanted() { return orv::DebugOutputWanted(); }
-
 void OutputDebugStringW(LPCWSTR text) {
-    if (!text || !*text || !IsDebugOutputWanted()) return;
+    if (!text || !*text || !orv::DebugOutputWanted()) return;
     WriteStandardErrorLine(WideToUtf8(text));
 }
 

@@ -299,8 +299,6 @@ void Sleep(DWORD milliseconds);
 // anything but "" or "0". Otherwise it is dropped (the message log keeps the
 // game's own traces).
 void OutputDebugStringW(LPCWSTR text);
-// Whether ORVALIS_DEBUG_OUTPUT asks for the debugger output on the terminal.
-bool IsDebugOutputWanted();
 // The text with every byte a terminal would act on written as "\xNN"
 // (platform/host/printable_text.h).
 using orv::PrintableText;
