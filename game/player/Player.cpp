@@ -51,7 +51,6 @@ float TowardZero(float v, float step) {
     return 0.0f;
 }
 
-EffectGenerator* Effects() { return g_pEnvironment2 ? g_pEnvironment2->effectGenerator : nullptr; }
 IActionScene* CurrentActionScene() { return g_pEnvironment2 ? g_pEnvironment2->actionScene : nullptr; }
 
 }  // namespace
@@ -629,7 +628,7 @@ void Player::UpdateDeath(float dt) {
             const float rx = Quorvex::RandomFloat(), ry = Quorvex::RandomFloat(), rz = Quorvex::RandomFloat();
             const AreaPos at =
                 m_areaPos.Translated(D3DXVECTOR3((rx - 0.5f) * 8.0f, (ry - 0.5f) * 6.0f, (rz - 0.5f) * 10.0f));
-            if (EffectGenerator* effects = Effects()) effects->CreateExplosion(at, 3.0f, 48);
+            if (EffectGenerator* effects = CurrentEffects()) effects->CreateExplosion(at, 3.0f, 48);
             const float ratio = static_cast<float>(m_deathCount) / n;
             const float f = Clamp(ratio * ratio * ratio, 0.0f, 1.0f);
             m_flight.velocity *= 1.0f - f;
@@ -642,7 +641,7 @@ void Player::UpdateDeath(float dt) {
         break;
     case 2: {
         Effect_Explosion* explosion = nullptr;
-        if (EffectGenerator* effects = Effects()) explosion = effects->CreateExplosion(m_areaPos, 40.0f, 16);
+        if (EffectGenerator* effects = CurrentEffects()) explosion = effects->CreateExplosion(m_areaPos, 40.0f, 16);
         LeaveRenderStage(this);
         for (AfterBurner* flame : m_attached) LeaveRenderStage(flame);
         if (PlaneRigidBody* body = GetRigidBody()) body->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
@@ -703,7 +702,8 @@ void Player::OnCollision(Quorvex::Object* other) {
         const float k = (0.8f * rate + 0.2f) * (ground ? ground->GetContactDamageFactor() : 1.0f);
         m_life -= 50.0f * k;
         m_invulnerableTime = 2.0f * k;
-        if (EffectGenerator* effects = Effects()) effects->CreateExplosion(m_areaPos, std::max(30.0f * k, 1.0f), 0);
+        if (EffectGenerator* effects = CurrentEffects())
+            effects->CreateExplosion(m_areaPos, std::max(30.0f * k, 1.0f), 0);
     }
     if (m_life <= 0.0f) {
         m_dead = true;

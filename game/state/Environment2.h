@@ -171,6 +171,8 @@ public:
 
 // The process-wide record (static lifetime).
 extern Environment2* g_pEnvironment2;
+// The record's effect generator; null when there is no record or no generator.
+inline EffectGenerator* CurrentEffects() { return g_pEnvironment2 ? g_pEnvironment2->effectGenerator : nullptr; }
 
 // The record holds objects of the floors above it without their headers; each
 // class answers these next to its own definition. Null gives null.

@@ -26,6 +26,11 @@ int InitializeMeshEnemy(EnemyEx* enemy, int param, const char* meshId, const wch
 int InitializeSpriteEnemy(EnemyEx* enemy, int param, Quorvex::Sprite3DInfo& sprite, const char* material,
                           const wchar_t* shapeSetName, int64_t score);
 
+// The forward cone (110 degrees) and the camera's view cone (100 degrees)
+// that the fighters and most bosses hand to CheckAttackRange before firing.
+inline constexpr float kFireConeAngle = 1.9198622f;
+inline constexpr float kFireViewAngle = 1.7453293f;
+
 // One Bullet_Razer from the owner's position with the given orientation,
 // base velocity and speed factor, at the owner's level, with the launch
 // sound flag set. False when the pool is missing or exhausted.

@@ -21,8 +21,6 @@ using boost::placeholders::_1;
 
 namespace {
 
-constexpr float kFighter2ConeAngle = 1.9198622f;  // 110 degrees
-constexpr float kFighter2ViewAngle = 1.7453293f;  // 100 degrees
 using Quorvex::kDegree;
 constexpr float kDiagonalStep = 0.034906585f;  // 2 degrees between the shots of a diagonal
 constexpr float kAimTurnRate = 0.62831855f;
@@ -172,7 +170,7 @@ void Enemy_Fighter2::FireAimedBursts(float dt) {
     const float interval = 0.4f - 0.38f * l;
     if (!target) return;
     if (CheckAttackRange(GetTargetPosition(), m_orientation, GetWorldPosition(), 150.0f + 200.0f * h,
-                         2000.0f - 500.0f * h, kFighter2ConeAngle, kFighter2ViewAngle) != 0)
+                         2000.0f - 500.0f * h, kFireConeAngle, kFireViewAngle) != 0)
         return;
     shot.timer += dt;
     while (shot.timer >= interval) {
@@ -193,7 +191,7 @@ void Enemy_Fighter2::FireCrossVolleys(float dt) {
     const float interval = 0.3f - 0.28f * l;
     if (!target) return;
     if (CheckAttackRange(GetTargetPosition(), m_orientation, GetWorldPosition(), 150.0f + 200.0f * h,
-                         2500.0f - 500.0f * h, kFighter2ConeAngle, kFighter2ViewAngle) != 0)
+                         2500.0f - 500.0f * h, kFireConeAngle, kFireViewAngle) != 0)
         return;
     shot.timer += dt;
     if (shot.timer < interval) return;

@@ -14,8 +14,6 @@ using boost::placeholders::_1;
 
 namespace {
 
-constexpr float kFighter3ConeAngle = 1.9198622f;
-constexpr float kFighter3ViewAngle = 1.7453293f;
 constexpr float kSweepYaw = 1.0471976f;     // 60 degrees over a half sweep
 constexpr float kSweepPitch = 0.17453294f;  // 10 degrees
 
@@ -103,7 +101,7 @@ int Enemy_Fighter3::RangeTest(const ShotState& record) const {
     if (!target) return -1;
     const float h = Clamp01(1.0f - Clamp01(record.level));
     return CheckAttackRange(GetTargetPosition(), m_orientation, GetWorldPosition(), 50.0f + 300.0f * h,
-                            2000.0f - 500.0f * h, kFighter3ConeAngle, kFighter3ViewAngle);
+                            2000.0f - 500.0f * h, kFireConeAngle, kFireViewAngle);
 }
 
 int Enemy_Fighter3::FireSweepingCross(ShotState& record, float dt) {

@@ -63,8 +63,6 @@ void Turning(Effect_GeneralPurpose* sprite, float spinLimit) {
     sprite->m_spin = (BossRandom() - 0.5f) * 2.0f * spinLimit;
 }
 
-EffectGenerator* GralleEffects() { return g_pEnvironment2 ? g_pEnvironment2->effectGenerator : nullptr; }
-
 // A fresh direction with random components, normalised.
 D3DXVECTOR3 RandomDirection() {
     D3DXVECTOR3 d(BossRandom() - 0.5f, BossRandom() - 0.5f, BossRandom() - 0.5f);
@@ -102,7 +100,7 @@ void Enemy_Gralle::FlareEffectParam::Update(float dt, const D3DXVECTOR3& carry) 
 }
 
 void Enemy_Gralle::FlareEffectParam::Emit() {
-    EffectGenerator* effects = GralleEffects();
+    EffectGenerator* effects = CurrentEffects();
     if (!owner || !effects) return;
     const D3DXVECTOR3 p = owner->GetWorldPosition();
     const float u = 1.0f - charge;
@@ -421,7 +419,7 @@ void Enemy_Gralle::FireAimedRing(float dt, EnemyEx::ShotParam1& s) {
     if (!target) return;
     const float inv = Clamp01(1.0f - s.level);
     if (CheckAttackRange(GetTargetPosition(), m_orientation, GetWorldPosition(), 50.0f + 300.0f * inv,
-                         2000.0f - 500.0f * inv, 1.9198622f, 1.7453293f) != 0)
+                         2000.0f - 500.0f * inv, kFireConeAngle, kFireViewAngle) != 0)
         return;
     const float c = s.clock;
     const float L = Clamp01(s.level);
@@ -618,7 +616,7 @@ void Enemy_Gralle::LaunchNukeFan(int n, float width, float pitchSpread, const Nu
 }
 
 void Enemy_Gralle::SpawnNukeAura(float k) {
-    EffectGenerator* effects = GralleEffects();
+    EffectGenerator* effects = CurrentEffects();
     if (!effects) return;
     const int n = static_cast<int>(64.0f * k);
     const D3DXVECTOR3 p = GetWorldPosition();

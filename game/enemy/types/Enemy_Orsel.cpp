@@ -25,7 +25,9 @@ using Quorvex::kTwoPi;
 constexpr float kPi = 3.14159265f;
 
 // Fixed angles are written in degrees; turns counted out by an index or a
-// clock stay fractions of kPi and kTwoPi.
+// clock stay fractions of kPi and kTwoPi. Not d * Quorvex::kDegree: that
+// rounds 5, 7, 10 and 160 degrees to neighbouring floats, and the shots'
+// directions would change with them.
 constexpr float Degrees(float d) { return kPi * d / 180.0f; }
 
 D3DXQUATERNION YawRotation(float a) { return Quorvex::YawPitchRollQuaternion(a, 0.0f, 0.0f); }
@@ -300,7 +302,7 @@ void Enemy_Orsel::EmitterStreamsCommon(ParamRecord& rec, bool second, float dt) 
     }
     rec.position.Add(Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 100.0f), rec.aim) * dt);
     if (CheckAttackRange(GetTargetPosition(), m_orientation, rec.position.ToWorld(), 150.0f + 200.0f * h,
-                         2500.0f - 500.0f * h, Degrees(110.0f), Degrees(100.0f)) != 0)
+                         2500.0f - 500.0f * h, kFireConeAngle, kFireViewAngle) != 0)
         return;
     const int n = static_cast<int>(1.0f + 2.5f * l);
     const int streams = second ? 3 : 4;

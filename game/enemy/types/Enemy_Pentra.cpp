@@ -167,7 +167,7 @@ void Enemy_Pentra::FireRingBursts(float dt, EnemyEx::ShotParam1& s) {
     if (!target) return;
     const float inv = Clamp01(1.0f - s.level);
     if (CheckAttackRange(GetTargetPosition(), m_orientation, GetWorldPosition(), 50.0f + 300.0f * inv,
-                         2000.0f - 500.0f * inv, 1.9198622f, 1.7453293f) != 0)
+                         2000.0f - 500.0f * inv, kFireConeAngle, kFireViewAngle) != 0)
         return;
     s.rest = std::max(s.rest - dt, 0.0f);
     s.timer = std::max(s.timer - dt, 0.0f);

@@ -328,10 +328,10 @@ void Enemy_Toska::FireFanBursts(float dt) {
     const int m = static_cast<int>(c * 6.0f + 7.0f);
     const int k = static_cast<int>(c * 2.5f + 2.0f);
     while (fanTimer <= 0.0f) {
-        const float pitch = -(static_cast<float>(fanRow) / m - 0.4f) * 25.0f * kDeg;
-        const float roll = (fanVolley % 2 == 0 ? -45.0f : 45.0f) * kDeg;
+        const float pitch = -(static_cast<float>(fanRow) / m - 0.4f) * 25.0f * kDegree;
+        const float roll = (fanVolley % 2 == 0 ? -45.0f : 45.0f) * kDegree;
         for (int i = 0; i < n; ++i) {
-            const float yaw = (static_cast<float>(i) / n - 0.5f) * 60.0f * kDeg;
+            const float yaw = (static_cast<float>(i) / n - 0.5f) * 60.0f * kDegree;
             const D3DXQUATERNION dir = Then(Quorvex::YawPitchRollQuaternion(yaw, pitch, 0.0f), Roll(roll), fanAim);
             const Quorvex::AreaPos from =
                 m_areaPos.Translated(Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 100.0f), dir));
@@ -364,11 +364,11 @@ void Enemy_Toska::FireWaveArcs(float dt) {
     const int n = 10 + static_cast<int>(c * 10.0f);
     while (waveTimer <= 0.0f) {
         const D3DXQUATERNION aim = Aim();
-        const float w = 5.0f * kDeg * std::sin(waveClock * kTwoPi / 12.0f);
+        const float w = 5.0f * kDegree * std::sin(waveClock * kTwoPi / 12.0f);
         const bool late = waveVolley % 4 >= 2;
         const int colour = waveGroup % 2 == 0 ? (late ? 11 : 10) : (late ? 9 : 8);
         for (int i = 0; i < n; ++i) {
-            const float yaw = (static_cast<float>(i + 1) / n - 0.5f) * 60.0f * kDeg;
+            const float yaw = (static_cast<float>(i + 1) / n - 0.5f) * 60.0f * kDegree;
             FireShot(m_areaPos, Then(Pitch(w), Yaw(yaw), aim), 0.5f + c * 0.25f, 1, colour);
         }
         if (++waveVolley >= 5) {
@@ -406,7 +406,7 @@ void Enemy_Toska::FireSideArcs(float dt) {
         while (e.timer <= 0.0f) {
             const Quorvex::AreaPos from = m_areaPos.Translated(e.offset);
             if (e.shots == 0) e.aim = AimFrom(from);
-            const float pitch = (static_cast<float>(e.shots + 1) / m - 0.5f) * -20.0f * kDeg;
+            const float pitch = (static_cast<float>(e.shots + 1) / m - 0.5f) * -20.0f * kDegree;
             FireShot(from, Then(Pitch(pitch), e.aim), 0.4f + e.shots * 0.1f, 1, colour);
             e.timer += 0.05f;
             if (++e.shots >= m) {

@@ -50,10 +50,10 @@ void Enemy_Toska::FireSpell2Ring(float dt) {
         const D3DXQUATERNION aim = Aim();
         for (int k = 0; k < 4; ++k) {
             for (int j = 0; j < kPerArm; ++j) {
-                const float ring = (k * 90.0f + j * 67.5f / kPerArm + nijuu.clock * 72.0f) * kDeg;
+                const float ring = (k * 90.0f + j * 67.5f / kPerArm + nijuu.clock * 72.0f) * kDegree;
                 const float speed = (1.0f - 2.0f * std::fabs(static_cast<float>(j) / kPerArm - 0.5f)) * 0.15f + 0.6f;
                 for (int p = 0; p < m; ++p) {
-                    const float pitch = (5.0f + p * 10.0f / m) * kDeg;
+                    const float pitch = (5.0f + p * 10.0f / m) * kDegree;
                     FireShot(m_areaPos, Then(Pitch(pitch), Roll(ring), aim), speed, 0, kArmColours[k % 4]);
                 }
             }
@@ -81,7 +81,7 @@ void Enemy_Toska::FireSpell2Bursts(float dt) {
             *slot = Spell2Shot();
             slot->inUse = 1;
             const int counter = nijuu.placeCounter;
-            float angle = static_cast<float>(counter % n) / std::max(n - 1, 1) * 360.0f * kDeg;
+            float angle = static_cast<float>(counter % n) / std::max(n - 1, 1) * 360.0f * kDegree;
             if (counter % 2 != 0) angle = -angle;
             const float q = static_cast<float>(counter / n) / std::max(r - 1, 1);
             const float radius = 150.0f - q * 100.0f;
@@ -112,7 +112,7 @@ void Enemy_Toska::FireSpell2Bursts(float dt) {
         rec.timer -= dt;
         bool freed = false;
         while (rec.timer <= 0.0f) {
-            const float e = (2.0f * Quorvex::RandomFloat() - 1.0f) * 30.0f * kDeg;
+            const float e = (2.0f * Quorvex::RandomFloat() - 1.0f) * 30.0f * kDegree;
             const D3DXQUATERNION q = Slerp(Then(Yaw(D3DX_PI), Roll(e)), rec.aim, rec.ringShare);
             for (int i = 0; i < s; ++i) FireShot(rec.position, q, 1.5f + c * 0.4f, 1, rec.volleys % 2 == 0 ? 6 : 3);
             ++rec.volleys;

@@ -7,7 +7,7 @@
 
 namespace ToskaShots {
 
-constexpr float kDeg = 0.017453292f;
+using Quorvex::kDegree;
 using Quorvex::kTwoPi;
 
 inline D3DXQUATERNION Yaw(float a) { return Quorvex::YawPitchRollQuaternion(a, 0.0f, 0.0f); }

@@ -56,10 +56,10 @@ void Enemy_Toska::UpdateSpell5Shot(Spell5Shot& rec, int index, float dt) {
     while (rec.timer <= 0.0f) {
         const float p = Quorvex::DirectionToAngles(GetTargetPosition() - GetWorldPosition()).x;
         const float t = rec.counter / 10.0f;
-        const D3DXQUATERNION turn = Yaw(D3DX_PI + (odd ? -t : t) * 20.0f * kDeg);
+        const D3DXQUATERNION turn = Yaw(D3DX_PI + (odd ? -t : t) * 20.0f * kDegree);
         for (int s = 0; s < 5; ++s) {
-            const float yaw = -((s + 1) / 5.0f - 0.5f) * 40.0f * kDeg;
-            FireShot(m_areaPos, Then(Pitch(p + (t - 0.5f) * 20.0f * kDeg), Yaw(yaw), turn), 1.2f + c * 0.4f, 1,
+            const float yaw = -((s + 1) / 5.0f - 0.5f) * 40.0f * kDegree;
+            FireShot(m_areaPos, Then(Pitch(p + (t - 0.5f) * 20.0f * kDegree), Yaw(yaw), turn), 1.2f + c * 0.4f, 1,
                      odd ? kOdd[s % 4] : kEven[s % 4]);
         }
         if (++rec.counter >= 10) {
@@ -84,12 +84,12 @@ void Enemy_Toska::UpdateSpell5Emitter(Spell5Emitter& rec, int index, float dt) {
         }
         rec.timer -= dt;
         while (rec.timer <= 0.0f) {
-            const float a = (index / 16.0f - 0.5f) * 240.0f * kDeg;
+            const float a = (index / 16.0f - 0.5f) * 240.0f * kDegree;
             const int count = static_cast<int>(c * 1.5f + 3.0f);
             for (int j = 0; j < count; ++j) {
                 Bullet_Razer* shot = nullptr;
-                FireShot(m_areaPos, Then(Pitch(-90.0f * kDeg), Roll(a)), 0.25f + j * 0.125f + (odd ? 0.125f : 0.0f),
-                         1, odd ? 3 : 6, &shot);
+                FireShot(m_areaPos, Then(Pitch(-90.0f * kDegree), Roll(a)),
+                         0.25f + j * 0.125f + (odd ? 0.125f : 0.0f), 1, odd ? 3 : 6, &shot);
                 if (!shot) continue;
                 TrackedShot entry;
                 entry.shot = shot;

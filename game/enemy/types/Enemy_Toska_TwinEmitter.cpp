@@ -45,14 +45,14 @@ void Enemy_Toska::UpdateSpell1Shot(Spell1Emitter& rec, int index, float dt) {
     rec.position = m_areaPos.Translated(D3DXVECTOR3(index * 200.0f - 100.0f, 0.0f, 0.0f));
     rec.aim = Aim();
     const float s = 0.5f + 0.5f * std::sin(rec.clock * kTwoPi / 10.0f);
-    const D3DXQUATERNION sway = Yaw((index == 0 ? -1.0f : 1.0f) * s * 15.0f * kDeg);
+    const D3DXQUATERNION sway = Yaw((index == 0 ? -1.0f : 1.0f) * s * 15.0f * kDegree);
     const int columns = RoundUpEven(static_cast<int>(c * 1.5f + 3.0f));
     const int rows = RoundUpEven(static_cast<int>(c * 1.5f + 2.0f));
     while (rec.timer <= 0.0f) {
         for (int i = 0; i < columns; ++i) {
-            const float yaw = (static_cast<float>(i) / std::max(columns - 1, 1) - 0.5f) * columns * 10.0f * kDeg;
+            const float yaw = (static_cast<float>(i) / std::max(columns - 1, 1) - 0.5f) * columns * 10.0f * kDegree;
             for (int j = 0; j < rows; ++j) {
-                const float pitch = (static_cast<float>(j) / std::max(rows - 1, 1) - 0.5f) * rows * 5.0f * kDeg;
+                const float pitch = (static_cast<float>(j) / std::max(rows - 1, 1) - 0.5f) * rows * 5.0f * kDegree;
                 FireShot(rec.position, Then(Then(Yaw(yaw), Pitch(pitch)), sway, rec.aim), 1.5f, 0,
                          index == 0 ? 11 : 10);
             }
@@ -72,9 +72,9 @@ void Enemy_Toska::FireSpell1(float dt) {
     while (spell1Timer <= 0.0f) {
         const D3DXQUATERNION aim = Aim();
         for (int i = 0; i < n; ++i) {
-            const float yaw = (static_cast<float>(i) / std::max(n - 1, 1) - 0.5f) * n * kDeg;
+            const float yaw = (static_cast<float>(i) / std::max(n - 1, 1) - 0.5f) * n * kDegree;
             for (int j = 0; j < n; ++j) {
-                const float pitch = (static_cast<float>(j) / std::max(n - 1, 1) - 0.5f) * n * kDeg;
+                const float pitch = (static_cast<float>(j) / std::max(n - 1, 1) - 0.5f) * n * kDegree;
                 const D3DXQUATERNION q = Then(Yaw(yaw), Pitch(pitch), aim);
                 for (int s = 0; s < 3; ++s) FireShot(m_areaPos, q, 1.0f + 0.2f * s, 1, (i + j) % 2 == 0 ? 4 : 8);
             }

@@ -50,13 +50,13 @@ void Enemy_Toska::UpdateOrb(OrbRecord& orb, int index, float dt) {
         const float a = orb.clock * kTwoPi * 4.0f;
         D3DXVECTOR3 offset = odd ? D3DXVECTOR3(0.0f, 100.0f * std::sin(a), 100.0f * std::cos(a))
                                  : D3DXVECTOR3(0.0f, 100.0f * std::sin(-a), 100.0f * std::cos(-a));
-        Quorvex::RotateZ(offset, (odd ? 40.0f : -40.0f) * kDeg);
+        Quorvex::RotateZ(offset, (odd ? 40.0f : -40.0f) * kDegree);
         const Quorvex::AreaPos point = m_areaPos.Translated(offset);
         const D3DXQUATERNION outward = MakeAimQuaternion(m_areaPos, point);
         const bool late = orb.counter % 4 >= 2;
         const int colour = odd ? (late ? 9 : 8) : (late ? 11 : 10);
         for (int i = 0; i < n; ++i) {
-            const float yaw = (static_cast<float>(i + 1) / n - 0.5f) * n * 3.0f * kDeg;
+            const float yaw = (static_cast<float>(i + 1) / n - 0.5f) * n * 3.0f * kDegree;
             const D3DXQUATERNION q = Slerp(Then(Yaw(yaw), Yaw(D3DX_PI)), outward, 0.05f);
             FireShot(point, q, 0.75f + c * 0.5f, 1, colour);
         }
@@ -78,8 +78,8 @@ void Enemy_Toska::FireLaserFan(float dt) {
     while (velkSan.timer <= 0.0f) {
         const float interval = (d * 0.5f + 0.5f) - std::min(velkSan.counter / 10.0f, 1.0f) * (d * 0.25f + 0.25f);
         for (int i = 0; i < n; ++i) {
-            const float roll = ((i + 0.5f) / n - 0.5f) * 240.0f * kDeg;
-            const D3DXQUATERNION q = Then(Pitch(-30.0f * kDeg), Roll(roll));
+            const float roll = ((i + 0.5f) / n - 0.5f) * 240.0f * kDegree;
+            const D3DXQUATERNION q = Then(Pitch(-30.0f * kDegree), Roll(roll));
             if (pool) {
                 Bullet_AimmingLaser::SetParam record(m_areaPos, q, this, GetTargetVelocity(), level, 300.0f, 30.0f,
                                                      GetObjectManager(), target);

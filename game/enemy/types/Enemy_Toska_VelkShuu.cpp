@@ -32,9 +32,9 @@ void Enemy_Toska::LaunchReidanRing(float dt) {
             if (Enemy_Reidan* orb = generator ? generator->LaunchReidan(m_areaPos) : nullptr) {
                 orb->SetLife(*orb->GetGauge2());
                 orb->ClearAttacks();
-                const float roll = (((j + 1.0f) / n - 0.5f) * 360.0f + r * 360.0f / n) * kDeg;
+                const float roll = (((j + 1.0f) / n - 0.5f) * 360.0f + r * 360.0f / n) * kDegree;
                 orb->velocity = Quorvex::RotateByQuaternion(D3DXVECTOR3(0.0f, 0.0f, 300.0f),
-                                                            Then(Pitch(-60.0f * kDeg), Roll(roll)));
+                                                            Then(Pitch(-60.0f * kDegree), Roll(roll)));
                 AddEnemiesAppeared(1);
             }
             Wrap(velkShuu.counter, velkShuu.overflow, 10000);

@@ -32,8 +32,6 @@ D3DXVECTOR3 Rotate(const D3DXVECTOR3& v, const D3DXQUATERNION& q) {
     return out;
 }
 
-EffectGenerator* NukeEffects() { return g_pEnvironment2 ? g_pEnvironment2->effectGenerator : nullptr; }
-
 void PlayAt(const wchar_t* id, const AreaPos& position) {
     if (Quorvex::SoundUnit* sound = FindSoundUnit(id)) sound->Play(Quorvex::SoundUnit::PLAY_REWIND, &position);
 }
@@ -234,7 +232,7 @@ void Bullet_Nuke::Detonate() {
         velocity = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     }
     if (NukeKind == KindHeavy || NukeKind == KindBoss || NukeKind == KindReidan) PlayAt(L"exp_m1", m_areaPos);
-    if (EffectGenerator* effects = NukeEffects())
+    if (EffectGenerator* effects = CurrentEffects())
         effects->CreateExplosion(m_areaPos, recipe.explosionSize, recipe.explosionFlags);
     if (LightObject* lights = g_pEnvironment2 ? g_pEnvironment2->lightObject : nullptr) {
         auto* record = new PointLight;
@@ -256,7 +254,7 @@ void Bullet_Nuke::Detonate() {
 }
 
 void Bullet_Nuke::SpawnBlastParticle(const BlastRecipe& recipe) {
-    EffectGenerator* effects = NukeEffects();
+    EffectGenerator* effects = CurrentEffects();
     if (!effects) return;
     const float r = Quorvex::RandomFloat();
     const bool alternative = Quorvex::RandomFloat() < 0.3f;
@@ -309,7 +307,7 @@ void Bullet_Nuke::BlastEmitter(float dt) {
 }
 
 void Bullet_Nuke::EmitFlightFire(float dt) {
-    EffectGenerator* effects = NukeEffects();
+    EffectGenerator* effects = CurrentEffects();
     flightFireTimer -= dt;
     while (flightFireTimer <= 0.0f) {
         flightFireTimer += kFlightFireInterval;

@@ -9,10 +9,9 @@
 #include "game/world/effects/EffectObject.h"
 
 using Quorvex::AreaPos;
+using Quorvex::kDegree;
 
 namespace {
-
-float ToRadians(float degrees) { return D3DXToRadian(degrees); }
 
 // The lava's look: a short additive glow thrown outward along its turn.
 void SetLavaLook(Effect_GeneralPurpose* sprite, float size, const D3DXQUATERNION& turn) {
@@ -75,9 +74,9 @@ void Bullet_Volcano::Launch(const SetParam& record) {
     m_attackPower = kAttackPower;
     for (int i = 0; i < kLaunchSprites; ++i) {
         const float size = (Quorvex::RandomFloat() * 250.0f + 10.0f) * 0.5f;
-        const float yaw = ToRadians(Quorvex::RandomFloat() * 360.0f);
-        const float pitch = ToRadians(Quorvex::RandomFloat() * 60.0f - 30.0f + 180.0f);
-        const float roll = ToRadians(Quorvex::RandomFloat() * 360.0f);
+        const float yaw = Quorvex::RandomFloat() * 360.0f * kDegree;
+        const float pitch = (Quorvex::RandomFloat() * 60.0f - 30.0f + 180.0f) * kDegree;
+        const float roll = Quorvex::RandomFloat() * 360.0f * kDegree;
         SpawnLava(size, Quorvex::YawPitchRollQuaternion(yaw, pitch, roll));
     }
 }
@@ -110,7 +109,7 @@ void Bullet_Volcano::Update(float dt) {
     lava.ForEach([&drift](EffectObject* sprite) { sprite->Shift(drift); });
     const float size = (Quorvex::RandomFloat() * 500.0f + 30.0f) * 0.5f;
     const float heading = Quorvex::RandomFloat() * 2.0f * D3DX_PI;
-    const float pitch = ToRadians(Quorvex::RandomFloat() * 20.0f - 10.0f);
+    const float pitch = (Quorvex::RandomFloat() * 20.0f - 10.0f) * kDegree;
     D3DXQUATERNION turn = Quorvex::YawPitchRollQuaternion(heading, pitch, 0.0f);
     D3DXQuaternionMultiply(&turn, &turn, &m_orientation);
     SpawnLava(size, turn);
