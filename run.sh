@@ -22,10 +22,9 @@ step() {
 step "installing the Debian packages that are missing" tools/install-deps.sh
 # The build's steps counted on one line (ninja's "[N/M]" status, asked for in
 # that form).
-what="building the game (the first build takes several minutes)"
-echo "run: $what"
+echo "run: building the game (the first build takes several minutes)"
 env ORV_TARGETS=orvalis NINJA_STATUS="[%f/%t] " tools/build.sh build 2>&1 |
-  tools/build-progress.sh "$log" "run: building the game" || failed "$what"
+  tools/build-progress.sh "$log" "run: building the game" || failed "building the game"
 cd build/game
 args=("$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
