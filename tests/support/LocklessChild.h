@@ -2,8 +2,8 @@
 // every flock(2) fails with ENOLCK, as on an NFS mount without its lock
 // service. A seccomp filter does it, so it holds across exec for a real
 // program too. On request each rename that must not replace (renameat2 with
-// RENAME_NOREPLACE, how files are set aside) also stops until the test lets
-// it go, so a test can change the folder at that very step. Beside it, the
+// RENAME_NOREPLACE, how files are set aside), or each lock, also stops until
+// the test lets it go, so a test can change the folder at that very step. Beside it, the
 // ids of processes that have ended or still run, as temporaries carry them.
 #pragma once
 #include <fcntl.h>
@@ -32,6 +32,9 @@ namespace test_support {
 
 class LocklessChild {
 public:
+    // What stops until the test lets it go.
+    enum class Hold { kNothing, kRenames, kLocks };
+
     LocklessChild() = default;
     LocklessChild(const LocklessChild&) = delete;
     LocklessChild& operator=(const LocklessChild&) = delete;
@@ -45,14 +48,14 @@ public:
 
     // Forks a child that runs `body` (which ends in exec or _exit) under the
     // filter. False with why when the filter could not be put in place.
-    bool Start(const std::function<void()>& body, bool holdRenames, std::string& why) {
+    bool Start(const std::function<void()>& body, Hold hold, std::string& why) {
         int channel[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) return Failed(why, "socketpair");
         pid_ = ::fork();
         if (pid_ < 0) return Failed(why, "fork");
         if (pid_ == 0) {
             ::close(channel[0]);
-            const int listener = Filter(holdRenames);
+            const int listener = Filter(hold);
             SendResult(channel[1], listener);
             ::close(channel[1]);
             if (listener == -1) ::_exit(120);
@@ -69,6 +72,11 @@ public:
 
     pid_t Pid() const { return pid_; }
 
+    // Waits up to `wait` for the next held lock.
+    bool NextLock(std::chrono::milliseconds wait) {
+        return Receive(wait) && ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_ID_VALID, &notice_.id) == 0;
+    }
+
     // Waits up to `wait` for the next held rename: true with its two names.
     bool NextRename(std::string& from, std::string& to, std::chrono::milliseconds wait) {
         if (!Receive(wait)) return false;
@@ -77,15 +85,18 @@ public:
         return ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_ID_VALID, &notice_.id) == 0;
     }
 
-    // Lets the held rename go on as asked.
+    // Lets the held call go on: a rename as asked, a lock refused.
     void Release() {
         seccomp_notif_resp answer{};
         answer.id = notice_.id;
-        answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        if (notice_.data.nr == __NR_flock)
+            answer.error = -ENOLCK;
+        else
+            answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
         ::ioctl(listener_, SECCOMP_IOCTL_NOTIF_SEND, &answer);
     }
 
-    // Lets every later rename go on at once until the child ends, at most
+    // Lets every later held call go on at once until the child ends, at most
     // `wait`: its wait status, or -1 when it had to be killed.
     int Finish(std::chrono::milliseconds wait) {
         const auto until = std::chrono::steady_clock::now() + wait;
@@ -113,8 +124,8 @@ private:
     }
 
     // In the child: installs the filter. The listener's descriptor when
-    // renames are held, -2 when they are not, -1 when it failed.
-    static int Filter(bool holdRenames) {
+    // calls are held, -2 when none is, -1 when it failed.
+    static int Filter(Hold hold) {
 #if defined(__x86_64__)
         constexpr __u32 kArch = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
@@ -129,19 +140,21 @@ private:
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K,
+                     hold == Hold::kLocks ? SECCOMP_RET_USER_NOTIF : SECCOMP_RET_ERRNO | (ENOLCK & SECCOMP_RET_DATA)),
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlagsLow),
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RENAME_NOREPLACE, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, holdRenames ? SECCOMP_RET_USER_NOTIF : SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_RET | BPF_K, hold == Hold::kRenames ? SECCOMP_RET_USER_NOTIF : SECCOMP_RET_ALLOW),
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         };
         const sock_fprog filter{static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
         if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
-        const long result = ::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER,
-                                      holdRenames ? SECCOMP_FILTER_FLAG_NEW_LISTENER : 0, &filter);
+        const bool held = hold != Hold::kNothing;
+        const long result =
+            ::syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, held ? SECCOMP_FILTER_FLAG_NEW_LISTENER : 0, &filter);
         if (result < 0) return -1;
-        return holdRenames ? static_cast<int>(result) : -2;
+        return held ? static_cast<int>(result) : -2;
     }
 
     // The child's answer: one byte, with the listener's descriptor when there

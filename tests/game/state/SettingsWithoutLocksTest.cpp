@@ -50,9 +50,8 @@ protected:
     }
 
     // Starts the game for two frames in the folder, its output going to
-    // `output`; with `holdRenames`, each rename that must not replace waits
-    // for the test.
-    void Start(test_support::LocklessChild& game, const std::string& output, bool holdRenames) {
+    // `output`; what `hold` names waits for the test.
+    void Start(test_support::LocklessChild& game, const std::string& output, test_support::LocklessChild::Hold hold) {
         std::vector<char*> environment;
         for (std::string& entry : environment_) environment.push_back(entry.data());
         environment.push_back(nullptr);
@@ -67,7 +66,7 @@ protected:
                                            nullptr};
                 ::execve("./orvalis", arguments, environment.data());
             },
-            holdRenames, why))
+            hold, why))
             << why;
     }
 
@@ -99,18 +98,21 @@ bool ExitedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) ==
 // when the first sets it aside itself and saves a good file in its place:
 // the second puts that good file back, reads and keeps it. Only the damaged
 // file is set aside, under the first free name, and only the game that set
-// it aside says so.
+// it aside says so. Both start at once; the first waits at its first lock
+// (the settings' are the first it takes) until the second is at its rename.
 TEST_F(SettingsWithoutLocks, TwoGamesOnADamagedFileSetAsideOnlyTheDamagedOne) {
+    using Hold = test_support::LocklessChild::Hold;
     std::ofstream(File("settings"), std::ios::binary) << "garbage";
-    test_support::LocklessChild second;
-    Start(second, "second.out", true);
+    test_support::LocklessChild first, second;
+    Start(second, "second.out", Hold::kRenames);
+    Start(first, "first.out", Hold::kLocks);
     std::string from, to;
     ASSERT_TRUE(second.NextRename(from, to, kGameWait)) << temp_.Read("second.out");
     EXPECT_EQ(fs::path(from).filename(), "settings");
     EXPECT_EQ(fs::path(to).filename(), "settings.bad");
 
-    test_support::LocklessChild first;
-    Start(first, "first.out", false);
+    ASSERT_TRUE(first.NextLock(kGameWait)) << temp_.Read("first.out");
+    first.Release();
     const int firstStatus = first.Finish(kGameWait);
     EXPECT_TRUE(ExitedWell(firstStatus)) << firstStatus << "\n" << temp_.Read("first.out");
     const std::string firstLines = Joined(Lines("first.out"));
@@ -149,7 +151,7 @@ TEST_F(SettingsWithoutLocks, AStartRemovesOnlyTheTemporariesOfEndedGames) {
         std::ofstream(File(name), std::ios::binary) << "part of a save";
 
     test_support::LocklessChild game;
-    Start(game, "game.out", false);
+    Start(game, "game.out", test_support::LocklessChild::Hold::kNothing);
     const int status = game.Finish(kGameWait);
     EXPECT_TRUE(ExitedWell(status)) << status << "\n" << temp_.Read("game.out");
     EXPECT_FALSE(fs::exists(File(endedName)));

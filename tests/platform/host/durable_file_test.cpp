@@ -475,7 +475,7 @@ TEST_F(DurableFile, WithoutLocksOnlyTheFileFoundDamagedIsSetAside) {
                 if (notes.lockWhy != "cannot be locked: No locks available") ::_exit(2);
                 ::_exit(notes.keptAs == (c.keptByThisGame ? Path("settings.bad") : "") ? 0 : 3);
             },
-            true, why))
+            test_support::LocklessChild::Hold::kRenames, why))
             << why;
         for (const auto& step : c.atRenames) {
             std::string from, to;
