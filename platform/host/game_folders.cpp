@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -172,33 +174,36 @@ std::string MakeScratch(std::string& why) {
     return "";
 }
 
+// What a signal handler needs to remove the scratch folder: only calls a
+// handler may make. The descriptor is set once the path is, and -1 once the
+// folder is removed at the program's end (a crash after that has none to
+// remove).
+char g_scratchPath[PATH_MAX];
+std::atomic<int> g_scratchDescriptor{-1};
+
 void RemoveScratch() {
+    g_scratchDescriptor = -1;
     std::error_code error;
     if (!g_folders.scratch.empty()) fs::remove_all(g_folders.scratch, error);
 }
 
-// What a signal handler needs to remove the scratch folder: only calls a
-// handler may make.
-char g_scratchPath[PATH_MAX];
-int g_scratchDescriptor = -1;
-
 // Removes the scratch folder with calls a signal handler may make.
 void RemoveScratchNow() {
-    if (g_scratchDescriptor < 0) return;
+    const int folder = g_scratchDescriptor;
+    if (folder < 0) return;
     // The folder holds files only (the log, the settings and their
     // temporaries); a pass may miss what its own removals moved past the
     // reading, or what another thread made meanwhile: a few passes, until the
     // folder goes.
     alignas(dirent64) char entries[4096];
     for (int pass = 0; pass < 4; ++pass) {
-        ::lseek(g_scratchDescriptor, 0, SEEK_SET);
-        for (ssize_t length; (length = ::getdents64(g_scratchDescriptor, entries, sizeof entries)) > 0;) {
+        ::lseek(folder, 0, SEEK_SET);
+        for (ssize_t length; (length = ::getdents64(folder, entries, sizeof entries)) > 0;) {
             for (ssize_t at = 0; at < length;) {
                 const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
                 at += entry->d_reclen;
                 const char* name = entry->d_name;
-                if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
-                    ::unlinkat(g_scratchDescriptor, name, 0);
+                if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) ::unlinkat(folder, name, 0);
             }
         }
         if (pass > 0 && ::rmdir(g_scratchPath) == 0) return;
@@ -245,6 +250,7 @@ sigset_t Hold(const int (&signals)[count]) {
 constexpr int kTerminationRequests[] = {SIGHUP, SIGINT, SIGTERM};
 sigset_t g_held;
 bool g_holding = false;
+pthread_t g_holder;  // the thread whose mask holds them
 
 // The signals whose handlers remove the scratch folder on a crash or a quit
 // (main.cpp's and SIGQUIT's here): held while the folder is made, until those
@@ -255,8 +261,8 @@ constexpr int kCrashAndQuitSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT
 // opened for them.
 void KeepScratchForSignals() {
     if (g_folders.scratch.size() >= sizeof g_scratchPath) return;
+    std::strcpy(g_scratchPath, g_folders.scratch.c_str());
     g_scratchDescriptor = ::open(g_folders.scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (g_scratchDescriptor >= 0) std::strcpy(g_scratchPath, g_folders.scratch.c_str());
 }
 
 }  // namespace
@@ -342,6 +348,7 @@ bool EnterGameFolders(const char* argv0, void (*tell)(std::string_view line)) {
         if (found.failure.empty()) found.failure = "the folder the game was started in cannot be read: " + startGone;
         std::string why;
         g_held = Hold(kTerminationRequests);
+        g_holder = ::pthread_self();
         g_holding = true;
         const sigset_t crashes = Hold(kCrashAndQuitSignals);
         g_folders.scratch = MakeScratch(why);
@@ -370,7 +377,7 @@ bool EnterGameFolders(const char* argv0, void (*tell)(std::string_view line)) {
 }
 
 void LetTerminationRequestsIn() {
-    if (!g_holding) return;
+    if (!g_holding || !::pthread_equal(g_holder, ::pthread_self())) return;
     g_holding = false;
     // Where the window left a request to its default action, the folder goes
     // before the program ends.
