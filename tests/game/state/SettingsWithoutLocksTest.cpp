@@ -70,19 +70,16 @@ protected:
             << why;
     }
 
-    // The "orvalis:" lines a game printed.
-    std::vector<std::string> Lines(const std::string& output) const {
+    // Lets the game run to its end, which must be a clean exit: the
+    // "orvalis:" lines it printed.
+    std::string RunToEnd(test_support::LocklessChild& game, const std::string& output) const {
+        const int status = game.Finish(kGameWait);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << temp_.Read(output);
         std::istringstream in(temp_.Read(output));
-        std::vector<std::string> lines;
+        std::string lines;
         for (std::string line; std::getline(in, line);)
-            if (line.rfind("orvalis: ", 0) == 0) lines.push_back(line);
+            if (line.rfind("orvalis: ", 0) == 0) lines += line + "\n";
         return lines;
-    }
-
-    static std::string Joined(const std::vector<std::string>& lines) {
-        std::string text;
-        for (const std::string& line : lines) text += line + "\n";
-        return text;
     }
 
     std::string File(const std::string& name) const { return folder_ + "/" + name; }
@@ -91,8 +88,6 @@ protected:
     const std::string folder_ = temp_.File("game");
     std::vector<std::string> environment_;
 };
-
-bool ExitedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 // The second game has read the damaged file and is about to set it aside
 // when the first sets it aside itself and saves a good file in its place:
@@ -113,16 +108,12 @@ TEST_F(SettingsWithoutLocks, TwoGamesOnADamagedFileSetAsideOnlyTheDamagedOne) {
 
     ASSERT_TRUE(first.NextLock(kGameWait)) << temp_.Read("first.out");
     first.Release();
-    const int firstStatus = first.Finish(kGameWait);
-    EXPECT_TRUE(ExitedWell(firstStatus)) << firstStatus << "\n" << temp_.Read("first.out");
-    const std::string firstLines = Joined(Lines("first.out"));
+    const std::string firstLines = RunToEnd(first, "first.out");
     EXPECT_NE(firstLines.find("settings.bad, the game starts"), std::string::npos) << firstLines;
     EXPECT_NE(firstLines.find("No locks available"), std::string::npos) << firstLines;
 
     second.Release();
-    const int secondStatus = second.Finish(kGameWait);
-    EXPECT_TRUE(ExitedWell(secondStatus)) << secondStatus << "\n" << temp_.Read("second.out");
-    const std::string secondLines = Joined(Lines("second.out"));
+    const std::string secondLines = RunToEnd(second, "second.out");
     EXPECT_EQ(secondLines.find("settings.bad"), std::string::npos) << secondLines;
     EXPECT_EQ(secondLines.find("damaged"), std::string::npos) << secondLines;
 
@@ -152,8 +143,7 @@ TEST_F(SettingsWithoutLocks, AStartRemovesOnlyTheTemporariesOfEndedGames) {
 
     test_support::LocklessChild game;
     Start(game, "game.out", test_support::LocklessChild::Hold::kNothing);
-    const int status = game.Finish(kGameWait);
-    EXPECT_TRUE(ExitedWell(status)) << status << "\n" << temp_.Read("game.out");
+    RunToEnd(game, "game.out");
     EXPECT_FALSE(fs::exists(File(endedName)));
     EXPECT_TRUE(fs::exists(File(runningName)));
     EXPECT_TRUE(fs::exists(File("settings")));
