@@ -816,6 +816,21 @@ TEST_F(FailureLines, AScreenshotOfARunThatCannotSaveIsKeptWhereTheGameWasStarted
     EXPECT_EQ(Listed(prefix + "/tmp").size(), 0u);
 }
 
+// A run that cannot save and stops before its window (its held termination
+// requests never let in) still removes its temporary folder, and its stop
+// line is the last.
+TEST_F(FailureLines, ARunThatCannotSaveAndStopsBeforeItsWindowLeavesNothing) {
+    const std::string prefix = Installed("unsavedstop", {"data", "data2"});
+    Replace(prefix + "/file", "");
+    const Outcome run = StartInstalled(prefix, "", "XDG_DATA_HOME=" + prefix + "/file");
+    EXPECT_EQ(run.exitCode, 1) << run.All();
+    ASSERT_EQ(run.Ours().size(), 2u) << run.All();
+    EXPECT_NE(run.Ours()[0].find("the game plays without saving"), std::string::npos) << run.All();
+    EXPECT_EQ(run.lines.back(), "orvalis: Param.txt: No such file or directory") << run.All();
+    EXPECT_EQ(Listed(prefix + "/tmp").size(), 0u);
+    EXPECT_EQ(Listed(prefix + "/start").size(), 0u);
+}
+
 // A run that cannot save, played in the background and ended by a signal at
 // a chosen moment: its temporary folder (under the prefix's tmp/) must be gone
 // however it ends.
