@@ -45,8 +45,8 @@ public:
 private:
     void Drive() override {
         g_seen.frames = Frames();
-        if (g_seen.frames > 8000) Quit();
         HWND window = GetWindowRecord()->window;
+        if (g_seen.frames > 8000) Finish(window);
         if (!m_start.Step(this)) return;
         auto* stage = dynamic_cast<SceneStage1*>(Find("action"));
         Player* player = g_pEnvironment2->player;
@@ -85,7 +85,7 @@ private:
         } else if (m_fight == kSettle + 2 * kVolley + kGunClear) {
             g_seen.lifeAfterSpecial = *boss->GetLife();
             g_seen.samePhase = true;
-            Quit();
+            Finish(window);
         }
     }
 
@@ -94,6 +94,13 @@ private:
         if (m_held[key] == down) return;
         m_held[key] = down;
         orv::dinput::TestPushKeyCode(window, key, down);
+    }
+
+    // Ends the run with every key let go: the key table is the process's,
+    // and a key left down would stay down in the next run's menus.
+    void Finish(HWND window) {
+        for (int key = 0; key < 256; ++key) Hold(window, key, false);
+        Quit();
     }
 
     bool m_held[256] = {};

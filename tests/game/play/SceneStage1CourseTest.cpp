@@ -93,6 +93,7 @@ private:
             if (Find("title") && m_wait > 5) {
                 // Frames run as fast as they draw, each a nominal 1/60 s.
                 static_cast<Environment*>(g_pEnvironment)->SetFrameLimit(false);
+                g_pEnvironment2->singleStage = 0;  // a new game, as the character select starts one
                 manager->RequestStage1();
                 Next(1);
             }
