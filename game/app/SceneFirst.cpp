@@ -194,6 +194,14 @@ int SceneFirst::LoadSettings() {
         // overwritten, so the rankings and unlocks in it are not lost; so is
         // each one kept before.
         if (m_pSettings->Save(settings) < 0) {
+            // Something keeps putting unreadable files in its place: the game
+            // plays on from the defaults and, its record not published, saves
+            // nothing over what that writes.
+            if (m_pSettings->replacedAtEveryRead) {
+                ReportFailure(settings,
+                              m_pSettings->failure + "; the game plays from default settings and saves nothing");
+                return 0;
+            }
             ReportStop(settings, "cannot be written: " + m_pSettings->failure + "; the game stops");
             return -1;
         }

@@ -291,6 +291,7 @@ int ParamManager2::Save(const char* name) {
     failure.clear();
     keptAs.clear();
     keptWhy.clear();
+    replacedAtEveryRead = false;
     lockFile.clear();
     lockWhy.clear();
     FormatDebugMessage("設定ファイルの保存を開始 : %s", fileName);
@@ -326,6 +327,7 @@ int ParamManager2::Save(const char* name) {
         keptWhy = std::move(notes.keptWhy);
         lockFile = std::move(notes.lockFile);
         lockWhy = std::move(notes.lockWhy);
+        replacedAtEveryRead = notes.replacedAtEveryRead;
         if (!lockWhy.empty()) {
             FormatLogMessage(Quorvex::LogLevel::Warning, "settings: %s %s", lockFile, lockWhy);
             // Told once a run (the line is the same at every save); a save

@@ -82,6 +82,9 @@ public:
     // The lock the last Save went without (empty when it held it), and why.
     std::string lockFile;
     std::string lockWhy;
+    // The last Save found the file replaced by an unreadable one at every
+    // read and left it as it is (something other than a game writes it).
+    bool replacedAtEveryRead = false;
     // How long a Save waits for the lock another game holds.
     std::chrono::milliseconds lockWait = orv::kLockWait;
 };

@@ -319,8 +319,10 @@ bool ChangeFileWhole(const char* path, size_t limit, const char* damagedSuffix, 
     // took its place is read in turn.
     std::string next;
     for (int reads = 0;; ++reads) {
-        if (reads == kMostReads)
+        if (reads == kMostReads) {
+            notes.replacedAtEveryRead = true;
             return Fail(why, "it was replaced again and again while it was read; it is left as it is");
+        }
         struct stat before {};
         struct stat after {};
         const Found was = Look(file, before);

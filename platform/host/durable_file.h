@@ -43,6 +43,10 @@ struct FileChangeNotes {
     // (empty when the change held it).
     std::string lockFile;
     std::string lockWhy;
+    // The file was replaced by another unreadable one at every read, so it
+    // was neither set aside nor written over (something other than a game
+    // writes it): the change was given up.
+    bool replacedAtEveryRead = false;
 };
 
 // Makes what `change` makes of the content of `path` (of the file it leads

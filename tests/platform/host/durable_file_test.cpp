@@ -497,7 +497,7 @@ TEST_F(DurableFile, WithoutLocksOnlyTheFileFoundDamagedIsSetAside) {
 
 // A file that another program replaces with another damaged one each time it
 // is read (no lock stops it) is not chased for ever: the change gives up,
-// says so, and sets nothing aside.
+// says so, sets nothing aside, and notes why, so that the game plays on.
 TEST_F(DurableFile, AFileReplacedAtEveryReadIsLeftAsItIs) {
     const LockFunctionFor none(NoFlock);
     Write("settings", "damaged 0");
@@ -512,6 +512,7 @@ TEST_F(DurableFile, AFileReplacedAtEveryReadIsLeftAsItIs) {
     std::string why;
     EXPECT_FALSE(orv::ChangeFileWhole(Path("settings").c_str(), 64, ".bad", replaceEachTime, notes, why));
     EXPECT_NE(why.find("replaced again and again"), std::string::npos) << why;
+    EXPECT_TRUE(notes.replacedAtEveryRead) << "the game then plays on without saving, rather than stopping";
     EXPECT_GT(reads, 1);
     EXPECT_LT(reads, 100);
     EXPECT_EQ(Read("settings"), "damaged " + std::to_string(reads));
