@@ -55,9 +55,47 @@ def single_commands(build, check_all):
                 skip = True
             elif word not in ("-c", unit):
                 arguments.append(word)
+        # Debugging information is no part of a syntax check.
+        arguments = [word for word in arguments if word != "-g"] + ["-fsyntax-only"]
         for source in sources:
-            checks.append((source, entry["directory"], arguments + ["-fsyntax-only", source]))
+            checks.append((source, entry["directory"], arguments))
     return checks, covered
+
+
+# The libraries' headers are most of each file's compile time and nothing of
+# ours can change them: each set of flags reads them once, into a precompiled
+# header every compile of that set starts from. A file then still fails on
+# an include of ours, a using-directive or a helper that only a neighbour
+# gives it. (Each header's own includes come with it, so a missing include of
+# the standard library may go unnoticed.)
+LIBRARY_HEADERS = ["boost/bind/bind.hpp", "boost/function.hpp"]
+LIBRARY_HEADERS_IF = [("/usr/include/bullet", ["btBulletDynamicsCommon.h"]),
+                      ("/tests/support/MathPrinters.h", ["gtest/gtest.h", "gmock/gmock.h"])]
+
+
+def precompile(groups, folder, jobs):
+    """A precompiled header of the libraries for each set of flags; the extra arguments that use it, by set."""
+    os.makedirs(folder, exist_ok=True)
+
+    def build(item):
+        number, flags = item
+        wanted = LIBRARY_HEADERS + [h for clue, headers in LIBRARY_HEADERS_IF
+                                    if any(clue in word for word in flags) for h in headers]
+        header = os.path.join(folder, f"libraries_{number}.h")
+        with open(header, "w", encoding="utf-8") as f:
+            f.write("".join(f"#include <{h}>\n" for h in wanted))
+        made = subprocess.run([flags[0], "-x", "c++-header"] + [w for w in flags[1:] if w != "-fsyntax-only"] +
+                              [header, "-o", header + ".gch"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        use = [flags[0], "-include", header, "-Winvalid-pch"]
+        # Used only where the compiler takes it (-Winvalid-pch says when not):
+        # otherwise the headers are read as they are.
+        taken = made.returncode == 0 and subprocess.run(
+            use + flags[1:] + ["-Werror", "-x", "c++", "-"], input="", stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, text=True).returncode == 0
+        return flags, use if taken else None
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        return {tuple(flags): use for flags, use in pool.map(build, enumerate(groups))}
 
 
 def wanted(source, names, root):
@@ -72,6 +110,7 @@ def main():
     parser.add_argument("build")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--all", action="store_true", help="also the sources the build compiles alone")
+    parser.add_argument("--no-precompiled", action="store_true", help="read the libraries' headers in every compile")
     parser.add_argument("sources", nargs="*")
     options = parser.parse_intermixed_args()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -85,13 +124,21 @@ def main():
         print("compile-each: none of the sources given is compiled in a batch by this build")
         return 1
 
+    started = time.monotonic()
+    precompiled = {}
+    if not options.no_precompiled:
+        groups = sorted({tuple(arguments) for _, _, arguments in checks})
+        precompiled = precompile([list(g) for g in groups], os.path.join(os.path.abspath(options.build),
+                                 "compile-each"), options.jobs)
+
     def compile_alone(check):
         source, folder, arguments = check
-        run = subprocess.run(arguments, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+        use = precompiled.get(tuple(arguments))
+        command = (use + arguments[1:] if use else arguments) + [source]
+        run = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                              text=True, errors="replace")
         return source, run.returncode, run.stdout
 
-    started = time.monotonic()
     failed = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
         for source, status, output in pool.map(compile_alone, checks):
